@@ -1,0 +1,19 @@
+#pragma once
+// Addresses and credentials that come from the environment, with built-in
+// defaults. Secrets have no default.
+#include <QString>
+
+namespace settings {
+QString apiBase();            // LORVENDA_API_BASE
+QString siteUrl();            // LORVENDA_SITE_URL
+QString paymentUrl();         // LORVENDA_PAYMENT_URL
+QString dictionaryUrl();      // LORVENDA_DICTIONARY_URL
+QString dictionaryToken();    // LORVENDA_DICTIONARY_TOKEN (no default)
+QString thesaurusUrl();       // LORVENDA_THESAURUS_URL
+QString webSearchUrl();       // LORVENDA_WEB_SEARCH_URL
+QString googleClientId();     // LORVENDA_GOOGLE_CLIENT_ID (no default)
+QString googleClientSecret(); // LORVENDA_GOOGLE_CLIENT_SECRET (no default)
+QString dataDir();            // LORVENDA_DATA_DIR, else the user's application data folder
+// Private per-user temporary folder (mode 0700) for extracted books and share cards.
+QString tempDir();
+}  // namespace settings

@@ -1,0 +1,34 @@
+// Runs every test class registered in this executable. LORVENDA_TEST_CLASS
+// picks one class; the remaining arguments go to QtTest as usual.
+#include "common/test_registry.h"
+
+#include <QApplication>
+#include <QStandardPaths>
+#include <QTest>
+#include <cstdio>
+#include <memory>
+
+std::vector<testreg::Entry> &testreg::entries() {
+  static std::vector<Entry> list;
+  return list;
+}
+
+int main(int argc, char **argv) {
+  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+  QApplication app(argc, argv);
+  QStandardPaths::setTestModeEnabled(true);
+  const QByteArray only = qgetenv("LORVENDA_TEST_CLASS");
+  int failed = 0, ran = 0;
+  for (const auto &e : testreg::entries()) {
+    if (!only.isEmpty() && only != e.name) continue;
+    std::unique_ptr<QObject> obj(e.make());
+    const int rc = QTest::qExec(obj.get(), argc, argv);
+    ++ran;
+    if (rc != 0) {
+      ++failed;
+      std::fprintf(stderr, "FAILED: %s (%d)\n", e.name, rc);
+    }
+  }
+  std::printf("%d test classes: %d passed, %d failed\n", ran, ran - failed, failed);
+  return failed == 0 ? 0 : 1;
+}

@@ -1,0 +1,1 @@
+namespace lorvenda_store_placeholder { int unused = 0; }
