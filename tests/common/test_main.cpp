@@ -15,6 +15,8 @@ std::vector<testreg::Entry> &testreg::entries() {
 
 int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+  // Tests never touch the user's keyring.
+  if (qEnvironmentVariableIsEmpty("LORVENDA_NO_KEYRING")) qputenv("LORVENDA_NO_KEYRING", "1");
   QApplication app(argc, argv);
   QStandardPaths::setTestModeEnabled(true);
   const QByteArray only = qgetenv("LORVENDA_TEST_CLASS");

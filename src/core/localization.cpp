@@ -1,0 +1,133 @@
+#include "core/localization.h"
+
+#include "utils/shared_preferences_manager.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtDebug>
+
+namespace {
+const QString kLocaleKey = QStringLiteral("locale");
+const QString kTranslationsDir = QStringLiteral(":/assets/translations/");
+
+QString canonicalCountry(const QString &code) {
+  static const QHash<QString, QString> map{
+      {QStringLiteral("BU"), QStringLiteral("MM")}, {QStringLiteral("DD"), QStringLiteral("DE")},
+      {QStringLiteral("FX"), QStringLiteral("FR")}, {QStringLiteral("TP"), QStringLiteral("TL")},
+      {QStringLiteral("YD"), QStringLiteral("YE")}, {QStringLiteral("ZR"), QStringLiteral("CD")}};
+  return map.value(code, code);
+}
+}  // namespace
+
+Localization &Localization::instance() {
+  static Localization *inst = new Localization;
+  return *inst;
+}
+
+const QVector<AppLocale> &Localization::supportedLocales() {
+  static const QVector<AppLocale> list{
+      {QStringLiteral("en"), QStringLiteral("US")}, {QStringLiteral("fa"), QStringLiteral("IR")},
+      {QStringLiteral("tr"), QStringLiteral("TR")}, {QStringLiteral("ar"), QStringLiteral("AR")},
+      {QStringLiteral("ru"), QStringLiteral("RU")}, {QStringLiteral("pa"), QStringLiteral("PA")},
+      {QStringLiteral("fr"), QStringLiteral("FR")}, {QStringLiteral("ur"), QStringLiteral("UR")}};
+  return list;
+}
+
+QString Localization::canonicalLanguage(const QString &code) {
+  static const QHash<QString, QString> map{
+      {QStringLiteral("in"), QStringLiteral("id")}, {QStringLiteral("iw"), QStringLiteral("he")},
+      {QStringLiteral("ji"), QStringLiteral("yi")}, {QStringLiteral("jw"), QStringLiteral("jv")},
+      {QStringLiteral("mo"), QStringLiteral("ro")}};
+  return map.value(code, code);
+}
+
+bool Localization::isRtlLanguage(const QString &languageCode) {
+  const QString c = canonicalLanguage(languageCode).toLower();
+  return c == QLatin1String("ar") || c == QLatin1String("fa") || c == QLatin1String("he") ||
+         c == QLatin1String("ur");
+}
+
+static bool sameLocale(const AppLocale &a, const AppLocale &b) {
+  return Localization::canonicalLanguage(a.language) == Localization::canonicalLanguage(b.language) &&
+         canonicalCountry(a.country) == canonicalCountry(b.country);
+}
+
+AppLocale Localization::chooseStartLocale(const QString &saved) {
+  if (saved.isEmpty()) return startLocale();
+  const int sep = saved.indexOf(QLatin1Char('_'));
+  const AppLocale wanted = sep < 0 ? AppLocale{saved, QString()}
+                                   : AppLocale{saved.left(sep), saved.mid(sep + 1)};
+  for (const auto &l : supportedLocales())
+    if (sameLocale(l, wanted)) return l;
+  return startLocale();
+}
+
+AppLocale Localization::resolve(const AppLocale *proposed) {
+  const auto &list = supportedLocales();
+  if (!proposed) return list.first();
+  for (const auto &l : list)
+    if (sameLocale(l, *proposed)) return l;
+  return list.first();
+}
+
+QHash<QString, QString> Localization::loadFile(const AppLocale &loc, QString *error) {
+  QHash<QString, QString> out;
+  QFile f(kTranslationsDir + loc.fileName());
+  if (!f.open(QIODevice::ReadOnly)) {
+    if (error) *error = QStringLiteral("Cannot read translations %1").arg(loc.fileName());
+    return out;
+  }
+  QJsonParseError err{};
+  const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
+  if (err.error != QJsonParseError::NoError || !doc.isObject()) {
+    if (error) *error = QStringLiteral("Cannot parse translations %1: %2").arg(loc.fileName(), err.errorString());
+    return out;
+  }
+  const QJsonObject o = doc.object();
+  for (auto it = o.begin(); it != o.end(); ++it)
+    if (it.value().isString()) out.insert(it.key(), it.value().toString());
+  if (error) error->clear();
+  return out;
+}
+
+bool Localization::load(const AppLocale &loc) {
+  QString err;
+  auto texts = loadFile(loc, &err);
+  if (!err.isEmpty()) {
+    error_ = err;
+    return false;
+  }
+  if (fallback_.isEmpty() || !(loc == startLocale())) {
+    QString ferr;
+    fallback_ = loadFile(startLocale(), &ferr);
+  }
+  texts_ = std::move(texts);
+  locale_ = loc;
+  error_.clear();
+  if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+    QGuiApplication::setLayoutDirection(isRtl() ? Qt::RightToLeft : Qt::LeftToRight);
+  return true;
+}
+
+bool Localization::init() {
+  const auto saved = SharedPreferencesManager::instance().getString(kLocaleKey);
+  return load(chooseStartLocale(saved.value_or(QString())));
+}
+
+bool Localization::setLocale(const AppLocale &loc) {
+  const AppLocale target = chooseStartLocale(loc.name());
+  if (!load(target)) return false;
+  SharedPreferencesManager::instance().setString(kLocaleKey, locale_.name());
+  Q_EMIT localeChanged();
+  return true;
+}
+
+QString Localization::text(const QString &key) const {
+  auto it = texts_.constFind(key);
+  if (it != texts_.constEnd()) return *it;
+  it = fallback_.constFind(key);
+  if (it != fallback_.constEnd()) return *it;
+  return key;
+}

@@ -1,0 +1,10 @@
+#include "services/auth_service.h"
+
+#include "utils/shared_preferences_manager.h"
+
+bool AuthService::isLoggedInNow() {
+  const auto &prefs = SharedPreferencesManager::instance();
+  return prefs.getString(QStringLiteral("token")).has_value() && prefs.getString(QStringLiteral("user")).has_value();
+}
+
+QCoro::Task<bool> AuthService::checkIsLoggedIn() const { co_return isLoggedInNow(); }

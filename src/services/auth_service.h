@@ -1,0 +1,14 @@
+#pragma once
+#include <QCoro/QCoroTask>
+#include <QObject>
+
+// The one test of being signed in.
+class AuthService final : public QObject {
+  Q_OBJECT
+public:
+  using QObject::QObject;
+  // True when the preferences "token" and "user" are both present (an empty
+  // text counts as present).
+  QCoro::Task<bool> checkIsLoggedIn() const;
+  static bool isLoggedInNow();
+};

@@ -1,0 +1,60 @@
+#pragma once
+// The process-wide preference store: one JSON file in the data folder
+// (mode 0600, replaced atomically), loaded once, read synchronously. A write
+// lands in the in-memory copy before the call returns and reaches the disk
+// shortly after; the token goes to the system keyring when one answers.
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <optional>
+
+class SharedPreferencesManager final : public QObject {
+  Q_OBJECT
+public:
+  static SharedPreferencesManager &instance();
+
+  // Loads the store from `dir` (default: the data folder). A damaged file is
+  // moved aside and the store starts empty.
+  QCoro::Task<void> init(const QString &dir = {});
+  [[nodiscard]] bool isReady() const { return ready_; }
+
+  std::optional<QString> getString(const QString &key) const;
+  QCoro::Task<void> saveString(const QString &key, const QString &value);
+
+  // Typed access shared with PrefService and the readers' settings.
+  std::optional<qint64> getInt(const QString &key) const;
+  std::optional<double> getDouble(const QString &key) const;
+  std::optional<bool> getBool(const QString &key) const;
+  bool contains(const QString &key) const;
+  void setString(const QString &key, const QString &value);
+  void setInt(const QString &key, qint64 value);
+  void setDouble(const QString &key, double value);
+  void setBool(const QString &key, bool value);
+  void remove(const QString &key);
+  void clear();
+
+  // Writes every pending change now (file and keyring). Awaited before exit.
+  QCoro::Task<void> flush();
+  [[nodiscard]] QString filePath() const { return path_; }
+  // Why the last load or save failed, for the start-up error view.
+  [[nodiscard]] QString lastError() const { return lastError_; }
+  // Forgets the loaded store (tests).
+  void resetForTests();
+
+private:
+  SharedPreferencesManager() = default;
+  void changed(const QString &key);
+  bool writeFile();
+  QCoro::Task<void> syncToken();
+
+  QJsonObject values_;
+  QString path_;
+  QString lastError_;
+  bool ready_ = false;
+  bool keyring_ = false;        // the keyring answered at start-up
+  bool tokenDirty_ = false;
+  bool tokenSyncRunning_ = false;
+  QTimer saveTimer_;
+};

@@ -1,0 +1,169 @@
+#pragma once
+// A fake of the store's REST service on 127.0.0.1 for tests and for running
+// the application without the real service. It answers from fixture JSON,
+// records every request, and can be told to fail an endpoint in the ways a
+// real network fails: a status, a malformed body, a delay, a reply held back
+// until the test releases it, a dropped connection.
+//
+// It speaks a small HTTP/1.1 of its own (store_http.h) because holding or
+// dropping a reply is beyond QtHttpServer.
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonValue>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+class QTcpServer;
+class StoreConnection;
+
+struct StoreRequest {
+  QByteArray method;
+  QByteArray target;                          // the request target as sent
+  QString rawPath;                            // percent-encoded, as sent
+  QString path;                               // decoded
+  QStringList segments;                       // decoded, split at the raw "/"
+  QList<QPair<QString, QString>> query;       // decoded, in order
+  QList<QPair<QByteArray, QByteArray>> headers;  // names in lower case, in order
+  QByteArray body;
+  QHash<QString, QString> params;             // ":name" segments of the route
+
+  [[nodiscard]] bool hasHeader(const QByteArray &name) const;
+  [[nodiscard]] QByteArray header(const QByteArray &name) const;
+  [[nodiscard]] QString queryValue(const QString &key) const;
+  [[nodiscard]] bool hasQuery(const QString &key) const;
+  // The bearer token of "Authorization", empty when there is none.
+  [[nodiscard]] QString bearerToken() const;
+  // The decoded JSON body; nullopt when it is not JSON.
+  [[nodiscard]] std::optional<QJsonValue> json() const;
+  // Fields of a multipart/form-data body, in body order; nullopt when the
+  // body is not a well-formed multipart form.
+  [[nodiscard]] std::optional<QList<QPair<QString, QByteArray>>> formFields() const;
+};
+
+struct StoreReply {
+  int status = 200;
+  QByteArray body;
+  QByteArray contentType = "application/json";
+  QList<QPair<QByteArray, QByteArray>> headers;
+
+  static StoreReply json(const QJsonValue &value, int status = 200);
+  // {"data": value}, the service's envelope.
+  static StoreReply data(const QJsonValue &value, int status = 200);
+  static StoreReply message(int status, const QString &text);
+  static StoreReply bytes(QByteArray body, QByteArray contentType, int status = 200);
+  static StoreReply redirect(const QString &location, int status = 302);
+};
+
+enum class StoreFailureKind { Status, MalformedBody, Delay, Hold, Drop };
+
+struct StoreFailure {
+  StoreFailureKind kind = StoreFailureKind::Status;
+  int status = 500;       // Status
+  QByteArray body;        // Status
+  int delayMs = 0;        // Delay
+  int times = -1;         // requests it applies to; -1 every one
+};
+
+class LocalStore final : public QObject {
+  Q_OBJECT
+public:
+  using Handler = std::function<StoreReply(const StoreRequest &)>;
+
+  // Fixed fixture token of the demo account (user name "demo", password
+  // "demo1234"); the sign-in endpoint issues it and "/v1/auth/check" accepts it.
+  static QString demoToken();
+
+  explicit LocalStore(QObject *parent = nullptr);
+  ~LocalStore() override;
+
+  // Binds 127.0.0.1; port 0 takes a free one. False with error() when it cannot.
+  bool listen(quint16 port = 0);
+  [[nodiscard]] QString error() const { return error_; }
+  [[nodiscard]] quint16 port() const;
+  // "http://127.0.0.1:PORT", no trailing slash.
+  [[nodiscard]] QString baseUrl() const;
+  [[nodiscard]] QString url(const QString &path) const { return baseUrl() + path; }
+
+  // Routes: a pattern of "/"-separated segments, ":name" matching any one
+  // segment. A later route with the same method and pattern replaces the first.
+  void route(const QByteArray &method, const QString &pattern, Handler handler);
+
+  // Failures, matched by method and path pattern before the route runs.
+  void script(const QByteArray &method, const QString &pattern, StoreFailure failure);
+  void failWith(const QByteArray &method, const QString &pattern, int status,
+                const QByteArray &body = {}, int times = -1);
+  void sendMalformed(const QByteArray &method, const QString &pattern, int times = -1);
+  void delay(const QByteArray &method, const QString &pattern, int ms, int times = -1);
+  void hold(const QByteArray &method, const QString &pattern, int times = -1);
+  void drop(const QByteArray &method, const QString &pattern, int times = -1);
+  void clearScripts();
+  // Held replies whose client is still connected.
+  [[nodiscard]] int heldCount() const;
+  // Answers every held request as its route would have.
+  void releaseHeld();
+
+  // Recorded requests, oldest first.
+  [[nodiscard]] QList<StoreRequest> requests() const { return requests_; }
+  [[nodiscard]] QList<StoreRequest> requestsTo(const QByteArray &method, const QString &pattern) const;
+  [[nodiscard]] int count(const QByteArray &method, const QString &pattern) const;
+  void clearRequests() { requests_.clear(); }
+
+  // The latest client version "/v1/settings/app/version/2" offers.
+  void setAppVersion(const QString &version, int forceUpdate = 0);
+  [[nodiscard]] QString appVersion() const { return appVersion_; }
+  [[nodiscard]] int forceUpdate() const { return forceUpdate_; }
+
+  // Fixture documents (with this store's addresses filled in).
+  [[nodiscard]] QJsonValue fixture(const QString &name) const;
+  // Generated PNG images served below "/images/".
+  void setImage(const QString &path, const QByteArray &png) { images_.insert(path, png); }
+  [[nodiscard]] QByteArray image(const QString &path) const { return images_.value(path); }
+
+  // Used by the connections.
+  void handle(StoreConnection *connection, StoreRequest request);
+
+  // Matches a path against a pattern; fills params on a match.
+  static bool matches(const QString &pattern, const QStringList &segments,
+                      QHash<QString, QString> *params = nullptr);
+
+Q_SIGNALS:
+  void requestReceived(const StoreRequest &request);
+
+private:
+  struct Route {
+    QByteArray method;
+    QString pattern;
+    Handler handler;
+  };
+  struct Script {
+    QByteArray method;
+    QString pattern;
+    StoreFailure failure;
+  };
+  struct Held {
+    QPointer<StoreConnection> connection;
+    StoreRequest request;
+  };
+
+  void acceptConnections();
+  StoreReply answer(StoreRequest &request) const;
+  std::optional<StoreFailure> takeFailure(const StoreRequest &request);
+
+  QTcpServer *server_ = nullptr;
+  QString error_;
+  QList<Route> routes_;
+  QList<Script> scripts_;
+  QList<Held> held_;
+  QList<StoreRequest> requests_;
+  QHash<QString, QByteArray> images_;
+  QString appVersion_ = QStringLiteral("7.0.0");
+  int forceUpdate_ = 0;
+};
