@@ -51,6 +51,8 @@ private Q_SLOTS:
 
   void persistsAcrossRestartWithPrivateMode() {
     prefs().setString(QStringLiteral("user"), QStringLiteral("{\"id\":\"7\"}"));
+    // Without a keyring the token stays in the private file.
+    prefs().setString(QStringLiteral("token"), QStringLiteral("secret-token"));
     prefs().setBool(QStringLiteral("isUpdateDialogShown"), true);
     prefs().setInt(QStringLiteral("12-themeMode"), 2);
     prefs().setDouble(QStringLiteral("12-fontSize"), 18.5);
@@ -63,6 +65,7 @@ private Q_SLOTS:
     openFresh(dir_.path());
     QCOMPARE(prefs().getString(QStringLiteral("user")).value_or(QString()), QStringLiteral("{\"id\":\"7\"}"));
     QCOMPARE(prefs().getBool(QStringLiteral("isUpdateDialogShown")).value_or(false), true);
+    QCOMPARE(prefs().getString(QStringLiteral("token")).value_or(QString()), QStringLiteral("secret-token"));
     QCOMPARE(prefs().getInt(QStringLiteral("12-themeMode")).value_or(0), 2);
     QCOMPARE(prefs().getDouble(QStringLiteral("12-fontSize")).value_or(0), 18.5);
     // A value of another type is not read as text.
