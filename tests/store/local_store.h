@@ -164,6 +164,6 @@ private:
   QList<Held> held_;
   QList<StoreRequest> requests_;
   QHash<QString, QByteArray> images_;
-  QString appVersion_ = QStringLiteral("7.0.0");
+  QString appVersion_ = QStringLiteral("7.0");
   int forceUpdate_ = 0;
 };

@@ -1,1 +1,49 @@
-int main() { return 0; }
+// lorvenda-store: the local test store as a program of its own.
+//   lorvenda-store [--port N] [--app-version V] [--force-update]
+// Prints "listening on http://127.0.0.1:PORT" as its first line and serves
+// until it is stopped.
+#include "local_store.h"
+
+#include <QCommandLineParser>
+#include <QGuiApplication>
+#include <cstdio>
+
+int main(int argc, char **argv) {
+  // Covers are drawn with QPainter; no display is needed for that.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("lorvenda-store"));
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("A local fake of the store's REST service."));
+  parser.addHelpOption();
+  const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to bind on 127.0.0.1 (0: a free one)."),
+                                      QStringLiteral("N"), QStringLiteral("0"));
+  const QCommandLineOption versionOption(QStringLiteral("app-version"),
+                                         QStringLiteral("Latest client version to offer."), QStringLiteral("V"));
+  const QCommandLineOption forceOption(QStringLiteral("force-update"), QStringLiteral("Make the offered update mandatory."));
+  parser.addOption(portOption);
+  parser.addOption(versionOption);
+  parser.addOption(forceOption);
+  parser.process(app);
+
+  bool ok = false;
+  const uint port = parser.value(portOption).toUInt(&ok);
+  if (!ok || port > 65535) {
+    std::fprintf(stderr, "lorvenda-store: --port needs a number from 0 to 65535\n");
+    return 2;
+  }
+
+  LocalStore store;
+  if (parser.isSet(versionOption) || parser.isSet(forceOption)) {
+    const QString version = parser.isSet(versionOption) ? parser.value(versionOption) : store.appVersion();
+    store.setAppVersion(version, parser.isSet(forceOption) ? 1 : 0);
+  }
+  if (!store.listen(static_cast<quint16>(port))) {
+    std::fprintf(stderr, "lorvenda-store: cannot listen: %s\n", qPrintable(store.error()));
+    return 1;
+  }
+  std::printf("listening on %s\n", qPrintable(store.baseUrl()));
+  std::fflush(stdout);
+  return app.exec();
+}

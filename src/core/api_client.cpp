@@ -1,0 +1,365 @@
+#include "core/api_client.h"
+
+#include "core/json.h"
+#include "core/settings.h"
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QMetaEnum>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QThread>
+#include <QTimer>
+#include <QCoro/QCoroNetworkReply>
+#include <memory>
+
+namespace {
+struct DeleteLater {
+  void operator()(QObject *o) const {
+    if (o) o->deleteLater();
+  }
+};
+
+// Reserved characters of a query value that must stay literal for the
+// service's filters ("search=status:1", "ids=1,2").
+const QByteArray kQueryKeep = ":,";
+
+bool accepted(StatusRule rule, int status) {
+  if (status >= 200 && status <= 299) return true;
+  return rule == StatusRule::SuccessOrInvalid && status == 422;
+}
+
+// A header value we build from stored or typed text must not be able to
+// add header lines.
+bool headerSafe(const QString &value, bool allowBlank) {
+  for (QChar c : value) {
+    const ushort u = c.unicode();
+    if (u > 0x7E || u < 0x20 || (!allowBlank && u == 0x20)) return false;
+  }
+  return true;
+}
+
+QByteArray formBoundary(const ApiFormFields &fields) {
+  for (;;) {
+    QByteArray b = "----lorvenda" + QByteArray::number(QRandomGenerator::global()->generate64(), 16) +
+                   QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    bool clash = false;
+    for (const auto &f : fields) clash = clash || f.second.toUtf8().contains(b) || f.first.toUtf8().contains(b);
+    if (!clash) return b;
+  }
+}
+
+// Field names are ours, but quote and line breaks are escaped the way
+// browsers do so a name can never end the part header.
+QByteArray escapeFieldName(const QString &name) {
+  QByteArray n = name.toUtf8();
+  n.replace('"', "%22");
+  n.replace('\r', "%0D");
+  n.replace('\n', "%0A");
+  return n;
+}
+
+QByteArray multipartBody(const ApiFormFields &fields, const QByteArray &boundary) {
+  QByteArray out;
+  for (const auto &[name, value] : fields) {
+    out += "--" + boundary + "\r\n";
+    out += "Content-Disposition: form-data; name=\"" + escapeFieldName(name) + "\"\r\n\r\n";
+    out += value.toUtf8();
+    out += "\r\n";
+  }
+  out += "--" + boundary + "--\r\n";
+  return out;
+}
+
+// Errors that only say the status was not 2xx; the reply itself is whole.
+bool isStatusError(QNetworkReply::NetworkError e) {
+  const int code = static_cast<int>(e);
+  return (code >= 201 && code <= 299) || (code >= 401 && code <= 499) ||
+         e == QNetworkReply::ProtocolInvalidOperationError;
+}
+
+QString errorName(QNetworkReply::NetworkError e) {
+  const char *key = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(e);
+  return key ? QString::fromLatin1(key) : QStringLiteral("NetworkError %1").arg(static_cast<int>(e));
+}
+
+ApiResponse refusedResponse(const QString &why) {
+  ApiResponse r;
+  r.refused = true;
+  r.error = why;
+  return r;
+}
+
+QCoro::Task<ApiResponse> attemptOnce(QUrl url, ApiClientOptions opts, ApiRequest req) {
+  QNetworkRequest nreq(url);
+  if (opts.acceptJson) nreq.setRawHeader("accept", "application/json");
+  if (req.authorized) {
+    const QByteArray token = req.token.isEmpty() ? QByteArray("null") : req.token.toUtf8();
+    nreq.setRawHeader("Authorization", "Bearer " + token);
+  }
+  // Qt sends the system locale when the header is absent or empty; "*" is
+  // the neutral value that stands for "not asked".
+  const QString language = req.acceptLanguage.value_or(QString());
+  nreq.setRawHeader("Accept-Language", language.isEmpty() ? QByteArray("*") : language.toUtf8());
+  nreq.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                    req.authorized ? QNetworkRequest::SameOriginRedirectPolicy
+                                   : QNetworkRequest::NoLessSafeRedirectPolicy);
+
+  QByteArray payload;
+  bool hasBody = false;
+  if (const auto *jsonBody = std::get_if<QJsonValue>(&req.body)) {
+    hasBody = true;
+    payload = json::compact(*jsonBody);
+    nreq.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+  } else if (const auto *fields = std::get_if<ApiFormFields>(&req.body)) {
+    hasBody = true;
+    const QByteArray boundary = formBoundary(*fields);
+    payload = multipartBody(*fields, boundary);
+    nreq.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("multipart/form-data; boundary=" + boundary));
+  }
+
+  QNetworkAccessManager &nam = ApiClient::networkManager();
+  std::unique_ptr<QNetworkReply, DeleteLater> reply(
+      req.method == "GET" && !hasBody ? nam.get(nreq) : nam.sendCustomRequest(nreq, req.method, payload));
+
+  // Inactivity time-out: each stretch of connecting, sending or receiving
+  // may last at most timeoutMs.
+  QTimer timer;
+  timer.setSingleShot(true);
+  timer.setInterval(opts.timeoutMs);
+  bool timedOut = false;
+  QNetworkReply *raw = reply.get();
+  QObject::connect(&timer, &QTimer::timeout, raw, [&timedOut, raw] {
+    timedOut = true;
+    raw->abort();
+  });
+  if (opts.timeoutMs > 0) {
+    const auto restart = [&timer] { timer.start(); };
+    QObject::connect(raw, &QNetworkReply::uploadProgress, &timer, restart);
+    QObject::connect(raw, &QNetworkReply::downloadProgress, &timer, restart);
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, &timer, restart);
+    timer.start();
+  }
+
+  co_await raw;
+  timer.stop();
+
+  ApiResponse r;
+  if (timedOut) {
+    r.timedOut = true;
+    r.error = QStringLiteral("timed out after %1 ms").arg(opts.timeoutMs);
+    co_return r;
+  }
+  r.status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  r.body = raw->readAll();
+  r.json = json::parse(r.body);
+  const QNetworkReply::NetworkError err = raw->error();
+  if (r.status == 0 || (err != QNetworkReply::NoError && !isStatusError(err))) {
+    r.error = err == QNetworkReply::InsecureRedirectError
+                  ? QStringLiteral("redirect to another origin refused")
+                  : QStringLiteral("network error: ") + errorName(err);
+    co_return r;
+  }
+  r.delivered = accepted(opts.statusRule, r.status);
+  if (!r.delivered) r.error = QStringLiteral("HTTP %1").arg(r.status);
+  co_return r;
+}
+
+QCoro::Task<ApiResponse> run(ApiClientOptions opts, ApiRequest req, QUrl url, QString why) {
+  if (!url.isValid()) co_return refusedResponse(why);
+  if (req.authorized && !req.token.isEmpty() && !headerSafe(req.token, false))
+    co_return refusedResponse(QStringLiteral("token holds characters a header cannot carry"));
+  if (req.acceptLanguage && !headerSafe(*req.acceptLanguage, true))
+    co_return refusedResponse(QStringLiteral("language holds characters a header cannot carry"));
+  for (int attempt = 1;; ++attempt) {
+    ApiResponse r = co_await attemptOnce(url, opts, req);
+    r.attempts = attempt;
+    if (r.timedOut && attempt <= opts.retriesOnTimeout) continue;
+    co_return r;
+  }
+}
+}  // namespace
+
+// ---- ApiRequest ----
+
+ApiRequest ApiRequest::get(QString path, ApiQuery query) {
+  ApiRequest r;
+  r.path = std::move(path);
+  r.query = std::move(query);
+  return r;
+}
+
+ApiRequest ApiRequest::post(QString path, QJsonValue json) {
+  ApiRequest r;
+  r.method = "POST";
+  r.path = std::move(path);
+  r.body = std::move(json);
+  return r;
+}
+
+ApiRequest ApiRequest::postForm(QString path, ApiFormFields fields) {
+  ApiRequest r;
+  r.method = "POST";
+  r.path = std::move(path);
+  r.body = std::move(fields);
+  return r;
+}
+
+ApiRequest ApiRequest::put(QString path, QJsonValue json) {
+  ApiRequest r = post(std::move(path), std::move(json));
+  r.method = "PUT";
+  return r;
+}
+
+ApiRequest ApiRequest::del(QString path, std::optional<QJsonValue> json) {
+  ApiRequest r;
+  r.method = "DELETE";
+  r.path = std::move(path);
+  if (json) r.body = std::move(*json);
+  return r;
+}
+
+ApiRequest &ApiRequest::withToken(const QString &bearer) {
+  authorized = true;
+  token = bearer;
+  return *this;
+}
+
+ApiRequest &ApiRequest::withLanguage(const QString &language) {
+  acceptLanguage = language;
+  return *this;
+}
+
+// ---- ApiResponse ----
+
+QJsonObject ApiResponse::object() const { return json && json->isObject() ? json->toObject() : QJsonObject(); }
+
+QJsonValue ApiResponse::data() const { return object().value(QStringLiteral("data")); }
+
+QString ApiResponse::message() const {
+  const QJsonValue m = object().value(QStringLiteral("message"));
+  return m.isString() ? m.toString() : QString();
+}
+
+// ---- ApiClientOptions ----
+
+ApiClientOptions ApiClientOptions::signIn() {
+  ApiClientOptions o;
+  o.statusRule = StatusRule::SuccessOrInvalid;
+  o.retriesOnTimeout = 1;
+  return o;
+}
+
+ApiClientOptions ApiClientOptions::languages() {
+  ApiClientOptions o;
+  o.statusRule = StatusRule::SuccessOrInvalid;
+  return o;
+}
+
+// ---- ApiClient ----
+
+ApiClient::ApiClient(ApiClientOptions options) : options_(std::move(options)) {}
+
+QString ApiClient::baseUrl() const { return options_.baseUrl.isEmpty() ? settings::apiBase() : options_.baseUrl; }
+
+QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request) const {
+  QString why;
+  QUrl url = urlFor(request, &why);
+  return run(options_, std::move(request), std::move(url), std::move(why));
+}
+
+QCoro::Task<ApiResponse> ApiClient::get(QString path, ApiQuery query) const {
+  return send(ApiRequest::get(std::move(path), std::move(query)));
+}
+
+QUrl ApiClient::urlFor(const ApiRequest &request, QString *why) const {
+  const QUrl base(baseUrl(), QUrl::StrictMode);
+  if (!isAllowedBase(base, why)) return {};
+  QString basePath = base.path(QUrl::FullyEncoded);
+  while (basePath.endsWith(QLatin1Char('/'))) basePath.chop(1);
+  // The path is a path only: a stray "?" or "#" must not start a query.
+  QString path = request.path;
+  path.replace(QLatin1Char('?'), QLatin1String("%3F"));
+  path.replace(QLatin1Char('#'), QLatin1String("%23"));
+  if (!path.startsWith(QLatin1Char('/'))) path.prepend(QLatin1Char('/'));
+  // "." and ".." (also percent-encoded) would be resolved as path steps on
+  // the way and reach another endpoint than the one named.
+  for (const QString &part : path.split(QLatin1Char('/'))) {
+    const QString decoded = QUrl::fromPercentEncoding(part.toUtf8());
+    if (decoded == QLatin1String(".") || decoded == QLatin1String("..")) {
+      if (why) *why = QStringLiteral("request path holds a dot segment");
+      return {};
+    }
+  }
+  QUrl url = base.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+  url.setPath(basePath + path, QUrl::TolerantMode);
+  if (!request.query.isEmpty()) url.setQuery(encodeQuery(request.query), QUrl::StrictMode);
+  if (!url.isValid() || url.host() != base.host() || url.scheme() != base.scheme()) {
+    if (why) *why = QStringLiteral("request address is not valid");
+    return {};
+  }
+  return url;
+}
+
+QString ApiClient::segment(const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
+
+ApiQuery ApiClient::rawQuery(const QString &text) {
+  ApiQuery out;
+  for (const QString &pair : text.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+    const qsizetype eq = pair.indexOf(QLatin1Char('='));
+    const QString key = eq < 0 ? pair : pair.left(eq);
+    const QString value = eq < 0 ? QString() : pair.mid(eq + 1);
+    out.append({QUrl::fromPercentEncoding(key.toUtf8()), QUrl::fromPercentEncoding(value.toUtf8())});
+  }
+  return out;
+}
+
+QString ApiClient::encodeQuery(const ApiQuery &query) {
+  QByteArray out;
+  for (const auto &[key, value] : query) {
+    if (!out.isEmpty()) out += '&';
+    out += QUrl::toPercentEncoding(key, kQueryKeep);
+    out += '=';
+    out += QUrl::toPercentEncoding(value, kQueryKeep);
+  }
+  return QString::fromLatin1(out);
+}
+
+bool ApiClient::isLoopbackHost(const QString &host) {
+  QString h = host.toLower();
+  if (h.endsWith(QLatin1Char('.'))) h.chop(1);
+  if (h == QLatin1String("localhost")) return true;
+  QHostAddress address;
+  return address.setAddress(h) && address.isLoopback();
+}
+
+bool ApiClient::isAllowedBase(const QUrl &base, QString *why) {
+  auto refuse = [why](const QString &text) {
+    if (why) *why = text;
+    return false;
+  };
+  if (!base.isValid() || base.host().isEmpty()) return refuse(QStringLiteral("base address is not valid"));
+  if (!base.userInfo().isEmpty()) return refuse(QStringLiteral("base address must not carry user credentials"));
+  const QString scheme = base.scheme().toLower();
+  if (scheme == QLatin1String("https")) return true;
+  if (scheme == QLatin1String("http")) {
+    if (isLoopbackHost(base.host())) return true;
+    return refuse(QStringLiteral("plain http is only allowed on a loopback host"));
+  }
+  return refuse(QStringLiteral("base address must use https"));
+}
+
+QNetworkAccessManager &ApiClient::networkManager() {
+  static thread_local QPointer<QNetworkAccessManager> manager;
+  if (!manager) {
+    manager = new QNetworkAccessManager;
+    QCoreApplication *app = QCoreApplication::instance();
+    QThread *thread = QThread::currentThread();
+    if (app && app->thread() == thread) manager->setParent(app);
+    else QObject::connect(thread, &QThread::finished, manager.data(), &QObject::deleteLater);
+  }
+  return *manager;
+}

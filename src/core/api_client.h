@@ -1,0 +1,127 @@
+#pragma once
+// HTTP client of the store's REST service. Requests go below a base address
+// (settings::apiBase() unless given), carry the service's headers, and come
+// back as an ApiResponse value: nothing throws, every failure is a field.
+//
+// Safety rules kept here so callers cannot forget them:
+// - the base must be https, or plain http on a loopback host;
+// - authenticated requests follow redirects only within the same origin, so
+//   the bearer token never travels to another host;
+// - path segments and query values are percent-encoded;
+// - nothing is logged: headers, tokens, passwords and codes never reach a log.
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+#include <QCoro/QCoroTask>
+#include <optional>
+#include <variant>
+
+class QNetworkAccessManager;
+
+using ApiQuery = QList<QPair<QString, QString>>;
+using ApiFormFields = QList<QPair<QString, QString>>;
+
+struct ApiRequest {
+  QByteArray method = "GET";
+  // Below the base address, starting with "/"; dynamic segments must go
+  // through ApiClient::segment().
+  QString path;
+  ApiQuery query;
+  // Sends "Authorization: Bearer <token>", or "Bearer null" when empty.
+  bool authorized = false;
+  QString token;
+  // Sends "Accept-Language" with this value.
+  std::optional<QString> acceptLanguage;
+  // No body, a JSON body, or a multipart form body in field order.
+  std::variant<std::monostate, QJsonValue, ApiFormFields> body;
+
+  static ApiRequest get(QString path, ApiQuery query = {});
+  static ApiRequest post(QString path, QJsonValue json);
+  static ApiRequest postForm(QString path, ApiFormFields fields);
+  static ApiRequest put(QString path, QJsonValue json);
+  static ApiRequest del(QString path, std::optional<QJsonValue> json = std::nullopt);
+  // Adds the bearer token (empty: "null").
+  ApiRequest &withToken(const QString &bearer);
+  ApiRequest &withLanguage(const QString &language);
+};
+
+struct ApiResponse {
+  int status = 0;            // 0: no reply arrived
+  QByteArray body;
+  std::optional<QJsonValue> json;  // set when the body is a JSON object or array
+  // Empty when the client's status rule delivered the reply; otherwise why
+  // not (network failure, status not accepted, refused address). Holds no
+  // address, header or token.
+  QString error;
+  bool delivered = false;    // a reply the status rule accepts
+  bool timedOut = false;     // the last attempt ended on the time-out
+  bool refused = false;      // not sent: the address or a header value was refused
+  int attempts = 0;          // requests sent, the time-out repetition included
+
+  [[nodiscard]] bool ok() const { return delivered; }
+  // A reply arrived, delivered or not.
+  [[nodiscard]] bool hasReply() const { return status != 0; }
+  [[nodiscard]] bool isSuccess() const { return delivered && (status == 200 || status == 201); }
+  [[nodiscard]] QJsonObject object() const;
+  // The envelope's "data".
+  [[nodiscard]] QJsonValue data() const;
+  // The envelope's "message" when it is a text, else empty.
+  [[nodiscard]] QString message() const;
+};
+
+// Which statuses a client hands to its caller as replies.
+enum class StatusRule {
+  Success,            // 200 to 299
+  SuccessOrInvalid,   // 200 to 299 and 422
+};
+
+struct ApiClientOptions {
+  QString baseUrl;          // empty: settings::apiBase()
+  bool acceptJson = true;   // "accept: application/json"
+  StatusRule statusRule = StatusRule::Success;
+  int timeoutMs = 30000;    // connect, send and receive: inactivity of this long ends the attempt (0: none)
+  int retriesOnTimeout = 0; // repetitions after a time-out, with the same method, headers and body
+
+  // The sign-in client: 200 to 299 and 422, one repetition after a time-out.
+  static ApiClientOptions signIn();
+  // The interface-language client: 200 to 299 and 422.
+  static ApiClientOptions languages();
+};
+
+class ApiClient {
+public:
+  explicit ApiClient(ApiClientOptions options = {});
+
+  [[nodiscard]] const ApiClientOptions &options() const { return options_; }
+  [[nodiscard]] QString baseUrl() const;
+
+  QCoro::Task<ApiResponse> send(ApiRequest request) const;
+  QCoro::Task<ApiResponse> get(QString path, ApiQuery query = {}) const;
+
+  // The full address of a request; an invalid QUrl with *why set when the
+  // base address is refused.
+  [[nodiscard]] QUrl urlFor(const ApiRequest &request, QString *why = nullptr) const;
+
+  // One path segment with every reserved character encoded ("/", "?", "#",
+  // "%", blanks, and non-ASCII text as UTF-8). A request whose path holds a
+  // "." or ".." segment is refused, as no encoding keeps those literal.
+  static QString segment(const QString &text);
+  // Splits a literal query text of the service ("search=status:1&limit=150")
+  // into pairs; values are re-encoded when sent.
+  static ApiQuery rawQuery(const QString &text);
+  // The encoded query text of the pairs ("+", "&", "=", "#" escaped).
+  static QString encodeQuery(const ApiQuery &query);
+  // https, or http on a loopback host; anything else gets *why.
+  static bool isAllowedBase(const QUrl &base, QString *why = nullptr);
+  static bool isLoopbackHost(const QString &host);
+  // The network access manager of the calling thread, created on first use.
+  static QNetworkAccessManager &networkManager();
+
+private:
+  ApiClientOptions options_;
+};

@@ -1,0 +1,234 @@
+#include "core/network_image.h"
+
+#include "core/api_client.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPixmap>
+#include <QTimer>
+#include <QCoro/QCoroNetworkReply>
+#include <coroutine>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// One download shared by every caller that asks for the same address while
+// it runs.
+class NetworkImagePending {
+public:
+  std::optional<ImageResult> result;
+  std::vector<std::coroutine_handle<>> waiters;
+};
+
+namespace {
+struct DeleteLater {
+  void operator()(QObject *o) const {
+    if (o) o->deleteLater();
+  }
+};
+
+struct PendingAwaiter {
+  NetworkImagePending *pending;
+  bool await_ready() const noexcept { return pending->result.has_value(); }
+  void await_suspend(std::coroutine_handle<> h) { pending->waiters.push_back(h); }
+  ImageResult await_resume() const { return *pending->result; }
+};
+
+ImageResult failure(const QString &why, bool refused = false) {
+  ImageResult r;
+  r.error = why;
+  r.refused = refused;
+  return r;
+}
+
+QCoro::Task<ImageResult> fetchImage(QUrl url, NetworkImageOptions opts) {
+  QNetworkRequest request(url);
+  // Redirects are checked one by one below; cookies are not ours to send.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+  request.setMaximumRedirectsAllowed(5);
+  request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+  request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+
+  std::unique_ptr<QNetworkReply, DeleteLater> reply(ApiClient::networkManager().get(request));
+  QNetworkReply *raw = reply.get();
+  bool timedOut = false;
+  bool tooLarge = false;
+  bool badRedirect = false;
+
+  QTimer timer;
+  timer.setSingleShot(true);
+  QObject::connect(&timer, &QTimer::timeout, raw, [&timedOut, raw] {
+    timedOut = true;
+    raw->abort();
+  });
+  QObject::connect(raw, &QNetworkReply::redirected, raw, [&badRedirect, raw, url](const QUrl &target) {
+    const bool downgrade = url.scheme() == QLatin1String("https") && target.scheme() != QLatin1String("https");
+    if (!NetworkImage::isAllowed(target) || downgrade) {
+      badRedirect = true;
+      raw->abort();
+      return;
+    }
+    Q_EMIT raw->redirectAllowed();
+  });
+  const qint64 maxBytes = opts.maxBytes;
+  QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [&tooLarge, raw, maxBytes] {
+    bool ok = false;
+    const qint64 declared = raw->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+    if (ok && declared > maxBytes) {
+      tooLarge = true;
+      raw->abort();
+    }
+  });
+  QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [&tooLarge, raw, maxBytes](qint64 received, qint64) {
+    if (received > maxBytes) {
+      tooLarge = true;
+      raw->abort();
+    }
+  });
+  timer.start(opts.timeoutMs);
+
+  co_await raw;
+  timer.stop();
+
+  if (timedOut) co_return failure(QStringLiteral("image download timed out after %1 ms").arg(opts.timeoutMs));
+  if (tooLarge) co_return failure(QStringLiteral("image larger than %1 bytes").arg(opts.maxBytes));
+  if (badRedirect) co_return failure(QStringLiteral("image redirect refused"), true);
+  const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  if (raw->error() != QNetworkReply::NoError && (status < 200 || status > 299))
+    co_return failure(status ? QStringLiteral("image request answered HTTP %1").arg(status)
+                             : QStringLiteral("image download failed (network error %1)").arg(raw->error()));
+  if (status < 200 || status > 299) co_return failure(QStringLiteral("image request answered HTTP %1").arg(status));
+
+  QByteArray bytes = raw->readAll();
+  if (bytes.size() > opts.maxBytes) co_return failure(QStringLiteral("image larger than %1 bytes").arg(opts.maxBytes));
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  reader.setDecideFormatFromContent(true);
+  const QSize size = reader.size();
+  if (!size.isValid()) co_return failure(QStringLiteral("not an image"));
+  if (static_cast<qint64>(size.width()) * size.height() > opts.maxPixels)
+    co_return failure(QStringLiteral("image of %1 x %2 pixels is too large").arg(size.width()).arg(size.height()));
+  ImageResult r;
+  r.image = reader.read();
+  if (r.image.isNull()) r.error = QStringLiteral("image could not be decoded: ") + reader.errorString();
+  co_return r;
+}
+}  // namespace
+
+NetworkImage::NetworkImage(NetworkImageOptions options, QObject *parent) : QObject(parent), options_(options) {
+  cache_.setMaxCost(options_.cacheBytes);
+}
+
+NetworkImage::~NetworkImage() = default;
+
+NetworkImage &NetworkImage::shared() {
+  static QPointer<NetworkImage> instance;
+  if (!instance) instance = new NetworkImage({}, QCoreApplication::instance());
+  return *instance;
+}
+
+bool NetworkImage::isAllowed(const QUrl &url, QString *why) {
+  auto refuse = [why](const QString &text) {
+    if (why) *why = text;
+    return false;
+  };
+  if (!url.isValid() || url.isRelative()) return refuse(QStringLiteral("image address is not valid"));
+  const QString scheme = url.scheme().toLower();
+  if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+    return refuse(QStringLiteral("image address must use http or https"));
+  if (url.host().isEmpty()) return refuse(QStringLiteral("image address has no host"));
+  // Credentials in the address would go out as an Authorization header.
+  if (!url.userInfo().isEmpty()) return refuse(QStringLiteral("image address must not carry user credentials"));
+  return true;
+}
+
+QString NetworkImage::cacheKey(const QUrl &url) {
+  return url.adjusted(QUrl::RemoveFragment).toString(QUrl::FullyEncoded);
+}
+
+bool NetworkImage::isCached(const QString &address) const {
+  return cache_.contains(cacheKey(QUrl(address.trimmed())));
+}
+
+QCoro::Task<ImageResult> NetworkImage::load(QString address) {
+  QPointer<NetworkImage> self(this);
+  const QUrl url(address.trimmed(), QUrl::StrictMode);
+  QString why;
+  if (!isAllowed(url, &why)) co_return failure(why, true);
+  const QString key = cacheKey(url);
+  if (const QImage *hit = cache_.object(key)) {
+    ImageResult r;
+    r.image = *hit;
+    co_return r;
+  }
+  // A named awaiter holding a plain pointer: GCC 12 mishandles temporaries
+  // with destructors inside co_await expressions. `running` keeps it alive.
+  const QSharedPointer<NetworkImagePending> running = pending_.value(key);
+  if (running) {
+    PendingAwaiter awaiter{running.data()};
+    ImageResult shared = co_await awaiter;
+    co_return shared;
+  }
+
+  const auto pending = QSharedPointer<NetworkImagePending>::create();
+  pending_.insert(key, pending);
+  const ImageResult result = co_await fetchImage(url, options_);
+  if (self) {
+    pending_.remove(key);
+    if (result.ok()) {
+      const qint64 cost = result.image.sizeInBytes();
+      if (cost <= cache_.maxCost()) cache_.insert(key, new QImage(result.image), cost);
+    }
+  }
+  pending->result = result;
+  // The others resume from the event loop, after this caller has its image.
+  for (std::coroutine_handle<> h : std::exchange(pending->waiters, {}))
+    QTimer::singleShot(0, QCoreApplication::instance(), [h] { h.resume(); });
+  co_return result;
+}
+
+QCoro::Task<ImageResult> NetworkImage::loadOr(QString address, QString fallbackPath) {
+  ImageResult r = co_await load(std::move(address));
+  if (!r.ok() && !fallbackPath.isEmpty()) r.image = QImage(fallbackPath);
+  co_return r;
+}
+
+// ---- NetworkImageLabel ----
+
+NetworkImageLabel::NetworkImageLabel(QWidget *parent, NetworkImage *loader) : QLabel(parent), loader_(loader) {}
+
+void NetworkImageLabel::setSource(const QString &address, const QString &fallbackPath) {
+  address_ = address;
+  error_.clear();
+  clear();
+  shown_ = QImage();
+  showsFallback_ = false;
+  fetch(address, fallbackPath, ++generation_);
+}
+
+QCoro::Task<> NetworkImageLabel::fetch(QString address, QString fallbackPath, quint64 generation) {
+  QPointer<NetworkImageLabel> self(this);
+  QPointer<NetworkImage> loader = loader_ ? loader_ : QPointer<NetworkImage>(&NetworkImage::shared());
+  const ImageResult r = co_await loader->load(address);
+  // The label may be gone, or showing a newer address by now.
+  if (!self || generation != generation_) co_return;
+  if (r.ok()) {
+    display(r.image, false);
+    co_return;
+  }
+  error_ = r.error;
+  display(fallbackPath.isEmpty() ? QImage() : QImage(fallbackPath), true);
+}
+
+void NetworkImageLabel::display(const QImage &image, bool fallback) {
+  shown_ = image;
+  showsFallback_ = fallback;
+  if (image.isNull()) clear();
+  else setPixmap(QPixmap::fromImage(image));
+  Q_EMIT imageShown(!fallback);
+}

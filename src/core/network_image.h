@@ -1,0 +1,95 @@
+#pragma once
+// Images from the network: http and https only, never an Authorization
+// header, capped in bytes, pixels and time, one download per address however
+// many views ask at once, and a cache bounded in bytes.
+
+#include <QCache>
+#include <QHash>
+#include <QImage>
+#include <QLabel>
+#include <QObject>
+#include <QPointer>
+#include <QSharedPointer>
+#include <QString>
+#include <QUrl>
+#include <QCoro/QCoroTask>
+
+struct ImageResult {
+  QImage image;
+  QString error;         // empty on success; holds no address
+  bool refused = false;  // the address was not tried
+  [[nodiscard]] bool ok() const { return error.isEmpty() && !image.isNull(); }
+};
+
+struct NetworkImageOptions {
+  qint64 maxBytes = 10 * 1024 * 1024;     // encoded size of one image
+  qint64 maxPixels = 6000LL * 6000LL;     // decoded width x height
+  int timeoutMs = 30000;                  // a whole download
+  qint64 cacheBytes = 64 * 1024 * 1024;   // decoded images kept in memory
+};
+
+class NetworkImagePending;
+
+class NetworkImage final : public QObject {
+  Q_OBJECT
+public:
+  explicit NetworkImage(NetworkImageOptions options = {}, QObject *parent = nullptr);
+  ~NetworkImage() override;
+
+  // The loader of the user-interface thread.
+  static NetworkImage &shared();
+
+  // http or https with a host and no user credentials; *why says why not.
+  static bool isAllowed(const QUrl &url, QString *why = nullptr);
+
+  // Loads an image; a cached one comes back at once.
+  QCoro::Task<ImageResult> load(QString address);
+  // As load(), but a failed or refused address yields the image of the
+  // fallback asset (resource or file path). The error text is kept.
+  QCoro::Task<ImageResult> loadOr(QString address, QString fallbackPath);
+
+  [[nodiscard]] bool isCached(const QString &address) const;
+  [[nodiscard]] qint64 cachedBytes() const { return cache_.totalCost(); }
+  [[nodiscard]] int inFlight() const { return static_cast<int>(pending_.size()); }
+  [[nodiscard]] const NetworkImageOptions &options() const { return options_; }
+  void clearCache() { cache_.clear(); }
+
+private:
+  QCoro::Task<ImageResult> download(QUrl url);
+  static QString cacheKey(const QUrl &url);
+
+  NetworkImageOptions options_;
+  QCache<QString, QImage> cache_;
+  QHash<QString, QSharedPointer<NetworkImagePending>> pending_;
+};
+
+// A label that shows a network image, or the fallback asset when the image
+// cannot be had. Late replies never touch a destroyed label, and only the
+// latest address set is shown.
+class NetworkImageLabel final : public QLabel {
+  Q_OBJECT
+public:
+  explicit NetworkImageLabel(QWidget *parent = nullptr, NetworkImage *loader = nullptr);
+
+  // Starts loading; the fallback asset shows when the image cannot be had.
+  void setSource(const QString &address, const QString &fallbackPath = {});
+  [[nodiscard]] QString source() const { return address_; }
+  // The image shown last, for tests and for callers that scale it.
+  [[nodiscard]] QImage shownImage() const { return shown_; }
+  [[nodiscard]] bool showsFallback() const { return showsFallback_; }
+  [[nodiscard]] QString lastError() const { return error_; }
+
+Q_SIGNALS:
+  void imageShown(bool loaded);
+
+private:
+  QCoro::Task<> fetch(QString address, QString fallbackPath, quint64 generation);
+  void display(const QImage &image, bool fallback);
+
+  QPointer<NetworkImage> loader_;
+  QString address_;
+  QImage shown_;
+  QString error_;
+  bool showsFallback_ = false;
+  quint64 generation_ = 0;
+};

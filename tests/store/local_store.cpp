@@ -1,0 +1,335 @@
+#include "local_store.h"
+
+#include "store_http.h"
+#include "store_routes.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <exception>
+
+namespace {
+// A long-running store would otherwise keep every request forever.
+constexpr qsizetype kMaxRecorded = 10000;
+
+QByteArray quotedParam(const QByteArray &header, const QByteArray &key) {
+  for (QByteArray part : header.split(';')) {
+    part = part.trimmed();
+    if (!part.toLower().startsWith(key + '=')) continue;
+    QByteArray v = part.mid(key.size() + 1).trimmed();
+    if (v.size() >= 2 && v.startsWith('"') && v.endsWith('"')) v = v.mid(1, v.size() - 2);
+    return v;
+  }
+  return {};
+}
+}  // namespace
+
+// ---- StoreRequest ----
+
+bool StoreRequest::hasHeader(const QByteArray &name) const {
+  const QByteArray lower = name.toLower();
+  for (const auto &h : headers)
+    if (h.first == lower) return true;
+  return false;
+}
+
+QByteArray StoreRequest::header(const QByteArray &name) const {
+  const QByteArray lower = name.toLower();
+  for (const auto &h : headers)
+    if (h.first == lower) return h.second;
+  return {};
+}
+
+QString StoreRequest::queryValue(const QString &key) const {
+  for (const auto &q : query)
+    if (q.first == key) return q.second;
+  return {};
+}
+
+bool StoreRequest::hasQuery(const QString &key) const {
+  for (const auto &q : query)
+    if (q.first == key) return true;
+  return false;
+}
+
+QString StoreRequest::bearerToken() const {
+  const QByteArray value = header("authorization");
+  if (!value.startsWith("Bearer ")) return {};
+  return QString::fromUtf8(value.mid(7)).trimmed();
+}
+
+std::optional<QJsonValue> StoreRequest::json() const {
+  QJsonParseError err{};
+  const QJsonDocument doc = QJsonDocument::fromJson(body, &err);
+  if (err.error != QJsonParseError::NoError) return std::nullopt;
+  if (doc.isObject()) return QJsonValue(doc.object());
+  if (doc.isArray()) return QJsonValue(doc.array());
+  return std::nullopt;
+}
+
+std::optional<QList<QPair<QString, QByteArray>>> StoreRequest::formFields() const {
+  const QByteArray type = header("content-type");
+  if (!type.trimmed().toLower().startsWith("multipart/form-data")) return std::nullopt;
+  const QByteArray boundary = quotedParam(type, "boundary");
+  if (boundary.isEmpty()) return std::nullopt;
+  const QByteArray delimiter = "--" + boundary;
+  QList<QPair<QString, QByteArray>> fields;
+  qsizetype pos = body.indexOf(delimiter);
+  if (pos < 0) return std::nullopt;
+  for (;;) {
+    pos += delimiter.size();
+    if (body.mid(pos, 2) == "--") return fields;  // closing delimiter
+    if (body.mid(pos, 2) != "\r\n") return std::nullopt;
+    pos += 2;
+    const qsizetype headersEnd = body.indexOf("\r\n\r\n", pos);
+    if (headersEnd < 0) return std::nullopt;
+    QByteArray name;
+    bool named = false;
+    for (const QByteArray &line : body.mid(pos, headersEnd - pos).split('\n')) {
+      const QByteArray l = line.trimmed();
+      if (l.toLower().startsWith("content-disposition:")) {
+        const QByteArray disposition = l.mid(20);
+        if (disposition.toLower().contains("name=")) {
+          name = quotedParam(disposition, "name");
+          named = true;
+        }
+      }
+    }
+    if (!named) return std::nullopt;
+    const qsizetype contentStart = headersEnd + 4;
+    const qsizetype next = body.indexOf("\r\n" + delimiter, contentStart);
+    if (next < 0) return std::nullopt;
+    fields.append({QString::fromUtf8(name), body.mid(contentStart, next - contentStart)});
+    pos = next + 2;
+  }
+}
+
+// ---- StoreReply ----
+
+StoreReply StoreReply::json(const QJsonValue &value, int status) {
+  StoreReply r;
+  r.status = status;
+  if (value.isObject()) r.body = QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+  else if (value.isArray()) r.body = QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+  else r.body = "null";
+  return r;
+}
+
+StoreReply StoreReply::data(const QJsonValue &value, int status) {
+  return json(QJsonObject{{QStringLiteral("data"), value}}, status);
+}
+
+StoreReply StoreReply::message(int status, const QString &text) {
+  return json(QJsonObject{{QStringLiteral("message"), text}}, status);
+}
+
+StoreReply StoreReply::bytes(QByteArray body, QByteArray contentType, int status) {
+  StoreReply r;
+  r.status = status;
+  r.body = std::move(body);
+  r.contentType = std::move(contentType);
+  return r;
+}
+
+StoreReply StoreReply::redirect(const QString &location, int status) {
+  StoreReply r;
+  r.status = status;
+  r.contentType = "text/plain";
+  r.headers.append({"Location", location.toUtf8()});
+  return r;
+}
+
+// ---- LocalStore ----
+
+QString LocalStore::demoToken() {
+  // Made-up fixture value; it is no secret of any real service.
+  return QStringLiteral("lorvenda-demo-7c1f4e2a9b30d586");
+}
+
+LocalStore::LocalStore(QObject *parent) : QObject(parent), server_(new QTcpServer(this)) {
+  connect(server_, &QTcpServer::newConnection, this, &LocalStore::acceptConnections);
+  storeroutes::install(*this);
+}
+
+LocalStore::~LocalStore() = default;
+
+bool LocalStore::listen(quint16 port) {
+  if (!server_->listen(QHostAddress::LocalHost, port)) {
+    error_ = server_->errorString();
+    return false;
+  }
+  error_.clear();
+  return true;
+}
+
+quint16 LocalStore::port() const { return server_->serverPort(); }
+
+QString LocalStore::baseUrl() const {
+  return QStringLiteral("http://127.0.0.1:") + QString::number(port());
+}
+
+void LocalStore::acceptConnections() {
+  while (QTcpSocket *socket = server_->nextPendingConnection()) new StoreConnection(socket, this);
+}
+
+void LocalStore::route(const QByteArray &method, const QString &pattern, Handler handler) {
+  for (Route &r : routes_) {
+    if (r.method == method && r.pattern == pattern) {
+      r.handler = std::move(handler);
+      return;
+    }
+  }
+  routes_.append({method, pattern, std::move(handler)});
+}
+
+bool LocalStore::matches(const QString &pattern, const QStringList &segments, QHash<QString, QString> *params) {
+  const QStringList parts = pattern.mid(pattern.startsWith(QLatin1Char('/')) ? 1 : 0).split(QLatin1Char('/'));
+  if (parts.size() != segments.size()) return false;
+  QHash<QString, QString> found;
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    if (parts[i].startsWith(QLatin1Char(':')) && parts[i].size() > 1) {
+      if (segments[i].isEmpty()) return false;
+      found.insert(parts[i].mid(1), segments[i]);
+    } else if (parts[i] != segments[i]) {
+      return false;
+    }
+  }
+  if (params) *params = found;
+  return true;
+}
+
+void LocalStore::script(const QByteArray &method, const QString &pattern, StoreFailure failure) {
+  scripts_.append({method, pattern, failure});
+}
+
+void LocalStore::failWith(const QByteArray &method, const QString &pattern, int status, const QByteArray &body,
+                          int times) {
+  script(method, pattern, {StoreFailureKind::Status, status, body, 0, times});
+}
+
+void LocalStore::sendMalformed(const QByteArray &method, const QString &pattern, int times) {
+  script(method, pattern, {StoreFailureKind::MalformedBody, 200, {}, 0, times});
+}
+
+void LocalStore::delay(const QByteArray &method, const QString &pattern, int ms, int times) {
+  script(method, pattern, {StoreFailureKind::Delay, 200, {}, ms, times});
+}
+
+void LocalStore::hold(const QByteArray &method, const QString &pattern, int times) {
+  script(method, pattern, {StoreFailureKind::Hold, 200, {}, 0, times});
+}
+
+void LocalStore::drop(const QByteArray &method, const QString &pattern, int times) {
+  script(method, pattern, {StoreFailureKind::Drop, 200, {}, 0, times});
+}
+
+void LocalStore::clearScripts() { scripts_.clear(); }
+
+int LocalStore::heldCount() const {
+  int n = 0;
+  for (const Held &h : held_)
+    if (h.connection && h.connection->awaitingReply()) ++n;
+  return n;
+}
+
+void LocalStore::releaseHeld() {
+  const QList<Held> held = std::exchange(held_, {});
+  for (const Held &h : held) {
+    if (!h.connection) continue;
+    StoreRequest request = h.request;
+    h.connection->reply(answer(request));
+  }
+}
+
+QList<StoreRequest> LocalStore::requestsTo(const QByteArray &method, const QString &pattern) const {
+  QList<StoreRequest> out;
+  for (const StoreRequest &r : requests_)
+    if (r.method == method && matches(pattern, r.segments)) out.append(r);
+  return out;
+}
+
+int LocalStore::count(const QByteArray &method, const QString &pattern) const {
+  return static_cast<int>(requestsTo(method, pattern).size());
+}
+
+void LocalStore::setAppVersion(const QString &version, int forceUpdate) {
+  appVersion_ = version;
+  forceUpdate_ = forceUpdate;
+}
+
+QJsonValue LocalStore::fixture(const QString &name) const {
+  QFile f(QStringLiteral(":/store/") + name + QStringLiteral(".json"));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  QByteArray text = f.readAll();
+  text.replace("{{base}}", baseUrl().toUtf8());
+  const QJsonDocument doc = QJsonDocument::fromJson(text);
+  if (doc.isObject()) return doc.object();
+  if (doc.isArray()) return doc.array();
+  return {};
+}
+
+std::optional<StoreFailure> LocalStore::takeFailure(const StoreRequest &request) {
+  for (qsizetype i = 0; i < scripts_.size(); ++i) {
+    Script &s = scripts_[i];
+    if (s.failure.times == 0 || s.method != request.method || !matches(s.pattern, request.segments)) continue;
+    const StoreFailure f = s.failure;
+    if (s.failure.times > 0 && --s.failure.times == 0) scripts_.removeAt(i);
+    return f;
+  }
+  return std::nullopt;
+}
+
+StoreReply LocalStore::answer(StoreRequest &request) const {
+  const QByteArray method = request.method == "HEAD" ? QByteArray("GET") : request.method;
+  for (const Route &r : routes_) {
+    if (r.method != method || !matches(r.pattern, request.segments, &request.params)) continue;
+    try {
+      return r.handler(request);
+    } catch (const std::exception &e) {
+      return StoreReply::message(500, QString::fromUtf8(e.what()));
+    } catch (...) {
+      return StoreReply::message(500, QStringLiteral("Server Error"));
+    }
+  }
+  return StoreReply::message(404, QStringLiteral("Not found"));
+}
+
+void LocalStore::handle(StoreConnection *connection, StoreRequest request) {
+  requests_.append(request);
+  if (requests_.size() > kMaxRecorded) requests_.removeFirst();
+  Q_EMIT requestReceived(request);
+
+  const std::optional<StoreFailure> failure = takeFailure(request);
+  if (!failure) {
+    connection->reply(answer(request));
+    return;
+  }
+  switch (failure->kind) {
+  case StoreFailureKind::Status: {
+    StoreReply r = StoreReply::bytes(failure->body, "application/json", failure->status);
+    connection->reply(r);
+    break;
+  }
+  case StoreFailureKind::MalformedBody:
+    connection->reply(StoreReply::bytes(R"({"data": [{"id": "1", "title": )", "application/json"));
+    break;
+  case StoreFailureKind::Delay: {
+    QPointer<StoreConnection> conn(connection);
+    QTimer::singleShot(failure->delayMs, connection, [this, conn, request]() mutable {
+      if (conn) conn->reply(answer(request));
+    });
+    break;
+  }
+  case StoreFailureKind::Hold:
+    held_.append({QPointer<StoreConnection>(connection), request});
+    break;
+  case StoreFailureKind::Drop:
+    connection->drop();
+    break;
+  }
+}

@@ -1,1 +1,0 @@
-namespace lorvenda_store_placeholder { int unused = 0; }

@@ -1,0 +1,146 @@
+#include "store_routes.h"
+
+#include "local_store.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLinearGradient>
+#include <QPainter>
+
+// Adding an endpoint: write one handler below and add its line to kRoutes.
+
+namespace storeroutes {
+namespace {
+
+QJsonObject pagination(qsizetype total) {
+  return QJsonObject{{QStringLiteral("pagination"),
+                      QJsonObject{{QStringLiteral("total"), total},
+                                  {QStringLiteral("count"), total},
+                                  {QStringLiteral("per_page"), qMax<qsizetype>(total, 10)},
+                                  {QStringLiteral("current_page"), 1},
+                                  {QStringLiteral("total_pages"), 1},
+                                  {QStringLiteral("links"), QJsonObject()}}}};
+}
+
+StoreReply unauthenticated() { return StoreReply::message(401, QStringLiteral("Unauthenticated.")); }
+
+// GET /v1/languages?search=status:1 — every fixture language is active.
+StoreReply languages(LocalStore &store, const StoreRequest &) {
+  const QJsonArray list = store.fixture(QStringLiteral("languages")).toArray();
+  return StoreReply::json(QJsonObject{{QStringLiteral("data"), list}, {QStringLiteral("meta"), pagination(list.size())}});
+}
+
+// GET /v1/auth/check — the signed-in user of the bearer token.
+StoreReply authCheck(LocalStore &store, const StoreRequest &request) {
+  if (request.bearerToken() != LocalStore::demoToken()) return unauthenticated();
+  return StoreReply::data(store.fixture(QStringLiteral("user")));
+}
+
+// GET /v1/settings/app/version/2 — the latest client version.
+StoreReply appVersion(LocalStore &store, const StoreRequest &) {
+  return StoreReply::data(QJsonObject{{QStringLiteral("version"), store.appVersion()},
+                                      {QStringLiteral("app_link"), store.url(QStringLiteral("/download"))},
+                                      {QStringLiteral("force_update"), store.forceUpdate()}});
+}
+
+// GET /images/<folder>/<name> — the generated PNGs.
+StoreReply image(LocalStore &store, const StoreRequest &request) {
+  const QByteArray png = store.image(request.params.value(QStringLiteral("folder")) + QLatin1Char('/') +
+                                     request.params.value(QStringLiteral("name")));
+  if (png.isEmpty()) return StoreReply::message(404, QStringLiteral("Not found"));
+  return StoreReply::bytes(png, "image/png");
+}
+
+struct Entry {
+  const char *method;
+  const char *pattern;
+  StoreReply (*handler)(LocalStore &, const StoreRequest &);
+};
+
+const Entry kRoutes[] = {
+    {"GET", "/v1/languages", languages},
+    {"GET", "/v1/auth/check", authCheck},
+    {"GET", "/v1/settings/app/version/2", appVersion},
+    {"GET", "/images/:folder/:name", image},
+};
+
+QByteArray png(const QImage &img) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  img.save(&buffer, "PNG");
+  return bytes;
+}
+
+// A plain book cover: a coloured gradient, a spine band and a medallion.
+QByteArray cover(int seed) {
+  QImage img(200, 300, QImage::Format_ARGB32_Premultiplied);
+  const QColor base = QColor::fromHsv((seed * 67) % 360, 140, 190);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient g(0, 0, 0, 300);
+  g.setColorAt(0, base.lighter(130));
+  g.setColorAt(1, base.darker(140));
+  p.fillRect(img.rect(), g);
+  p.fillRect(QRect(170, 0, 30, 300), base.darker(170));
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(255, 255, 255, 200));
+  p.drawEllipse(QPointF(85, 120), 45, 45);
+  p.setBrush(base);
+  p.drawEllipse(QPointF(85, 120), 25, 25);
+  p.fillRect(QRect(30, 220, 110, 10), QColor(255, 255, 255, 180));
+  p.fillRect(QRect(45, 240, 80, 6), QColor(255, 255, 255, 140));
+  p.end();
+  return png(img);
+}
+
+// A made-up three-stripe flag per language code.
+QByteArray flag(int seed) {
+  QImage img(48, 32, QImage::Format_ARGB32_Premultiplied);
+  QPainter p(&img);
+  for (int i = 0; i < 3; ++i)
+    p.fillRect(QRect(0, i * 32 / 3, 48, 32 / 3 + 1), QColor::fromHsv((seed * 53 + i * 120) % 360, 170, 220));
+  p.end();
+  return png(img);
+}
+
+QByteArray avatar() {
+  QImage img(96, 96, QImage::Format_ARGB32_Premultiplied);
+  img.fill(QColor(0xF9, 0xF9, 0xF9));
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0x00, 0x98, 0x83));
+  p.drawEllipse(QPointF(48, 36), 20, 20);
+  p.drawEllipse(QRectF(16, 62, 64, 60));
+  p.end();
+  return png(img);
+}
+
+void generateImages(LocalStore &store) {
+  int seed = 0;
+  for (const QJsonValue &doc : store.fixture(QStringLiteral("documents")).toArray()) {
+    const QString id = doc.toObject().value(QStringLiteral("id")).toString();
+    store.setImage(QStringLiteral("covers/") + id + QStringLiteral(".png"), cover(++seed));
+  }
+  seed = 0;
+  for (const QJsonValue &lang : store.fixture(QStringLiteral("languages")).toArray()) {
+    const QString code = lang.toObject().value(QStringLiteral("short")).toString();
+    store.setImage(QStringLiteral("flags/") + code + QStringLiteral(".png"), flag(++seed));
+  }
+  store.setImage(QStringLiteral("avatars/demo.png"), avatar());
+}
+}  // namespace
+
+void install(LocalStore &store) {
+  generateImages(store);
+  for (const Entry &e : kRoutes) {
+    auto *handler = e.handler;
+    store.route(e.method, QString::fromLatin1(e.pattern),
+                [&store, handler](const StoreRequest &request) { return handler(store, request); });
+  }
+}
+}  // namespace storeroutes
