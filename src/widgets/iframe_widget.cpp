@@ -1,0 +1,176 @@
+#include "widgets/iframe_widget.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QVBoxLayout>
+#include <gumbo.h>
+
+#ifdef LORVENDA_HAS_WEBENGINE
+#include <QWebEngineProfile>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+#endif
+
+namespace {
+// Depth-first search for the first <iframe> element; iterative, so a deeply
+// nested snippet cannot exhaust the stack.
+QString firstIframeSrc(const GumboNode *root) {
+  std::vector<const GumboNode *> stack{root};
+  while (!stack.empty()) {
+    const GumboNode *node = stack.back();
+    stack.pop_back();
+    if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE) continue;
+    const GumboElement &el = node->v.element;
+    if (el.tag == GUMBO_TAG_IFRAME) {
+      const GumboAttribute *src = gumbo_get_attribute(&el.attributes, "src");
+      return src ? QString::fromUtf8(src->value) : QString();
+    }
+    for (unsigned int i = el.children.length; i > 0; --i)
+      stack.push_back(static_cast<const GumboNode *>(el.children.data[i - 1]));
+  }
+  return {};
+}
+
+bool isAllowedEmbed(const QUrl &url) {
+  return url.isValid() && url.scheme() == QLatin1String("https") && url.userInfo().isEmpty() &&
+         (url.port() == -1 || url.port() == 443) &&
+         IframeViewer::allowedHosts().contains(url.host(QUrl::FullyDecoded).toLower());
+}
+
+#ifdef LORVENDA_HAS_WEBENGINE
+void openExternally(const QUrl &url) {
+  const QString scheme = url.scheme();
+  if (url.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http")))
+    QDesktopServices::openUrl(url);
+}
+
+// Only the page we built may load in the main frame; the player's own frames
+// may move within the allowed hosts.
+class LockedPage final : public QWebEnginePage {
+public:
+  LockedPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent) {
+    connect(this, &QWebEnginePage::featurePermissionRequested, this,
+            [this](const QUrl &origin, QWebEnginePage::Feature feature) {
+              setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
+            });
+  }
+  void loadOwnPage(const QString &html) {
+    ownLoadPending_ = true;
+    setHtml(html, QUrl());
+  }
+
+protected:
+  bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override {
+    if (isMainFrame) {
+      if (ownLoadPending_ && url.scheme() == QLatin1String("data")) {
+        ownLoadPending_ = false;
+        return true;
+      }
+      return false;
+    }
+    const QString scheme = url.scheme();
+    if (scheme == QLatin1String("about")) return true;
+    return isAllowedEmbed(url);
+  }
+  // New windows go to the system browser: a throwaway page catches the
+  // address of the first navigation and refuses it.
+  QWebEnginePage *createWindow(WebWindowType) override {
+    return new CatchingPage(profile(), this);
+  }
+
+private:
+  class CatchingPage final : public QWebEnginePage {
+  public:
+    CatchingPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent) {}
+
+  protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool) override {
+      openExternally(url);
+      deleteLater();
+      return false;
+    }
+  };
+
+  bool ownLoadPending_ = false;
+};
+
+QWebEngineProfile *lockedProfile() {
+  // Off the record: nothing of the player stays on disk.
+  static QWebEngineProfile *profile = [] {
+    auto *p = new QWebEngineProfile(qApp);
+    p->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    p->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    return p;
+  }();
+  return profile;
+}
+#endif
+}  // namespace
+
+const QStringList &IframeViewer::allowedHosts() {
+  static const QStringList hosts{
+      QStringLiteral("aparat.com"),       QStringLiteral("www.aparat.com"),
+      QStringLiteral("youtube.com"),      QStringLiteral("www.youtube.com"),
+      QStringLiteral("www.youtube-nocookie.com"), QStringLiteral("player.vimeo.com"),
+  };
+  return hosts;
+}
+
+QUrl IframeViewer::acceptedEmbedUrl(const QString &video) {
+  if (video.trimmed().isEmpty()) return {};
+  const QByteArray utf8 = video.toUtf8();
+  GumboOutput *out = gumbo_parse_with_options(&kGumboDefaultOptions, utf8.constData(), utf8.size());
+  if (!out) return {};
+  QString src = firstIframeSrc(out->root).trimmed();
+  gumbo_destroy_output(&kGumboDefaultOptions, out);
+  // A scheme-relative address is taken over https, never over plain http.
+  if (src.startsWith(QLatin1String("//"))) src.prepend(QStringLiteral("https:"));
+  const QUrl url(src, QUrl::StrictMode);
+  return isAllowedEmbed(url) ? url : QUrl();
+}
+
+QString IframeViewer::buildPage(const QUrl &embedUrl) {
+  if (!isAllowedEmbed(embedUrl)) return {};
+  const QString src = QString::fromLatin1(embedUrl.toEncoded(QUrl::FullyEncoded)).toHtmlEscaped();
+  const QString origin = QStringLiteral("https://") + embedUrl.host(QUrl::FullyEncoded);
+  return QStringLiteral(
+             "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+             "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+             "style-src 'unsafe-inline'; frame-src %1\">"
+             "<meta name=\"referrer\" content=\"strict-origin-when-cross-origin\">"
+             "<style>html,body{margin:0;padding:0;height:100%;overflow:hidden;background:#000}"
+             "iframe{display:block;border:0;width:100%;height:100%}</style></head><body>"
+             "<iframe src=\"%2\" allow=\"autoplay; encrypted-media; picture-in-picture; fullscreen\" "
+             "sandbox=\"allow-scripts allow-same-origin allow-presentation allow-popups "
+             "allow-popups-to-escape-sandbox\"></iframe></body></html>")
+      .arg(origin.toHtmlEscaped(), src);
+}
+
+IframeViewer::IframeViewer(const QString &video, QWidget *parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("iframeViewer"));
+  embedUrl_ = acceptedEmbedUrl(video);
+  pageHtml_ = embedUrl_.isEmpty() ? QString() : buildPage(embedUrl_);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  setFixedHeight(0);
+#ifdef LORVENDA_HAS_WEBENGINE
+  if (pageHtml_.isEmpty()) return;
+  auto *box = new QVBoxLayout(this);
+  box->setContentsMargins(0, 0, 0, 0);
+  auto *view = new QWebEngineView(this);
+  auto *page = new LockedPage(lockedProfile(), view);
+  QWebEngineSettings *s = page->settings();
+  s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+  s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+  s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+  s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+  s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+  s->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
+  s->setAttribute(QWebEngineSettings::AllowGeolocationOnInsecureOrigins, false);
+  view->setPage(page);
+  page->loadOwnPage(pageHtml_);
+  box->addWidget(view);
+  view_ = view;
+  setFixedHeight(viewHeight);
+#endif
+}
