@@ -7,6 +7,7 @@
 #include <QTest>
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 std::vector<testreg::Entry> &testreg::entries() {
   static std::vector<Entry> list;
@@ -17,6 +18,9 @@ int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   // Tests never touch the user's keyring.
   if (qEnvironmentVariableIsEmpty("LORVENDA_NO_KEYRING")) qputenv("LORVENDA_NO_KEYRING", "1");
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   QApplication app(argc, argv);
   QStandardPaths::setTestModeEnabled(true);
   const QByteArray only = qgetenv("LORVENDA_TEST_CLASS");

@@ -1,0 +1,145 @@
+#include "my_app.h"
+
+#include "core/app_scope.h"
+#include "core/fonts.h"
+#include "core/injector.h"
+#include "core/localization.h"
+#include "core/router.h"
+#include "core/router_view.h"
+#include "routing/app_module.h"
+#include "screens/main_view/cubit/language_cubit.h"
+#include "screens/main_view/cubit/theme_cubit.h"
+#include "services/book_database.h"
+#include "utils/shared_preferences_manager.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+// ---------------------------------------------------------------- root
+
+MyApp::MyApp(ScreenFactories factories, QWidget *parent)
+    : QWidget(parent), injector_(std::make_unique<Injector>()) {
+  setObjectName(QStringLiteral("myApp"));
+  provideStateHolders(AppScope::instance());
+  // The root rebuilds on the theme, so its holder is made at once.
+  if (auto *theme = AppScope::instance().get<ThemeCubit>()) theme->listen([this](const AppTheme &) { applyTheme_(); }, this);
+  applyTheme_();
+
+  const AppModule module(std::move(factories));
+  module.binds(*injector_);  // AuthService is made here
+  router_ = new Router(this);
+  router_->setRoutes(module.routes());
+  router_->setInitialRoute(QString::fromLatin1(initialRoute));
+
+  auto *box = new QVBoxLayout(this);
+  box->setContentsMargins(0, 0, 0, 0);
+  view_ = new RouterView(router_, this);
+  box->addWidget(view_);
+  router_->start();
+}
+
+MyApp::~MyApp() {
+  // Pages first: they may still look at the router and the injector.
+  delete view_;
+  delete router_;
+  injector_.reset();
+}
+
+void MyApp::provideStateHolders(AppScope &scope) {
+  static bool provided = false;
+  if (provided) return;
+  provided = true;
+  // In this order; each holder joins here as its issue lands.
+  scope.registerFactory<ThemeCubit>([] { return std::make_unique<ThemeCubit>(); });
+  scope.registerFactory<LanguageCubit>([] { return std::make_unique<LanguageCubit>(); });
+  // AuthCubit, DashboardCubit, GiftCardCubit, AddToCartCubit, LorvendaneCubit,
+  // CategoriesCubit, SectionDetailsCubit, StaffDetailsCubit, LibraryCubit,
+  // FAQCubit, DocumentsListCubit, ShowMoreCubit, ProfileCubit,
+  // PublishersListCubit, AuthorsListCubit, ProducersListCubit, CartCubit.
+}
+
+void MyApp::applyTheme_() {
+  auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+  auto *theme = AppScope::instance().get<ThemeCubit>();
+  if (app && theme) theme->state().applyTheme(*app);
+}
+
+// ---------------------------------------------------------------- window
+
+AppWindow::AppWindow(QWidget *parent) : QWidget(parent), stack_(new QStackedLayout(this)) {
+  setObjectName(QStringLiteral("appWindow"));
+  setWindowTitle(QString::fromLatin1(title));
+  setMinimumSize(minimumWidth, minimumHeight);
+  stack_->setContentsMargins(0, 0, 0, 0);
+}
+
+QCoro::Task<void> AppWindow::start() {
+  QPointer<AppWindow> self(this);
+  // The book database: made and opened once for the whole run.
+  BookDatabase *db = co_await BookDatabase::getInstance();
+  if (!self) co_return;
+  if (!db || !db->isOpen()) {
+    showFailure(QStringLiteral("The book database cannot be opened (%1).")
+                    .arg(db ? QDir::toNativeSeparators(db->filePath()) : QStringLiteral("no database")));
+    co_return;
+  }
+
+  auto &prefs = SharedPreferencesManager::instance();
+  co_await prefs.init();
+  if (!self) co_return;
+  // A store that was there but could not be read must not be overwritten.
+  if (!prefs.lastError().isEmpty() || !QFileInfo(QFileInfo(prefs.filePath()).absolutePath()).isDir()) {
+    showFailure(QStringLiteral("The preferences cannot be opened: %1")
+                    .arg(prefs.lastError().isEmpty() ? QStringLiteral("no data folder") : prefs.lastError()));
+    co_return;
+  }
+
+  if (!Localization::instance().init()) {
+    showFailure(Localization::instance().error());
+    co_return;
+  }
+
+  co_await BookDatabase::getInstance();  // the same open instance
+  if (!self) co_return;
+  root_ = new MyApp(ScreenFactories::defaults(), this);
+  stack_->addWidget(root_);
+  stack_->setCurrentWidget(root_);
+}
+
+void AppWindow::showFailure(const QString &message) {
+  failed_ = true;
+  failure_ = message;
+  qWarning().noquote() << "Start-up failed:" << message;
+  auto *page = new QWidget(this);
+  page->setObjectName(QStringLiteral("startupError"));
+  auto *col = new QVBoxLayout(page);
+  col->setContentsMargins(40, 40, 40, 40);
+  col->setSpacing(16);
+  col->addStretch(1);
+  QFont titleFont(fonts::family(QStringLiteral("sans")));
+  titleFont.setPixelSize(22);
+  titleFont.setBold(true);
+  // The translations may be what failed: the text stands in both languages.
+  auto *title = new QLabel(QStringLiteral("لورندا نمی‌تواند اجرا شود.\nLorvenda cannot start."), page);
+  title->setFont(titleFont);
+  title->setAlignment(Qt::AlignCenter);
+  col->addWidget(title);
+  auto *detail = new QLabel(message, page);
+  detail->setObjectName(QStringLiteral("startupErrorMessage"));
+  detail->setWordWrap(true);
+  detail->setAlignment(Qt::AlignCenter);
+  detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  col->addWidget(detail);
+  auto *close = new QPushButton(QStringLiteral("بستن / Close"), page);
+  close->setObjectName(QStringLiteral("startupErrorClose"));
+  connect(close, &QPushButton::clicked, this, &QWidget::close);
+  col->addWidget(close, 0, Qt::AlignHCenter);
+  col->addStretch(1);
+  stack_->addWidget(page);
+  stack_->setCurrentWidget(page);
+}

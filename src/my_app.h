@@ -1,0 +1,68 @@
+#pragma once
+// The application root and the start-up that comes before it.
+#include "routing/screen_factories.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+class AppScope;
+class Injector;
+class QStackedLayout;
+class Router;
+class RouterView;
+
+// The root view: the route module's injector and router, the view that
+// draws the router, and the application-wide state holders.
+class MyApp final : public QWidget {
+  Q_OBJECT
+public:
+  static constexpr const char *initialRoute = "/initialRoute";
+
+  explicit MyApp(ScreenFactories factories = ScreenFactories::defaults(), QWidget *parent = nullptr);
+  ~MyApp() override;
+
+  // The application-wide state holders, in their fixed order, each made on
+  // its first look-up. Registers once per process.
+  static void provideStateHolders(AppScope &scope);
+
+  [[nodiscard]] Router *router() const { return router_; }
+  [[nodiscard]] Injector *injector() const { return injector_.get(); }
+  [[nodiscard]] RouterView *view() const { return view_; }
+
+private:
+  void applyTheme_();
+  std::unique_ptr<Injector> injector_;
+  Router *router_ = nullptr;
+  RouterView *view_ = nullptr;
+};
+
+// The top-level window: titled and sized before anything else, then the
+// start-up steps, then the root (or a clear message when a step fails).
+class AppWindow final : public QWidget {
+  Q_OBJECT
+public:
+  static constexpr const char *title = "Lorvenda 7.0";
+  static constexpr int minimumWidth = 1280;
+  static constexpr int minimumHeight = 720;
+
+  explicit AppWindow(QWidget *parent = nullptr);
+
+  // Opens the book database, loads the preferences and the translations,
+  // then shows the root. A failing step shows its message instead.
+  QCoro::Task<void> start();
+  [[nodiscard]] bool failed() const { return failed_; }
+  [[nodiscard]] QString failure() const { return failure_; }
+  [[nodiscard]] MyApp *root() const { return root_; }
+
+  // Shows why the application cannot start; closing the window then ends it
+  // with a non-zero status.
+  void showFailure(const QString &message);
+
+private:
+  QStackedLayout *stack_;
+  QPointer<MyApp> root_;
+  bool failed_ = false;
+  QString failure_;
+};

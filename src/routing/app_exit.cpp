@@ -1,0 +1,24 @@
+#include "routing/app_exit.h"
+
+#include "services/book_database.h"
+#include "utils/shared_preferences_manager.h"
+
+#include <QCoreApplication>
+
+namespace {
+bool exiting = false;
+}
+
+bool AppExit::isExiting() { return exiting; }
+
+QCoro::Task<void> AppExit::settle() {
+  co_await SharedPreferencesManager::instance().flush();
+  if (BookDatabase *db = BookDatabase::existingInstance()) db->drain();
+}
+
+QCoro::Task<void> AppExit::exitApp(int code) {
+  if (exiting) co_return;
+  exiting = true;
+  co_await settle();
+  QCoreApplication::exit(code);
+}

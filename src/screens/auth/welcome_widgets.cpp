@@ -1,0 +1,56 @@
+#include "screens/auth/welcome_widgets.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+FittedPicture::FittedPicture(const QString &path, QSizeF maxSize, QWidget *parent)
+    : QWidget(parent), image_(path), max_(maxSize) {
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  setMaximumSize(qCeil(maxSize.width()), qCeil(maxSize.height()));
+}
+
+QSize FittedPicture::sizeHint() const { return max_.toSize(); }
+
+void FittedPicture::paintEvent(QPaintEvent *) {
+  if (image_.isNull()) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  QSizeF s = image_.size();
+  s.scale(QSizeF(size()), Qt::KeepAspectRatio);
+  const QRectF target((width() - s.width()) / 2, (height() - s.height()) / 2, s.width(), s.height());
+  p.drawImage(target, image_);
+}
+
+FittedText::FittedText(const QString &text, QFont font, const QColor &color, QWidget *parent)
+    : QWidget(parent), text_(text), font_(std::move(font)), color_(color) {
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize FittedText::sizeHint() const {
+  const QFontMetrics fm(font_);
+  return {fm.horizontalAdvance(text_) + 4, fm.height() + 4};
+}
+
+QSize FittedText::minimumSizeHint() const { return {10, sizeHint().height()}; }
+
+void FittedText::paintEvent(QPaintEvent *) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  QFont f = font_;
+  const int natural = QFontMetrics(f).horizontalAdvance(text_);
+  if (natural > width() && natural > 0 && f.pixelSize() > 0)
+    f.setPixelSize(qMax(6, int(f.pixelSize() * qreal(width()) / natural)));
+  p.setFont(f);
+  p.setPen(color_);
+  p.drawText(rect(), int(alignment_) | Qt::TextSingleLine, text_);
+}
+
+BrandCard::BrandCard(int radius, QWidget *parent) : QWidget(parent), radius_(radius) {}
+
+void BrandCard::paintEvent(QPaintEvent *) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0xFF009883));
+  p.drawRoundedRect(QRectF(rect()), radius_, radius_);
+}

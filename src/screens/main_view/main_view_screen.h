@@ -1,0 +1,129 @@
+#pragma once
+// The frame around every signed-in page: the navigation rail and header on a
+// wide window, the top block and curved bottom bar on a narrow one, and the
+// router outlet that shows the child page.
+#include "data/models/language_model.h"
+#include "screens/main_view/navigation_rail.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+class QShowEvent;
+class Responsive;
+class Router;
+class RouterOutlet;
+class CurvedNavigationBar;
+struct BottomBarEntry;
+
+class MainViewScreen final : public QWidget {
+  Q_OBJECT
+public:
+  explicit MainViewScreen(QWidget *parent = nullptr);
+  ~MainViewScreen() override;
+
+  // The shell on screen; null when none is shown. Other parts of the
+  // application reach the shell only through it, and skip their call when
+  // it is null.
+  static inline QPointer<MainViewScreen> globalKey;
+
+  // The signed-in user's record as last decoded from the preference "user".
+  struct UserDataResult {
+    std::optional<QJsonObject> user;  // unchanged (maybe absent) when signed out
+    QString error;                    // set when "user" is not a JSON object
+    [[nodiscard]] bool ok() const { return error.isEmpty(); }
+  };
+  QCoro::Task<UserDataResult> getUserData();
+  QCoro::Task<void> getCartData();
+  // Refreshes the cart badge after a cart change elsewhere.
+  QCoro::Task<void> cartHandler();
+
+  // Re-reads the signed-in user from the service; the reply body, or an
+  // empty list when nothing was stored.
+  QCoro::Task<QJsonValue> checkAuth();
+  // Switches the interface language (not awaited by anyone: the steps are
+  // started in order and the home data reloads once "/handler" is gone).
+  void setLanguage(const LanguageModel &language);
+  QCoro::Task<void> syncData();
+  // The language whose id is the preference "lang_id", else the first one;
+  // nullopt for an empty list.
+  [[nodiscard]] static std::optional<LanguageModel> getUserLang(const QList<LanguageModel> &languages);
+
+  // The update check of the shell's start, the on-demand check behind the
+  // prompt's "yes", and the prompt.
+  QCoro::Task<void> checkUpdate();
+  QCoro::Task<bool> checkUpdate2();
+  void updateModal();
+
+  // The header's back button: one step back through the history; a lone
+  // page other than the home page gives way to the home page.
+  static void goBack(Router &router);
+
+  // Bottom-bar index for a path: substring tests in a fixed order, else the
+  // current index.
+  [[nodiscard]] static int mapPathToIndex_(const QString &path, int current);
+
+  // For the views of the shell.
+  [[nodiscard]] QString searchText() const { return searchController; }
+  [[nodiscard]] bool rtl() const { return isRtl; }
+  [[nodiscard]] const std::optional<QJsonObject> &user() const { return userData; }
+  [[nodiscard]] const std::optional<LanguageModel> &chosenLanguage() const { return selectedLanguage; }
+  void chooseLanguage(const LanguageModel &language) { selectedLanguage = language; }
+  [[nodiscard]] int currentMobileIndex() const { return mobileIndex; }
+  [[nodiscard]] bool updatePromptShown() const { return isUpdatePromptShown; }
+  [[nodiscard]] const QList<RailItem> &currentRailItems() const { return railItems; }
+  [[nodiscard]] RouterOutlet *outlet() const;
+
+  void selectItems_(int index);
+  void handleMobileNavigation_(int index);
+  void searchModal_();
+  void modalBottomSheetMenu_();
+  void giftModal_();
+  void signOut_();
+  void setSearchText(const QString &text) { searchController = text; }
+
+Q_SIGNALS:
+  // After every rebuild of the shell's chrome.
+  void rebuilt();
+
+protected:
+  void showEvent(QShowEvent *event) override;
+  void changeEvent(QEvent *event) override;
+
+private:
+  [[nodiscard]] static QList<RailItem> getRailItems_();
+  [[nodiscard]] static QList<BottomBarEntry> bottomBarEntries_();
+  void didChangeDependencies_();
+  void rebuild_();
+  void onRouteChanged_();
+  void afterFrame_();
+  void reloadHomeData_();
+  QWidget *desktopWidget_();
+  QWidget *mobileWidget_();
+  QWidget *navigationRail_();
+  QWidget *header_();
+  QWidget *mobileTopBlock_();
+
+  bool redirectPending = true;
+  QString searchController;
+  QList<RailItem> railItems;
+  std::optional<QJsonObject> userData;
+  bool isUpdatePromptShown = false;
+  std::optional<LanguageModel> selectedLanguage;
+  int mobileIndex = 0;
+  bool isRtl = true;
+
+  QPointer<Router> router_;
+  Responsive *responsive_ = nullptr;
+  // Chrome slots of the form on screen, refilled by every rebuild.
+  QPointer<QWidget> railSlot_;
+  QPointer<QWidget> headerSlot_;
+  QPointer<QWidget> topSlot_;
+  QPointer<CurvedNavigationBar> bottomBar_;
+  QPointer<QWidget> prompt_;
+  bool rebuildQueued_ = false;
+};

@@ -1,0 +1,82 @@
+#pragma once
+// The desktop header of the shell: search field and language drop-down on
+// the start side; back, sync, gift-card and cart buttons and the user menu
+// on the end side. Built afresh with every rebuild of the shell.
+#include "data/models/language_model.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class MainViewScreen;
+class QLabel;
+class QLineEdit;
+#include <QMenu>
+class QHBoxLayout;
+class AvatarWidget;
+
+class ShellHeader final : public QWidget {
+  Q_OBJECT
+public:
+  static constexpr int height = 90;
+  explicit ShellHeader(MainViewScreen *shell, QWidget *parent = nullptr);
+  [[nodiscard]] QLineEdit *searchField() const { return search_; }
+
+private:
+  QWidget *searchBox_();
+  QWidget *button_(const char *object, const QString &tooltip, QWidget *face, std::function<void()> onClick);
+  QPointer<MainViewScreen> shell_;
+  QLineEdit *search_ = nullptr;
+};
+
+// The interface-language drop-down, drawn from the application-wide
+// LanguageCubit's states.
+class LanguageDropDown final : public QWidget {
+  Q_OBJECT
+public:
+  explicit LanguageDropDown(MainViewScreen *shell, QWidget *parent = nullptr);
+  // The languages offered as entries: those with both a title in their own
+  // language and an image.
+  [[nodiscard]] static QList<LanguageModel> offered(const QList<LanguageModel> &languages);
+  [[nodiscard]] QMenu *menu() const { return menu_; }
+
+private:
+  void build_();
+  void openMenu_();
+  QPointer<MainViewScreen> shell_;
+  QHBoxLayout *box_;
+  QList<LanguageModel> entries_;
+  QPointer<QMenu> menu_;
+};
+
+// The user menu: name and picture on its face, the account entries below.
+class UserMenu final : public QWidget {
+  Q_OBJECT
+public:
+  explicit UserMenu(MainViewScreen *shell, QWidget *parent = nullptr);
+  [[nodiscard]] QMenu *menu() const { return menu_; }
+  // "Error", the name, or the formatted user name when there is no name.
+  [[nodiscard]] static QString displayName(const QJsonObject &user);
+  // The credit grouped in threes and the unit of "credit_details".
+  [[nodiscard]] static QString creditText(const std::optional<QJsonObject> &user);
+
+protected:
+  void mouseReleaseEvent(QMouseEvent *event) override;
+  void paintEvent(QPaintEvent *event) override;
+
+private:
+  void load_();
+  void openMenu_();
+  QPointer<MainViewScreen> shell_;
+  QLabel *name_ = nullptr;
+  QWidget *nameSpinner_ = nullptr;
+  AvatarWidget *avatar_ = nullptr;
+  QWidget *avatarSpinner_ = nullptr;
+  QPointer<QMenu> menu_;
+  QString credit_;
+  bool loaded_ = false;
+  bool failed_ = false;
+};

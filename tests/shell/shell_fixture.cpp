@@ -1,0 +1,142 @@
+#include "shell_fixture.h"
+
+#include "core/app_scope.h"
+#include "my_app.h"
+#include "utils/shared_preferences_manager.h"
+
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QJsonDocument>
+#include <QVBoxLayout>
+
+namespace shelltest {
+
+Environment::Environment() {
+  ok_ = dir_.isValid() && store_.listen();
+  MyApp::provideStateHolders(AppScope::instance());
+  qputenv("LORVENDA_API_BASE", store_.baseUrl().toUtf8());
+  RouterView::setAnimationsEnabled(false);
+  reset();
+}
+
+Environment::~Environment() { RouterView::setAnimationsEnabled(true); }
+
+void Environment::reset() {
+  auto &prefs = SharedPreferencesManager::instance();
+  prefs.resetForTests();
+  QDir(dir_.path()).removeRecursively();
+  QDir().mkpath(dir_.path());
+  QCoro::waitFor(prefs.init(dir_.path()));
+}
+
+void Environment::signIn() { setPrefs(true, true); }
+
+void Environment::setPrefs(bool token, bool user) {
+  auto &prefs = SharedPreferencesManager::instance();
+  if (token)
+    prefs.setString(QStringLiteral("token"), LocalStore::demoToken());
+  else
+    prefs.remove(QStringLiteral("token"));
+  if (user)
+    prefs.setString(QStringLiteral("user"), QString::fromUtf8(QJsonDocument(store_.fixture(QStringLiteral("user")).toObject())
+                                                                 .toJson(QJsonDocument::Compact)));
+  else
+    prefs.remove(QStringLiteral("user"));
+}
+
+RecordedScreen::RecordedScreen(const QString &screenName, const QVariantMap &arguments)
+    : QLabel(screenName), screen(screenName), args(arguments) {
+  setObjectName(QStringLiteral("recorded:") + screenName);
+}
+
+RecordedShell::RecordedShell() {
+  setObjectName(QStringLiteral("recordedShell"));
+  auto *box = new QVBoxLayout(this);
+  box->addWidget(new RouterOutlet(this));
+}
+
+ScreenFactories recordingFactories() {
+  auto plain = [](const char *name) {
+    return [name] { return static_cast<QWidget *>(new RecordedScreen(QString::fromLatin1(name), {})); };
+  };
+  auto text = [](const char *name, const char *key) {
+    return [name, key](const QString &v) {
+      return static_cast<QWidget *>(new RecordedScreen(QString::fromLatin1(name), {{QString::fromLatin1(key), v}}));
+    };
+  };
+  auto reader = [](const char *name) {
+    return [name](const ReaderArgs &a) {
+      return static_cast<QWidget *>(new RecordedScreen(
+          QString::fromLatin1(name),
+          {{QStringLiteral("filePath"), a.filePath}, {QStringLiteral("bookId"), a.bookId}, {QStringLiteral("data"), a.data}}));
+    };
+  };
+  ScreenFactories f;
+  f.mainView = [] { return static_cast<QWidget *>(new RecordedShell); };
+  f.epubViewer = reader("EpubViewerScreen");
+  f.pdfViewer = reader("PDFViewer2Page");
+  f.pdfViewer2 = reader("PDFViewerPage");
+  f.txtViewer = reader("TextViewerScreen");
+  f.sampleText = reader("SampleTextScreen");
+  f.samplePdf = reader("SamplePDFViewerPage");
+  f.sampleEpub = reader("SampleEpubScreen");
+  f.initial = plain("InitialScreen");
+  f.welcome = plain("WelcomeScreen");
+  f.login = plain("LoginScreen");
+  f.register_ = plain("RegisterScreen");
+  f.dashboard = plain("DashboardScreen");
+  f.library = plain("LibraryScreen");
+  f.profile = plain("ProfileScreen");
+  f.categories = plain("CategoriesScreen");
+  f.lorvendane = plain("LorvendaneScreen");
+  f.competitions = plain("CompetitionsScreen");
+  f.competitionDetail = text("CompetitionDetailScreen", "id");
+  f.news = plain("NewsScreen");
+  f.aboutUs = [](bool isRTL) {
+    return static_cast<QWidget *>(new RecordedScreen(QStringLiteral("AboutUsScreen"), {{QStringLiteral("isRTL"), isRTL}}));
+  };
+  f.faq = plain("FAQScreen");
+  f.cart = plain("CartScreen");
+  f.documentDetails = text("DocumentDetailsScreen", "id");
+  f.sectionsDetails = text("SectionsDetailsScreen", "id");
+  f.documentsList = text("DocumentsListScreen", "params");
+  f.publishersList = text("PublishersListScreen", "params");
+  f.authorsList = text("AuthorsListScreen", "params");
+  f.producersList = text("ProducersListScreen", "params");
+  f.staffsDetails = text("StaffsDetailsScreen", "id");
+  f.showMore = [](const QString &id, const QString &staff) {
+    return static_cast<QWidget *>(new RecordedScreen(QStringLiteral("ShowMoreScreen"),
+                                                     {{QStringLiteral("id"), id}, {QStringLiteral("staff"), staff}}));
+  };
+  return f;
+}
+
+Frame::Frame(ScreenFactories factories) : injector(std::make_unique<Injector>()), router(std::make_unique<Router>()) {
+  const AppModule module(std::move(factories));
+  module.binds(*injector);
+  router->setRoutes(module.routes());
+  view = std::make_unique<RouterView>(router.get());
+  view->resize(1280, 800);
+  view->show();
+}
+
+Frame::~Frame() {
+  view.reset();
+  router.reset();
+  injector.reset();
+}
+
+bool Frame::go(const QString &path, const QVariantMap &args) {
+  return QCoro::waitFor(router->pushAndRemoveAll(path, args));
+}
+
+bool Frame::pushPath(const QString &path, const QVariantMap &args) {
+  return QCoro::waitFor(router->push(path, args));
+}
+
+QWidget *Frame::page() const {
+  if (QWidget *child = view->currentChild()) return child;
+  return view->currentPage();
+}
+
+}  // namespace shelltest

@@ -1,0 +1,444 @@
+#include "common/test_registry.h"
+#include "core/localization.h"
+#include "core/overlay.h"
+#include "my_app.h"
+#include "core/app_scope.h"
+#include "screens/main_view/cart_badge.h"
+#include "screens/main_view/main_view_screen.h"
+#include "screens/main_view/mobile_bars.h"
+#include "screens/main_view/navigation_rail.h"
+#include "screens/main_view/shell_header.h"
+#include "shell_fixture.h"
+#include "utils/shared_preferences_manager.h"
+
+#include <QCoro/QCoroTask>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+using shelltest::Frame;
+
+namespace {
+SharedPreferencesManager &prefs() { return SharedPreferencesManager::instance(); }
+
+// The real shell around recorded child pages.
+ScreenFactories withRealShell() {
+  ScreenFactories f = shelltest::recordingFactories();
+  f.mainView = [] { return static_cast<QWidget *>(new MainViewScreen); };
+  return f;
+}
+
+LanguageModel language(const char *id, std::optional<QString> shortCode, const char *direction = "rtl") {
+  LanguageModel l;
+  l.id = QString::fromLatin1(id);
+  l.title = QStringLiteral("title ") + QString::fromLatin1(id);
+  l.langTitle = QStringLiteral("own ") + QString::fromLatin1(id);
+  l.short_ = std::move(shortCode);
+  if (direction) l.direction = QString::fromLatin1(direction);
+  l.image = QStringLiteral("http://127.0.0.1:9/flag.png");
+  return l;
+}
+}  // namespace
+
+class TestMainView : public QObject {
+  Q_OBJECT
+  std::unique_ptr<shelltest::Environment> env_;
+
+private Q_SLOTS:
+  void initTestCase() {
+    env_ = std::make_unique<shelltest::Environment>();
+    QVERIFY(env_->ok());
+    MyApp::provideStateHolders(AppScope::instance());
+    // The installed version is newer than anything offered: no dialogs.
+    env_->store().setAppVersion(QStringLiteral("1.0"));
+  }
+  void init() {
+    env_->reset();
+    env_->signIn();
+    Localization::instance().setLocale({QStringLiteral("fa"), QStringLiteral("IR")});
+  }
+  void cleanupTestCase() { Localization::instance().setLocale({QStringLiteral("fa"), QStringLiteral("IR")}); }
+
+  void mobileIndexForPath_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("home") << QStringLiteral("/dashboard") << 3 << 0;
+    QTest::newRow("one category") << QStringLiteral("/categories/1-x") << 0 << 1;
+    QTest::newRow("branded section") << QStringLiteral("/lorvendane") << 0 << 2;
+    QTest::newRow("library") << QStringLiteral("/library") << 0 << 3;
+    QTest::newRow("profile") << QStringLiteral("/profile") << 0 << 4;
+    QTest::newRow("document keeps the index") << QStringLiteral("/document/12-x") << 3 << 3;
+    QTest::newRow("bare path keeps the index") << QStringLiteral("/") << 2 << 2;
+    QTest::newRow("profile inside the path") << QStringLiteral("/show-more/x/profile") << 1 << 4;
+    QTest::newRow("dashboard before library") << QStringLiteral("/library/dashboard") << 2 << 0;
+    QTest::newRow("substring, not segment") << QStringLiteral("/categoriesx") << 0 << 1;
+  }
+  void mobileIndexForPath() {
+    QFETCH(QString, path);
+    QFETCH(int, current);
+    QFETCH(int, expected);
+    QCOMPARE(MainViewScreen::mapPathToIndex_(path, current), expected);
+  }
+
+  // Two changes within 200 ms both apply, in order; none lands on a shell
+  // that has gone.
+  void bottomBarFollowsRouteChanges() {
+    Frame f(withRealShell());
+    f.view->resize(420, 800);
+    QVERIFY(f.go(QStringLiteral("/dashboard")));
+    QPointer<MainViewScreen> shell = MainViewScreen::globalKey;
+    QVERIFY(shell);
+    QList<int> seen;
+    connect(shell, &MainViewScreen::rebuilt, this, [&] { seen << shell->currentMobileIndex(); });
+    QVERIFY(f.pushPath(QStringLiteral("/categories")));
+    QVERIFY(f.pushPath(QStringLiteral("/library")));
+    QCOMPARE(shell->currentMobileIndex(), 0);
+    QTRY_COMPARE(shell->currentMobileIndex(), 3);
+    QVERIFY(seen.contains(1));
+    QCOMPARE(seen.indexOf(1) < seen.lastIndexOf(3), true);
+    auto *bar = shell->findChild<CurvedNavigationBar *>();
+    QVERIFY(bar);
+    QCOMPARE(bar->index(), 3);
+
+    QVERIFY(f.pushPath(QStringLiteral("/profile")));
+    f.view.reset();  // the shell goes before its delayed update
+    QTest::qWait(300);
+    QVERIFY(!shell);
+  }
+
+  void bottomBarTapPushes_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("home") << 0 << QStringLiteral("/dashboard");
+    QTest::newRow("categories") << 1 << QStringLiteral("/categories");
+    QTest::newRow("branded section") << 2 << QStringLiteral("/lorvendane");
+    QTest::newRow("library") << 3 << QStringLiteral("/library");
+    QTest::newRow("profile") << 4 << QStringLiteral("/profile");
+  }
+  void bottomBarTapPushes() {
+    QFETCH(int, index);
+    QFETCH(QString, path);
+    Frame f(withRealShell());
+    f.view->resize(420, 800);
+    QVERIFY(f.go(QStringLiteral("/news")));
+    auto *bar = MainViewScreen::globalKey->findChild<CurvedNavigationBar *>();
+    QVERIFY(bar);
+    QTRY_VERIFY(bar->width() > 0);
+    // The entry's centre, mirrored in right-to-left layouts.
+    const QPoint at(int(bar->entryCentre(index)), bar->height() - 20);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, at);
+    QTRY_COMPARE(f.router->currentPath(), path);
+    QCOMPARE(MainViewScreen::globalKey->currentMobileIndex(), index);
+  }
+
+  void formFollowsWidth_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("desktop");
+    QTest::newRow("1280") << 1280 << true;
+    QTest::newRow("exactly 1100") << 1100 << true;
+    QTest::newRow("1099") << 1099 << false;
+    QTest::newRow("tablet 900") << 900 << false;
+    QTest::newRow("exactly 650") << 650 << false;
+    QTest::newRow("mobile 420") << 420 << false;
+  }
+  void formFollowsWidth() {
+    QFETCH(int, width);
+    QFETCH(bool, desktop);
+    Frame f(withRealShell());
+    f.view->resize(width, 800);
+    QVERIFY(f.go(QStringLiteral("/news")));
+    MainViewScreen *shell = MainViewScreen::globalKey;
+    QVERIFY(shell);
+    QTRY_VERIFY(shell->outlet() != nullptr);
+    QTRY_COMPARE(shell->findChild<ShellHeader *>() != nullptr, desktop);
+    QCOMPARE(shell->findChild<NavigationRail *>() != nullptr, desktop);
+    QCOMPARE(shell->findChild<CurvedNavigationBar *>() != nullptr, !desktop);
+    QCOMPARE(shell->findChild<MobileTopBlock *>() != nullptr, !desktop);
+    // The child page sits in the outlet of the form on screen.
+    QCOMPARE(f.view->currentChild()->parentWidget(), shell->outlet());
+  }
+
+  void firstFrameAtBarePathGoesHomeOnce() {
+    Frame f(withRealShell());
+    QVERIFY(f.go(QStringLiteral("/")));
+    QTRY_COMPARE(f.router->currentPath(), QStringLiteral("/dashboard"));
+    QCOMPARE(f.history(), (QStringList{QStringLiteral("/"), QStringLiteral("/dashboard")}));
+    QVERIFY(f.pushPath(QStringLiteral("/")));
+    QTest::qWait(100);
+    QCOMPARE(f.router->currentPath(), QStringLiteral("/"));
+  }
+
+  void shellFirstAtHomeRedirectsLaterAtBarePath() {
+    Frame f(withRealShell());
+    QVERIFY(f.go(QStringLiteral("/dashboard")));
+    QTest::qWait(50);
+    QCOMPARE(f.history(), QStringList{QStringLiteral("/dashboard")});
+    QVERIFY(f.pushPath(QStringLiteral("/")));
+    QTRY_COMPARE(f.router->currentPath(), QStringLiteral("/dashboard"));
+    QVERIFY(f.pushPath(QStringLiteral("/")));
+    QTest::qWait(100);
+    QCOMPARE(f.router->currentPath(), QStringLiteral("/"));
+  }
+
+  void backButton_data() {
+    QTest::addColumn<QStringList>("pushed");
+    QTest::addColumn<QStringList>("after");
+    const QString home = QStringLiteral("/dashboard");
+    const QString news = QStringLiteral("/news");
+    const QString doc = QStringLiteral("/document/12-x");
+    QTest::newRow("empty history") << QStringList{} << QStringList{home};
+    QTest::newRow("on the home page") << QStringList{home} << QStringList{home};
+    QTest::newRow("home last of several") << QStringList{news, home} << QStringList{news, home};
+    QTest::newRow("document from home") << QStringList{home, doc} << QStringList{home};
+    QTest::newRow("three deep") << QStringList{home, news, doc} << QStringList{home, news};
+    QTest::newRow("lone page") << QStringList{doc} << QStringList{home};
+  }
+  void backButton() {
+    QFETCH(QStringList, pushed);
+    QFETCH(QStringList, after);
+    Frame f;
+    for (const QString &p : pushed) QVERIFY(f.pushPath(p));
+    const quint64 lastSerial = f.router->stack().isEmpty() ? 0 : f.router->stack().last().serial;
+    const bool stays = !pushed.isEmpty() && pushed.last() == QLatin1String("/dashboard");
+    MainViewScreen::goBack(*f.router);
+    QTRY_COMPARE(f.history(), after);
+    // The page shown again is a fresh entry, unless nothing moved.
+    QCOMPARE(f.router->stack().last().serial == lastSerial, stays);
+  }
+
+  void authCheck_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("stored");
+    const QByteArray user = QJsonDocument(QJsonObject{{QStringLiteral("data"),
+                                                       QJsonObject{{QStringLiteral("id"), QStringLiteral("501")},
+                                                                   {QStringLiteral("name"), QStringLiteral("تازه")}}}})
+                                .toJson();
+    QTest::newRow("200 with a user") << 200 << user << true;
+    QTest::newRow("201 with a user") << 201 << user << true;
+    QTest::newRow("204") << 204 << QByteArray() << false;
+    QTest::newRow("401") << 401 << QByteArray(R"({"message":"Unauthenticated."})") << false;
+    QTest::newRow("200 with null data") << 200 << QByteArray(R"({"data":null})") << false;
+    QTest::newRow("200 with a list") << 200 << QByteArray(R"({"data":[1,2]})") << false;
+    QTest::newRow("200 malformed") << 200 << QByteArray(R"({"data":{)") << false;
+    QTest::newRow("500") << 500 << QByteArray("{}") << false;
+  }
+  void authCheck() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, stored);
+    const QString before = QStringLiteral(R"({"id":"old"})");
+    prefs().setString(QStringLiteral("user"), before);
+    env_->store().route("GET", QStringLiteral("/v1/auth/check"),
+                        [=](const StoreRequest &) { return StoreReply::bytes(body, "application/json", status); });
+    env_->store().clearRequests();
+    MainViewScreen shell;
+    const QJsonValue result = QCoro::waitFor(shell.checkAuth());
+    const auto requests = env_->store().requestsTo("GET", QStringLiteral("/v1/auth/check"));
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.first().bearerToken(), LocalStore::demoToken());
+    const QString now = prefs().getString(QStringLiteral("user")).value_or(QString());
+    if (stored) {
+      QVERIFY(result.isObject());
+      QCOMPARE(QJsonDocument::fromJson(now.toUtf8()).object().value(QStringLiteral("name")).toString(), QStringLiteral("تازه"));
+    } else {
+      QCOMPARE(result, QJsonValue(QJsonArray()));
+      QCOMPARE(now, before);
+    }
+    // Never a sign-out.
+    QCOMPARE(prefs().getString(QStringLiteral("token")).value_or(QString()), LocalStore::demoToken());
+  }
+
+  void setLanguage_data() {
+    QTest::addColumn<QString>("shortCode");  // "-": absent
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("rtl");
+    QTest::newRow("persian") << QStringLiteral("fa") << QStringLiteral("fa_IR") << true;
+    QTest::newRow("arabic") << QStringLiteral("ar") << QStringLiteral("ar_AR") << true;
+    QTest::newRow("urdu") << QStringLiteral("ur") << QStringLiteral("ur_UR") << true;
+    QTest::newRow("punjabi") << QStringLiteral("pa") << QStringLiteral("pa_PA") << false;
+    QTest::newRow("unknown code keeps the locale") << QStringLiteral("de") << QStringLiteral("en_US") << false;
+    QTest::newRow("no code keeps the locale") << QStringLiteral("-") << QStringLiteral("en_US") << false;
+  }
+  void setLanguage() {
+    QFETCH(QString, shortCode);
+    QFETCH(QString, locale);
+    QFETCH(bool, rtl);
+    QVERIFY(Localization::instance().setLocale({QStringLiteral("en"), QStringLiteral("US")}));
+    Frame f(withRealShell());
+    QVERIFY(f.go(QStringLiteral("/news")));
+    QPointer<MainViewScreen> shell = MainViewScreen::globalKey;
+    QVERIFY(shell);
+    QCOMPARE(shell->layoutDirection(), Qt::LeftToRight);
+    const std::optional<QString> code = shortCode == QLatin1String("-") ? std::nullopt : std::optional<QString>(shortCode);
+    shell->setLanguage(language("4", code, nullptr));
+
+    QCOMPARE(prefs().getString(QStringLiteral("lang_id")), std::optional<QString>(QStringLiteral("4")));
+    QCOMPARE(prefs().getString(QStringLiteral("lang")), std::optional<QString>(code.value_or(QString())));
+    QCOMPARE(prefs().getString(QStringLiteral("dir")), std::optional<QString>(QString()));
+    QCOMPARE(Localization::instance().locale().name(), locale);
+    QCOMPARE(prefs().getString(QStringLiteral("locale")), std::optional<QString>(locale));
+    QCOMPARE(QGuiApplication::layoutDirection(), rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    QTRY_COMPARE(shell->layoutDirection(), rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    QVERIFY(shell->chosenLanguage() && shell->chosenLanguage()->id == QStringLiteral("4"));
+    // Through "/handler" to the home page alone, in the same shell.
+    QTRY_COMPARE(f.history(), QStringList{QStringLiteral("/dashboard")});
+    QCOMPARE(MainViewScreen::globalKey.data(), shell.data());
+  }
+
+  void languageShownAsChosen_data() {
+    QTest::addColumn<QString>("stored");  // "-": absent
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("chosen");  // empty: none
+    QTest::newRow("nothing stored") << QStringLiteral("-") << 3 << QStringLiteral("1");
+    QTest::newRow("stored id") << QStringLiteral("2") << 3 << QStringLiteral("2");
+    QTest::newRow("unknown id") << QStringLiteral("9") << 3 << QStringLiteral("1");
+    QTest::newRow("empty list") << QStringLiteral("2") << 0 << QString();
+  }
+  void languageShownAsChosen() {
+    QFETCH(QString, stored);
+    QFETCH(int, count);
+    QFETCH(QString, chosen);
+    if (stored != QLatin1String("-")) prefs().setString(QStringLiteral("lang_id"), stored);
+    QList<LanguageModel> list;
+    for (int i = 1; i <= count; ++i) list << language(QByteArray::number(i).constData(), QStringLiteral("fa"));
+    const auto pick = MainViewScreen::getUserLang(list);
+    QCOMPARE(pick.has_value(), !chosen.isEmpty());
+    if (pick) QCOMPARE(*pick->id, chosen);
+  }
+
+  void onlyLanguagesWithOwnTitleAndImageAreOffered() {
+    QList<LanguageModel> list{language("1", QStringLiteral("en")), language("2", QStringLiteral("fa")),
+                              language("3", QStringLiteral("tr"))};
+    list[1].langTitle.reset();
+    list[2].image.reset();
+    const auto offered = LanguageDropDown::offered(list);
+    QCOMPARE(offered.size(), 1);
+    QCOMPARE(*offered.first().id, QStringLiteral("1"));
+  }
+
+  void cartBadgeCountsStoredCart_data() {
+    QTest::addColumn<QString>("cart");  // "-": absent
+    QTest::addColumn<int>("count");
+    QTest::newRow("absent") << QStringLiteral("-") << 0;
+    QTest::newRow("empty list") << QStringLiteral("[]") << 0;
+    QTest::newRow("two items") << QStringLiteral(R"([{"id":"1","title":"a"},{"id":"2","title":"b"}])") << 2;
+    QTest::newRow("malformed") << QStringLiteral("[{") << 0;
+    QTest::newRow("an object") << QStringLiteral(R"({"id":"1"})") << 0;
+  }
+  void cartBadgeCountsStoredCart() {
+    QFETCH(QString, cart);
+    QFETCH(int, count);
+    if (cart != QLatin1String("-")) prefs().setString(QStringLiteral("cart"), cart);
+    CartBadge badge(new QLabel);
+    QCOMPARE(badge.count(), count);
+    QCOMPARE(badge.findChild<QLabel *>(QStringLiteral("cartBadgeCount"))->text(), QString::number(count));
+  }
+
+  void cartHandlerRebuildsBadge() {
+    Frame f(withRealShell());
+    QVERIFY(f.go(QStringLiteral("/news")));
+    QPointer<MainViewScreen> shell = MainViewScreen::globalKey;
+    QTRY_VERIFY(shell->findChild<CartBadge *>());
+    QCOMPARE(shell->findChild<CartBadge *>()->count(), 0);
+    prefs().setString(QStringLiteral("cart"), QStringLiteral(R"([{"id":"1","title":"a"}])"));
+    QCoro::waitFor(shell->cartHandler());
+    QTRY_VERIFY(shell->findChild<CartBadge *>() && shell->findChild<CartBadge *>()->count() == 1);
+    // A handler that finishes after the shell has gone does nothing.
+    auto late = shell->cartHandler();
+    f.view.reset();
+    QCoro::waitFor(late);
+    QVERIFY(!shell);
+  }
+
+  void globalKeyFollowsTheShell() {
+    QTRY_VERIFY(!MainViewScreen::globalKey);
+    {
+      Frame f(withRealShell());
+      QVERIFY(f.go(QStringLiteral("/dashboard")));
+      QVERIFY(MainViewScreen::globalKey);
+      QCOMPARE(f.view->currentPage(), MainViewScreen::globalKey.data());
+      QVERIFY(f.go(QStringLiteral("/login")));
+      QTRY_VERIFY(!MainViewScreen::globalKey);
+    }
+    QVERIFY(!MainViewScreen::globalKey);
+  }
+
+  void railSelection() {
+    Frame f(withRealShell());
+    QVERIFY(f.go(QStringLiteral("/dashboard")));
+    QPointer<MainViewScreen> shell = MainViewScreen::globalKey;
+    const auto indexOf = [&](const char *route) {
+      const auto items = shell->currentRailItems();
+      for (int i = 0; i < items.size(); ++i)
+        if (!items[i].isEmpty && items[i].route == QLatin1String(route)) return i;
+      return -1;
+    };
+    // The update item highlights without navigating and shows the prompt.
+    shell->selectItems_(indexOf("update"));
+    QVERIFY(shell->currentRailItems()[indexOf("update")].isSelected);
+    QVERIFY(!shell->currentRailItems()[0].isSelected);
+    QVERIFY(shell->updatePromptShown());
+    QCOMPARE(f.router->currentPath(), QStringLiteral("/dashboard"));
+    // A library tap navigates.
+    shell->selectItems_(indexOf("library"));
+    QTRY_COMPARE(f.router->currentPath(), QStringLiteral("/library"));
+    // The blank spacer is not an item.
+    shell->selectItems_(4);
+    QVERIFY(shell->currentRailItems()[indexOf("library")].isSelected);
+    // A locale change gives a fresh list: home again.
+    Localization::instance().setLocale({QStringLiteral("en"), QStringLiteral("US")});
+    QVERIFY(shell->currentRailItems()[0].isSelected);
+    QVERIFY(!shell->currentRailItems()[indexOf("library")].isSelected);
+  }
+
+  void userTexts_data() {
+    QTest::addColumn<QByteArray>("user");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("credit");
+    QTest::newRow("name and credit") << QByteArray(R"({"name":"سارا","credit":1250000,"credit_details":{"unit":"تومان"}})")
+                                     << QStringLiteral("سارا") << QStringLiteral("1,250,000 تومان");
+    QTest::newRow("no name: national number") << QByteArray(R"({"username":"989121234567","credit":"500"})")
+                                              << QStringLiteral("09121234567") << QStringLiteral("500");
+    QTest::newRow("empty name") << QByteArray(R"({"name":"","username":"989351112233","credit":0,"credit_details":{}})")
+                                << QStringLiteral("09351112233") << QStringLiteral("0");
+  }
+  void userTexts() {
+    QFETCH(QByteArray, user);
+    QFETCH(QString, name);
+    QFETCH(QString, credit);
+    const QJsonObject o = QJsonDocument::fromJson(user).object();
+    QCOMPARE(UserMenu::displayName(o), name);
+    QCOMPARE(UserMenu::creditText(o), credit);
+  }
+
+  void damagedStoredUserShowsError() {
+    prefs().setString(QStringLiteral("user"), QStringLiteral("not json"));
+    Frame f(withRealShell());
+    QVERIFY(f.go(QStringLiteral("/news")));
+    QTRY_VERIFY(MainViewScreen::globalKey->findChild<QLabel *>(QStringLiteral("userName")));
+    auto *name = MainViewScreen::globalKey->findChild<QLabel *>(QStringLiteral("userName"));
+    QTRY_COMPARE(name->text(), QStringLiteral("Error"));
+    const auto r = QCoro::waitFor(MainViewScreen::globalKey->getUserData());
+    QVERIFY(!r.ok());
+  }
+
+  void syncShowsNoticeEvenWhenCheckFails() {
+    env_->store().failWith("GET", QStringLiteral("/v1/auth/check"), 500, "{}", 1);
+    Frame f(withRealShell());
+    QVERIFY(f.go(QStringLiteral("/news")));
+    QCoro::waitFor(MainViewScreen::globalKey->syncData());
+    Overlay *overlay = Overlay::of(MainViewScreen::globalKey);
+    QTRY_COMPARE(overlay->currentNoticeText(), loc::t("sync_done"));
+    QCOMPARE(overlay->currentNoticeColor(), QColor(0xFF009883));
+    env_->store().clearScripts();
+  }
+};
+
+LORVENDA_TEST(TestMainView)
+#include "test_main_view.moc"
