@@ -1,0 +1,139 @@
+#pragma once
+// The local store of the reader's books: book rows, the pages, contents and
+// footnotes of text books, bookmarks, highlights and the reading-progress
+// queue. One SQLite connection lives on one worker thread; every call queues
+// exactly one job when it is made and the jobs run one at a time in call
+// order, so a write started without awaiting is seen by any later call.
+#include "screens/book_viewers/highlight_item.h"
+#include "screens/book_viewers/tree_model.h"
+#include "services/db_result.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+#include <atomic>
+#include <memory>
+#include <optional>
+
+class DbWorker;
+struct DocumentModel;
+
+// A row as column name to value (qint64, double, QString, QByteArray or null).
+using DbRow = QVariantMap;
+
+// One hit of the in-book search.
+struct SearchResult {
+  int page = 0;      // page number (contents.t3)
+  QString snippet;   // the page HTML around the first match
+};
+
+// Named arguments of insertHighlightRange.
+struct HighlightRangeArgs {
+  QString bookID;  // document id
+  QString color;   // colour id
+  int endIndex = 0;
+  QString highlightText;
+  QString note;
+  int pageNumber = 0;
+  int startIndex = 0;
+};
+
+class BookDatabase final {
+public:
+  // The process-wide store at "lorvenda.db" in the data folder, opened on the
+  // first call.
+  static QCoro::Task<BookDatabase *> getInstance();
+  // The process-wide store when getInstance has made it, else nullptr.
+  static BookDatabase *existingInstance();
+
+  // A store at another file; nothing is opened until database() runs.
+  explicit BookDatabase(QString filePath);
+  // Runs every queued job, then closes the connection.
+  ~BookDatabase();
+  BookDatabase(const BookDatabase &) = delete;
+  BookDatabase &operator=(const BookDatabase &) = delete;
+
+  // The open store, opening it first when it is not open.
+  QCoro::Task<BookDatabase *> database();
+  [[nodiscard]] bool isOpen() const { return open_.load(); }
+  [[nodiscard]] QString filePath() const { return filePath_; }
+  // Blocks until every job queued so far has run (the exit path waits on it).
+  void drain();
+
+  // Books.
+  QCoro::Task<DbResult<bool>> bookExist(const QString &bookKey);
+  QCoro::Task<DbResult<std::optional<DbRow>>> getBook(const QString &bookKey);
+  // nullopt when the table is empty.
+  QCoro::Task<DbResult<std::optional<QList<DbRow>>>> getBooks();
+  QCoro::Task<DbResult<QStringList>> getDownloadedBooks();
+  // Writes the book's row from a document record; false on any failure.
+  QCoro::Task<bool> insertBook2(const DocumentModel &record);
+  // true after an insert, false after an update of an existing row.
+  QCoro::Task<DbResult<bool>> insertBook(const QString &bookKey, const QString &name, const QString &realId);
+  QCoro::Task<DbResult<void>> insertOrUpdateBook(const QString &bookKey, int position);
+  QCoro::Task<DbResult<void>> flushDatabase();
+
+  // Pages, table of contents and footnotes of text books.
+  QCoro::Task<DbResult<std::optional<QString>>> getPage(const QString &bookKey, const QString &pageNumber);
+  QCoro::Task<DbResult<std::optional<QString>>> getFirstPageNumber(const QString &bookKey);
+  QCoro::Task<DbResult<std::optional<QString>>> getLastPageNumber(const QString &bookKey);
+  // Ascending, duplicates kept; empty (and a console line) on any failure.
+  QCoro::Task<QList<int>> getAvailablePages(const QString &bookKey);
+  QCoro::Task<DbResult<QList<TreeItem>>> getAllFehrest(const QString &bookKey);
+  QCoro::Task<DbResult<QList<SearchResult>>> searchInBook(const QString &bookKey, const QString &keyword);
+  QCoro::Task<DbResult<std::optional<QString>>> getExtraText(const QString &bookKey, const QString &footnoteNumber,
+                                                             int page);
+  QCoro::Task<DbResult<QList<DbRow>>> getExtraTextRows(const QString &bookKey, int page);
+
+  // Position, progress and bookmarks.
+  QCoro::Task<DbResult<void>> addToMizTable(const QString &bookKey, const QString &documentId, int position);
+  QCoro::Task<DbResult<QList<DbRow>>> getBookmarks(const QString &bookKey);
+  QCoro::Task<DbResult<void>> insertBookmark(const QString &bookKey, int position);
+  QCoro::Task<DbResult<void>> removeBookmark(const QString &bookKey, int position);
+
+  // Highlights.
+  QCoro::Task<DbResult<void>> insertHighlightRange(const HighlightRangeArgs &args);
+  QCoro::Task<DbResult<QList<DbRow>>> getHighlightsForPage(const QString &documentId, int position);
+  QCoro::Task<DbResult<QList<DbRow>>> getAllHighlights(const QString &documentId);
+  QCoro::Task<DbResult<void>> deleteHighlight(qint64 id);
+  // Marks the old row deleted and adds an edited copy, both or neither.
+  QCoro::Task<DbResult<void>> updateHighlight(qint64 id, const QString &note, const QString &color);
+  QCoro::Task<DbResult<QList<HighlightItem>>> fetchHighlights();
+  QCoro::Task<DbResult<void>> insertHighlight2(const HighlightItem &item);
+  QCoro::Task<DbResult<void>> deleteUploadedHighlights();
+  QCoro::Task<DbResult<void>> deleteHighlightByServerID(const QString &serverId);
+
+  // Import of a text book's script.
+  QCoro::Task<DbResult<void>> createTable();
+  // Runs every statement of a book script chunk in turn; only writes to the
+  // book's own tables are allowed.
+  QCoro::Task<DbResult<void>> insertToDB(const QString &sql);
+  QCoro::Task<DbResult<void>> beginTransaction();
+  QCoro::Task<DbResult<void>> endTransaction();
+
+  // Statements of the synchronisation service on the same connection, with
+  // their arguments bound in order.
+  QCoro::Task<DbResult<QList<DbRow>>> rawQuery(const QString &sql, const QVariantList &args = {});
+  // The number of rows changed.
+  QCoro::Task<DbResult<int>> rawUpdate(const QString &sql, const QVariantList &args = {});
+
+private:
+  QCoro::Task<DbResult<void>> initDatabase_();
+  static QString getSavePath_();
+
+  // Queues a job on the worker. `run` gets the open connection (a missing one
+  // fails the call); `runNullable` gets the connection slot as it is.
+  template <typename T, typename Fn>
+  QCoro::Task<DbResult<T>> run(Fn fn);
+  template <typename T, typename Fn>
+  QCoro::Task<DbResult<T>> runNullable(Fn fn);
+
+  static std::unique_ptr<BookDatabase> instance_;
+
+  QString filePath_;
+  std::atomic<bool> open_{false};
+  std::unique_ptr<DbWorker> worker_;
+};

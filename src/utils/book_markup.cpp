@@ -1,0 +1,106 @@
+// The book markup of text-book scripts turned into the page HTML that the
+// local store keeps and the page renderer draws.
+#include "utils/utils.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace {
+const QString kBr = QStringLiteral("<br>");
+const QString kHeadingOpen = QStringLiteral("<b><font color =\"#0049c3\" >");
+const QString kBoldClose = QStringLiteral("</font></b>");
+const QString kHeadingClose = QStringLiteral("</font></b><br>");
+
+// Characters that can continue a tag name: a table form followed by one of
+// them is the start of another tag ("<tablet", "<table_view") and stays.
+bool continuesTagName(QChar c) {
+  return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char(':') ||
+         c == QLatin1Char('.');
+}
+
+void collapse(QString &text, const QString &pair) {
+  while (text.contains(pair)) text.replace(pair, kBr);
+}
+}  // namespace
+
+QString Utils::pageConvertTable(const QString &text) {
+  const Utils names;
+  // Longer forms first, so "<tableView" is taken before "<table" at one place.
+  static const QStringList closing = {QStringLiteral("</tableView"), QStringLiteral("</TableView"),
+                                      QStringLiteral("</table"), QStringLiteral("</Table")};
+  static const QStringList opening = {QStringLiteral("<tableView"), QStringLiteral("<TableView"),
+                                      QStringLiteral("<table"), QStringLiteral("<Table")};
+  QString out;
+  out.reserve(text.size() + 64);
+  qsizetype i = 0;
+  const qsizetype n = text.size();
+  while (i < n) {
+    const qsizetype lt = text.indexOf(QLatin1Char('<'), i);
+    if (lt < 0) break;
+    out.append(QStringView(text).mid(i, lt - i));
+    const bool isClosing = lt + 1 < n && text.at(lt + 1) == QLatin1Char('/');
+    const QStringList &forms = isClosing ? closing : opening;
+    qsizetype matched = 0;
+    for (const QString &form : forms) {
+      if (QStringView(text).mid(lt).startsWith(form)) {
+        const qsizetype after = lt + form.size();
+        if (after < n && continuesTagName(text.at(after))) continue;
+        matched = form.size();
+        break;
+      }
+    }
+    if (matched > 0) {
+      out.append(isClosing ? names.tableCloseTag : names.tableOpenTag);
+      i = lt + matched;
+    } else {
+      out.append(QLatin1Char('<'));
+      i = lt + 1;
+    }
+  }
+  if (i < n) out.append(QStringView(text).mid(i));
+  return out;
+}
+
+QString Utils::pageConvert(const QString &input) {
+  QString text = input;
+  text.replace(QStringLiteral("</ParagraphTag>"), kBr);
+  text.replace(QStringLiteral("<ParagraphTag>"), kBr);
+
+  text = pageConvertTable(text);
+
+  text.replace(QStringLiteral("</PavaraghTag>"), QStringLiteral("</PavaraghTag> <br>"));
+
+  for (int level = 1; level <= 5; ++level) {
+    text.replace(QStringLiteral("<UnderTitleTag%1>").arg(level), kHeadingOpen);
+    text.replace(QStringLiteral("</UnderTitleTag%1>").arg(level), kHeadingClose);
+  }
+  text.replace(QStringLiteral("<TitleTag>"), kHeadingOpen);
+  text.replace(QStringLiteral("</TitleTag>"), kHeadingClose);
+
+  text.replace(QStringLiteral("<QuranTag>"), QStringLiteral("<b><font color =\"#095509\" >"));
+  text.replace(QStringLiteral("</QuranTag>"), kBoldClose);
+  text.replace(QStringLiteral("<HadithTag>"), QStringLiteral("<b><font color =\"#523703\" >"));
+  text.replace(QStringLiteral("</HadithTag>"), kBoldClose);
+
+  text.replace(QStringLiteral("<BeinMesra>"), QStringLiteral("&ensp;&ensp;&ensp;&ensp;&ensp;"));
+  text.replace(QStringLiteral("<SherTag>"), QStringLiteral("<br><font color =\"#0049c3\" >"));
+  text.replace(QStringLiteral("</SherTag>"), QStringLiteral("</font><br>"));
+
+  // Page numbers: ASCII digits only; the blanks are any white space.
+  static const QRegularExpression bareNumber(QStringLiteral("<PageTag>[0-9]*</PageTag>"));
+  static const QRegularExpression spacedNumber(QStringLiteral(
+      "<PageTag>[\\t\\n\\x{0B}\\f\\r \\x{85}\\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}"
+      "\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}]*[0-9]*[\\t\\n\\x{0B}\\f\\r \\x{85}\\x{A0}\\x{1680}"
+      "\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}]*</PageTag>"));
+  text.remove(bareNumber);
+  text.remove(spacedNumber);
+
+  text.replace(QLatin1Char('\n'), kBr);
+
+  collapse(text, QStringLiteral("<br> <br>"));
+  collapse(text, QStringLiteral("<br>  <br>"));
+  collapse(text, QStringLiteral("<br>   <br>"));
+  collapse(text, QStringLiteral("<br><br>"));
+  if (text.startsWith(kBr)) text.remove(0, kBr.size());
+  return text;
+}
