@@ -1,5 +1,6 @@
 #include "services/auth_service.h"
 
+#include "core/injector.h"
 #include "utils/shared_preferences_manager.h"
 
 bool AuthService::isLoggedInNow() {
@@ -8,3 +9,10 @@ bool AuthService::isLoggedInNow() {
 }
 
 QCoro::Task<bool> AuthService::checkIsLoggedIn() const { co_return isLoggedInNow(); }
+
+QCoro::Task<bool> AuthService::checkWithInjected() {
+  Injector *injector = Injector::instance();
+  AuthService *auth = injector ? injector->get<AuthService>() : nullptr;
+  if (!auth) co_return isLoggedInNow();
+  co_return co_await auth->checkIsLoggedIn();
+}

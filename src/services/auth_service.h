@@ -11,4 +11,7 @@ public:
   // text counts as present).
   QCoro::Task<bool> checkIsLoggedIn() const;
   static bool isLoggedInNow();
+  // The login check of the injector's instance; the preferences directly
+  // when no injector is running (screens shown on their own).
+  static QCoro::Task<bool> checkWithInjected();
 };

@@ -60,13 +60,7 @@ void InitialScreen::showEvent(QShowEvent *event) {
 
 void InitialScreen::decide_() {
   [](QPointer<InitialScreen> self) -> QCoro::Task<void> {
-    Injector *injector = Injector::instance();
-    AuthService *auth = injector ? injector->get<AuthService>() : nullptr;
-    bool signedIn = false;
-    if (auth)
-      signedIn = co_await auth->checkIsLoggedIn();
-    else
-      signedIn = AuthService::isLoggedInNow();
+    const bool signedIn = co_await AuthService::checkWithInjected();
     if (!self) co_return;
     self->decided_ = true;
     if (Router *router = Router::instance())

@@ -348,13 +348,7 @@ void MainViewScreen::goBack(Router &router) {
 
 QCoro::Task<MainViewScreen::UserDataResult> MainViewScreen::getUserData() {
   QPointer<MainViewScreen> self(this);
-  Injector *injector = Injector::instance();
-  AuthService *auth = injector ? injector->get<AuthService>() : nullptr;
-  bool signedIn = false;
-  if (auth)
-    signedIn = co_await auth->checkIsLoggedIn();
-  else
-    signedIn = AuthService::isLoggedInNow();
+  const bool signedIn = co_await AuthService::checkWithInjected();
   if (!self) co_return UserDataResult{};
   if (!signedIn) co_return UserDataResult{userData, {}};
   const QString text = SharedPreferencesManager::instance().getString(QStringLiteral("user")).value_or(QString());
