@@ -3,6 +3,7 @@
 #include "store_http.h"
 #include "store_routes.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHostAddress>
 #include <QJsonArray>
@@ -263,14 +264,47 @@ void LocalStore::setAppVersion(const QString &version, int forceUpdate) {
 }
 
 QJsonValue LocalStore::fixture(const QString &name) const {
+  // Parsed once per base address: large catalogues are read at every request.
+  if (fixtureBase_ != baseUrl()) {
+    fixtureCache_.clear();
+    fixtureBase_ = baseUrl();
+  }
+  if (auto it = fixtureCache_.constFind(name); it != fixtureCache_.constEnd()) return *it;
   QFile f(QStringLiteral(":/store/") + name + QStringLiteral(".json"));
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  QByteArray text = f.readAll();
-  text.replace("{{base}}", baseUrl().toUtf8());
-  const QJsonDocument doc = QJsonDocument::fromJson(text);
-  if (doc.isObject()) return doc.object();
-  if (doc.isArray()) return doc.array();
+  QJsonValue value;
+  if (f.open(QIODevice::ReadOnly)) {
+    QByteArray text = f.readAll();
+    text.replace("{{base}}", baseUrl().toUtf8());
+    const QJsonDocument doc = QJsonDocument::fromJson(text);
+    if (doc.isObject()) value = doc.object();
+    else if (doc.isArray()) value = doc.array();
+  }
+  fixtureCache_.insert(name, value);
+  return value;
+}
+
+QJsonArray LocalStore::documents() const {
+  QJsonArray all = fixture(QStringLiteral("documents")).toArray();
+  const QStringList more = QDir(QStringLiteral(":/store")).entryList({QStringLiteral("documents_*.json")},
+                                                                     QDir::Files, QDir::Name);
+  for (const QString &file : more)
+    for (const QJsonValue &v : fixture(file.chopped(5)).toArray()) all.append(v);
+  return all;
+}
+
+QJsonObject LocalStore::document(const QString &id) const {
+  for (const QJsonValue &v : documents()) {
+    const QJsonObject doc = v.toObject();
+    const QJsonValue docId = doc.value(QStringLiteral("id"));
+    const QString text = docId.isString() ? docId.toString() : QString::number(docId.toInteger());
+    if (text == id) return doc;
+  }
   return {};
+}
+
+QJsonValue LocalStore::state(const QString &key) const {
+  if (auto it = state_.constFind(key); it != state_.constEnd()) return *it;
+  return fixture(key);
 }
 
 std::optional<StoreFailure> LocalStore::takeFailure(const StoreRequest &request) {

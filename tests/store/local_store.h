@@ -10,6 +10,8 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QObject>
@@ -121,8 +123,20 @@ public:
   [[nodiscard]] QString appVersion() const { return appVersion_; }
   [[nodiscard]] int forceUpdate() const { return forceUpdate_; }
 
-  // Fixture documents (with this store's addresses filled in).
+  // Fixture documents (with this store's addresses filled in), by their path
+  // below fixtures/ without ".json".
   [[nodiscard]] QJsonValue fixture(const QString &name) const;
+  // The catalogue's documents: "documents.json" followed by every
+  // "documents_*.json" in name order; document() finds one by its "id".
+  [[nodiscard]] QJsonArray documents() const;
+  [[nodiscard]] QJsonObject document(const QString &id) const;
+
+  // State the endpoints share and tests read back, by name. A name never set
+  // reads as the fixture of that name ("user": the demo account's record).
+  // Names in use: "user", "bought" (ids of bought documents), "cart" (ids in
+  // the server cart), "favorites" (favourite document ids).
+  [[nodiscard]] QJsonValue state(const QString &key) const;
+  void setState(const QString &key, const QJsonValue &value) { state_.insert(key, value); }
   // Generated PNG images served below "/images/".
   void setImage(const QString &path, const QByteArray &png) { images_.insert(path, png); }
   [[nodiscard]] QByteArray image(const QString &path) const { return images_.value(path); }
@@ -164,6 +178,9 @@ private:
   QList<Held> held_;
   QList<StoreRequest> requests_;
   QHash<QString, QByteArray> images_;
+  QHash<QString, QJsonValue> state_;
+  mutable QHash<QString, QJsonValue> fixtureCache_;
+  mutable QString fixtureBase_;
   QString appVersion_ = QStringLiteral("7.0");
   int forceUpdate_ = 0;
 };

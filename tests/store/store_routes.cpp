@@ -10,22 +10,32 @@
 #include <QLinearGradient>
 #include <QPainter>
 
-// Adding an endpoint: write one handler below and add its line to kRoutes.
+// The shell's own endpoints and the shared helpers; each area adds its
+// endpoints in its routes_<area>.cpp file.
 
 namespace storeroutes {
-namespace {
 
-QJsonObject pagination(qsizetype total) {
+QJsonObject pagination(qsizetype total) { return pagination(total, qMax<qsizetype>(total, 10), 1); }
+
+QJsonObject pagination(qsizetype total, qsizetype perPage, qsizetype currentPage) {
+  perPage = qMax<qsizetype>(perPage, 1);
+  const qsizetype pages = qMax<qsizetype>((total + perPage - 1) / perPage, 1);
+  const qsizetype first = (currentPage - 1) * perPage;
+  const qsizetype count = qBound<qsizetype>(0, total - first, perPage);
   return QJsonObject{{QStringLiteral("pagination"),
                       QJsonObject{{QStringLiteral("total"), total},
-                                  {QStringLiteral("count"), total},
-                                  {QStringLiteral("per_page"), qMax<qsizetype>(total, 10)},
-                                  {QStringLiteral("current_page"), 1},
-                                  {QStringLiteral("total_pages"), 1},
+                                  {QStringLiteral("count"), count},
+                                  {QStringLiteral("per_page"), perPage},
+                                  {QStringLiteral("current_page"), currentPage},
+                                  {QStringLiteral("total_pages"), pages},
                                   {QStringLiteral("links"), QJsonObject()}}}};
 }
 
 StoreReply unauthenticated() { return StoreReply::message(401, QStringLiteral("Unauthenticated.")); }
+
+bool isDemo(const StoreRequest &request) { return request.bearerToken() == LocalStore::demoToken(); }
+
+namespace {
 
 // GET /v1/languages?search=status:1 — every fixture language is active.
 StoreReply languages(LocalStore &store, const StoreRequest &) {
@@ -35,8 +45,8 @@ StoreReply languages(LocalStore &store, const StoreRequest &) {
 
 // GET /v1/auth/check — the signed-in user of the bearer token.
 StoreReply authCheck(LocalStore &store, const StoreRequest &request) {
-  if (request.bearerToken() != LocalStore::demoToken()) return unauthenticated();
-  return StoreReply::data(store.fixture(QStringLiteral("user")));
+  if (!isDemo(request)) return unauthenticated();
+  return StoreReply::data(store.state(QStringLiteral("user")));
 }
 
 // GET /v1/settings/app/version/2 — the latest client version.
@@ -142,5 +152,16 @@ void install(LocalStore &store) {
     store.route(e.method, QString::fromLatin1(e.pattern),
                 [&store, handler](const StoreRequest &request) { return handler(store, request); });
   }
+  installBooks(store);
+  installAuth(store);
+  installLibrary(store);
+  installHome(store);
+  installDocument(store);
+  installCommerce(store);
+  installCatalogue(store);
+  installCommunity(store);
+  installProfile(store);
+  installSearch(store);
+  installLookup(store);
 }
 }  // namespace storeroutes

@@ -1,0 +1,7 @@
+#include "store_routes.h"
+
+#include "local_store.h"
+
+namespace storeroutes {
+void installProfile(LocalStore &) {}
+}  // namespace storeroutes
