@@ -189,7 +189,8 @@ QWidget *SearchView::bookListMaker_(const QJsonArray &list, Kind kind) {
     row->setObjectName(QStringLiteral("searchRow"));
     row->setFrame(8, Qt::white);
     auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(8, 8, 8, 8);
+    // A little less than 8 above and below, so six rows and the link fit the page.
+    line->setContentsMargins(8, 5, 8, 5);
     line->setSpacing(0);
     const QString label = QString::number(++position) + QStringLiteral(". ") + json::text(hit, QStringLiteral("title"));
     line->addWidget(new ElidedText(label, textFont, Qt::white, 2, Qt::AlignLeading | Qt::AlignVCenter, row), 1);

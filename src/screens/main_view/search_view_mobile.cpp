@@ -149,7 +149,12 @@ QWidget *SearchView::mobileWidget_() {
   close->setIcon(QIcon(shell::closeMark(QColor(0, 0, 0, 138), 20, devicePixelRatioF())));
   close->setIconSize(QSize(20, 20));
   row->addWidget(close);
-  column->addWidget(frame, 0, Qt::AlignLeading);
+  // As wide as the sheet, 550 at most, from the start side.
+  auto *fieldLine = new QHBoxLayout;
+  fieldLine->setContentsMargins(0, 0, 0, 0);
+  fieldLine->addWidget(frame, 1);
+  fieldLine->addStretch(0);
+  column->addLayout(fieldLine);
 
   QPointer<SearchView> self(this);
   connect(field_, &QLineEdit::returnPressed, this, [self] {
