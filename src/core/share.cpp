@@ -52,6 +52,7 @@ void systemChooser(QWidget *parent, const QString &suggested, std::function<void
 // The card, scaled down to the width the dialog gives, never above 360.
 class CardPreview final : public QWidget {
 public:
+  // `image` is the card already scaled for the preview (see share::Item).
   CardPreview(const QImage &image, QWidget *parent) : QWidget(parent), image_(image) {
     QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
@@ -80,7 +81,7 @@ private:
   QImage image_;
 };
 
-QPushButton *button(const QString &name, const QString &text, bool filled, QWidget *parent) {
+QPushButton *button(const QString &name, const QString &text, QWidget *parent) {
   auto *b = new QPushButton(text, parent);
   b->setObjectName(name);
   b->setCursor(Qt::PointingHandCursor);
@@ -88,14 +89,16 @@ QPushButton *button(const QString &name, const QString &text, bool filled, QWidg
   f.setPixelSize(14);
   b->setFont(f);
   b->setMinimumHeight(38);
-  b->setStyleSheet(filled ? QStringLiteral("QPushButton { background: #009883; color: white; border: none;"
-                                           " border-radius: 10px; padding: 6px 12px; }"
-                                           "QPushButton:focus { border: 2px solid #015247; }")
-                          : QStringLiteral("QPushButton { background: white; color: #009883; border: 1px solid #009883;"
-                                           " border-radius: 10px; padding: 6px 12px; }"
-                                           "QPushButton:focus { border: 2px solid #015247; }"));
   return b;
 }
+
+// One style sheet for the whole panel: parsed once, not once per button.
+const char kPanelStyle[] =
+    "QPushButton { background: white; color: #009883; border: 1px solid #009883; border-radius: 10px;"
+    " padding: 6px 12px; }"
+    "QPushButton#shareSaveImage { background: #009883; color: white; border: none; }"
+    "QPushButton:focus { border: 2px solid #015247; }"
+    "QTextEdit { background: #F5F5F5; border: none; border-radius: 8px; padding: 4px; }";
 
 void notice(QWidget *context, const QString &text, const QColor &color) {
   if (Overlay *overlay = Overlay::of(context)) {
@@ -157,10 +160,11 @@ SharePanel::SharePanel(share::Item item, QWidget *parent) : QWidget(parent), ite
   setObjectName(QStringLiteral("sharePanel"));
   // Every part as wide as the card's picture, narrower on a narrow window.
   setMaximumWidth(kPreview + 40);
+  setStyleSheet(QString::fromLatin1(kPanelStyle));
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(20, 20, 20, 16);
   column->setSpacing(12);
-  auto *preview = new CardPreview(item_.image, this);
+  auto *preview = new CardPreview(item_.preview.isNull() ? item_.image : item_.preview, this);
   preview->setObjectName(QStringLiteral("sharePreview"));
   column->addWidget(preview);
 
@@ -184,15 +188,14 @@ SharePanel::SharePanel(share::Item item, QWidget *parent) : QWidget(parent), ite
   QFont f(fonts::family(QStringLiteral("sans")));
   f.setPixelSize(13);
   text->setFont(f);
-  text->setStyleSheet(QStringLiteral("QTextEdit { background: #F5F5F5; border-radius: 8px; padding: 4px; }"));
   column->addWidget(text);
 
   auto *grid = new QGridLayout;
   grid->setSpacing(8);
-  QPushButton *save = button(QStringLiteral("shareSaveImage"), loc::t("save_image"), true, this);
-  QPushButton *copyImg = button(QStringLiteral("shareCopyImage"), loc::t("copy_image"), false, this);
-  QPushButton *copyTxt = button(QStringLiteral("shareCopyText"), loc::t("copy_text"), false, this);
-  QPushButton *close = button(QStringLiteral("shareClose"), loc::t("close"), false, this);
+  QPushButton *save = button(QStringLiteral("shareSaveImage"), loc::t("save_image"), this);
+  QPushButton *copyImg = button(QStringLiteral("shareCopyImage"), loc::t("copy_image"), this);
+  QPushButton *copyTxt = button(QStringLiteral("shareCopyText"), loc::t("copy_text"), this);
+  QPushButton *close = button(QStringLiteral("shareClose"), loc::t("close"), this);
   grid->addWidget(save, 0, 0);
   grid->addWidget(copyImg, 0, 1);
   grid->addWidget(copyTxt, 1, 0);

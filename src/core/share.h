@@ -13,6 +13,7 @@ namespace share {
 struct Item {
   QString filePath;  // the file shared ("image.png")
   QImage image;      // its picture
+  QImage preview;    // the picture scaled for the panel (360 logical pixels), made off the interface thread
   QByteArray png;    // its bytes, written again by "save image"
   QString text;      // the text that goes with it
   QString title;     // names the saved file

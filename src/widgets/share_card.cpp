@@ -23,6 +23,7 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <unistd.h>
 
@@ -180,10 +181,15 @@ QImage background(Design design) {
   return design == Design::Document ? document : quotation;
 }
 
-// Three box blurs of the alpha channel, close to a Gaussian of sigma 6.5.
+// Three box blurs of the alpha channel, close to a Gaussian. Both passes
+// walk the image row by row (the vertical one keeps a running sum per
+// column), so they stay in the cache.
 void blurAlpha(QImage &img, int radius) {
   const int w = img.width(), h = img.height();
-  std::vector<int> line(std::max(w, h));
+  const int span = 2 * radius + 1;
+  std::vector<int> line(w);
+  std::vector<int> sums(w);
+  std::vector<uchar> copy(size_t(w) * h);
   for (int pass = 0; pass < 3; ++pass) {
     for (int y = 0; y < h; ++y) {
       uchar *row = img.scanLine(y);
@@ -191,18 +197,23 @@ void blurAlpha(QImage &img, int radius) {
       int sum = 0;
       for (int k = -radius; k <= radius; ++k) sum += line[std::clamp(k, 0, w - 1)];
       for (int x = 0; x < w; ++x) {
-        row[x] = uchar(sum / (2 * radius + 1));
+        row[x] = uchar(sum / span);
         sum += line[std::min(x + radius + 1, w - 1)] - line[std::max(x - radius, 0)];
       }
     }
-    for (int x = 0; x < w; ++x) {
-      for (int y = 0; y < h; ++y) line[y] = img.scanLine(y)[x];
-      int sum = 0;
-      for (int k = -radius; k <= radius; ++k) sum += line[std::clamp(k, 0, h - 1)];
-      for (int y = 0; y < h; ++y) {
-        img.scanLine(y)[x] = uchar(sum / (2 * radius + 1));
-        sum += line[std::min(y + radius + 1, h - 1)] - line[std::max(y - radius, 0)];
-      }
+    for (int y = 0; y < h; ++y) std::memcpy(&copy[size_t(y) * w], img.constScanLine(y), size_t(w));
+    const auto source = [&](int y) { return &copy[size_t(std::clamp(y, 0, h - 1)) * w]; };
+    std::fill(sums.begin(), sums.end(), 0);
+    for (int k = -radius; k <= radius; ++k) {
+      const uchar *r = source(k);
+      for (int x = 0; x < w; ++x) sums[x] += r[x];
+    }
+    for (int y = 0; y < h; ++y) {
+      uchar *row = img.scanLine(y);
+      for (int x = 0; x < w; ++x) row[x] = uchar(sums[x] / span);
+      const uchar *in = source(y + radius + 1);
+      const uchar *out = source(y - radius);
+      for (int x = 0; x < w; ++x) sums[x] += in[x] - out[x];
     }
   }
 }
@@ -211,57 +222,50 @@ void blurAlpha(QImage &img, int radius) {
 // picture stretched into a box with corners of radius 6. Drawn under a
 // perspective turn about the vertical axis and scaled by 1.4 about its centre.
 void drawCover(QPainter &p, const QImage &cover, const QRectF &box, double angle) {
-  constexpr int kBlur = 6;
-  constexpr int kPad = 3 * kBlur + 4;
-  const QSizeF size = box.size();
-  QImage shadow(qCeil(size.width()) + 2 * kPad, qCeil(size.height()) + 2 * kPad, QImage::Format_Alpha8);
+  // Perspective entry 0.001 (a viewer 1000 away), turned by `angle` about
+  // the vertical axis: x' = x cos a / w, y' = y / w, w = 1 - 0.001 x sin a.
+  const QTransform perspective(std::cos(angle), 0, -0.001 * std::sin(angle), 0, 1, 0, 0, 0, 1);
+  const QPointF centre(box.width() / 2, box.height() / 2);
+  const QTransform toCard = perspective * QTransform::fromTranslate(-centre.x(), -centre.y()) *
+                            QTransform::fromScale(1.4, 1.4) * QTransform::fromTranslate(centre.x(), centre.y()) *
+                            QTransform::fromTranslate(box.left(), box.top());
+  QPainterPath face;
+  face.addRoundedRect(QRectF(QPointF(0, 0), box.size()), 6, 6);
+
+  // The shadow is drawn flat on the card from the box's outline in
+  // perspective, then blurred: no picture is drawn through the projection.
+  // It is soft, so it is made at half the card's resolution.
+  constexpr int kBlur = 4;  // the blur of 10, grown by the scale of 1.4, at half size
+  constexpr int kPad = 2 * (3 * kBlur + 2);
+  const QPainterPath outline = toCard.map(face.translated(0, 3));
+  const QRect area = outline.boundingRect().toAlignedRect().adjusted(-kPad, -kPad, kPad, kPad);
+  QImage shadow((area.size() + QSize(1, 1)) / 2, QImage::Format_Alpha8);
   shadow.fill(0);
   {
     QPainter sp(&shadow);
     sp.setRenderHint(QPainter::Antialiasing);
     sp.setPen(Qt::NoPen);
     sp.setBrush(QColor(0, 0, 0, 0x99));
-    sp.drawRoundedRect(QRectF(QPointF(kPad, kPad), size), 6, 6);
+    sp.scale(0.5, 0.5);
+    sp.drawPath(outline.translated(-area.topLeft()));
   }
   blurAlpha(shadow, kBlur);
+  p.drawImage(QRectF(area.topLeft(), QSizeF(shadow.size() * 2)), shadow);
 
-  // The picture at twice the box's size: the scale of 1.4 stays sharp.
-  QImage face(qCeil(size.width() * 2), qCeil(size.height() * 2), QImage::Format_ARGB32_Premultiplied);
-  face.fill(Qt::transparent);
-  {
-    QPainter fp(&face);
-    fp.setRenderHint(QPainter::Antialiasing);
-    fp.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(face.rect()), 12, 12);
-    if (cover.isNull()) {
-      fp.fillPath(clip, QColor(0xFFE6E6E6));
-    } else {
-      fp.setClipPath(clip);
-      fp.drawImage(QRectF(face.rect()), cover);
-    }
-  }
-
-  // Perspective entry 0.001 (a viewer 1000 away), turned by `angle` about
-  // the vertical axis: x' = x cos a / w, y' = y / w, w = 1 - 0.001 x sin a.
-  const QTransform perspective(std::cos(angle), 0, -0.001 * std::sin(angle), 0, 1, 0, 0, 0, 1);
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.translate(box.topLeft());
-  const QPointF centre(size.width() / 2, size.height() / 2);
-  p.translate(centre);
-  p.scale(1.4, 1.4);
-  p.translate(-centre);
-  p.setTransform(perspective, true);
-  QImage shadowArgb(shadow.size(), QImage::Format_ARGB32_Premultiplied);
-  shadowArgb.fill(Qt::transparent);
-  {
-    QPainter cp(&shadowArgb);
-    cp.drawImage(0, 0, shadow);
+  p.setTransform(toCard, true);
+  p.setPen(Qt::NoPen);
+  if (cover.isNull() || cover.width() == 0 || cover.height() == 0) {
+    p.setBrush(QColor(0xFFE6E6E6));
+  } else {
+    // The picture stretched to the box, as the brush of its rounded outline.
+    QBrush brush(cover);
+    brush.setTransform(QTransform::fromScale(box.width() / cover.width(), box.height() / cover.height()));
+    p.setBrush(brush);
   }
-  p.drawImage(QPointF(-kPad, -kPad + 3), shadowArgb);
-  p.drawImage(QRectF(QPointF(0, 0), size), face);
+  p.drawPath(face);
   p.restore();
 }
 }  // namespace
@@ -314,7 +318,9 @@ Layout layout(const Content &content) {
 }
 
 QImage paint(const Content &content, const QImage &cover) {
-  QImage card(side, side, QImage::Format_ARGB32_Premultiplied);
+  // Opaque from the start: the card needs no alpha, and a conversion after
+  // painting would cost as much as the painting.
+  QImage card(side, side, QImage::Format_RGB32);
   card.setDevicePixelRatio(1.0);
   card.setDotsPerMeterX(3780);  // 96 dpi, whatever the screen
   card.setDotsPerMeterY(3780);
@@ -349,7 +355,7 @@ QImage paint(const Content &content, const QImage &cover) {
   drawBlock(p, pl.welcome, pl.welcomeRect.topLeft(), Qt::white);
   drawBlock(p, pl.site, pl.siteRect.topLeft(), kOrange);
   p.end();
-  return card.convertToFormat(QImage::Format_RGB32);
+  return card;
 }
 
 QString withoutPlaceholders(QString text) { return text.remove(QChar(0xFFFC)); }
@@ -374,6 +380,7 @@ QString outputPath() { return settings::tempDir() + QStringLiteral("/image.png")
 namespace {
 struct Rendered {
   QImage card;
+  QImage preview;
   QByteArray png;
   QString error;
 };
@@ -401,9 +408,11 @@ QString writeCard(const QString &path, const QByteArray &png) {
   return {};
 }
 
-Rendered render(const Content &content, const QImage &cover, const QString &path) {
+Rendered render(const Content &content, const QImage &cover, const QString &path, int previewPixels) {
   Rendered r;
   r.card = paint(content, cover);
+  // The share panel's picture, scaled here rather than on the interface thread.
+  r.preview = r.card.scaled(previewPixels, previewPixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   QBuffer buffer(&r.png);
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, "png");
@@ -461,7 +470,8 @@ QCoro::Task<void> generate(QWidget *context, QString coverAddress, Content conte
     if (result.ok()) cover = result.image;
   }
   const QString path = outputPath();
-  QFuture<Rendered> work = QtConcurrent::run(render, content, cover, path);
+  const int previewPixels = qCeil(360 * (caller ? caller->devicePixelRatioF() : 1.0));
+  QFuture<Rendered> work = QtConcurrent::run(render, content, cover, path, previewPixels);
   const Rendered rendered = co_await work;
   if (!rendered.error.isEmpty()) {
     qWarning().noquote() << QStringLiteral("خطا در تولید تصویر: ") + rendered.error;
@@ -471,6 +481,7 @@ QCoro::Task<void> generate(QWidget *context, QString coverAddress, Content conte
   share::Item item;
   item.filePath = path;
   item.image = rendered.card;
+  item.preview = rendered.preview;
   item.png = rendered.png;
   item.text = shareText;
   item.title = content.title;

@@ -122,7 +122,6 @@ private:
   // Newest search wins: replies of earlier ones are dropped.
   quint64 searchSerial_ = 0;
   bool closed_ = false;
-  bool settingText_ = false;
   QPointer<OverlayHandle> handle_;
 
   // The form on screen.

@@ -101,7 +101,7 @@ QLineEdit *SearchView::makeField_(bool desktop) {
   field->setAlignment(Qt::AlignAbsolute | (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
   QPointer<SearchView> self(this);
   connect(field, &QLineEdit::textChanged, this, [self](const QString &t) {
-    if (self && !self->settingText_) self->setText_(t);
+    if (self) self->setText_(t);
   });
   watch_(field);
   return field;
