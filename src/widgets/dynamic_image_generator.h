@@ -10,6 +10,8 @@ class QWidget;
 
 class DynamicImageGenerator {
 public:
+  // The generator keeps nothing: a caller may make one for each share and
+  // let it go as soon as the call returns its task.
   // Makes the card and shows the share panel over the caller's window; ends
   // when the panel closes. An empty producer or publisher leaves its box out.
   QCoro::Task<void> generateAndShareImage(QWidget *context, QString image, QString title, QString producer,

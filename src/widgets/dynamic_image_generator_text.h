@@ -10,6 +10,8 @@ class QWidget;
 
 class DynamicImageGeneratorText {
 public:
+  // The generator keeps nothing: a caller may make one for each share and
+  // let it go as soon as the call returns its task.
   // Makes the card and shows the share panel over the caller's window; ends
   // when the panel closes. The selection's placeholder characters (U+FFFC)
   // are left out of the card and the text.

@@ -64,7 +64,8 @@ QImage documentCardFile(QWidget *window, const QString &cover) {
   if (!QTest::qWaitFor([&] { return topPanel(window) != nullptr; }, 10000)) return {};
   QImage file(sharecard::outputPath());
   topPanel(window)->closePanel();
-  QTest::qWaitFor([&] { return done; }, 5000);
+  // The generation ends with its panel; the next one may start after it.
+  if (!QTest::qWaitFor([&] { return done; }, 5000)) return {};
   return file;
 }
 }  // namespace
