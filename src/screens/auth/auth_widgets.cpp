@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -46,7 +47,7 @@ AuthTextField::AuthTextField(const AuthFieldStyle &style, QString *text, QWidget
   box_->setFixedHeight(fieldHeight);
   col->addWidget(box_);
   auto *row = new QHBoxLayout(box_);
-  row->setContentsMargins(0, 0, 12, 0);
+  row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(12);
   auto *prefix = new QLabel(box_);
   prefix->setFixedSize(prefixWidth, fieldHeight);
@@ -89,6 +90,9 @@ AuthTextField::AuthTextField(const AuthFieldStyle &style, QString *text, QWidget
     row->addWidget(eye_);
     setObscured(true);
   }
+
+  // Room at the end side, which follows the reading direction.
+  row->addSpacing(4);
 
   errorLabel_ = new QLabel(this);
   errorLabel_->setObjectName(QStringLiteral("fieldError"));
@@ -170,10 +174,12 @@ protected:
     const QFont f = shell::font("yekan", 18);
     p.setFont(f);
     p.setPen(auth::brand);
-    const QFontMetrics fm(f);
+    const QFontMetrics fm = p.fontMetrics();
     const int gap = icon.isNull() ? 0 : 8;
     const int iconW = icon.isNull() ? 0 : qRound(icon.width() / icon.devicePixelRatio());
-    const int textW = qMin(fm.horizontalAdvance(text), width() - iconW - gap - 16);
+    const int room = width() - iconW - gap - 16;
+    const int advance = fm.horizontalAdvance(text) + 2;
+    const int textW = qMin(advance, room);
     const int total = iconW + gap + textW;
     int x = (width() - total) / 2;
     const bool rtl = layoutDirection() == Qt::RightToLeft;
@@ -189,7 +195,8 @@ protected:
       const QSize s = icon.size() / icon.devicePixelRatio();
       p.drawPixmap(QPoint(iconRect.left(), (height() - s.height()) / 2), icon);
     }
-    p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, fm.elidedText(text, Qt::ElideRight, textW));
+    p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine,
+               advance <= room ? text : fm.elidedText(text, Qt::ElideRight, textW));
   }
 };
 }  // namespace
@@ -325,6 +332,20 @@ AuthTextField *phoneField(QString *text, QWidget *parent, const QColor &invalidO
     return QString();
   });
   return field;
+}
+QWidget *brandScroll(QWidget *content, QWidget *parent) {
+  auto *scroll = new QScrollArea(parent);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  for (QWidget *w : {static_cast<QWidget *>(scroll), scroll->viewport(), content}) {
+    w->setAutoFillBackground(true);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, auth::brand);
+    w->setPalette(pal);
+  }
+  scroll->setWidget(content);
+  return scroll;
 }
 }  // namespace authui
 

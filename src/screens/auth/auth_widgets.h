@@ -169,4 +169,7 @@ QWidget *labelled(const QString &label, int labelSize, QWidget *field, QWidget *
 // Text and a link side by side, centred.
 QWidget *linkRow(const QString &text, AuthLink *link, QWidget *parent);
 AuthTextField *phoneField(QString *text, QWidget *parent, const QColor &invalidOutline = auth::invalidOutline);
+// The full-screen layouts: `content` on the brand colour, scrolling when the
+// window is too low for it.
+QWidget *brandScroll(QWidget *content, QWidget *parent);
 }  // namespace authui

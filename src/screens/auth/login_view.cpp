@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -99,7 +98,7 @@ QWidget *LoginView::loginForm_(QWidget *parent) {
   forgotLink = new AuthLink(loc::t("forgot_password"), Qt::white, true, shell::font("yekan", 15), userBlock_);
   forgotLink->setObjectName(QStringLiteral("forgotPassword"));
   connect(forgotLink, &AuthLink::clicked, s, &LoginScreen::showForgotPasswordModal_);
-  userCol->addWidget(forgotLink, 0, Qt::AlignLeft);
+  userCol->addWidget(forgotLink, 0, Qt::AlignLeft | Qt::AlignAbsolute);
   col->addWidget(userBlock_, 0, Qt::AlignHCenter);
 
   loginButton = new AuthButton(loc::t("login"), QSize(kFieldWidth, 56), {}, form);
@@ -217,14 +216,7 @@ QWidget *LoginView::full_() {
   paintBackground(page, auth::brand);
   auto *outer = new QVBoxLayout(page);
   outer->setContentsMargins(12, 12, 12, 12);
-  auto *scroll = new QScrollArea(page);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-  auto *inner = new QWidget(scroll);
-  inner->setAutoFillBackground(false);
+  auto *inner = new QWidget;
   auto *innerBox = new QVBoxLayout(inner);
   innerBox->setContentsMargins(0, 0, 0, 0);
   auto *formHolder = new QWidget(inner);
@@ -235,8 +227,7 @@ QWidget *LoginView::full_() {
   codeForm = new CodeForm({loc::t("login_to_account"), true, false}, &s->code_, formHolder);
   forms_->addWidget(codeForm);
   innerBox->addWidget(formHolder, 1, Qt::AlignHCenter);
-  scroll->setWidget(inner);
-  outer->addWidget(scroll);
+  outer->addWidget(authui::brandScroll(inner, page));
   connect(codeForm, &CodeForm::submitted, s, &LoginScreen::submitCode_);
   connect(codeForm, &CodeForm::changeNumber, s, &LoginScreen::changeNumber_);
   return page;

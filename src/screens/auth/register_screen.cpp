@@ -12,7 +12,6 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -153,13 +152,7 @@ QWidget *RegisterScreen::mobileWidget_() {
   paintBackground(page, auth::brand);
   auto *outer = new QVBoxLayout(page);
   outer->setContentsMargins(12, 12, 12, 12);
-  auto *scroll = new QScrollArea(page);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-  auto *inner = new QWidget(scroll);
+  auto *inner = new QWidget;
   auto *innerBox = new QVBoxLayout(inner);
   innerBox->setContentsMargins(0, 0, 0, 0);
   auto *holder = new QWidget(inner);
@@ -174,8 +167,7 @@ QWidget *RegisterScreen::mobileWidget_() {
   connect(code, &CodeForm::submitted, this, &RegisterScreen::submitCode_);
   connect(code, &CodeForm::changeNumber, this, &RegisterScreen::changeNumber_);
   innerBox->addWidget(holder, 1, Qt::AlignHCenter);
-  scroll->setWidget(inner);
-  outer->addWidget(scroll);
+  outer->addWidget(authui::brandScroll(inner, page));
   refresh_();
   return page;
 }
