@@ -30,6 +30,13 @@ QByteArray tokenReply(bool withUser, const QString &token = QStringLiteral("T-12
   return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
 
+QStringList *captured = nullptr;
+QtMessageHandler previousHandler = nullptr;
+void capture(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+  if (captured) captured->append(message);
+  if (previousHandler) previousHandler(type, context, message);
+}
+
 QStringList fieldsOf(const StoreRequest &request) {
   QStringList out;
   for (const auto &[name, value] : request.formFields().value_or(QList<QPair<QString, QByteArray>>()))
@@ -270,6 +277,32 @@ private Q_SLOTS:
     const QJsonArray cart = QJsonDocument::fromJson(cartThen.toUtf8()).array();
     QCOMPARE(cart.size(), userHasCart ? 2 : 0);
     if (userHasCart) QCOMPARE(cart.at(0).toObject().value(QStringLiteral("id")).toString(), QStringLiteral("102"));
+  }
+
+  // Failures are told on the console, but never with what the reader typed,
+  // a token, or a reply body that holds one.
+  void secretsStayOffTheConsole() {
+    const QString password = QStringLiteral("pw-Secret-123");
+    const QString code = QStringLiteral("9731");
+    const QString idToken = QStringLiteral("id-Token-XYZ");
+    store().failWith("POST", QStringLiteral("/v1/oauth/token"), 401, R"({"message":"no","echo":"pw-Secret-123"})");
+    store().failWith("POST", QStringLiteral("/v1/oauth/phone/token"), 500, R"({"message":"no","echo":"9731"})");
+    store().failWith("POST", QStringLiteral("/v1/auth/google/check"), 400, R"({"echo":"id-Token-XYZ"})");
+    store().failWith("POST", QStringLiteral("/v1/password/forgot"), 200, R"({"access_token":"leaked-token"})");
+    QStringList lines;
+    captured = &lines;
+    previousHandler = qInstallMessageHandler(capture);
+    AuthCubit cubit;
+    QCoro::waitFor(cubit.loginByPassword(QStringLiteral("demo"), password));
+    QCoro::waitFor(cubit.verifyCode(QStringLiteral("989121234567"), code));
+    QCoro::waitFor(cubit.sendTokenToBackend(idToken));
+    QCoro::waitFor(cubit.forgotPassword(QStringLiteral("demo@example.com")));
+    qInstallMessageHandler(previousHandler);
+    captured = nullptr;
+    QVERIFY(lines.size() >= 3);
+    for (const QString &line : std::as_const(lines))
+      for (const QString &secret : {password, code, idToken, QStringLiteral("leaked-token")})
+        QVERIFY2(!line.contains(secret), qPrintable(line));
   }
 
   // Sign-out: every preference, the keyring entry, the file's token and

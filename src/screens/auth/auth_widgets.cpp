@@ -74,7 +74,6 @@ AuthTextField::AuthTextField(const AuthFieldStyle &style, QString *text, QWidget
   pal.setColor(QPalette::Highlight, QColor(255, 255, 255, 90));
   pal.setColor(QPalette::HighlightedText, Qt::white);
   edit_->setPalette(pal);
-  edit_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: white; }"));
   if (text_) edit_->setText(*text_);
   connect(edit_, &QLineEdit::textChanged, this, [this](const QString &t) {
     if (text_) *text_ = t;

@@ -139,11 +139,19 @@ void LoginScreen::onState_(const AuthState &state) {
       refresh_();
       return;
     }
-    if (const auto *e = std::get_if<LoginErrorState>(&state)) redNotice_(fullScreen_() ? loc::t("something_wrong") : e->message, kErrorNoticeMs);
-    if (holds<GoogleSentState>(state)) goHome_();
-    if (const auto *e = std::get_if<GoogleErrorState>(&state)) redNotice_(fullScreen_() ? loc::t("something_wrong") : e->message, kErrorNoticeMs);
+    if (holds<GoogleSentState>(state)) {
+      goHome_();
+      return;
+    }
+    if (const auto *e = std::get_if<LoginErrorState>(&state))
+      redNotice_(fullScreen_() ? loc::t("something_wrong") : e->message, kErrorNoticeMs);
+    if (const auto *e = std::get_if<GoogleErrorState>(&state))
+      redNotice_(fullScreen_() ? loc::t("something_wrong") : e->message, kErrorNoticeMs);
   } else {
-    if (holds<CodeSentState>(state)) goHome_();
+    if (holds<CodeSentState>(state)) {
+      goHome_();
+      return;
+    }
     if (const auto *e = std::get_if<CodeErrorState>(&state)) redNotice_(e->message, kErrorNoticeMs);
   }
   if (forgotDialog_ && forgotDialog_->isOpen()) {
