@@ -41,7 +41,7 @@ protected:
     // arrow's right side.
     const int textWidth = width() - kArrowSize - kArrowSpace - 6;
     const QRect textRect = rtl ? QRect(width() - textWidth, 0, textWidth, height()) : QRect(0, 0, textWidth, height());
-    p.drawText(textRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text_);
+    p.drawText(textRect, Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft), text_);
     const double arrowLeft = rtl ? width() - textWidth - 6 - kArrowSize : textWidth + 6;
     const QRectF a(arrowLeft, (height() - kArrowSize) / 2.0, kArrowSize, kArrowSize);
     QPen pen(home::brand, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
@@ -98,7 +98,7 @@ protected:
     p.setFont(f);
     p.setPen(home::brand);
     const QRect titleRect = rtl ? QRect(width() - titleWidth, 0, titleWidth, height()) : QRect(0, 0, titleWidth, height());
-    p.drawText(titleRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), shown);
+    p.drawText(titleRect, Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft), shown);
     // The rule fills what is left, 16 in from the title and the link.
     const int ruleStart = titleWidth + kRuleInset;
     const int ruleEnd = width() - link_->width() - kRuleInset;

@@ -58,6 +58,11 @@ DocumentCard::Texts DocumentCard::textsFor(const QJsonObject &item) {
     t.price = loc::t("free");
   else if (priceNumber)
     t.price = Utils::formatMoneyNumber(json::text(price).trimmed()) + QStringLiteral("  ") + loc::t("toman");
+  // The printed edition's price, struck through, only when there is one
+  // (the service writes -1 or -0.1 for none).
+  const QJsonValue coverPrice = item.value(QStringLiteral("cover_price"));
+  if (const std::optional<double> c = numeric(coverPrice); c && *c > 0)
+    t.struck = Utils::formatMoneyNumber(json::text(coverPrice).trimmed());
   return t;
 }
 
@@ -138,7 +143,8 @@ void DocumentCard::paintEvent(QPaintEvent *) {
   const QFontMetricsF titleMetrics(titleFont);
   const QFontMetricsF smallMetrics(smallFont);
   const double textWidth = qMax(0.0, card.width() - 2 * kPad);
-  const Qt::Alignment align = (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+  // Leading: the right edge in a right-to-left card (the painter mirrors it).
+  const Qt::Alignment align = Qt::AlignLeading | Qt::AlignVCenter;
 
   // The panel's parts spread from top to bottom, the title 8 below its top
   // and the bookmark row 4 above its bottom.
@@ -169,6 +175,15 @@ void DocumentCard::paintEvent(QPaintEvent *) {
                                 : QRectF(rateRow.left() + 24, rateRow.top(), rateRow.width() - 24, 20);
   p.setPen(QColor(0xFF424242));
   p.drawText(rateText, align, texts_.rate);
+  if (!texts_.struck.isEmpty()) {
+    // At the row's far end, opposite the rating.
+    QFont struckFont = smallFont;
+    struckFont.setStrikeOut(true);
+    p.setFont(struckFont);
+    p.setPen(QColor(0xFF9E9E9E));
+    p.drawText(rateText, Qt::AlignTrailing | Qt::AlignVCenter, texts_.struck);
+    p.setFont(smallFont);
+  }
 
   const QRectF divider = line(heights[4]);
   p.fillRect(QRectF(card.left() + kPad, divider.top(), card.width() - 2 * kPad, 0.6), QColor(0, 0, 0, 60));
@@ -182,13 +197,16 @@ void DocumentCard::paintEvent(QPaintEvent *) {
   cardpaint::bookmark(p, mark, home::brand, favorite_);
   const QRectF cart = right ? QRectF(group.left(), group.top(), 23, 23) : QRectF(group.right() - 23, group.top(), 23, 23);
   cardpaint::cartIcon(p, cart);
-  p.setFont(priceFont);
   p.setPen(QColor(0xFF212121));
   const QRectF priceRect = right ? QRectF(inner.left(), inner.top(), inner.width() - kGroupWidth - 4, kRowHeight)
                                  : QRectF(group.right() + 4, inner.top(), inner.width() - kGroupWidth - 4, kRowHeight);
-  const QFontMetricsF priceMetrics(priceFont);
-  p.drawText(priceRect, (right ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter,
-             priceMetrics.elidedText(texts_.price, Qt::ElideRight, priceRect.width()));
+  // A narrow card makes the price smaller before it cuts it.
+  QFont fitted = priceFont;
+  for (int size = 13; size >= 10 && QFontMetricsF(fitted).horizontalAdvance(texts_.price) > priceRect.width(); --size)
+    fitted = home::font(family, size);
+  p.setFont(fitted);
+  p.drawText(priceRect, Qt::AlignTrailing | Qt::AlignVCenter,
+             QFontMetricsF(fitted).elidedText(texts_.price, Qt::ElideRight, priceRect.width()));
 }
 
 void DocumentCard::mousePressEvent(QMouseEvent *event) {

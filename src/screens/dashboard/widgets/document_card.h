@@ -1,6 +1,7 @@
 #pragma once
 // The document card of the carousels: cover, title, author, publisher,
-// rating, the bookmark, the cart mark and the price. Drawn in one piece (a
+// rating with the struck printed price, the bookmark, the cart mark and the
+// price. Drawn in one piece (a
 // home page shows many of them); a tap on the bookmark toggles the favourite,
 // a tap anywhere else opens the document page.
 #include <QCoro/QCoroTask>
@@ -23,6 +24,7 @@ public:
     QString rate;       // the "rate" text when it reads as a number, else "0"
     bool fullStar = false;  // rate above 2.5
     QString price;      // "free", "<grouped amount>  <toman>", or empty
+    QString struck;     // the grouped "cover_price" when above 0, shown struck through
   };
   [[nodiscard]] static Texts textsFor(const QJsonObject &item);
 

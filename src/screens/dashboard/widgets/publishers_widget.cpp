@@ -57,7 +57,9 @@ QCoro::Task<void> HoverImage::loadLogo(QString address) {
 void HoverImage::paintTile(QPainter &p) const {
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
-  const QRectF circle((width() - logoSize) / 2.0, 0, logoSize, logoSize);
+  // 100 across, or less on a tile narrower than that (a narrow window).
+  const double side = qMin<double>(logoSize, width() - 4);
+  const QRectF circle((width() - side) / 2.0, (logoSize - side) / 2.0, side, side);
   if (!logo_.isNull()) {
     QPainterPath clip;
     clip.addEllipse(circle);
@@ -77,7 +79,8 @@ void HoverImage::paintTile(QPainter &p) const {
     p.drawEllipse(circle.adjusted(kFrameBorder / 2.0, kFrameBorder / 2.0, -kFrameBorder / 2.0, -kFrameBorder / 2.0));
     const QImage &icon = appIcon();
     if (!icon.isNull()) {
-      const QSizeF fitted = QSizeF(icon.size()).scaled(QSizeF(kFallbackIcon, kFallbackIcon), Qt::KeepAspectRatio);
+      const double iconSide = kFallbackIcon * side / logoSize;
+      const QSizeF fitted = QSizeF(icon.size()).scaled(QSizeF(iconSide, iconSide), Qt::KeepAspectRatio);
       p.drawImage(QRectF(circle.center().x() - fitted.width() / 2, circle.center().y() - fitted.height() / 2,
                          fitted.width(), fitted.height()),
                   icon);
