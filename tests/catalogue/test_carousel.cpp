@@ -157,10 +157,10 @@ private Q_SLOTS:
     Host h(6, perView(3));
     QWindow *win = h.window.windowHandle();
     QTest::mousePress(win, Qt::LeftButton, {}, QPoint(300, 100));
-    QTest::qWait(10);
-    QTest::mouseMove(win, QPoint(285, 100));
-    QTest::qWait(10);
-    QTest::mouseMove(win, QPoint(250, 100));
+    for (int x : {288, 276, 264, 252}) {
+      QTest::qWait(5);
+      QTest::mouseMove(win, QPoint(x, 100));
+    }
     QTest::mouseRelease(win, Qt::LeftButton, {}, QPoint(250, 100));
     QTRY_VERIFY(!h.carousel->isAnimating());
     QCOMPARE(h.carousel->position(), 1.0);

@@ -1,7 +1,7 @@
 #include "screens/main_view/main_view_screen.h"
 
-#include "core/api_client.h"
 #include "core/app_scope.h"
+#include "core/api_client.h"
 #include "core/injector.h"
 #include "core/json.h"
 #include "core/localization.h"
