@@ -3,6 +3,7 @@
 #include "routing/placeholder_screen.h"
 #include "screens/auth/initial_screen.h"
 #include "screens/auth/welcome_screen.h"
+#include "screens/dashboard/dashboard_screen.h"
 #include "screens/main_view/main_view_screen.h"
 
 namespace {
@@ -47,7 +48,7 @@ ScreenFactories ScreenFactories::defaults() {
   f.login = plain("LoginScreen", "/login");
   f.register_ = plain("RegisterScreen", "/register");
 
-  f.dashboard = plain("DashboardScreen", "/dashboard");
+  f.dashboard = [](DashboardCubit *cubit) { return new DashboardScreen(cubit); };
   f.library = plain("LibraryScreen", "/library");
   f.profile = plain("ProfileScreen", "/profile");
   f.categories = plain("CategoriesScreen", "/categories");
