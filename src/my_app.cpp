@@ -8,6 +8,7 @@
 #include "core/router_view.h"
 #include "routing/app_module.h"
 #include "screens/auth/cubit/auth_cubit.h"
+#include "screens/dashboard/cubit/dashboard_cubit.h"
 #include "screens/main_view/cubit/language_cubit.h"
 #include "screens/main_view/cubit/theme_cubit.h"
 #include "services/book_database.h"
@@ -59,7 +60,8 @@ void MyApp::provideStateHolders(AppScope &scope) {
   scope.registerFactory<ThemeCubit>([] { return std::make_unique<ThemeCubit>(); });
   scope.registerFactory<LanguageCubit>([] { return std::make_unique<LanguageCubit>(); });
   scope.registerFactory<AuthCubit>([] { return std::make_unique<AuthCubit>(); });
-  // DashboardCubit, GiftCardCubit, AddToCartCubit, LorvendaneCubit,
+  scope.registerFactory<DashboardCubit>([] { return std::make_unique<DashboardCubit>(); });
+  // GiftCardCubit, AddToCartCubit, LorvendaneCubit,
   // CategoriesCubit, SectionDetailsCubit, StaffDetailsCubit, LibraryCubit,
   // FAQCubit, DocumentsListCubit, ShowMoreCubit, ProfileCubit,
   // PublishersListCubit, AuthorsListCubit, ProducersListCubit, CartCubit.

@@ -5,6 +5,7 @@
 #include "screens/auth/login_screen.h"
 #include "screens/auth/register_screen.h"
 #include "screens/auth/welcome_screen.h"
+#include "screens/dashboard/dashboard_screen.h"
 #include "screens/main_view/main_view_screen.h"
 
 namespace {
@@ -49,7 +50,7 @@ ScreenFactories ScreenFactories::defaults() {
   f.login = [] { return new LoginScreen; };
   f.register_ = [] { return new RegisterScreen; };
 
-  f.dashboard = plain("DashboardScreen", "/dashboard");
+  f.dashboard = [](DashboardCubit *cubit) { return new DashboardScreen(cubit); };
   f.library = plain("LibraryScreen", "/library");
   f.profile = plain("ProfileScreen", "/profile");
   f.categories = plain("CategoriesScreen", "/categories");
