@@ -2,7 +2,10 @@
 
 #include "routing/placeholder_screen.h"
 #include "screens/auth/initial_screen.h"
+#include "screens/auth/login_screen.h"
+#include "screens/auth/register_screen.h"
 #include "screens/auth/welcome_screen.h"
+#include "screens/dashboard/dashboard_screen.h"
 #include "screens/main_view/main_view_screen.h"
 
 namespace {
@@ -44,10 +47,10 @@ ScreenFactories ScreenFactories::defaults() {
   f.sampleEpub = reader("SampleEpubScreen", "/epubViewer/sample");
   f.initial = [] { return new InitialScreen; };
   f.welcome = [] { return new WelcomeScreen; };
-  f.login = plain("LoginScreen", "/login");
-  f.register_ = plain("RegisterScreen", "/register");
+  f.login = [] { return new LoginScreen; };
+  f.register_ = [] { return new RegisterScreen; };
 
-  f.dashboard = plain("DashboardScreen", "/dashboard");
+  f.dashboard = [](DashboardCubit *cubit) { return new DashboardScreen(cubit); };
   f.library = plain("LibraryScreen", "/library");
   f.profile = plain("ProfileScreen", "/profile");
   f.categories = plain("CategoriesScreen", "/categories");

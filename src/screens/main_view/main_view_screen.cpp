@@ -9,6 +9,8 @@
 #include "core/router.h"
 #include "core/router_view.h"
 #include "routing/placeholder_screen.h"
+#include "screens/auth/cubit/auth_cubit.h"
+#include "screens/dashboard/cubit/dashboard_cubit.h"
 #include "screens/main_view/mobile_bars.h"
 #include "screens/main_view/search_view.h"
 #include "screens/main_view/shell_header.h"
@@ -462,8 +464,9 @@ void MainViewScreen::setLanguage(const LanguageModel &language) {
 }
 
 void MainViewScreen::reloadHomeData_() {
-  // The catalogue issue's DashboardCubit joins here: the application root's
-  // instance reloads, AppScope::instance().get<DashboardCubit>()->getData().
+  // The application root's instance, not awaited; the home page on screen
+  // reloads its own after its first frame, as the language differs.
+  if (auto *home = AppScope::instance().get<DashboardCubit>()) home->getData();
 }
 
 // ---------------------------------------------------------------- dialogs
@@ -498,10 +501,7 @@ void MainViewScreen::giftModal_() {
   overlay->showDialog(placeholderCard(QStringLiteral("GiftCardScreen"), {}, QSize(480, 320)), o);
 }
 
-void MainViewScreen::signOut_() {
-  // The sign-in issue's AuthCubit joins here: a new AuthCubit and its logOut().
-  qWarning() << "Shell: sign-out is not available yet";
-}
+void MainViewScreen::signOut_() { AuthCubit::logOutWithNewInstance(); }
 
 // ---------------------------------------------------------------- update
 
