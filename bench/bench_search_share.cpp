@@ -6,7 +6,9 @@
 // share_card_ui_block_ms: the longest gap between two beats of a 10 ms
 // heartbeat on the interface thread while cards are made and their share
 // panels shown and painted; heartbeat_idle_ms is the same heartbeat's longest
-// gap with nothing to do, what the machine itself costs.
+// gap with nothing to do, what the machine itself costs. On a busy machine
+// both follow its load; share_card_ui_cpu_ms, the interface thread's own
+// processor time per card (panel and 100 ms of heartbeat included), does not.
 #include "core/fonts.h"
 #include "core/localization.h"
 #include "core/overlay.h"
@@ -27,6 +29,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -148,13 +151,21 @@ double idleHeartbeat(int ms) {
   return gap / 1e6;
 }
 
-void shareCards(LocalStore &store, double *cardMs, double *blockMs) {
+// Processor time of the calling thread, in milliseconds.
+double threadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+void shareCards(LocalStore &store, double *cardMs, double *blockMs, double *uiCpuMs) {
   QWidget window;
   window.resize(1280, 800);
   window.show();
   const QString cover = store.document(QStringLiteral("101")).value(QStringLiteral("image")).toString();
   DynamicImageGenerator gen;
   std::vector<double> times;
+  std::vector<double> cpu;
   qint64 worstGap = 0;
   for (int i = 0; i < 22; ++i) {
     QElapsedTimer beat;
@@ -174,6 +185,7 @@ void shareCards(LocalStore &store, double *cardMs, double *blockMs) {
     heart.start();
     QElapsedTimer t;
     t.start();
+    const double cpuStart = threadCpuMs();
     track(gen.generateAndShareImage(&window, cover, QStringLiteral("باغ‌های خاموش"), QStringLiteral("استودیو باغ صدا"),
                                     QStringLiteral("نشر چراغ سبز"), QStringLiteral("101-باغ")),
           &done);
@@ -186,9 +198,11 @@ void shareCards(LocalStore &store, double *cardMs, double *blockMs) {
     settle.start();
     waitUntil([&] { return settle.elapsed() > 100; });
     heart.stop();
+    const double uiCpu = threadCpuMs() - cpuStart;
     // The first one decodes the background and loads the cover.
     if (i >= 2) {
       times.push_back(ms);
+      cpu.push_back(uiCpu);
       worstGap = std::max(worstGap, gap);
     }
     topPanel(&window)->closePanel();
@@ -196,6 +210,7 @@ void shareCards(LocalStore &store, double *cardMs, double *blockMs) {
   }
   *cardMs = median(times);
   *blockMs = worstGap / 1e6;
+  *uiCpuMs = median(cpu);
 }
 }  // namespace
 #endif
@@ -216,11 +231,12 @@ int main(int argc, char **argv) {
   qputenv("LORVENDA_API_BASE", store.baseUrl().toUtf8());
   Localization::instance().setLocale({QStringLiteral("fa"), QStringLiteral("IR")});
   std::printf("BENCH quick_search_ms %.2f ms\n", quickSearch(store));
-  double card = 0, block = 0;
-  shareCards(store, &card, &block);
+  double card = 0, block = 0, uiCpu = 0;
+  shareCards(store, &card, &block, &uiCpu);
   std::printf("BENCH share_card_ms %.2f ms\n", card);
   std::printf("BENCH share_card_ui_block_ms %.2f ms\n", block);
   std::printf("BENCH heartbeat_idle_ms %.2f ms\n", idleHeartbeat(20 * 300));
+  std::printf("BENCH share_card_ui_cpu_ms %.2f ms\n", uiCpu);
   return 0;
 #else
   std::fprintf(stderr, "built without the local test store\n");
