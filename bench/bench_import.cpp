@@ -117,6 +117,8 @@ int main(int argc, char **argv) {
   }
 
   std::vector<double> shellMs, importMs, stallMs, memRatio;
+  // The same heartbeat with nothing running: what the machine itself adds.
+  double idleGapMs = 0;
   // As the application does at start: fonts registered, a window shown.
   fonts::registerAll();
   QWidget window;
@@ -124,6 +126,24 @@ int main(int argc, char **argv) {
   window.show();
   MessageService::infoMsg(&window, QStringLiteral("warm-up"));
   QCoreApplication::processEvents();
+
+  {
+    QElapsedTimer beat;
+    qint64 lastBeat = 0, worstGap = 0;
+    QTimer heartbeat;
+    heartbeat.setInterval(10);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+      const qint64 now = beat.nsecsElapsed();
+      worstGap = std::max(worstGap, now - lastBeat);
+      lastBeat = now;
+    });
+    beat.start();
+    heartbeat.start();
+    QElapsedTimer idle;
+    idle.start();
+    while (idle.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    idleGapMs = static_cast<double>(worstGap) / 1e6;
+  }
 
   for (int run = 0; run < kRuns; ++run) {
     // The shell, on a fresh store of the same schema.
@@ -168,9 +188,6 @@ int main(int argc, char **argv) {
     stallMs.push_back(static_cast<double>(worstGap) / 1e6);
     const qint64 peak = peakReset ? statusKb("VmHWM") : statusKb("VmRSS");
     memRatio.push_back(static_cast<double>(std::max<qint64>(0, peak - before)) * 1024.0 / static_cast<double>(scriptBytes));
-    if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
-      std::fprintf(stderr, "run %d: import %.1f ms, shell %.1f ms, stall %.1f ms, memory %.2f x\n", run,
-                   importMs.back(), shellMs.back(), stallMs.back(), memRatio.back());
     if (!ok) {
       std::fprintf(stderr, "the import failed\n");
       return 1;
@@ -184,6 +201,7 @@ int main(int argc, char **argv) {
   std::printf("BENCH import_sqlite3_ms %.1f ms\n", shellMedian);
   std::printf("BENCH import_ratio %.2f x\n", shellMedian > 0 ? importMedian / shellMedian : 0.0);
   std::printf("BENCH import_ui_stall_ms %.1f ms\n", *std::max_element(stallMs.begin(), stallMs.end()));
+  std::printf("BENCH import_ui_idle_gap_ms %.1f ms\n", idleGapMs);
   std::printf("BENCH import_peak_mem_ratio %.2f x\n", *std::max_element(memRatio.begin(), memRatio.end()));
   return 0;
 #endif

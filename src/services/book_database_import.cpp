@@ -4,48 +4,35 @@
 #include "services/book_import.h"
 
 namespace {
-// Each check counts the staged rows that are not of this book or not of the
-// kinds the readers read back (page numbers and ids are integers, texts are
-// texts). The one parameter is the book key, as text where `textKey` is set
-// (images.bookID is a text column), else as a number.
-struct TableCheck {
+// One book table: this book's old rows go, then the staged rows come in,
+// only those of this book and of the kinds the readers read back (page
+// numbers and ids are integers, texts are texts). The one parameter is the
+// book key, as text where `textKey` is set (images.bookID is a text column),
+// else as a number. A staged row that is not taken fails the whole move.
+struct TableMove {
   const char *table;
-  const char *badRows;
+  const char *remove;
+  const char *copy;
   bool textKey = false;
 };
-const TableCheck kChecks[] = {
-    {"contents",
-     "SELECT count(*) FROM staged.contents WHERE typeof(t5) != 'integer' OR t5 != ?1 OR typeof(t1) != 'integer' "
-     "OR typeof(t3) != 'integer' OR typeof(t4) != 'text'"},
-    {"titles",
-     "SELECT count(*) FROM staged.titles WHERE typeof(t6) != 'integer' OR t6 != ?1 OR typeof(t1) != 'integer' "
-     "OR typeof(t2) != 'text' OR typeof(t3) != 'text' OR typeof(t5) != 'text' OR trim(t3) = '' "
-     "OR trim(t3) GLOB '*[^0-9]*' OR length(trim(t3)) > 9"},
-    {"extra_text",
-     "SELECT count(*) FROM staged.extra_text WHERE typeof(book_id) != 'integer' OR book_id != ?1 "
-     "OR typeof(page_number) != 'integer' OR typeof(pavaragh_number) != 'integer' OR typeof(title) != 'text'"},
-    {"images", "SELECT count(*) FROM staged.images WHERE typeof(bookID) != 'text' OR bookID != ?1", true},
-};
-
-// Fixed statements: this book's old rows go, the staged ones come in.
-struct Move {
-  const char *sql;
-  bool textKey = false;
-};
-const Move kMoves[] = {
-    {"DELETE FROM main.contents WHERE t5 = ?1"},
-    {"DELETE FROM main.titles WHERE t6 = ?1"},
-    {"DELETE FROM main.extra_text WHERE book_id = ?1"},
-    {"DELETE FROM main.images WHERE bookID = ?1", true},
-    {"INSERT INTO main.contents (t1, t2, t3, t4, t5) SELECT t1, t2, t3, t4, t5 FROM staged.contents "
-     "WHERE t5 = ?1 ORDER BY rowid"},
-    {"INSERT INTO main.titles (t1, t2, t3, t4, t5, t6, t7) SELECT t1, t2, t3, t4, t5, t6, t7 FROM staged.titles "
-     "WHERE t6 = ?1 ORDER BY rowid"},
-    {"INSERT INTO main.extra_text (book_id, title, page_number, pavaragh_number, type) "
-     "SELECT book_id, title, page_number, pavaragh_number, type FROM staged.extra_text WHERE book_id = ?1 "
-     "ORDER BY rowid"},
-    {"INSERT INTO main.images (bookID, data) SELECT bookID, data FROM staged.images WHERE bookID = ?1 "
-     "ORDER BY rowid",
+const TableMove kMoves[] = {
+    {"contents", "DELETE FROM main.contents WHERE t5 = ?1",
+     "INSERT INTO main.contents (t1, t2, t3, t4, t5) SELECT t1, t2, t3, t4, t5 FROM staged.contents "
+     "WHERE typeof(t5) = 'integer' AND t5 = ?1 AND typeof(t1) = 'integer' AND typeof(t3) = 'integer' "
+     "AND typeof(t4) = 'text' ORDER BY rowid"},
+    {"titles", "DELETE FROM main.titles WHERE t6 = ?1",
+     "INSERT INTO main.titles (t1, t2, t3, t4, t5, t6, t7) SELECT t1, t2, t3, t4, t5, t6, t7 FROM staged.titles "
+     "WHERE typeof(t6) = 'integer' AND t6 = ?1 AND typeof(t1) = 'integer' AND typeof(t2) = 'text' "
+     "AND typeof(t3) = 'text' AND typeof(t5) = 'text' AND trim(t3) != '' AND NOT trim(t3) GLOB '*[^0-9]*' "
+     "AND length(trim(t3)) <= 9 ORDER BY rowid"},
+    {"extra_text", "DELETE FROM main.extra_text WHERE book_id = ?1",
+     "INSERT INTO main.extra_text (book_id, title, page_number, pavaragh_number, type) "
+     "SELECT book_id, title, page_number, pavaragh_number, type FROM staged.extra_text "
+     "WHERE typeof(book_id) = 'integer' AND book_id = ?1 AND typeof(page_number) = 'integer' "
+     "AND typeof(pavaragh_number) = 'integer' AND typeof(title) = 'text' ORDER BY rowid"},
+    {"images", "DELETE FROM main.images WHERE bookID = ?1",
+     "INSERT INTO main.images (bookID, data) SELECT bookID, data FROM staged.images "
+     "WHERE typeof(bookID) = 'text' AND bookID = ?1 ORDER BY rowid",
      true},
 };
 
@@ -94,15 +81,6 @@ QCoro::Task<DbResult<void>> BookDatabase::moveStagedBook(const QString &stagingP
 
     Attachment attached(db, stagingPath);
     sqlite::Transaction t(db, true);
-    for (const TableCheck &check : kChecks) {
-      sqlite::Statement s = prepareWithKey(db, check.badRows, check.textKey, key, keyText);
-      const qint64 bad = s.step() ? s.integer(0) : 0;
-      if (bad > 0)
-        throw sqlite::Error(QStringLiteral("the script wrote %1 rows of %2 that are not of book %3 or not of the "
-                                           "expected kinds")
-                                .arg(bad)
-                                .arg(QLatin1String(check.table), bookKey));
-    }
     db.execute(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS images (id INTEGER PRIMARY KEY AUTOINCREMENT, bookID TEXT, data TEXT)"));
     if (row.document) {
@@ -113,7 +91,19 @@ QCoro::Task<DbResult<void>> BookDatabase::moveStagedBook(const QString &stagingP
     } else {
       bookdb::writeSampleRow(db, bookKey, row.name, row.realId);
     }
-    for (const Move &move : kMoves) prepareWithKey(db, move.sql, move.textKey, key, keyText).run();
+    for (const TableMove &move : kMoves) {
+      const QString table = QLatin1String(move.table);
+      const qint64 staged =
+          db.query(QStringLiteral("SELECT count(*) AS n FROM staged.%1").arg(table)).value(0).value(QStringLiteral("n")).toLongLong();
+      prepareWithKey(db, move.remove, move.textKey, key, keyText).run();
+      prepareWithKey(db, move.copy, move.textKey, key, keyText).run();
+      const qint64 taken = db.changes();
+      if (taken != staged)
+        throw sqlite::Error(QStringLiteral("the script wrote %1 rows of %2 that are not of book %3 or not of the "
+                                           "expected kinds")
+                                .arg(staged - taken)
+                                .arg(table, bookKey));
+    }
     t.commit();
   });
 }

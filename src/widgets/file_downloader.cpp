@@ -59,6 +59,9 @@ NoticeOptions noticeOptions(int durationMs) {
 QWidget *downloadingNotice() {
   auto *row = new QWidget;
   row->setObjectName(QStringLiteral("downloadingNotice"));
+  // Drawn on the notice bar's own colour, whatever the window's style says.
+  row->setStyleSheet(QStringLiteral("QWidget#downloadingNotice, QWidget#downloadingNotice * { background: transparent; }"
+                                    " QLabel { color: white; }"));
   auto *box = new QHBoxLayout(row);
   box->setContentsMargins(0, 0, 0, 0);
   box->setSpacing(0);
@@ -66,7 +69,6 @@ QWidget *downloadingNotice() {
   box->addSpacing(20);
   auto *label = new QLabel(loc::t("downloading"), row);
   label->setFont(fonts::font(QStringLiteral("sans")));
-  label->setStyleSheet(QStringLiteral("color: white;"));
   box->addWidget(label, 1);
   return row;
 }

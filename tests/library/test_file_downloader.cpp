@@ -5,6 +5,10 @@
 #include "book_generator.h"
 #include "core/localization.h"
 #include "core/settings.h"
+#include "core/injector.h"
+#include "core/router_view.h"
+#include "routing/app_module.h"
+#include "utils/viewer_arguments.h"
 #include "widgets/file_downloader.h"
 #include "widgets/progress_circle.h"
 
@@ -64,14 +68,41 @@ private Q_SLOTS:
     QTest::newRow("pdf book") << "2002" << "/pdfViewer" << "filePath" << "temp_file.pdf";
     QTest::newRow("epub book") << "2003" << "/epubViewer" << "filePath" << "temp_file.epub";
   }
+  // A tap on the read button of a bought book ends in the application's own
+  // reader route, past its guard, with the reader's arguments.
   void downloadsOpensAndPushes() {
     QFETCH(QString, id);
     QFETCH(QString, route);
     QFETCH(QString, fileKey);
     QFETCH(QString, extracted);
+    QString screen;
+    ReaderArgs built;
+    auto reader = [&](const char *name) {
+      return [&screen, &built, name](const ReaderArgs &a) {
+        screen = QString::fromLatin1(name);
+        built = a;
+        return new QWidget;
+      };
+    };
+    ScreenFactories factories;
+    factories.mainView = [] { return new QWidget; };
+    factories.txtViewer = reader("TextViewerScreen");
+    factories.pdfViewer = reader("PDFViewer2Page");
+    factories.epubViewer = reader("EpubViewerScreen");
+    Injector injector;
+    const AppModule module(factories);
+    module.binds(injector);
+    Router router;
+    router.setRoutes(module.routes());
+    RouterView view(&router);
+    view.resize(800, 600);
+    view.show();
+    QVERIFY(booktest::await(router.pushAndRemoveAll(QStringLiteral("/"))));
+
     const QVariantMap doc = make(id, false);
     QTest::mouseClick(button(), Qt::LeftButton);
-    QVERIFY(booktest::waitUntil([this] { return !env_.pushes().isEmpty(); }, 20000));
+    QVERIFY(booktest::waitUntil([&] { return router.currentPath() == route; }, 20000));
+    QTRY_VERIFY(!screen.isEmpty());
 
     const QList<StoreRequest> requests = env_.store().requestsTo("GET", QStringLiteral("/v2/documents/:id/download"));
     QCOMPARE(requests.size(), 1);
@@ -80,14 +111,18 @@ private Q_SLOTS:
     QVERIFY(!requests.first().hasHeader("accept"));
     QCOMPARE(dataFiles(), QStringList({id + QStringLiteral(".zip")}));
 
-    const auto push = env_.pushes().constFirst();
-    QCOMPARE(push.path, route);
-    QCOMPARE(push.args.value("bookId").toString(), id);
-    QCOMPARE(push.args.value(fileKey).toString(), QDir(settings::tempDir()).filePath(extracted));
-    QCOMPARE(push.args.value("data").toMap(), doc);
+    const QString file = QDir(settings::tempDir()).filePath(extracted);
+    const ViewerArguments args = ViewerArguments::fromMap(router.current()->args);
+    QCOMPARE(args.bookId, id);
+    QCOMPARE(fileKey == QLatin1String("textFilePath") ? args.textFilePath : args.filePath, file);
+    QCOMPARE(args.data, doc);
+    QCOMPARE(built.bookId, id);
+    QCOMPARE(built.data, doc);
+    if (fileKey == QLatin1String("filePath")) QCOMPARE(built.filePath, file);
     QVERIFY(booktest::await(env_.db().bookExist(id)).value());
     QVERIFY(env_.sawNotice(loc::t("downloaded_successfully")));
     QTRY_VERIFY(!downloader_->isDownloading());
+    delete downloader_;
   }
 
   void samplesKeepTheirOwnFile() {
