@@ -238,6 +238,33 @@ bool allowedFunction(const char *name) {
 
 bool isMain(const char *database) { return database && qstrcmp(database, "main") == 0; }
 
+QString actionName(int action) {
+  switch (action) {
+  case SQLITE_CREATE_INDEX: return QStringLiteral("creating an index");
+  case SQLITE_CREATE_TABLE: return QStringLiteral("creating a table");
+  case SQLITE_CREATE_TEMP_TABLE:
+  case SQLITE_CREATE_TEMP_INDEX:
+  case SQLITE_CREATE_TEMP_TRIGGER:
+  case SQLITE_CREATE_TEMP_VIEW: return QStringLiteral("creating a temporary object");
+  case SQLITE_CREATE_TRIGGER: return QStringLiteral("creating a trigger");
+  case SQLITE_CREATE_VIEW: return QStringLiteral("creating a view");
+  case SQLITE_CREATE_VTABLE: return QStringLiteral("creating a virtual table");
+  case SQLITE_DELETE: return QStringLiteral("deleting");
+  case SQLITE_UPDATE: return QStringLiteral("updating");
+  case SQLITE_INSERT: return QStringLiteral("inserting");
+  case SQLITE_READ: return QStringLiteral("reading");
+  case SQLITE_PRAGMA: return QStringLiteral("a pragma");
+  case SQLITE_TRANSACTION: return QStringLiteral("a transaction");
+  case SQLITE_SAVEPOINT: return QStringLiteral("a savepoint");
+  case SQLITE_ATTACH:
+  case SQLITE_DETACH: return QStringLiteral("attaching a database");
+  case SQLITE_ALTER_TABLE: return QStringLiteral("altering a table");
+  case SQLITE_RECURSIVE: return QStringLiteral("a recursive query");
+  case SQLITE_FUNCTION: return QStringLiteral("the function");
+  default: return QStringLiteral("action %1").arg(action);
+  }
+}
+
 struct AuthState {
   bool trusted = true;     // our own statements
   bool sawBookWrite = false;
@@ -280,9 +307,8 @@ int stagingAuthorizer(void *data, int action, const char *a1, const char *a2, co
     break;
   }
   if (auth->refused.isEmpty())
-    auth->refused = QStringLiteral("action %1 (%2 %3) is not allowed in a book script")
-                        .arg(action)
-                        .arg(QString::fromUtf8(a1 ? a1 : ""), QString::fromUtf8(a2 ? a2 : ""));
+    auth->refused = QStringLiteral("%1 %2 is not allowed in a book script")
+                        .arg(actionName(action), QString::fromUtf8(a1 ? a1 : a2 ? a2 : "").trimmed());
   return SQLITE_DENY;
 }
 
