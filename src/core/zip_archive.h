@@ -39,6 +39,8 @@ public:
   [[nodiscard]] const QStringList &names() const { return names_; }
   // The first entry whose whole name ends with `ending` (letter case counts), or -1.
   [[nodiscard]] int findEnding(const QString &ending) const;
+  // The entry of exactly this name, or -1.
+  [[nodiscard]] int find(const QString &name) const { return static_cast<int>(names_.indexOf(name)); }
   [[nodiscard]] qint64 declaredSize(int index) const;
 
   // An entry's bytes, or nullopt with *error.

@@ -48,6 +48,8 @@ private Q_SLOTS:
     QCOMPARE(archive->names(), QStringList({"cover.jpg", "dir/", "book.pdf"}));
     QCOMPARE(archive->findEnding(QStringLiteral(".pdf")), 2);
     QCOMPARE(archive->findEnding(QStringLiteral(".PDF")), -1);
+    QCOMPARE(archive->find(QStringLiteral("dir/")), 1);
+    QCOMPARE(archive->find(QStringLiteral("pdf")), -1);
     const std::optional<QByteArray> read = archive->read(2, &error);
     QVERIFY2(read, qPrintable(error));
     QCOMPARE(*read, pdf);
