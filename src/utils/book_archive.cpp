@@ -286,12 +286,16 @@ QCoro::Task<bool> importText(BookDatabase &db, QWidget *context, QString scriptP
       error = exists.error();
     } else if (exists.value()) {
       // Recorded already: the row is refreshed, the script never runs again.
+      // A refresh that fails leaves the stored book as it is and opens it.
       if (!sample && options.refreshExisting) {
-        const std::optional<DocumentModel> record = DocumentModel::fromImportMap(jsonOf(map), &error);
+        QString why;
+        const std::optional<DocumentModel> record = DocumentModel::fromImportMap(jsonOf(map), &why);
         if (record) {
           QCoro::Task<bool> write = db.insertBook2(*record);
           co_await write;
           fetchCover(bookKey, text(map, "image"));
+        } else {
+          qWarning().noquote() << "The stored book" << key << "keeps its row:" << why;
         }
       }
     } else {
