@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <QUuid>
+#include <QPromise>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <condition_variable>
@@ -18,6 +19,12 @@
 #include <mutex>
 #include <set>
 #include <sqlite3.h>
+#ifdef Q_OS_LINUX
+#include <cerrno>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace bookimport {
 
@@ -499,6 +506,18 @@ struct Batch {
   QString error;                 // the first chunk that could not be converted
 };
 
+// The threads of an import (each its own, never a shared pool's) give way to
+// the interface thread when the machine is busy: they share its process's
+// slice of the processor, and the interface must keep its frames.
+void yieldToInterface() {
+#ifdef Q_OS_LINUX
+  const id_t self = static_cast<id_t>(::syscall(SYS_gettid));
+  errno = 0;
+  const int nice = ::getpriority(PRIO_PROCESS, self);
+  if (errno == 0 && nice < 5) ::setpriority(PRIO_PROCESS, self, 5);
+#endif
+}
+
 QThreadPool &conversionPool() {
   static QThreadPool *pool = [] {
     auto *p = new QThreadPool;  // lives for the process, like the global pool
@@ -510,6 +529,7 @@ QThreadPool &conversionPool() {
 }
 
 Batch convert(const QList<QByteArray> &chunks, const QString &sampleOf) {
+  yieldToInterface();  // a thread of the conversion pool, which only imports use
   Batch out;
   out.statements.reserve(chunks.size());
   for (const QByteArray &chunk : chunks) {
@@ -589,6 +609,7 @@ DbResult<void> stageScript(const QString &scriptPath, const QString &stagingPath
     BatchQueue queue;
     QString runError;
     std::thread runner([&queue, &staging, &runError] {
+      yieldToInterface();
       for (;;) {
         QFuture<Batch> next = queue.pop();
         if (!next.isValid()) return;
@@ -656,9 +677,15 @@ void removeStaging(const QString &path) {
 QCoro::Task<DbResult<void>> importBook(BookDatabase &db, ImportRequest request, StagingLimits limits) {
   const QString staging = QDir(settings::tempDir())
                               .filePath(QStringLiteral("staging-%1.db").arg(QUuid::createUuid().toString(QUuid::Id128)));
-  QFuture<DbResult<void>> staged = QtConcurrent::run([request, staging, limits] {
-    return stageScript(request.scriptPath, staging, request.sampleOf, limits);
-  });
+  // A thread of its own, so its lowered priority goes with it.
+  auto promise = std::make_shared<QPromise<DbResult<void>>>();
+  QFuture<DbResult<void>> staged = promise->future();
+  promise->start();
+  std::thread([promise, request, staging, limits] {
+    yieldToInterface();
+    promise->addResult(stageScript(request.scriptPath, staging, request.sampleOf, limits));
+    promise->finish();
+  }).detach();
   DbResult<void> r = co_await staged;
   if (r.ok()) {
     QCoro::Task<DbResult<void>> move = db.moveStagedBook(staging, request.bookKey, request.row);
