@@ -81,9 +81,14 @@ void PageDocument::build() {
   doc_->setDefaultFont(base_);
   doc_->documentLayout()->registerHandler(kObjectType, this);
 
+  // Lines are exactly the font size times the line height, as the reader
+  // set it; a line with a picture grows to hold it.
+  const double lineHeight = settings_.fontSize * settings_.lineHeight;
   QTextBlockFormat block;
   block.setAlignment(Qt::AlignJustify);
-  block.setLineHeight(settings_.fontSize * settings_.lineHeight, QTextBlockFormat::MinimumHeight);
+  block.setLineHeight(lineHeight, QTextBlockFormat::FixedHeight);
+  QTextBlockFormat pictureBlock = block;
+  pictureBlock.setLineHeight(lineHeight, QTextBlockFormat::MinimumHeight);
 
   QTextCharFormat plain;
   plain.setFont(base_);
@@ -94,7 +99,6 @@ void PageDocument::build() {
   c.setBlockFormat(block);
   c.setBlockCharFormat(plain);
   const QList<PageRun> &runs = model_.runs();
-  const QList<HighlightRange> &ranges = model_.ranges();
   for (int i = 0; i < runs.size(); ++i) {
     const PageRun &run = runs.at(i);
     if (!run.isEmbedded()) {
@@ -103,22 +107,19 @@ void PageDocument::build() {
       if (run.style.italic) f.setFontItalic(true);
       if (run.style.underline) f.setFontUnderline(true);
       if (run.style.color) f.setForeground(*run.style.color);
-      if (run.range >= 0) {
-        if (const auto bg = page::parseColor(ranges.at(run.range).color)) f.setBackground(*bg);
-      }
       insertText(c, run.text, f, block);
       continue;
     }
     QTextCharFormat f = plain;
     f.setObjectType(kObjectType);
     f.setProperty(kRunProperty, i);
-    if (run.kind == PageRun::Kind::Footnote) {
-      f.setFont(footnoteFont(run.style));
-      f.setVerticalAlignment(QTextCharFormat::AlignBaseline);
-    }
-    if (run.kind == PageRun::Kind::Image && run.source == PageRun::ImageSource::Inline) {
-      const QImage img = decodeImage(run.data);
-      if (!img.isNull()) images_.insert(i, img);
+    if (run.kind == PageRun::Kind::Footnote) f.setFont(footnoteFont(run.style));
+    if (run.kind == PageRun::Kind::Image) {
+      c.setBlockFormat(pictureBlock);
+      if (run.source == PageRun::ImageSource::Inline) {
+        const QImage img = decodeImage(run.data);
+        if (!img.isNull()) images_.insert(i, img);
+      }
     }
     c.insertText(QString(QChar::ObjectReplacementCharacter), f);
   }
@@ -180,8 +181,9 @@ QSizeF PageDocument::intrinsicSize(QTextDocument *, int, const QTextFormat &form
   case PageRun::Kind::Rule:
     return {availableWidth(), 2 * kRuleGap + 1};
   case PageRun::Kind::Footnote: {
+    // The object stands on the baseline; the marker's descent hangs below it.
     const QFontMetricsF fm(footnoteFont(run.style));
-    return {fm.horizontalAdvance(QLatin1Char('(') + run.text + QLatin1Char(')')), fm.height()};
+    return {fm.horizontalAdvance(QLatin1Char('(') + run.text + QLatin1Char(')')), fm.ascent()};
   }
   case PageRun::Kind::Image:
     return imageBox(i);
@@ -204,8 +206,7 @@ void PageDocument::drawObject(QPainter *painter, const QRectF &rect, QTextDocume
     painter->setFont(f);
     painter->setPen(run.style.color.value_or(settings_.textColor));
     painter->setLayoutDirection(Qt::LeftToRight);
-    painter->drawText(QPointF(rect.left(), rect.top() + QFontMetricsF(f).ascent()),
-                      QLatin1Char('(') + run.text + QLatin1Char(')'));
+    painter->drawText(QPointF(rect.left(), rect.bottom()), QLatin1Char('(') + run.text + QLatin1Char(')'));
     break;
   }
   case PageRun::Kind::Image: {
@@ -232,8 +233,8 @@ void PageDocument::drawObject(QPainter *painter, const QRectF &rect, QTextDocume
   painter->restore();
 }
 
-QList<QRectF> PageDocument::rangeRects(int from, int to) const {
-  QList<QRectF> out;
+QList<PageDocument::LineSpan> PageDocument::rangeSpans(int from, int to) const {
+  QList<LineSpan> out;
   if (from >= to) return out;
   auto *layout = doc_->documentLayout();
   for (QTextBlock b = doc_->findBlock(from); b.isValid() && b.position() < to; b = b.next()) {
@@ -248,7 +249,8 @@ QList<QRectF> PageDocument::rangeRects(int from, int to) const {
       const int a = std::max(from, ls), z = std::min(to, le);
       if (a >= z) continue;
       const qreal x1 = line.cursorToX(a - bp), x2 = line.cursorToX(z - bp);
-      out << QRectF(br.left() + std::min(x1, x2), br.top() + line.y(), std::abs(x2 - x1), line.height());
+      out.append({QRectF(br.left() + std::min(x1, x2), br.top() + line.y(), std::abs(x2 - x1), line.height()),
+                  br.top() + line.y() + line.ascent()});
     }
   }
   return out;

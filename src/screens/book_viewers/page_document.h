@@ -48,9 +48,12 @@ public:
   void setImage(int run, const QImage &image);
   [[nodiscard]] QSizeF imageBox(int run) const;
 
-  // Rectangles, one per line, covering positions [from, to), in document
-  // coordinates.
-  [[nodiscard]] QList<QRectF> rangeRects(int from, int to) const;
+  // The pieces of positions [from, to), one per line, in document coordinates.
+  struct LineSpan {
+    QRectF rect;
+    qreal baseline = 0;
+  };
+  [[nodiscard]] QList<LineSpan> rangeSpans(int from, int to) const;
   // The position of the character under a document point, or -1.
   [[nodiscard]] int characterAt(QPointF point) const;
   // The caret's x and the top of its line at a position, in document coordinates.
