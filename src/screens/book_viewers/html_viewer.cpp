@@ -31,6 +31,8 @@ void HtmlViewer::setPage(const HtmlPage &page, const PageSettings &settings, Boo
   rebuild();
 }
 
+CustomTextSelectionControls *HtmlViewer::selectionToolbar() const { return controls_; }
+
 void HtmlViewer::rebuild() {
   if (controls_) controls_->hideToolbar();
   PageModelInput in;

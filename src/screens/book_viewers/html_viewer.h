@@ -35,7 +35,7 @@ public:
 
   [[nodiscard]] const HtmlPage &page() const { return page_; }
   [[nodiscard]] const PageSettings &settings() const { return settings_; }
-  [[nodiscard]] CustomTextSelectionControls *selectionToolbar() const { return controls_; }
+  [[nodiscard]] CustomTextSelectionControls *selectionToolbar() const;
 
 Q_SIGNALS:
   // A highlight was deleted in its dialog; the screen drops it from its copy.

@@ -89,6 +89,8 @@ void PageDocument::build() {
   block.setLineHeight(lineHeight, QTextBlockFormat::FixedHeight);
   QTextBlockFormat pictureBlock = block;
   pictureBlock.setLineHeight(lineHeight, QTextBlockFormat::MinimumHeight);
+  // A line may hold no letter at all (a picture alone): it follows the page.
+  pictureBlock.setLayoutDirection(model_.flatText().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
 
   QTextCharFormat plain;
   plain.setFont(base_);
