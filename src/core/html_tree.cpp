@@ -22,11 +22,11 @@ public:
     size = (size + kAlign - 1) & ~(kAlign - 1);
     if (size == 0) size = kAlign;
     if (size > kBlock / 4) {
-      blocks_.push_back(std::make_unique<std::max_align_t[]>(size / sizeof(std::max_align_t) + 1));
+      blocks_.push_back(std::make_unique_for_overwrite<std::max_align_t[]>(size / sizeof(std::max_align_t) + 1));
       return blocks_.back().get();
     }
     if (size > left_) {
-      blocks_.push_back(std::make_unique<std::max_align_t[]>(kBlock / sizeof(std::max_align_t)));
+      blocks_.push_back(std::make_unique_for_overwrite<std::max_align_t[]>(kBlock / sizeof(std::max_align_t)));
       cursor_ = reinterpret_cast<char *>(blocks_.back().get());
       left_ = kBlock;
     }

@@ -79,7 +79,6 @@ void PageDocument::build() {
   doc_->setUndoRedoEnabled(false);
   doc_->setDocumentMargin(kPadding);
   doc_->setDefaultFont(base_);
-  doc_->documentLayout()->registerHandler(kObjectType, this);
 
   // Lines are exactly the font size times the line height, as the reader
   // set it; a line with a picture grows to hold it.
@@ -126,6 +125,13 @@ void PageDocument::build() {
     c.insertText(QString(QChar::ObjectReplacementCharacter), f);
   }
   c.endEditBlock();
+  // The layout is made only now, so nothing was laid out while the text went
+  // in; and without a page size it waits for the width the view gives it,
+  // then lays out the first screen at once and the rest as the loop runs on.
+  const QSizeF pageSize = doc_->pageSize();
+  doc_->setPageSize(QSizeF(0, 0));
+  doc_->documentLayout()->registerHandler(kObjectType, this);
+  if (pageSize.width() > 0) doc_->setPageSize(pageSize);
 }
 
 QImage PageDocument::decodeImage(const QByteArray &data) {
@@ -283,9 +289,10 @@ int PageDocument::characterAt(QPointF point) const {
 
 QPointF PageDocument::caretTop(int position) const {
   const QTextBlock b = doc_->findBlock(position);
-  const QTextLayout *tl = b.isValid() ? b.layout() : nullptr;
+  if (!b.isValid()) return {};
+  const QRectF br = doc_->documentLayout()->blockBoundingRect(b);  // lays the block out when it is not yet
+  const QTextLayout *tl = b.layout();
   if (!tl || tl->lineCount() == 0) return {};
-  const QRectF br = doc_->documentLayout()->blockBoundingRect(b);
   const int rel = position - b.position();
   QTextLine line = tl->lineForTextPosition(rel);
   if (!line.isValid()) line = tl->lineAt(tl->lineCount() - 1);

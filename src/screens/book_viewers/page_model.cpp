@@ -127,10 +127,17 @@ int newlineCorrection(QStringView selectionText, int offset) {
 }
 
 QList<int> brPositions(const QString &html) {
-  static const QRegularExpression kBr(QStringLiteral("<br\\s*/?>"), QRegularExpression::UseUnicodePropertiesOption);
+  // `<br\s*/?>`, case-sensitive, white space as Unicode has it; by hand, as
+  // the regular expression costs more than the rest of a page's model.
   QList<int> out;
-  auto it = kBr.globalMatch(html);
-  while (it.hasNext()) out << static_cast<int>(it.next().capturedStart());
+  const QStringView text(html);
+  const qsizetype n = text.size();
+  for (qsizetype at = text.indexOf(u"<br"); at >= 0; at = text.indexOf(u"<br", at + 1)) {
+    qsizetype i = at + 3;
+    while (i < n && text.at(i).isSpace()) ++i;
+    if (i < n && text.at(i) == u'/') ++i;
+    if (i < n && text.at(i) == u'>') out << static_cast<int>(at);
+  }
   return out;
 }
 
@@ -281,18 +288,17 @@ private:
 class Bases {
 public:
   Bases(const QString &selection, const QString &html) : brs_(page::brPositions(html)) {
-    newlines_.resize(static_cast<size_t>(selection.size()) + 1);
-    holders_.resize(static_cast<size_t>(selection.size()) + 1);
+    newlines_.reserve(static_cast<size_t>(selection.size()) + 1);
+    holders_.reserve(static_cast<size_t>(selection.size()) + 1);
     int nl = 0, ph = 0;
-    for (qsizetype i = 0; i < selection.size(); ++i) {
-      newlines_[static_cast<size_t>(i)] = nl;
-      holders_[static_cast<size_t>(i)] = ph;
-      const char16_t c = selection.at(i).unicode();
-      if (c == u'\n') ++nl;
-      if (c == 0xFFFC) ++ph;
+    for (const QChar ch : selection) {
+      newlines_.push_back(nl);
+      holders_.push_back(ph);
+      if (ch.unicode() == u'\n') ++nl;
+      if (ch.unicode() == 0xFFFC) ++ph;
     }
-    newlines_.back() = nl;
-    holders_.back() = ph;
+    newlines_.push_back(nl);
+    holders_.push_back(ph);
   }
   [[nodiscard]] int stored(int position) const {
     return page::brCorrection(brs_, position - newlines_[static_cast<size_t>(position)]);
@@ -307,14 +313,23 @@ private:
 
 // Places a stored highlight: the occurrence of its text whose stored offsets
 // are the row's own; else the re-anchoring by text alone. Returns whether the
-// place is certain.
+// place is certain. Stored offsets never fall as the position rises, so the
+// positions that store as the row's start are one short run found by halving.
 bool place(HighlightRange &range, const QString &selection, const QString &flat, const Bases &bases) {
   const QString &text = range.highliteText;
-  if (!text.isEmpty()) {
-    const int len = static_cast<int>(text.size());
-    for (qsizetype p = selection.indexOf(text); p >= 0; p = selection.indexOf(text, p + 1)) {
-      const int s = static_cast<int>(p);
-      if (bases.stored(s) == range.startIndex && bases.stored(s + len) == range.endIndex) {
+  const int size = static_cast<int>(selection.size());
+  const int len = static_cast<int>(text.size());
+  if (len > 0 && len <= size) {
+    int lo = 0, hi = size - len + 1;  // first position whose stored offset reaches the start
+    while (lo < hi) {
+      const int mid = lo + (hi - lo) / 2;
+      if (bases.stored(mid) < range.startIndex)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    for (int s = lo; s + len <= size && bases.stored(s) == range.startIndex; ++s) {
+      if (bases.stored(s + len) == range.endIndex && QStringView(selection).mid(s, len) == text) {
         range.startIndex = bases.flat(s);
         range.endIndex = bases.flat(s + len);
         return true;

@@ -41,8 +41,9 @@ void PageTextView::showModel(PageModel model, const PageSettings &settings, bool
   setPalette(pal);
   viewport()->setAutoFillBackground(true);
 
+  // Filled before it has a width, the document is laid out when the editor
+  // gives it one: the first screen at once, the rest as the loop runs on.
   auto *doc = new QTextDocument(this);
-  doc->setTextWidth(viewport()->width());
   page_ = PageDocument::fill(doc, std::move(model), settings);
   setFont(page_->baseFont());
   // The editor's own first document goes with setDocument(); ours stay ours.
