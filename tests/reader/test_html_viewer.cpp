@@ -5,7 +5,11 @@
 #include "screens/book_viewers/page_dialogs.h"
 #include "screens/book_viewers/sample_html_viewer.h"
 
+#include "core/fonts.h"
+
 #include <QAbstractTextDocumentLayout>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -275,6 +279,20 @@ private Q_SLOTS:
     sample->toolbar()->findChild<QPushButton *>(QStringLiteral("sampleCopy"))->click();
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("book"));
     QVERIFY(!sample->toolbar());
+  }
+
+  void readerFontsAreRegistered() {
+    fonts::registerAll();
+    const QStringList families = QFontDatabase::families();
+    QSet<QString> seen;
+    for (const char *name : {"sans", "yekan", "dana", "zar", "nazanin", "badr", "mitra"}) {
+      const QString family = fonts::family(QLatin1String(name));
+      QVERIFY2(families.contains(family), name);
+      seen.insert(family);
+      // Persian letters come from the family itself, not a fallback.
+      QVERIFY2(QFontMetrics(QFont(family)).inFontUcs4(0x06AF), name);
+    }
+    QCOMPARE(seen.size(), 7);
   }
 
   void sameHtmlKeepsItsScrollPosition() {
