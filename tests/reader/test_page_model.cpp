@@ -53,10 +53,10 @@ QSet<int> textPositions(const PageModel &m, int s, int e) {
   return out;
 }
 
-// "A:0-10,B:5-15" to ranges with ids 1, 2, ... named by their letter.
-QList<HighlightRange> parseRanges(const QString &spec) {
+// "A:0-10,B:5-15" to ranges, each named (and numbered) by its letter.
+QList<HighlightRange> parseRanges(const QString &list) {
   QList<HighlightRange> out;
-  for (const QString &part : spec.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+  for (const QString &part : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
     const QStringList nameSpan = part.split(QLatin1Char(':'));
     const QStringList span = nameSpan.at(1).split(QLatin1Char('-'));
     HighlightRange r;
