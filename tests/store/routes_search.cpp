@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QLinearGradient>
 #include <QPainter>
 
 // The quick search: GET /v1/search/auto?limit=N&word=W over the catalogue's
@@ -68,26 +67,6 @@ QByteArray png(const QImage &img) {
   return bytes;
 }
 
-// A cover of the search documents: bands of colour and a frame.
-QByteArray cover(int seed) {
-  QImage img(200, 300, QImage::Format_ARGB32_Premultiplied);
-  const QColor base = QColor::fromHsv((seed * 41 + 200) % 360, 120, 170);
-  QPainter p(&img);
-  p.setRenderHint(QPainter::Antialiasing);
-  QLinearGradient g(0, 0, 200, 300);
-  g.setColorAt(0, base.lighter(140));
-  g.setColorAt(1, base.darker(130));
-  p.fillRect(img.rect(), g);
-  p.setPen(QPen(QColor(255, 255, 255, 190), 4));
-  p.drawRect(QRectF(16, 16, 168, 268));
-  for (int i = 0; i < 4; ++i) p.fillRect(QRectF(40, 170 + i * 18, 120 - i * 20, 8), QColor(255, 255, 255, 150));
-  p.setBrush(QColor(255, 255, 255, 210));
-  p.setPen(Qt::NoPen);
-  p.drawRoundedRect(QRectF(60, 60, 80, 80), 20, 20);
-  p.end();
-  return png(img);
-}
-
 // A round logo of a publisher, producer or author.
 QByteArray logo(int seed) {
   QImage img(120, 120, QImage::Format_ARGB32_Premultiplied);
@@ -103,22 +82,36 @@ QByteArray logo(int seed) {
   p.end();
   return png(img);
 }
+
+// GET /logos/<kind>-<id>.png — drawn on the first request for a contributor
+// of the fixtures, kept after.
+StoreReply logoImage(LocalStore &store, const StoreRequest &request) {
+  const QString name = request.params.value(QStringLiteral("name"));
+  const QString key = QStringLiteral("logos/") + name;
+  QByteArray bytes = store.image(key);
+  if (bytes.isEmpty() && name.endsWith(QStringLiteral(".png"))) {
+    const QString stem = name.chopped(4);
+    const qsizetype dash = stem.indexOf(QLatin1Char('-'));
+    const QString kind = stem.left(dash), id = stem.mid(dash + 1);
+    if (dash > 0 && (kind == QLatin1String("publisher") || kind == QLatin1String("producer") || kind == QLatin1String("author"))) {
+      for (const QJsonValue &v : store.fixture(QStringLiteral("search/") + kind + QStringLiteral("s")).toArray()) {
+        if (v.toObject().value(QStringLiteral("id")).toString() != id) continue;
+        bytes = logo(static_cast<int>(qHash(stem) % 997) + 1);
+        store.setImage(key, bytes);
+        break;
+      }
+    }
+  }
+  if (bytes.isEmpty()) return StoreReply::message(404, QStringLiteral("Not found"));
+  return StoreReply::bytes(bytes, "image/png");
+}
 }  // namespace
 
 void installSearch(LocalStore &store) {
-  int seed = 0;
-  for (const QJsonValue &doc : store.fixture(QStringLiteral("documents_search")).toArray()) {
-    const QString id = doc.toObject().value(QStringLiteral("id")).toString();
-    store.setImage(QStringLiteral("covers/") + id + QStringLiteral(".png"), cover(++seed));
-  }
-  for (const char *kindName : {"publisher", "producer", "author"}) {
-    const QString name = QString::fromLatin1(kindName);
-    for (const QJsonValue &v : store.fixture(QStringLiteral("search/") + name + QStringLiteral("s")).toArray()) {
-      const QString id = v.toObject().value(QStringLiteral("id")).toString();
-      store.setImage(QStringLiteral("logos/") + name + QLatin1Char('-') + id + QStringLiteral(".png"), logo(++seed));
-    }
-  }
+  // The search documents' covers come from the catalogue's image route.
   store.route("GET", QStringLiteral("/v1/search/auto"),
               [&store](const StoreRequest &request) { return searchAuto(store, request); });
+  store.route("GET", QStringLiteral("/logos/:name"),
+              [&store](const StoreRequest &request) { return logoImage(store, request); });
 }
 }  // namespace storeroutes
