@@ -324,7 +324,6 @@ QImage paint(const Content &content, const QImage &cover) {
   card.setDevicePixelRatio(1.0);
   card.setDotsPerMeterX(3780);  // 96 dpi, whatever the screen
   card.setDotsPerMeterY(3780);
-  card.fill(kDarkBlue);
   const Plan pl = plan(content);
   QPainter p(&card);
   p.setRenderHint(QPainter::Antialiasing);
@@ -332,6 +331,7 @@ QImage paint(const Content &content, const QImage &cover) {
   p.setRenderHint(QPainter::SmoothPixmapTransform);
 
   const QImage bg = background(content.design);
+  if (bg.isNull() || bg.hasAlphaChannel()) p.fillRect(card.rect(), kDarkBlue);
   if (!bg.isNull()) {
     // Scaled to cover the card, centred.
     const QSizeF scaled = QSizeF(bg.size()).scaled(QSizeF(side, side), Qt::KeepAspectRatioByExpanding);
@@ -413,6 +413,7 @@ Rendered render(const Content &content, const QImage &cover, const QString &path
   r.card = paint(content, cover);
   // The share panel's picture, scaled here rather than on the interface thread.
   r.preview = r.card.scaled(previewPixels, previewPixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  r.png.reserve(1 << 20);  // the card's PNG is about half of this: no regrowing
   QBuffer buffer(&r.png);
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, "png");
