@@ -7,9 +7,13 @@
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
+#include <sys/stat.h>
 #include <unistd.h>
 
 int main(int argc, char **argv) {
+  // Everything the application writes (database, archives, covers, extracted
+  // books) is the user's alone.
+  ::umask(S_IRWXG | S_IRWXO);
   // The embedded web view needs contexts shared before the application exists.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   // The web engine refuses to start its sandbox as root; without this the
@@ -17,7 +21,7 @@ int main(int argc, char **argv) {
   if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   QApplication app(argc, argv);
-  QApplication::setApplicationVersion(QStringLiteral(LORVENDA_VERSION));
+  AppWindow::configureApplication();
 
   AppWindow window;
   window.resize(AppWindow::minimumWidth, AppWindow::minimumHeight);

@@ -71,6 +71,11 @@ void MyApp::applyTheme_() {
 
 // ---------------------------------------------------------------- window
 
+void AppWindow::configureApplication() {
+  QCoreApplication::setApplicationName(QString::fromLatin1(applicationName));
+  QCoreApplication::setApplicationVersion(QStringLiteral(LORVENDA_VERSION));
+}
+
 AppWindow::AppWindow(QWidget *parent) : QWidget(parent), stack_(new QStackedLayout(this)) {
   setObjectName(QStringLiteral("appWindow"));
   setWindowTitle(QString::fromLatin1(title));

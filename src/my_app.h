@@ -44,10 +44,16 @@ class AppWindow final : public QWidget {
   Q_OBJECT
 public:
   static constexpr const char *title = "Lorvenda 7.0";
+  static constexpr const char *applicationName = "Lorvenda";
   static constexpr int minimumWidth = 1280;
   static constexpr int minimumHeight = 720;
 
   explicit AppWindow(QWidget *parent = nullptr);
+
+  // The application's name and version, for the desktop and the system's
+  // dialogs. The window title stays as it is: only the name is set, as a
+  // display name of its own would be appended to every window title.
+  static void configureApplication();
 
   // Opens the book database, loads the preferences and the translations,
   // then shows the root. A failing step shows its message instead.
