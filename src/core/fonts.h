@@ -3,11 +3,17 @@
 // map to the families of the bundled files.
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 namespace fonts {
 // Registers the bundled fonts once; safe to call again.
 void registerAll();
 // The registered family behind a logical name ("sans", "yekan", "dana").
 QString family(const QString &logical);
+// The bundled families that draw the scripts the interface faces lack, in
+// the order they are tried.
+QStringList fallbacks();
+// Every bundled font file (resource paths).
+QStringList files();
 QFont font(const QString &logical, qreal pointSize = -1, int weight = -1);
 }  // namespace fonts
