@@ -7,10 +7,10 @@
 #include "core/router.h"
 #include "screens/main_view/cart_badge.h"
 #include "screens/main_view/cubit/language_cubit.h"
-#include "screens/main_view/main_view_screen.h"
 #include "screens/main_view/shell_widgets.h"
 #include "utils/utils.h"
 #include "widgets/hover_text.h"
+#include "widgets/rounded_popup.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -30,7 +30,7 @@ const QString kSampleProfile = QStringLiteral(":/assets/icons/profile_sample.png
 QMenu *roundedMenu(QWidget *parent, int width) {
   auto *menu = new QMenu(parent);
   menu->setWindowFlags(menu->windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
-  menu->setAttribute(Qt::WA_TranslucentBackground);
+  rounded_popup::apply(menu, 16);
   menu->setFixedWidth(width);
   menu->setStyleSheet(QStringLiteral("QMenu { background: white; border: 1px solid #E6E6E6; border-radius: 16px;"
                                      " padding: 6px 0; }"));
@@ -77,7 +77,7 @@ void push(const char *path) {
 
 // ---------------------------------------------------------------- header
 
-ShellHeader::ShellHeader(MainViewScreen *shell, QWidget *parent) : QWidget(parent), shell_(shell) {
+ShellHeader::ShellHeader(ShellActions *shell, QWidget *parent) : QWidget(parent), shell_(shell) {
   setObjectName(QStringLiteral("shellHeader"));
   setFixedHeight(height);
   auto *row = new QHBoxLayout(this);
@@ -95,9 +95,9 @@ ShellHeader::ShellHeader(MainViewScreen *shell, QWidget *parent) : QWidget(paren
     l->setPixmap(pm);
     return l;
   };
-  QPointer<MainViewScreen> s(shell);
-  row->addWidget(button_("backButton", loc::t("back"), icon(shell::arrowIcon(shell::ink, 24, !rtl, dpr)), [] {
-    if (Router *r = Router::instance()) MainViewScreen::goBack(*r);
+  const ShellRef s(shell);
+  row->addWidget(button_("backButton", loc::t("back"), icon(shell::arrowIcon(shell::ink, 24, !rtl, dpr)), [s] {
+    if (s) s->back();
   }));
   row->addWidget(button_("syncButton", loc::t("sync"), icon(shell::syncIcon(shell::ink, 24, dpr)), [s] {
     if (s) s->syncData();
@@ -157,7 +157,7 @@ QWidget *ShellHeader::searchBox_() {
                                    devicePixelRatioF())));
   go->setStyleSheet(QStringLiteral("QToolButton { background: #009883; border: none; border-radius: 20px; }"));
   row->addWidget(go);
-  QPointer<MainViewScreen> s(shell_);
+  const ShellRef s = shell_;
   connect(search_, &QLineEdit::textEdited, this, [s](const QString &t) {
     if (s) s->setSearchText(t);
   });
@@ -171,7 +171,7 @@ QWidget *ShellHeader::searchBox_() {
 
 // ---------------------------------------------------------------- language
 
-LanguageDropDown::LanguageDropDown(MainViewScreen *shell, QWidget *parent)
+LanguageDropDown::LanguageDropDown(ShellActions *shell, QWidget *parent)
     : QWidget(parent), shell_(shell), box_(new QHBoxLayout(this)) {
   setObjectName(QStringLiteral("languageDropDown"));
   box_->setContentsMargins(0, 0, 0, 0);
@@ -203,7 +203,7 @@ void LanguageDropDown::build_() {
     return;
   }
   const auto *loaded = std::get_if<LanguageLoadedState>(&state);
-  const std::optional<LanguageModel> chosen = loaded ? MainViewScreen::getUserLang(loaded->data) : std::nullopt;
+  const std::optional<LanguageModel> chosen = loaded && shell_ ? shell_->userLanguage(loaded->data) : std::nullopt;
   if (!chosen) {
     // Initial, error, or a list with nothing in it: no control.
     setFixedWidth(0);
@@ -257,7 +257,7 @@ void LanguageDropDown::openMenu_() {
     flag->setScaledContents(true);
     flag->setSource(l.image.value_or(QString()));
     h->addWidget(flag);
-    QPointer<MainViewScreen> s(shell_);
+    const ShellRef s = shell_;
     addRow(menu_, row, [s, l] {
       if (s) s->setLanguage(l);
     });
@@ -268,7 +268,7 @@ void LanguageDropDown::openMenu_() {
 
 // ---------------------------------------------------------------- user menu
 
-UserMenu::UserMenu(MainViewScreen *shell, QWidget *parent) : QWidget(parent), shell_(shell) {
+UserMenu::UserMenu(ShellActions *shell, QWidget *parent) : QWidget(parent), shell_(shell) {
   setObjectName(QStringLiteral("userMenu"));
   setFixedSize(264, 48);
   setCursor(Qt::PointingHandCursor);
@@ -312,10 +312,10 @@ QString UserMenu::creditText(const std::optional<QJsonObject> &user) {
 void UserMenu::load_() {
   if (!shell_) return;
   QPointer<UserMenu> self(this);
-  QPointer<MainViewScreen> shellPtr(shell_);
   // One user-data call serves the name, the picture and the credit text.
-  [](QPointer<UserMenu> self, QPointer<MainViewScreen> shellPtr) -> QCoro::Task<void> {
-    const MainViewScreen::UserDataResult r = co_await shellPtr->getUserData();
+  [](QPointer<UserMenu> self, ShellRef shell) -> QCoro::Task<void> {
+    QCoro::Task<ShellUserData> load = shell->getUserData();
+    const ShellUserData r = co_await load;
     if (!self) co_return;
     self->nameSpinner_->hide();
     self->name_->show();
@@ -338,7 +338,7 @@ void UserMenu::load_() {
     self->avatarSpinner_->hide();
     self->avatar_->setImage(picture.image);
     self->avatar_->show();
-  }(self, shellPtr);
+  }(self, shell_);
 }
 
 void UserMenu::mouseReleaseEvent(QMouseEvent *event) {
@@ -379,7 +379,7 @@ void UserMenu::openMenu_() {
     h->addWidget(t, 1);
     return row;
   };
-  QPointer<MainViewScreen> s(shell_);
+  const ShellRef s = shell_;
   const QColor ink(0xDD000000);
 
   auto *credit = entry(1, ":/assets/icons/credit_icon.png", loc::t("my_credit"), ink);
