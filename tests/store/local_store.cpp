@@ -17,6 +17,15 @@
 namespace {
 // A long-running store would otherwise keep every request forever.
 constexpr qsizetype kMaxRecorded = 10000;
+constexpr qint64 kMaxRecordedBytes = 64LL * 1024 * 1024;
+// After the process ran out of descriptors, accepting starts again this soon.
+constexpr int kAcceptRetryMs = 100;
+
+qint64 recordedSize(const StoreRequest &r) {
+  qint64 n = r.body.size() + r.target.size();
+  for (const auto &h : r.headers) n += h.first.size() + h.second.size();
+  return n;
+}
 
 QByteArray quotedParam(const QByteArray &header, const QByteArray &key) {
   for (QByteArray part : header.split(';')) {
@@ -154,6 +163,12 @@ QString LocalStore::demoToken() {
 
 LocalStore::LocalStore(QObject *parent) : QObject(parent), server_(new QTcpServer(this)) {
   connect(server_, &QTcpServer::newConnection, this, &LocalStore::acceptConnections);
+  // Out of descriptors, the server stops accepting for good; a burst must
+  // not end the store, so it starts again once some have been given back.
+  connect(server_, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
+    server_->pauseAccepting();
+    QTimer::singleShot(kAcceptRetryMs, this, [this] { server_->resumeAccepting(); });
+  });
   storeroutes::install(*this);
 }
 
@@ -175,7 +190,7 @@ QString LocalStore::baseUrl() const {
 }
 
 void LocalStore::acceptConnections() {
-  while (QTcpSocket *socket = server_->nextPendingConnection()) new StoreConnection(socket, this);
+  while (QTcpSocket *socket = server_->nextPendingConnection()) new StoreConnection(socket, this, requestTimeoutMs_);
 }
 
 void LocalStore::route(const QByteArray &method, const QString &pattern, Handler handler) {
@@ -335,7 +350,11 @@ StoreReply LocalStore::answer(StoreRequest &request) const {
 
 void LocalStore::handle(StoreConnection *connection, StoreRequest request) {
   requests_.append(request);
-  if (requests_.size() > kMaxRecorded) requests_.removeFirst();
+  recordedBytes_ += recordedSize(request);
+  while (!requests_.isEmpty() && (requests_.size() > kMaxRecorded || recordedBytes_ > kMaxRecordedBytes)) {
+    recordedBytes_ -= recordedSize(requests_.first());
+    requests_.removeFirst();
+  }
   Q_EMIT requestReceived(request);
 
   const std::optional<StoreFailure> failure = takeFailure(request);
