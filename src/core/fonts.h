@@ -15,5 +15,8 @@ QString family(const QString &logical);
 QStringList fallbacks();
 // Every bundled font file (resource paths).
 QStringList files();
+// True for Qt's note that it passed over a bundled face for a script that
+// another bundled face draws; registerAll() keeps these out of the log.
+bool isFallbackNote(const QString &message);
 QFont font(const QString &logical, qreal pointSize = -1, int weight = -1);
 }  // namespace fonts

@@ -9,6 +9,7 @@
 #include "screens/main_view/cubit/language_cubit.h"
 #include "screens/main_view/shell_widgets.h"
 #include "utils/utils.h"
+#include "widgets/fitted_label.h"
 #include "widgets/hover_text.h"
 #include "widgets/rounded_popup.h"
 
@@ -225,7 +226,7 @@ void LanguageDropDown::build_() {
   auto *arrow = new QLabel(face);
   arrow->setPixmap(shell::downArrow(shell::ink, 24, devicePixelRatioF()));
   row->addWidget(arrow);
-  auto *title = new QLabel(chosen->title.value_or(QString()), face);
+  auto *title = new FittedLabel(chosen->title.value_or(QString()), face);
   title->setObjectName(QStringLiteral("languageTitle"));
   title->setFont(shell::font("sans", 14));
   title->setStyleSheet(QStringLiteral("background: transparent;"));
@@ -249,7 +250,7 @@ void LanguageDropDown::openMenu_() {
     row->setFixedHeight(40);
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(12, 0, 12, 0);
-    auto *title = new QLabel(l.title.value_or(QString()), row);
+    auto *title = new FittedLabel(l.title.value_or(QString()), row);
     title->setFont(shell::font("sans", 14));
     h->addWidget(title, 1);
     auto *flag = new NetworkImageLabel(row);
@@ -280,7 +281,7 @@ UserMenu::UserMenu(ShellActions *shell, QWidget *parent) : QWidget(parent), shel
   row->addWidget(arrow);
   nameSpinner_ = new ShellSpinner(20, shell::brand, this);
   row->addWidget(nameSpinner_);
-  name_ = new QLabel(this);
+  name_ = new FittedLabel(QString(), this);
   name_->setObjectName(QStringLiteral("userName"));
   name_->setFont(shell::font("sans", 16));
   QPalette pal = name_->palette();
@@ -371,7 +372,7 @@ void UserMenu::openMenu_() {
     auto *i = new QLabel(row);
     i->setPixmap(shell::picture(QString::fromLatin1(icon), QSize(18, 18), dpr));
     h->addWidget(i);
-    auto *t = new QLabel(label, row);
+    auto *t = new FittedLabel(label, row);
     t->setFont(shell::font("yekan", 14));
     QPalette pal = t->palette();
     pal.setColor(QPalette::WindowText, color);
@@ -384,7 +385,7 @@ void UserMenu::openMenu_() {
 
   auto *credit = entry(1, ":/assets/icons/credit_icon.png", loc::t("my_credit"), ink);
   if (loaded_) {
-    auto *creditValue = new QLabel(credit_, credit);
+    auto *creditValue = new FittedLabel(credit_, credit);
     creditValue->setObjectName(QStringLiteral("creditText"));
     creditValue->setFont(shell::font(rtl ? "sans" : "yekan", 14));
     credit->layout()->addWidget(creditValue);

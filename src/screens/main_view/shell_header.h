@@ -14,6 +14,7 @@
 #include <optional>
 
 class QLabel;
+class FittedLabel;
 class QLineEdit;
 class QHBoxLayout;
 class AvatarWidget;
@@ -71,7 +72,7 @@ private:
   void load_();
   void openMenu_();
   ShellRef shell_;
-  QLabel *name_ = nullptr;
+  FittedLabel *name_ = nullptr;
   QWidget *nameSpinner_ = nullptr;
   AvatarWidget *avatar_ = nullptr;
   QWidget *avatarSpinner_ = nullptr;
