@@ -180,6 +180,8 @@ private:
   std::optional<StoreFailure> takeFailure(const StoreRequest &request);
 
   QTcpServer *server_ = nullptr;
+  int connectionCap_;
+  int connections_ = 0;
   QString error_;
   QList<Route> routes_;
   QList<Script> scripts_;

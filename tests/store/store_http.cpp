@@ -131,9 +131,12 @@ void StoreConnection::processBuffer() {
   // A request has begun; it has until the time-out to arrive whole.
   if (!idle_->isActive()) idle_->start();
 
-  qsizetype headerEnd = buffer_.indexOf("\r\n\r\n");
+  // The header block ends within its cap; the body is not searched again
+  // each time more of it arrives.
+  const QByteArrayView head = QByteArrayView(buffer_).first(std::min<qsizetype>(buffer_.size(), kMaxHeaderBytes + 4));
+  qsizetype headerEnd = head.indexOf(QByteArrayView("\r\n\r\n"));
   qsizetype bodyStart = headerEnd + 4;
-  const qsizetype bare = buffer_.indexOf("\n\n");
+  const qsizetype bare = head.indexOf(QByteArrayView("\n\n"));
   if (bare >= 0 && (headerEnd < 0 || bare < headerEnd)) {
     headerEnd = bare;
     bodyStart = bare + 2;
