@@ -145,15 +145,18 @@ QCoro::Task<DbResult<void>> BookDatabase::initDatabase_() {
     // files the database's own mode, so this comes before any write.
     for (const char *suffix : {"", "-wal", "-shm", "-journal"})
       ::chmod(QFile::encodeName(path + QString::fromLatin1(suffix)).constData(), S_IRUSR | S_IWUSR);
+    // Write-ahead logging first, and the schema with its indexes in one
+    // transaction: every commit waits for the disk, and a new store is made
+    // before the first screen shows.
+    (void)db->query(QStringLiteral("PRAGMA journal_mode=WAL"));
+    sqlite::Transaction t(*db);
     if (userVersion(*db) == 0) {
-      sqlite::Transaction t(*db);
       onCreate(*db);
       db->execute(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
-      t.commit();
     }
     // One schema version: the upgrade step has nothing to do.
     for (const char *sql : kSpeedIndexes) db->execute(QString::fromLatin1(sql));
-    (void)db->query(QStringLiteral("PRAGMA journal_mode=WAL"));
+    t.commit();
     c = std::move(db);
     open->store(true);
     qInfo().noquote() << "Database successfully initialized at path: " + path;

@@ -346,11 +346,17 @@ private Q_SLOTS:
     rounded_popup::overrideTranslucency(translucency);
     Frame f(withRealShell());
     QVERIFY(f.go(QStringLiteral("/news")));
-    QTRY_VERIFY(f.view->findChild<UserMenu *>());
+    // The header is rebuilt as the user and the languages arrive; then it stays.
+    QTRY_VERIFY([&] {
+      auto *name = f.view->findChild<QLabel *>(QStringLiteral("userName"));
+      return name && name->isVisible() && !name->text().isEmpty();
+    }());
+    QTest::qWait(200);
     QPointer<UserMenu> userMenu = f.view->findChild<UserMenu *>();
+    QVERIFY(userMenu);
     QTest::mouseClick(userMenu, Qt::LeftButton);
     QTRY_VERIFY(userMenu && userMenu->menu() && userMenu->menu()->isVisible());
-    QMenu *menu = userMenu->menu();
+    QPointer<QMenu> menu = userMenu->menu();
     QCOMPARE(menu->testAttribute(Qt::WA_TranslucentBackground), translucency);
     const QRegion mask = menu->mask();
     if (translucency) {
@@ -365,12 +371,13 @@ private Q_SLOTS:
       // On a real X server, what shows at a corner is what lies under it.
       if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         QTest::qWait(300);
+        QVERIFY(menu && menu->isVisible());
         const QImage screen = menu->screen()->grabWindow(0).toImage();
         const QPoint corner = menu->mapToGlobal(QPoint(1, 1));
         QVERIFY(QColor(screen.pixel(corner)).lightness() > 100);
       }
     }
-    menu->close();
+    if (menu) menu->close();
     rounded_popup::overrideTranslucency(std::nullopt);
   }
 
