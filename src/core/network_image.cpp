@@ -84,7 +84,6 @@ public:
       QTimer::singleShot(0, QCoreApplication::instance(), [h] { h.resume(); });
     }
   }
-  [[nodiscard]] qint64 used() const { return used_; }
 
 private:
   bool tryTake(qint64 bytes) {
