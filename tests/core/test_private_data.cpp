@@ -5,6 +5,7 @@
 #include "common/test_registry.h"
 #include "core/settings.h"
 #include "core/token_store.h"
+#include "my_app.h"
 #include "services/book_database.h"
 #include "utils/shared_preferences_manager.h"
 
@@ -16,6 +17,7 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <linux/capability.h>
@@ -278,6 +280,23 @@ private Q_SLOTS:
     }
   }
 
+  // Whatever the application writes once its process is prepared (archives,
+  // covers, extracted books) is the user's alone: a child process shows it.
+  void filesTheApplicationWritesArePrivate() {
+    QTemporaryDir dir;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LORVENDA_TEST_CLASS"), QStringLiteral("PrivateFilesChild"));
+    env.insert(QStringLiteral("LORVENDA_PRIVATE_CHILD_DIR"), dir.path());
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(modeOf(dir.filePath(QStringLiteral("12.zip"))), mode_t(0600));
+    QCOMPARE(modeOf(dir.filePath(QStringLiteral("images"))), mode_t(0700));
+    QCOMPARE(modeOf(dir.filePath(QStringLiteral("images/12.jpg"))), mode_t(0600));
+  }
+
   // An existing database that others could read becomes private when opened.
   void existingDatabaseIsNarrowed() {
     QTemporaryDir dir;
@@ -293,5 +312,21 @@ private Q_SLOTS:
   }
 };
 
+// The child of filesTheApplicationWritesArePrivate: prepares its process as
+// main does, then writes an archive and a cover the plain way.
+class PrivateFilesChild : public QObject {
+  Q_OBJECT
+private Q_SLOTS:
+  void run() {
+    const QString dir = qEnvironmentVariable("LORVENDA_PRIVATE_CHILD_DIR");
+    if (dir.isEmpty()) QSKIP("runs only as the child of TestPrivateData::filesTheApplicationWritesArePrivate");
+    AppWindow::prepareProcess();
+    QVERIFY(writeFile(QDir(dir).filePath(QStringLiteral("12.zip")), "PK"));
+    QVERIFY(QDir(dir).mkpath(QStringLiteral("images")));
+    QVERIFY(writeFile(QDir(dir).filePath(QStringLiteral("images/12.jpg")), "\xFF\xD8\xFF"));
+  }
+};
+
 LORVENDA_TEST(TestPrivateData)
+LORVENDA_TEST(PrivateFilesChild)
 #include "test_private_data.moc"
