@@ -1,5 +1,6 @@
 #include "common/test_env.h"
 #include "common/test_registry.h"
+#include "core/fonts.h"
 #include "core/localization.h"
 #include "core/network_image.h"
 #include "core/overlay.h"
@@ -82,6 +83,9 @@ private Q_SLOTS:
     temp_ = std::make_unique<TempFolder>();
     env_ = std::make_unique<testenv::Environment>();
     QVERIFY(env_->ok());
+    // The program draws with its bundled faces; so must both sides of the
+    // scale comparison, whichever tests ran before.
+    fonts::registerAll();
     qputenv("LORVENDA_SITE_URL", "https://lorvenda.example");
   }
   void init() {
@@ -432,6 +436,7 @@ private Q_SLOTS:
     if (out.isEmpty()) QSKIP("runs only as the child of TestShareCards::cardIsAlikeAtEveryScale");
     testenv::Environment env;
     QVERIFY(env.ok());
+    fonts::registerAll();
     Localization::instance().setLocale({QStringLiteral("fa"), QStringLiteral("IR")});
     QWidget window;
     window.resize(1280, 800);
