@@ -111,7 +111,9 @@ ShellHeader::ShellHeader(MainViewScreen *shell, QWidget *parent) : QWidget(paren
   QWidget *cart = button_("cartButton", loc::t("cart"),
                           icon(shell::picture(QStringLiteral(":/assets/icons/cart_icon.svg"), QSize(24, 24), dpr)),
                           [] { push("/cart"); });
-  row->addWidget(new CartBadge(cart, this));
+  auto *badge = new CartBadge(cart, shell->cartCount(), this);
+  connect(badge, &CartBadge::countChanged, shell, &MainViewScreen::setCartCount);
+  row->addWidget(badge);
   row->addWidget(new UserMenu(shell, this));
 }
 
