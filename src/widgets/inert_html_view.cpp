@@ -1,22 +1,22 @@
 #include "widgets/inert_html_view.h"
 
+#include "core/html_tree.h"
 #include "core/network_image.h"
 #include "core/router.h"
 #include "core/url_policy.h"
 #include "utils/utils.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QHash>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextList>
 #include <cmath>
-#include <gumbo.h>
 #include <vector>
 
 namespace {
-constexpr int kMaxDepth = 200;            // deeper markup is drawn as its text
 constexpr int kMaxImages = 20;            // per content
 constexpr int kImageMaxWidth = 560;       // logical pixels
 const QString kImageScheme = QStringLiteral("inert-image");
@@ -24,58 +24,45 @@ const QString kImageScheme = QStringLiteral("inert-image");
 enum class Kind { Skip, Block, Inline, Break, Image, List, Item, Rule, Row, Cell };
 
 struct TagInfo {
-  Kind kind;
+  Kind kind = Kind::Inline;
   int heading = 0;  // 1..6
 };
 
-TagInfo classify(GumboTag tag) {
-  switch (tag) {
-    // Never drawn, nor anything inside them.
-    case GUMBO_TAG_SCRIPT: case GUMBO_TAG_STYLE: case GUMBO_TAG_TEMPLATE: case GUMBO_TAG_IFRAME:
-    case GUMBO_TAG_OBJECT: case GUMBO_TAG_EMBED: case GUMBO_TAG_NOSCRIPT: case GUMBO_TAG_SVG:
-    case GUMBO_TAG_MATH: case GUMBO_TAG_HEAD: case GUMBO_TAG_TITLE: case GUMBO_TAG_FORM:
-    case GUMBO_TAG_INPUT: case GUMBO_TAG_BUTTON: case GUMBO_TAG_SELECT: case GUMBO_TAG_TEXTAREA:
-    case GUMBO_TAG_VIDEO: case GUMBO_TAG_AUDIO: case GUMBO_TAG_CANVAS: case GUMBO_TAG_APPLET:
-    case GUMBO_TAG_FRAME: case GUMBO_TAG_FRAMESET: case GUMBO_TAG_LINK: case GUMBO_TAG_META:
-    case GUMBO_TAG_BASE: case GUMBO_TAG_SOURCE: case GUMBO_TAG_TRACK: case GUMBO_TAG_PARAM:
-    case GUMBO_TAG_MAP: case GUMBO_TAG_AREA:
-      return {Kind::Skip};
-    case GUMBO_TAG_P: case GUMBO_TAG_DIV: case GUMBO_TAG_BLOCKQUOTE: case GUMBO_TAG_PRE:
-    case GUMBO_TAG_SECTION: case GUMBO_TAG_ARTICLE: case GUMBO_TAG_HEADER: case GUMBO_TAG_FOOTER:
-    case GUMBO_TAG_ASIDE: case GUMBO_TAG_NAV: case GUMBO_TAG_FIGURE: case GUMBO_TAG_FIGCAPTION:
-    case GUMBO_TAG_ADDRESS: case GUMBO_TAG_DL: case GUMBO_TAG_DT: case GUMBO_TAG_DD:
-    case GUMBO_TAG_CAPTION: case GUMBO_TAG_CENTER: case GUMBO_TAG_MAIN:
-      return {Kind::Block};
-    case GUMBO_TAG_H1: return {Kind::Block, 1};
-    case GUMBO_TAG_H2: return {Kind::Block, 2};
-    case GUMBO_TAG_H3: return {Kind::Block, 3};
-    case GUMBO_TAG_H4: return {Kind::Block, 4};
-    case GUMBO_TAG_H5: return {Kind::Block, 5};
-    case GUMBO_TAG_H6: return {Kind::Block, 6};
-    case GUMBO_TAG_BR: return {Kind::Break};
-    case GUMBO_TAG_IMG: return {Kind::Image};
-    case GUMBO_TAG_UL: case GUMBO_TAG_OL: return {Kind::List};
-    case GUMBO_TAG_LI: return {Kind::Item};
-    case GUMBO_TAG_HR: return {Kind::Rule};
-    case GUMBO_TAG_TR: return {Kind::Row};
-    case GUMBO_TAG_TD: case GUMBO_TAG_TH: return {Kind::Cell};
-    default:
-      return {Kind::Inline};
-  }
-}
-
-QString attribute(const GumboElement &el, const char *name) {
-  const GumboAttribute *a = gumbo_get_attribute(&el.attributes, name);
-  return a ? QString::fromUtf8(a->value) : QString();
+// Unknown elements are drawn as their text; the ones listed as Skip are
+// never drawn, nor anything inside them.
+TagInfo classify(const QString &tag) {
+  static const QHash<QString, TagInfo> table = [] {
+    QHash<QString, TagInfo> t;
+    for (const char *name : {"script", "style", "template", "iframe", "object", "embed", "noscript", "svg", "math",
+                             "head", "title", "form", "input", "button", "select", "textarea", "video", "audio",
+                             "canvas", "applet", "frame", "frameset", "link", "meta", "base", "source", "track",
+                             "param", "map", "area", "noembed", "noframes", "xmp", "plaintext"})
+      t.insert(QString::fromLatin1(name), {Kind::Skip});
+    for (const char *name : {"p", "div", "blockquote", "pre", "section", "article", "header", "footer", "aside", "nav",
+                             "figure", "figcaption", "address", "dl", "dt", "dd", "caption", "center", "main"})
+      t.insert(QString::fromLatin1(name), {Kind::Block});
+    for (int h = 1; h <= 6; ++h) t.insert(QStringLiteral("h") + QString::number(h), {Kind::Block, h});
+    t.insert(QStringLiteral("br"), {Kind::Break});
+    t.insert(QStringLiteral("img"), {Kind::Image});
+    t.insert(QStringLiteral("ul"), {Kind::List});
+    t.insert(QStringLiteral("ol"), {Kind::List});
+    t.insert(QStringLiteral("li"), {Kind::Item});
+    t.insert(QStringLiteral("hr"), {Kind::Rule});
+    t.insert(QStringLiteral("tr"), {Kind::Row});
+    t.insert(QStringLiteral("td"), {Kind::Cell});
+    t.insert(QStringLiteral("th"), {Kind::Cell});
+    return t;
+  }();
+  return table.value(tag, TagInfo{});
 }
 
 class Renderer {
 public:
   Renderer(QTextDocument *doc, const InertHtmlView::Style &style, QList<InertHtmlView::ImageRequest> *images)
-      : doc_(doc), style_(style), images_(images), cursor_(doc) {
-    doc_->clear();
-    doc_->setDefaultFont(style_.font);
-    doc_->setDocumentMargin(2);
+      : style_(style), images_(images), cursor_(doc) {
+    doc->clear();
+    doc->setDefaultFont(style_.font);
+    doc->setDocumentMargin(2);
     base_.setForeground(style_.color);
     base_.setFont(style_.font);
     blockFormat_.setAlignment(style_.alignment);
@@ -86,7 +73,8 @@ public:
     cursor_.setCharFormat(base_);
   }
 
-  void run(const GumboNode *root) { node(root, base_, 0); }
+  // The tree flattens markup nested past its depth limit, so recursion is safe.
+  void run(const html::Node *body) { children(body, base_); }
 
 private:
   // The current block holds text already.
@@ -160,52 +148,18 @@ private:
     cursor_.insertText(t, format);
   }
 
-  void node(const GumboNode *n, const QTextCharFormat &format, int depth) {
-    switch (n->type) {
-      case GUMBO_NODE_TEXT:
-      case GUMBO_NODE_WHITESPACE:
-      case GUMBO_NODE_CDATA:
-        text(QString::fromUtf8(n->v.text.text), format);
-        return;
-      case GUMBO_NODE_DOCUMENT:
-        children(n->v.document.children, format, depth);
-        return;
-      case GUMBO_NODE_ELEMENT:
-      case GUMBO_NODE_TEMPLATE:
-        element(n->v.element, format, depth);
-        return;
-      default:
-        return;
+  void children(const html::Node *node, const QTextCharFormat &format) {
+    for (const auto &child : node->children()) {
+      if (child->isText())
+        text(child->data(), format);
+      else if (child->isElement())
+        element(*child, format);
     }
   }
 
-  void children(const GumboVector &list, const QTextCharFormat &format, int depth) {
-    for (unsigned int i = 0; i < list.length; ++i) node(static_cast<const GumboNode *>(list.data[i]), format, depth + 1);
-  }
-
-  // Markup nested past the limit: its text only, walked without recursion.
-  void flatText(const GumboVector &top, const QTextCharFormat &format) {
-    std::vector<const GumboNode *> stack;
-    for (unsigned int i = top.length; i > 0; --i) stack.push_back(static_cast<const GumboNode *>(top.data[i - 1]));
-    while (!stack.empty()) {
-      const GumboNode *n = stack.back();
-      stack.pop_back();
-      if (n->type == GUMBO_NODE_TEXT || n->type == GUMBO_NODE_WHITESPACE) {
-        text(QString::fromUtf8(n->v.text.text), format);
-      } else if (n->type == GUMBO_NODE_ELEMENT && classify(n->v.element.tag).kind != Kind::Skip) {
-        const GumboVector &c = n->v.element.children;
-        for (unsigned int i = c.length; i > 0; --i) stack.push_back(static_cast<const GumboNode *>(c.data[i - 1]));
-      }
-    }
-  }
-
-  void element(const GumboElement &el, QTextCharFormat format, int depth) {
-    const TagInfo info = classify(el.tag);
+  void element(const html::Node &el, QTextCharFormat format) {
+    const TagInfo info = classify(el.tagName());
     if (info.kind == Kind::Skip) return;
-    if (depth > kMaxDepth) {
-      flatText(el.children, format);
-      return;
-    }
     inlineFormat(el, format);
     switch (info.kind) {
       case Kind::Break:
@@ -222,8 +176,8 @@ private:
         return;
       }
       case Kind::List: {
-        lists_.push_back({el.tag == GUMBO_TAG_OL ? QTextListFormat::ListDecimal : QTextListFormat::ListDisc, nullptr});
-        children(el.children, format, depth);
+        lists_.push_back({el.isElement(u"ol") ? QTextListFormat::ListDecimal : QTextListFormat::ListDisc, nullptr});
+        children(&el, format);
         lists_.pop_back();
         endBlock();
         return;
@@ -241,23 +195,25 @@ private:
             level.list->add(cursor_.block());
           }
         }
-        children(el.children, format, depth);
+        children(&el, format);
         endBlock();
         return;
       }
       case Kind::Row:
         newBlock(plainFormat());
         cellsInRow_ = 0;
-        children(el.children, format, depth);
+        children(&el, format);
         endBlock();
         return;
       case Kind::Cell:
         if (cellsInRow_++ > 0) cursor_.insertText(QStringLiteral("  |  "), format);
-        children(el.children, format, depth);
+        children(&el, format);
         return;
       case Kind::Block: {
         QTextBlockFormat bf = plainFormat();
-        if (el.tag == GUMBO_TAG_BLOCKQUOTE) bf.setIndent(1 + quoteDepth_);
+        const bool quote = el.isElement(u"blockquote");
+        const bool pre = el.isElement(u"pre");
+        if (quote) bf.setIndent(1 + quoteDepth_);
         if (info.heading) {
           QFont f = format.font();
           static const double scale[] = {1.5, 1.3, 1.17, 1.0, 0.9, 0.8};
@@ -267,11 +223,9 @@ private:
           bf.setTopMargin(6);
         }
         newBlock(bf);
-        const bool pre = el.tag == GUMBO_TAG_PRE;
-        const bool quote = el.tag == GUMBO_TAG_BLOCKQUOTE;
         preDepth_ += pre;
         quoteDepth_ += quote;
-        children(el.children, format, depth);
+        children(&el, format);
         preDepth_ -= pre;
         quoteDepth_ -= quote;
         endBlock();
@@ -279,57 +233,44 @@ private:
       }
       case Kind::Inline:
       case Kind::Skip:
-        children(el.children, format, depth);
+        children(&el, format);
         return;
     }
   }
 
-  void inlineFormat(const GumboElement &el, QTextCharFormat &format) {
-    switch (el.tag) {
-      case GUMBO_TAG_B: case GUMBO_TAG_STRONG: case GUMBO_TAG_TH:
-        format.setFontWeight(QFont::Bold);
-        break;
-      case GUMBO_TAG_I: case GUMBO_TAG_EM: case GUMBO_TAG_CITE: case GUMBO_TAG_VAR:
-        format.setFontItalic(true);
-        break;
-      case GUMBO_TAG_U: case GUMBO_TAG_INS:
-        format.setFontUnderline(true);
-        break;
-      case GUMBO_TAG_S: case GUMBO_TAG_STRIKE: case GUMBO_TAG_DEL:
-        format.setFontStrikeOut(true);
-        break;
-      case GUMBO_TAG_SUB:
-        format.setVerticalAlignment(QTextCharFormat::AlignSubScript);
-        break;
-      case GUMBO_TAG_SUP:
-        format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
-        break;
-      case GUMBO_TAG_CODE: case GUMBO_TAG_KBD: case GUMBO_TAG_SAMP: case GUMBO_TAG_TT:
-        format.setFontFixedPitch(true);
-        break;
-      case GUMBO_TAG_A: {
-        const QString href = attribute(el, "href").trimmed();
-        if (href.isEmpty()) break;
-        format.setAnchor(true);
-        format.setAnchorHref(href);
-        format.setForeground(style_.linkColor);
-        format.setFontUnderline(true);
-        break;
-      }
-      default:
-        break;
+  void inlineFormat(const html::Node &el, QTextCharFormat &format) {
+    const QString &tag = el.tagName();
+    auto is = [&tag](std::initializer_list<const char *> names) {
+      for (const char *n : names)
+        if (tag == QLatin1String(n)) return true;
+      return false;
+    };
+    if (is({"b", "strong", "th"})) format.setFontWeight(QFont::Bold);
+    else if (is({"i", "em", "cite", "var"})) format.setFontItalic(true);
+    else if (is({"u", "ins"})) format.setFontUnderline(true);
+    else if (is({"s", "strike", "del"})) format.setFontStrikeOut(true);
+    else if (is({"sub"})) format.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    else if (is({"sup"})) format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    else if (is({"code", "kbd", "samp", "tt"})) format.setFontFixedPitch(true);
+    else if (is({"a"})) {
+      const QString href = el.attribute(u"href").trimmed();
+      if (href.isEmpty()) return;
+      format.setAnchor(true);
+      format.setAnchorHref(href);
+      format.setForeground(style_.linkColor);
+      format.setFontUnderline(true);
     }
   }
 
-  void image(const GumboElement &el, const QTextCharFormat &format) {
-    QString src = attribute(el, "src").trimmed();
+  void image(const html::Node &el, const QTextCharFormat &format) {
+    QString src = el.attribute(u"src").trimmed();
     if (src.startsWith(QLatin1String("//"))) src.prepend(QStringLiteral("https:"));
     const QUrl address(src, QUrl::StrictMode);
     if (!images_ || imageCount_ >= kMaxImages || !NetworkImage::isAllowed(address)) return;
     QTextImageFormat f;
     const QString name = kImageScheme + QLatin1Char(':') + QString::number(++imageCount_);
     f.setName(name);
-    f.setToolTip(attribute(el, "alt").left(200));
+    f.setToolTip(el.attribute(u"alt").left(200));
     cursor_.insertImage(f);
     cursor_.setCharFormat(format);
     images_->append({name, address});
@@ -340,7 +281,6 @@ private:
     QTextList *list;
   };
 
-  QTextDocument *doc_;
   InertHtmlView::Style style_;
   QList<InertHtmlView::ImageRequest> *images_;
   QTextCursor cursor_;
@@ -377,18 +317,18 @@ QVariant InertHtmlView::loadResource(int, const QUrl &) { return {}; }
 void InertHtmlView::setContent(const QString &html, const Style &style) {
   QList<ImageRequest> images;
   render(doc_, html, style, &images);
+  // The view's own cursor moved along with the text: back to the start.
+  moveCursor(QTextCursor::Start);
+  verticalScrollBar()->setValue(0);
   const quint64 generation = ++generation_;
   if (!images.isEmpty()) loadImages(std::move(images), generation);
   fit();
 }
 
 void InertHtmlView::render(QTextDocument *document, const QString &html, const Style &style, QList<ImageRequest> *images) {
-  const QByteArray utf8 = html.toUtf8();
-  GumboOutput *out = gumbo_parse_with_options(&kGumboDefaultOptions, utf8.constData(), size_t(utf8.size()));
+  const html::Document parsed = html::Document::parse(html);
   Renderer renderer(document, style, images);
-  if (!out) return;
-  renderer.run(out->document);
-  gumbo_destroy_output(&kGumboDefaultOptions, out);
+  if (const html::Node *body = parsed.body()) renderer.run(body);
 }
 
 void InertHtmlView::loadImages(QList<ImageRequest> requests, quint64 generation) {

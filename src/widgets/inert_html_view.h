@@ -1,5 +1,5 @@
 #pragma once
-// Shows HTML from the service as text only. The markup is parsed (gumbo) and
+// Shows HTML from the service as text only. The markup is parsed (html_tree) and
 // drawn from an allow-list of text elements into a document of our own:
 // scripts, styles, frames, forms and unknown attributes are dropped, the text
 // engine never loads a resource by itself, images come only over http(s)

@@ -54,11 +54,9 @@ private:
 
 CommentCarouselWidget::CommentCarouselWidget(const QJsonArray &data, QWidget *parent) : QScrollArea(parent) {
   setObjectName(QStringLiteral("commentCarousel"));
-  setFrameShape(QFrame::NoFrame);
   setWidgetResizable(true);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  viewport()->setAutoFillBackground(false);
   auto *strip = new QWidget;
   strip->setObjectName(QStringLiteral("commentStrip"));
   auto *h = new QHBoxLayout(strip);
@@ -72,6 +70,7 @@ CommentCarouselWidget::CommentCarouselWidget(const QJsonArray &data, QWidget *pa
   }
   h->addStretch(1);
   setWidget(strip);
+  plainScrolling(this);
   new DragScroll(this, Qt::Horizontal);
 }
 

@@ -4,6 +4,7 @@
 #include "core/localization.h"
 #include "screens/book_details/document_style.h"
 #include "screens/dashboard/widgets/home_style.h"
+#include "utils/utils.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -26,10 +27,12 @@ public:
   explicit Cover(const QString &address, QWidget *parent = nullptr) : QWidget(parent), address_(address) {
     setObjectName(QStringLiteral("documentCover"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    if (const QImage *hit = home::memoImage(address_))
+    if (const QImage *hit = home::memoImage(address_)) {
       image_ = *hit;
-    else if (!address_.isEmpty())
+      setProperty("loaded", true);
+    } else if (!address_.isEmpty()) {
       load();
+    }
   }
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int w) const override {
@@ -64,6 +67,7 @@ private:
     const QImage image = co_await task;
     if (!self || image.isNull()) co_return;
     image_ = image;
+    setProperty("loaded", true);
     updateGeometry();
     update();
   }
@@ -238,16 +242,18 @@ QWidget *breadcrumb(const QJsonObject &doc) {
   const QJsonArray cats = json::array(json::object(doc, QStringLiteral("categories")), QStringLiteral("data"));
   if (!cats.isEmpty()) {
     const QJsonObject first = json::object(cats.first());
-    auto *crumb = new CrumbLink(json::text(first, QStringLiteral("title")) + QStringLiteral(" / "),
-                                json::text(first, QStringLiteral("web_id")), line);
+    // The separator stands apart so that each text keeps its own direction.
+    auto *crumb = new CrumbLink(json::text(first, QStringLiteral("title")), json::text(first, QStringLiteral("web_id")), line);
     crumb->setFont(f);
     QPalette pal = crumb->palette();
     pal.setColor(QPalette::WindowText, faint);
     crumb->setPalette(pal);
     h->addWidget(crumb);
+    h->addWidget(label(QStringLiteral(" / "), f, faint, line));
   }
   QLabel *title = label(json::text(doc, QStringLiteral("title")), f, faint, line);
   title->setObjectName(QStringLiteral("breadcrumbTitle"));
+  title->setAlignment(Qt::AlignVCenter | start(Utils::isAppDirectionRTL()));
   title->setMinimumWidth(0);
   title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   h->addWidget(title, 1);

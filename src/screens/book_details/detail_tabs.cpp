@@ -110,6 +110,7 @@ QWidget *DetailTabs::htmlPage(const QJsonObject &doc, const QString &key, bool f
   view->setObjectName(key + QStringLiteral("Html"));
   view->setFitToContent(fitToContent, maxHeight);
   view->setContent(htmlOf(doc, key, fallback), bodyStyle());
+  plainScrolling(view);
   return view;
 }
 
@@ -171,11 +172,10 @@ DetailTabs::DetailTabs(DocumentDetailsScreen *page, const QJsonObject &doc, bool
   stack_->setObjectName(QStringLiteral("tabPages"));
   auto scrolled = [](QWidget *content) {
     auto *area = new QScrollArea;
-    area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->viewport()->setAutoFillBackground(false);
     area->setWidget(content);
+    plainScrolling(area);
     return area;
   };
   stack_->addWidget(htmlPage(doc, QStringLiteral("description"), false));

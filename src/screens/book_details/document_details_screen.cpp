@@ -43,12 +43,10 @@ QWidget *centred(QWidget *child) {
 QScrollArea *scrolled(QWidget *content) {
   auto *area = new QScrollArea;
   area->setObjectName(QStringLiteral("documentScroll"));
-  area->setFrameShape(QFrame::NoFrame);
   area->setWidgetResizable(true);
   area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  area->viewport()->setAutoFillBackground(false);
-  content->setAutoFillBackground(false);
   area->setWidget(content);
+  plainScrolling(area);
   return area;
 }
 

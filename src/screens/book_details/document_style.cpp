@@ -2,11 +2,11 @@
 
 #include "core/fonts.h"
 #include "screens/dashboard/widgets/home_style.h"
+#include "utils/utils.h"
 #include "widgets/drag_scroll.h"
 #include "widgets/hover_text.h"
 
 #include <QEvent>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -140,10 +140,37 @@ QFont font(const char *logical, double pixelSize, bool bold) {
 
 const char *family(bool rtl) { return rtl ? "sans" : "yekan"; }
 
+Qt::Alignment start(bool rtl) { return Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft); }
+
+QString scrollBarStyle(Qt::Orientation orientation) {
+  if (orientation == Qt::Horizontal)
+    return QStringLiteral(
+        "QScrollBar:horizontal { background: transparent; height: 8px; margin: 1px; }"
+        "QScrollBar::handle:horizontal { background: rgba(0,152,131,110); border-radius: 3px; min-width: 40px; }"
+        "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
+        "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: transparent; }");
+  return QStringLiteral(
+      "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
+      "QScrollBar::handle:vertical { background: #009883; border-radius: 3px; min-height: 40px; }"
+      "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }");
+}
+
+void plainScrolling(QAbstractScrollArea *area) {
+  area->setFrameShape(QFrame::NoFrame);
+  area->viewport()->setAutoFillBackground(false);
+  area->verticalScrollBar()->setStyleSheet(scrollBarStyle(Qt::Vertical));
+  area->horizontalScrollBar()->setStyleSheet(scrollBarStyle(Qt::Horizontal));
+  // A scroll area fills the background of the widget it is given.
+  if (auto *scroll = qobject_cast<QScrollArea *>(area))
+    if (QWidget *w = scroll->widget()) w->setAutoFillBackground(false);
+}
+
 QLabel *label(const QString &text, const QFont &f, const QColor &color, QWidget *parent) {
   auto *l = new QLabel(parent);
   l->setTextFormat(Qt::PlainText);
   l->setText(text);
+  l->setAlignment(Qt::AlignVCenter | start(Utils::isAppDirectionRTL()));
   l->setFont(f);
   QPalette pal = l->palette();
   pal.setColor(QPalette::WindowText, color);
@@ -169,6 +196,7 @@ QWidget *link(const QString &text, const QString &prefix, const QString &webId, 
     pal.setColor(QPalette::WindowText, brand);
     l->setPalette(pal);
     l->setWordWrap(wrap);
+    l->setAlignment(Qt::AlignVCenter | start(Utils::isAppDirectionRTL()));
     face = l;
   }
   auto *hover = new HoverText(face, brandDark, parent);
@@ -299,6 +327,7 @@ QScrollArea *sideways(Row *row, int height) {
   row->setMinimumWidth(row->contentWidth());
   area->setWidget(row);
   area->setAlignment(Qt::AlignVCenter | Qt::AlignLeading);
+  plainScrolling(area);
   new DragScroll(area, Qt::Horizontal);
   return area;
 }
@@ -451,11 +480,12 @@ void IconButton::mouseReleaseEvent(QMouseEvent *event) {
 
 // ---------------------------------------------------------------- button
 
-FilledButton::FilledButton(const QString &text, const QFont &f, QWidget *parent) : QWidget(parent), text_(text) {
+FilledButton::FilledButton(const QString &text, const QFont &f, QWidget *parent) : QAbstractButton(parent) {
+  setText(text);
   setFont(f);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
-  setAccessibleName(text_);
+  setAccessibleName(text);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
@@ -467,7 +497,7 @@ void FilledButton::setColors(const QColor &background, const QColor &text) {
 
 QSize FilledButton::sizeHint() const {
   const QFontMetrics fm(font());
-  return {fm.horizontalAdvance(text_) + 32, qMax(32, fm.height() + 12)};
+  return {fm.horizontalAdvance(text()) + 32, qMax(32, fm.height() + 12)};
 }
 
 QSize FilledButton::minimumSizeHint() const { return {40, 28}; }
@@ -476,37 +506,16 @@ void FilledButton::paintEvent(QPaintEvent *) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(pressed_ ? background_.darker(115) : background_);
+  p.setBrush(isDown() ? background_.darker(115) : background_);
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
   p.setPen(textColor_);
   p.setFont(font());
   p.drawText(rect().adjusted(6, 0, -6, 0), Qt::AlignCenter,
-             QFontMetrics(font()).elidedText(text_, Qt::ElideRight, width() - 12));
+             QFontMetrics(font()).elidedText(text(), Qt::ElideRight, width() - 12));
   if (hasFocus()) {
-    p.setPen(QPen(QColor(255, 255, 255, 160), 1, Qt::DotLine));
+    p.setPen(QPen(background_ == Qt::white ? brand : QColor(255, 255, 255, 160), 1, Qt::DotLine));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 6, 6);
   }
-}
-
-void FilledButton::mousePressEvent(QMouseEvent *event) {
-  pressed_ = event->button() == Qt::LeftButton;
-  update();
-  event->accept();
-}
-
-void FilledButton::mouseReleaseEvent(QMouseEvent *event) {
-  const bool was = pressed_;
-  pressed_ = false;
-  update();
-  if (was && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) Q_EMIT clicked();
-}
-
-void FilledButton::keyPressEvent(QKeyEvent *event) {
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-    Q_EMIT clicked();
-    return;
-  }
-  QWidget::keyPressEvent(event);
 }
 }  // namespace docpage

@@ -3,6 +3,7 @@
 // plain-text labels for the service's texts, links and chips into the
 // catalogue, a white panel, a sideways row, a spinner and small icons drawn
 // in code.
+#include <QAbstractButton>
 #include <QColor>
 #include <QFont>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QWidget>
 #include <functional>
 
+class QAbstractScrollArea;
 class QPainter;
 class QScrollArea;
 
@@ -28,7 +30,16 @@ QFont font(const char *logical, double pixelSize, bool bold = false);
 // "sans" when the interface reads right to left, else "yekan".
 const char *family(bool rtl);
 
-// A label for a text of the service: never read as markup.
+// Alignment at the start of the interface's reading direction, whatever
+// the direction of the text itself.
+Qt::Alignment start(bool rtl);
+// A thin brand-coloured scroll bar.
+QString scrollBarStyle(Qt::Orientation orientation);
+// Makes a scroll area see-through and gives its bars the thin style.
+void plainScrolling(QAbstractScrollArea *area);
+
+// A label for a text of the service: never read as markup; it stands at the
+// start of the interface's reading direction.
 QLabel *label(const QString &text, const QFont &font, const QColor &color = ink, QWidget *parent = nullptr);
 // Pushes a catalogue path with the web id as its argument.
 void open(const QString &prefix, const QString &webId);
@@ -130,28 +141,19 @@ private:
 };
 
 // A filled brand-coloured button with white text.
-class FilledButton final : public QWidget {
+class FilledButton final : public QAbstractButton {
   Q_OBJECT
 public:
   FilledButton(const QString &text, const QFont &font, QWidget *parent = nullptr);
-  [[nodiscard]] QString text() const { return text_; }
   void setColors(const QColor &background, const QColor &text);
   [[nodiscard]] QSize sizeHint() const override;
   [[nodiscard]] QSize minimumSizeHint() const override;
 
-Q_SIGNALS:
-  void clicked();
-
 protected:
   void paintEvent(QPaintEvent *event) override;
-  void mousePressEvent(QMouseEvent *event) override;
-  void mouseReleaseEvent(QMouseEvent *event) override;
-  void keyPressEvent(QKeyEvent *event) override;
 
 private:
-  QString text_;
   QColor background_ = brand;
   QColor textColor_ = Qt::white;
-  bool pressed_ = false;
 };
 }  // namespace docpage

@@ -1,6 +1,5 @@
 #include "screens/book_details/purchase_card.h"
 
-#include "core/api_client.h"
 #include "core/app_scope.h"
 #include "core/json.h"
 #include "core/localization.h"
@@ -11,6 +10,7 @@
 #include "services/favorite_service.h"
 #include "services/message_service.h"
 #include "utils/utils.h"
+#include "widgets/file_downloader.h"
 #include "widgets/hover_text.h"
 #include "widgets/welcome_loading_animation.h"
 
@@ -95,11 +95,6 @@ PurchaseInfo PurchaseInfo::of(const QJsonObject &doc) {
   info.isBought = json::boolean(doc, QStringLiteral("is_bought"));
   info.hasSample = json::boolean(doc, QStringLiteral("has_sample"));
   return info;
-}
-
-QString PurchaseInfo::downloadPath(bool sample) const {
-  return QStringLiteral("/v2/documents/") + ApiClient::segment(pageId) +
-         (sample ? QStringLiteral("/download/sample/zip") : QStringLiteral("/download"));
 }
 
 QString PurchaseInfo::printedEditionUrl(const QJsonObject &doc) {
@@ -193,19 +188,22 @@ void PurchaseCard::build() {
     auto *r = new QHBoxLayout(row);
     r->setContentsMargins(0, 0, 0, 0);
     r->setSpacing(8);
-    if (info_.hasSample) {
-      r->addWidget(sampleButton(), 1);
-      r->addStretch(1);
-    } else {
-      r->addStretch(1);
-    }
-    r->addWidget(iconsRow(), 0);
+    // The sample takes half the row; the icons stand at its end.
+    if (info_.hasSample) r->addWidget(sampleButton(), 1);
+    auto *icons = new QWidget(row);
+    auto *i = new QHBoxLayout(icons);
+    i->setContentsMargins(0, 0, 0, 0);
+    i->addStretch(1);
+    i->addWidget(iconsRow());
+    r->addWidget(icons, 1);
     low->addWidget(row, 1);
   }
   outer->addWidget(upper, 1);
   outer->addWidget(lower, 1);
   content_ = panel;
   layout()->addWidget(panel);
+  // At once, not from the loop: the card never stands empty for a frame.
+  if (isVisible()) panel->show();
 }
 
 QWidget *PurchaseCard::factsRow() {
@@ -329,7 +327,7 @@ QWidget *PurchaseCard::mainButton() {
   if (info_.isBought) {
     auto *read = new FilledButton(loc::t("view_book"), docpage::font(family(rtl), 15, true));
     read->setObjectName(QStringLiteral("viewBookButton"));
-    return hover(read);
+    return hover(downloader(read, false));
   }
   const bool inCart = page_ && page_->isInCart;
   auto *cart = new FilledButton(inCart ? loc::t("remove_from_cart") : loc::t("add_to_cart"), docpage::font(family(rtl), 15, true));
@@ -339,12 +337,21 @@ QWidget *PurchaseCard::mainButton() {
   return hover(cart);
 }
 
+QWidget *PurchaseCard::downloader(QWidget *button, bool sample) {
+  // The page names the archive and the address by the id without its "00".
+  auto *d = DynamicFileDownloader::forDocument(doc_.toVariantMap(), sample, button, true);
+  d->setObjectName(sample ? QStringLiteral("sampleDownloader") : QStringLiteral("viewBookDownloader"));
+  d->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  return d;
+}
+
 QWidget *PurchaseCard::sampleButton() {
   const bool rtl = page_ ? page_->isRTL : true;
   auto *sample = new FilledButton(loc::t("download_sample"), docpage::font(family(rtl), 14, true));
   sample->setObjectName(QStringLiteral("sampleButton"));
   sample->setColors(QColor(0xFFE6F4F2), brand);
-  return mobile_ ? static_cast<QWidget *>(sample) : hover(sample);
+  QWidget *wrapped = downloader(sample, true);
+  return mobile_ ? wrapped : hover(wrapped);
 }
 
 QWidget *PurchaseCard::printedButton() {

@@ -24,10 +24,6 @@ struct PurchaseInfo {
   bool hasSample = false;
 
   static PurchaseInfo of(const QJsonObject &doc);
-  // Below the service's base address.
-  [[nodiscard]] QString downloadPath(bool sample) const;
-  // The archive's file name the downloader is given.
-  [[nodiscard]] QString archiveName() const { return pageId + QStringLiteral(".zip"); }
   // The printed edition's address when it may be opened (http or https with a host).
   static QString printedEditionUrl(const QJsonObject &doc);
 };
@@ -49,6 +45,8 @@ public:
 private:
   void build();
   QWidget *mainButton();
+  // The read or sample button inside the downloader of this document.
+  QWidget *downloader(QWidget *button, bool sample);
   QWidget *sampleButton();
   QWidget *printedButton();
   QWidget *iconsRow();
