@@ -170,7 +170,7 @@ private Q_SLOTS:
     QCOMPARE(DocumentDetailsScreen::bookKey(doc), QStringLiteral("88"));
     Window w(1280, 800);
     DocumentDetailsScreen page(QStringLiteral("unused"));
-    auto *card = new PurchaseCard(&page, doc, false, w.window.get());
+    auto *card = new PurchaseCard(page.state(), doc, false, w.window.get());
     w.window->layout()->addWidget(card);
     auto *read = card->findChild<DynamicFileDownloader *>(QStringLiteral("viewBookDownloader"));
     auto *sample = card->findChild<DynamicFileDownloader *>(QStringLiteral("sampleDownloader"));
@@ -216,7 +216,7 @@ private Q_SLOTS:
     // form and a redraw of the marks ask nothing.
     QTRY_COMPARE(store().count("GET", kSearch), forms);
     w.resize(width + (width == 650 || width == 1100 ? 1 : -1));
-    Q_EMIT page->marksChanged();
+    page->state()->redraw();
     QTest::qWait(150);
     QCOMPARE(store().count("GET", kSearch), forms);
   }
@@ -250,7 +250,7 @@ private Q_SLOTS:
     store().clearScripts();
     QTRY_COMPARE(bookmarkIcon(page), kFilled);
     QTRY_COMPARE(cartText(page), loc::t("remove_from_cart"));
-    QVERIFY(page->isFavorite && page->isInCart);
+    QVERIFY(page->state()->isFavorite && page->state()->isInCart);
   }
 
   void cartButtonAddsThenRemoves() {
@@ -362,7 +362,7 @@ private Q_SLOTS:
     auto tabs = [page] { return page->findChild<DetailTabs *>(QStringLiteral("detailTabs")); };
     QTRY_VERIFY(tabs());
     tabs()->select(2);
-    Q_EMIT page->marksChanged();
+    page->state()->redraw();
     QTest::qWait(50);
     QCOMPARE(tabs()->currentIndex(), 2);
     w.resize(420);

@@ -3,7 +3,7 @@
 #include "core/json.h"
 #include "core/localization.h"
 #include "screens/book_details/comments_widget.h"
-#include "screens/book_details/document_details_screen.h"
+#include "screens/book_details/document_page_state.h"
 #include "screens/book_details/document_style.h"
 #include "widgets/inert_html_view.h"
 
@@ -151,7 +151,7 @@ QWidget *DetailTabs::specifications(const QJsonObject &doc, bool rtl) {
   return list;
 }
 
-DetailTabs::DetailTabs(DocumentDetailsScreen *page, const QJsonObject &doc, bool mobile, QWidget *parent)
+DetailTabs::DetailTabs(DocumentDetailScreenState *page, const QJsonObject &doc, bool mobile, QWidget *parent)
     : QWidget(parent), page_(page), mobile_(mobile) {
   setObjectName(mobile ? QStringLiteral("detailTabsMobile") : QStringLiteral("detailTabs"));
   const bool rtl = page ? page->isRTL : true;

@@ -7,13 +7,13 @@
 #include <QPointer>
 #include <QWidget>
 
-class DocumentDetailsScreen;
+class DocumentDetailScreenState;
 class QStackedWidget;
 
 class DetailTabs final : public QWidget {
   Q_OBJECT
 public:
-  DetailTabs(DocumentDetailsScreen *page, const QJsonObject &doc, bool mobile, QWidget *parent = nullptr);
+  DetailTabs(DocumentDetailScreenState *page, const QJsonObject &doc, bool mobile, QWidget *parent = nullptr);
 
   [[nodiscard]] int count() const;
   [[nodiscard]] int currentIndex() const;
@@ -30,7 +30,7 @@ public:
                            int maxHeight = 0);
 
 private:
-  QPointer<DocumentDetailsScreen> page_;
+  QPointer<DocumentDetailScreenState> page_;
   bool mobile_;
   QWidget *bar_ = nullptr;
   QStackedWidget *stack_ = nullptr;

@@ -8,8 +8,6 @@
 #include "screens/book_details/document_style.h"
 #include "screens/book_details/purchase_card.h"
 #include "screens/dashboard/widgets/carousel_widget.h"
-#include "services/cart_service.h"
-#include "services/favorite_service.h"
 #include "utils/utils.h"
 #include "widgets/accordion.h"
 #include "widgets/error_widget.h"
@@ -99,17 +97,11 @@ QWidget *mobileCard() {
 }  // namespace
 
 DocumentDetailsScreen::DocumentDetailsScreen(QString id, QWidget *parent)
-    : QWidget(parent), id_(std::move(id)), cubit_(new DocumentDetailCubit(this)) {
+    : QWidget(parent), id_(std::move(id)), state_(new DocumentDetailScreenState(this)), cubit_(new DocumentDetailCubit(this)) {
   setObjectName(QStringLiteral("documentDetailsScreen"));
   setAutoFillBackground(false);
-  isRTL = Utils::isAppDirectionRTL();
   stack_ = new QStackedLayout(this);
   stack_->setContentsMargins(0, 0, 0, 0);
-  // A toggle anywhere (a related card's bookmark) reaches this page's mark too.
-  connect(&FavoriteNotifier::instance(), &FavoriteNotifier::changed, this, [this](const QJsonArray &list) {
-    favourites = list;
-    redraw();
-  });
   cubit_->listen([this](const DocumentDetailState &state) { render(state); }, this);
   render(cubit_->state());
   getCart();
@@ -123,47 +115,19 @@ Responsive *DocumentDetailsScreen::responsive() const {
   return body_ ? qobject_cast<Responsive *>(body_.data()) : nullptr;
 }
 
-QString DocumentDetailsScreen::removeLeadingZeros(const QString &text) {
-  return text.startsWith(QLatin1String("00")) ? text.mid(2) : text;
-}
-
-QString DocumentDetailsScreen::bookKey(const QJsonObject &doc) {
-  const QString webId = json::text(doc, QStringLiteral("web_id"));
-  return webId.section(QLatin1Char('-'), 0, 0).trimmed();
-}
-
 QCoro::Task<void> DocumentDetailsScreen::getFavorites() {
-  QPointer<DocumentDetailsScreen> self(this);
-  FavoriteService service;
-  QCoro::Task<std::optional<QJsonArray>> task = service.getAllFav();
-  const std::optional<QJsonArray> list = co_await task;
-  if (!self || !list) co_return;
-  favourites = *list;
-  redraw();
+  QCoro::Task<void> task = state_->getFavorites();
+  co_await task;
 }
 
 QCoro::Task<void> DocumentDetailsScreen::getCart() {
-  QPointer<DocumentDetailsScreen> self(this);
-  // The new service's own fetch of the server cart may bring a newer list.
-  delete cartService_;
-  auto *service = new CartService(this);
-  cartService_ = service;
-  connect(service, &CartService::cartStream, this, [this](const QList<CartItem> &items) {
-    cartItems = items;
-    redraw();
-  });
-  QCoro::Task<std::optional<QList<CartItem>>> task = service->getCart();
-  const std::optional<QList<CartItem>> items = co_await task;
-  if (!self || !items) co_return;
-  cartItems = *items;
-  redraw();
+  QCoro::Task<void> task = state_->getCart();
+  co_await task;
 }
-
-void DocumentDetailsScreen::redraw() { Q_EMIT marksChanged(); }
 
 void DocumentDetailsScreen::changeEvent(QEvent *event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::LayoutDirectionChange) isRTL = Utils::isAppDirectionRTL();
+  if (event->type() == QEvent::LayoutDirectionChange) state_->isRTL = Utils::isAppDirectionRTL();
 }
 
 void DocumentDetailsScreen::render(const DocumentDetailState &state) {
@@ -205,7 +169,7 @@ void DocumentDetailsScreen::render(const DocumentDetailState &state) {
 }
 
 QWidget *DocumentDetailsScreen::successView(const QJsonObject &doc) {
-  isRTL = Utils::isAppDirectionRTL();
+  state_->isRTL = Utils::isAppDirectionRTL();
   return new Responsive([this, doc] { return mobileWidget(doc); }, [this, doc] { return tabletWidget(doc); },
                         [this, doc] { return desktopWidget(doc); });
 }
@@ -291,9 +255,9 @@ QWidget *DocumentDetailsScreen::mobileWidget(const QJsonObject &doc) {
 
 QWidget *DocumentDetailsScreen::breadcrumbWidget(const QJsonObject &doc) { return detailcard::breadcrumb(doc); }
 
-QWidget *DocumentDetailsScreen::detailWidget(const QJsonObject &doc) { return detailcard::card(doc, false, isRTL); }
+QWidget *DocumentDetailsScreen::detailWidget(const QJsonObject &doc) { return detailcard::card(doc, false, state_->isRTL); }
 
-QWidget *DocumentDetailsScreen::detailWidgetMobile(const QJsonObject &doc) { return detailcard::card(doc, true, isRTL); }
+QWidget *DocumentDetailsScreen::detailWidgetMobile(const QJsonObject &doc) { return detailcard::card(doc, true, state_->isRTL); }
 
 QWidget *DocumentDetailsScreen::categoriesWidget(const QJsonArray &categories, bool mobile) {
   return detailcard::categories(categories, mobile);
@@ -301,17 +265,17 @@ QWidget *DocumentDetailsScreen::categoriesWidget(const QJsonArray &categories, b
 
 QWidget *DocumentDetailsScreen::tagWidget(const QJsonArray &tags) { return detailcard::tags(tags); }
 
-QWidget *DocumentDetailsScreen::purchaseWidget(const QJsonObject &doc) { return new PurchaseCard(this, doc, false); }
+QWidget *DocumentDetailsScreen::purchaseWidget(const QJsonObject &doc) { return new PurchaseCard(state_, doc, false); }
 
-QWidget *DocumentDetailsScreen::purchaseWidgetMobile(const QJsonObject &doc) { return new PurchaseCard(this, doc, true); }
+QWidget *DocumentDetailsScreen::purchaseWidgetMobile(const QJsonObject &doc) { return new PurchaseCard(state_, doc, true); }
 
-QWidget *DocumentDetailsScreen::detailTabs(const QJsonObject &doc) { return new DetailTabs(this, doc, false); }
+QWidget *DocumentDetailsScreen::detailTabs(const QJsonObject &doc) { return new DetailTabs(state_, doc, false); }
 
-QWidget *DocumentDetailsScreen::detailTabsMobile(const QJsonObject &doc) { return new DetailTabs(this, doc, true); }
+QWidget *DocumentDetailsScreen::detailTabsMobile(const QJsonObject &doc) { return new DetailTabs(state_, doc, true); }
 
-QWidget *DocumentDetailsScreen::detailTabWidget(const QJsonObject &doc) { return DetailTabs::specifications(doc, isRTL); }
+QWidget *DocumentDetailsScreen::detailTabWidget(const QJsonObject &doc) { return DetailTabs::specifications(doc, state_->isRTL); }
 
-QWidget *DocumentDetailsScreen::relatedWidget(const QString &publisherId) { return new RelatedSlot(publisherId, favourites); }
+QWidget *DocumentDetailsScreen::relatedWidget(const QString &publisherId) { return new RelatedSlot(publisherId, state_->favourites); }
 
 QWidget *DocumentDetailsScreen::contentsWidget(const QJsonObject &doc) {
   Accordion::Style style;

@@ -4,8 +4,8 @@
 // video, contents and summary, and related books, laid out for the desktop,
 // tablet or mobile width. The cards read the page's shared fields: the
 // favourite and cart lists, the chosen tabs and the reading direction.
-#include "data/models/cart_item.h"
 #include "screens/book_details/cubit/document_detail_cubit.h"
+#include "screens/book_details/document_page_state.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
@@ -14,7 +14,6 @@
 #include <QPointer>
 #include <QWidget>
 
-class CartService;
 class QStackedLayout;
 class Responsive;
 
@@ -33,22 +32,17 @@ public:
   [[nodiscard]] Responsive *responsive() const;
 
   // The record's "id" with one leading "00" removed.
-  [[nodiscard]] static QString removeLeadingZeros(const QString &text);
+  [[nodiscard]] static QString removeLeadingZeros(const QString &text) {
+    return DocumentDetailScreenState::removeLeadingZeros(text);
+  }
   // The book key: the text of "web_id" before its first "-", trimmed.
-  [[nodiscard]] static QString bookKey(const QJsonObject &doc);
+  [[nodiscard]] static QString bookKey(const QJsonObject &doc) { return DocumentDetailScreenState::bookKey(doc); }
 
-  // Reload the shared lists; each redraws the marks when it arrives.
+  // The fields the cards share.
+  [[nodiscard]] DocumentDetailScreenState *state() const { return state_; }
+  // Reload the shared lists (started by the page when it opens).
   QCoro::Task<void> getFavorites();
   QCoro::Task<void> getCart();
-
-  // Fields the cards read and write.
-  bool isFavorite = false;
-  bool isInCart = false;
-  QJsonArray favourites;
-  QList<CartItem> cartItems;
-  int tabIndex = 0;        // the three-tab panel
-  int tabIndexMobile = 0;  // the five-tab panel
-  bool isRTL = true;
 
   // Builders of the cards, each for the document map.
   QWidget *breadcrumbWidget(const QJsonObject &doc);
@@ -66,10 +60,6 @@ public:
 
   static constexpr unsigned int initialColor = 0xFF4CAF50;
 
-Q_SIGNALS:
-  // The favourite or cart list changed: the marks are worked out anew.
-  void marksChanged();
-
 protected:
   void changeEvent(QEvent *event) override;
 
@@ -79,11 +69,10 @@ private:
   QWidget *desktopWidget(const QJsonObject &doc);
   QWidget *tabletWidget(const QJsonObject &doc);
   QWidget *mobileWidget(const QJsonObject &doc);
-  void redraw();
 
   QString id_;
+  DocumentDetailScreenState *state_;
   DocumentDetailCubit *cubit_;
   QStackedLayout *stack_ = nullptr;
   QPointer<QWidget> body_;
-  QPointer<CartService> cartService_;
 };

@@ -3,7 +3,8 @@
 #include "core/app_scope.h"
 #include "core/json.h"
 #include "core/localization.h"
-#include "screens/book_details/document_details_screen.h"
+#include "screens/book_details/detail_card.h"
+#include "screens/book_details/document_page_state.h"
 #include "screens/book_details/document_style.h"
 #include "screens/cart/cubit/add_to_cart_cubit.h"
 #include "services/cart_service.h"
@@ -67,8 +68,8 @@ AddToCartCubit *cartCubit() { return AppScope::instance().get<AddToCartCubit>();
 
 PurchaseInfo PurchaseInfo::of(const QJsonObject &doc) {
   PurchaseInfo info;
-  info.pageId = DocumentDetailsScreen::removeLeadingZeros(json::text(doc, QStringLiteral("id")));
-  info.bookKey = DocumentDetailsScreen::bookKey(doc);
+  info.pageId = DocumentDetailScreenState::removeLeadingZeros(json::text(doc, QStringLiteral("id")));
+  info.bookKey = DocumentDetailScreenState::bookKey(doc);
   const QString unit = json::text(doc, QStringLiteral("unit"));
 
   // The price follows "digital_price" alone: 0 is free, an amount above 0 is
@@ -109,12 +110,12 @@ QString PurchaseInfo::printedEditionUrl(const QJsonObject &doc) {
 
 // ---------------------------------------------------------------- card
 
-PurchaseCard::PurchaseCard(DocumentDetailsScreen *page, const QJsonObject &doc, bool mobile, QWidget *parent)
+PurchaseCard::PurchaseCard(DocumentDetailScreenState *page, const QJsonObject &doc, bool mobile, QWidget *parent)
     : QWidget(parent), page_(page), doc_(doc), info_(PurchaseInfo::of(doc)), mobile_(mobile) {
   setObjectName(QStringLiteral("purchaseCard"));
   auto *box = new QVBoxLayout(this);
   box->setContentsMargins(0, 0, 0, 0);
-  if (page_) connect(page_, &DocumentDetailsScreen::marksChanged, this, &PurchaseCard::refresh);
+  if (page_) connect(page_, &DocumentDetailScreenState::marksChanged, this, &PurchaseCard::refresh);
   if (AddToCartCubit *cubit = cartCubit()) cubit->listen([this](const AddToCartState &) { refresh(); }, this);
   refresh();
 }
@@ -260,8 +261,7 @@ QWidget *PurchaseCard::ratingRow() {
   r->addWidget(count);
   r->addStretch(1);
   h->addWidget(rating, 1);
-  QWidget *tags = page_ ? page_->tagWidget(json::array(json::object(doc_, QStringLiteral("tags")), QStringLiteral("data")))
-                        : new QWidget;
+  QWidget *tags = detailcard::tags(json::array(json::object(doc_, QStringLiteral("tags")), QStringLiteral("data")));
   h->addWidget(tags, 3);
   return row;
 }
@@ -380,7 +380,7 @@ void PurchaseCard::tapCartButton() {
 
 QCoro::Task<void> PurchaseCard::runCartOperation(bool remove) {
   QPointer<PurchaseCard> self(this);
-  QPointer<DocumentDetailsScreen> page = page_;
+  QPointer<DocumentDetailScreenState> page = page_;
   QPointer<AddToCartCubit> cubit = cartCubit();
   if (!cubit) co_return;
   busy_ = true;
@@ -406,7 +406,7 @@ void PurchaseCard::tapPrintedEdition() {
 
 QCoro::Task<void> PurchaseCard::tapBookmark() {
   QPointer<PurchaseCard> self(this);
-  QPointer<DocumentDetailsScreen> page = page_;
+  QPointer<DocumentDetailScreenState> page = page_;
   const QString id = info_.pageId;
   FavoriteService service;
   QCoro::Task<std::optional<QJsonValue>> toggle = service.addToFavorite(id, this);

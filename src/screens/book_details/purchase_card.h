@@ -9,7 +9,7 @@
 #include <QString>
 #include <QWidget>
 
-class DocumentDetailsScreen;
+class DocumentDetailScreenState;
 
 // What the card shows and sends, worked out from the document map.
 struct PurchaseInfo {
@@ -31,7 +31,7 @@ struct PurchaseInfo {
 class PurchaseCard final : public QWidget {
   Q_OBJECT
 public:
-  PurchaseCard(DocumentDetailsScreen *page, const QJsonObject &doc, bool mobile, QWidget *parent = nullptr);
+  PurchaseCard(DocumentDetailScreenState *page, const QJsonObject &doc, bool mobile, QWidget *parent = nullptr);
 
   [[nodiscard]] const PurchaseInfo &info() const { return info_; }
   // Works the marks out from the page's lists and draws the card again.
@@ -55,7 +55,7 @@ private:
   QWidget *factsRow();
   QCoro::Task<void> runCartOperation(bool remove);
 
-  QPointer<DocumentDetailsScreen> page_;
+  QPointer<DocumentDetailScreenState> page_;
   QJsonObject doc_;
   PurchaseInfo info_;
   bool mobile_;

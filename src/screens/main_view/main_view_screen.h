@@ -39,8 +39,8 @@ public:
   // Refreshes the cart badge after a cart change elsewhere.
   QCoro::Task<void> cartHandler();
   // The count the cart badge shows last; a rebuilt badge starts from it.
-  [[nodiscard]] int cartCount() const { return cartCount_; }
-  void setCartCount(int count) { cartCount_ = count; }
+  [[nodiscard]] int cartCount() const override { return cartCount_; }
+  void setCartCount(int count) override { cartCount_ = count; }
 
   // Re-reads the signed-in user from the service; the reply body, or an
   // empty list when nothing was stored.

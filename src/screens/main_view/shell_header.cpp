@@ -113,7 +113,9 @@ ShellHeader::ShellHeader(ShellActions *shell, QWidget *parent) : QWidget(parent)
                           icon(shell::picture(QStringLiteral(":/assets/icons/cart_icon.svg"), QSize(24, 24), dpr)),
                           [] { push("/cart"); });
   auto *badge = new CartBadge(cart, shell->cartCount(), this);
-  connect(badge, &CartBadge::countChanged, shell, &MainViewScreen::setCartCount);
+  connect(badge, &CartBadge::countChanged, this, [s](int count) {
+    if (s) s->setCartCount(count);
+  });
   row->addWidget(badge);
   row->addWidget(new UserMenu(shell, this));
 }
