@@ -7,6 +7,8 @@
 #include "core/json.h"
 #include "core/localization.h"
 #include "screens/cart/cubit/add_to_cart_cubit.h"
+#include "screens/main_view/cart_badge.h"
+#include "screens/main_view/main_view_screen.h"
 #include "services/cart_service.h"
 #include "utils/shared_preferences_manager.h"
 
@@ -250,6 +252,26 @@ private Q_SLOTS:
     QTRY_VERIFY(!w.noticeText().isEmpty());
     QCOMPARE(w.noticeIsError(), !success);
     if (!success) QCOMPARE(w.noticeText(), loc::t("an_error_occurred"));
+  }
+
+  // With the shell on screen, its badge follows the change.
+  void shellBadgeFollowsAnAdd() {
+    store().setAppVersion(QStringLiteral("1.0"));  // no update prompt
+    MainViewScreen shell;
+    shell.resize(1280, 800);
+    shell.show();
+    auto shown = [&shell] {
+      for (CartBadge *b : shell.findChildren<CartBadge *>())
+        if (b->isVisible()) return b->count();
+      return -1;
+    };
+    QTRY_COMPARE(shown(), 0);
+    AddToCartCubit cubit;
+    QCoro::waitFor(cubit.addToCart(QStringLiteral("4002"), &shell));
+    QTRY_COMPARE(shown(), 1);
+    QCoro::waitFor(cubit.deleteFromCart(QStringLiteral("4002"), &shell));
+    QTRY_COMPARE(shown(), 0);
+    commercetest::settle(store());
   }
 
   void signedOutOperationFailsWithoutChangingTheCopy() {

@@ -485,7 +485,27 @@ private Q_SLOTS:
       if (link->property("path").toString().startsWith(QLatin1String("/publishers/"))) publisher = link;
     click(publisher);
     QTRY_COMPARE(router.currentPath(), QStringLiteral("/publishers/821-نشر-دوات"));
-    QCOMPARE(page->findChild<QWidget *>(QStringLiteral("translatorRow")) != nullptr, true);
+  }
+
+  // Translators show only when there are some, the producer only when it has
+  // a name; the author row always.
+  void optionalRows_data() {
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("translator");
+    QTest::addColumn<bool>("producer");
+    QTest::newRow("both") << "4001" << true << true;
+    QTest::newRow("neither") << "4002" << false << false;
+  }
+  void optionalRows() {
+    QFETCH(QString, id);
+    QFETCH(bool, translator);
+    QFETCH(bool, producer);
+    Window w(1280, 800);
+    DocumentDetailsScreen *page = w.open(id);
+    QVERIFY(waitForState(page, "success"));
+    QTRY_VERIFY(page->findChild<QWidget *>(QStringLiteral("authorRow")));
+    QCOMPARE(page->findChild<QWidget *>(QStringLiteral("translatorRow")) != nullptr, translator);
+    QCOMPARE(page->findChild<QWidget *>(QStringLiteral("producerRow")) != nullptr, producer);
   }
 };
 

@@ -190,7 +190,9 @@ QWidget *card(const QJsonObject &doc, bool mobile, bool rtl) {
     r->setObjectName(QString::fromLatin1(object));
     v->addWidget(r);
   };
-  linkRow("producer", producer, "title", "/producers/", mobile ? 14 : 18, !mobile, false, "producerRow");
+  // Most documents have no producer: the service sends one with an empty title.
+  if (!json::text(producer, QStringLiteral("title")).isEmpty())
+    linkRow("producer", producer, "title", "/producers/", mobile ? 14 : 18, !mobile, false, "producerRow");
   linkRow("publisher", publisher, "title", "/publishers/", mobile ? 14 : 20, false, !mobile, "publisherRow");
   linkRow("language", language, "lang_title", "/languages/", mobile ? 14 : 20, false, true, "languageRow");
 

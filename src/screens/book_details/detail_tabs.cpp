@@ -120,33 +120,42 @@ QWidget *DetailTabs::specifications(const QJsonObject &doc, bool rtl) {
   auto *v = new QVBoxLayout(list);
   v->setContentsMargins(12, 12, 12, 12);
   v->setSpacing(10);
-  auto row = [&](const char *key, const QString &value, const char *valueFamily, bool wrap) {
+  enum class Fit { Wrap, Scroll, Line };
+  auto row = [&](const char *key, const QString &value, const char *valueFamily, Fit fit) {
     auto *r = new QWidget(list);
     r->setObjectName(QStringLiteral("spec_") + QString::fromLatin1(key));
     auto *h = new QHBoxLayout(r);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(0);
     h->addWidget(label(loc::t(key) + QStringLiteral(":  "), docpage::font("yekan", 16), ink, r), 0, Qt::AlignTop);
-    QLabel *val = label(value, docpage::font(valueFamily, 16), brand, r);
+    QLabel *val = label(value, docpage::font(valueFamily, 16), brand);
     val->setObjectName(QStringLiteral("value"));
-    val->setWordWrap(wrap);
+    val->setWordWrap(fit == Fit::Wrap);
     val->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    h->addWidget(val, 1, Qt::AlignTop);
+    if (fit == Fit::Scroll) {
+      // One line that scrolls sideways when it is too long.
+      auto *line = new Row(0);
+      line->add(val);
+      h->addWidget(sideways(line, val->sizeHint().height() + 2), 1, Qt::AlignTop);
+    } else {
+      val->setParent(r);
+      h->addWidget(val, 1, Qt::AlignTop);
+    }
     v->addWidget(r);
   };
   QStringList authors;
   for (const QJsonValue &a : json::array(json::object(doc, QStringLiteral("authors")), QStringLiteral("data")))
     authors << json::text(json::object(a), QStringLiteral("title"));
   const char *valueFamily = family(rtl);
-  row("author", authors.join(QStringLiteral(", ")), "yekan", true);
-  row("producer", json::text(json::object(doc, QStringLiteral("producer")), QStringLiteral("title")), "yekan", true);
-  row("publisher", json::text(json::object(doc, QStringLiteral("publisher")), QStringLiteral("title")), "yekan", true);
-  row("release_date", json::text(doc, QStringLiteral("publish_date")), valueFamily, false);
+  row("author", authors.join(QStringLiteral(", ")), "yekan", Fit::Wrap);
+  row("producer", json::text(json::object(doc, QStringLiteral("producer")), QStringLiteral("title")), "yekan", Fit::Scroll);
+  row("publisher", json::text(json::object(doc, QStringLiteral("publisher")), QStringLiteral("title")), "yekan", Fit::Scroll);
+  row("release_date", json::text(doc, QStringLiteral("publish_date")), valueFamily, Fit::Line);
   for (const char *key : {"isbn", "nbn", "lcc", "ddc"}) {
     const QString k = QString::fromLatin1(key);
-    if (doc.contains(k) && !doc.value(k).isNull()) row(key, json::text(doc, k), valueFamily, false);
+    if (doc.contains(k) && !doc.value(k).isNull()) row(key, json::text(doc, k), valueFamily, Fit::Line);
   }
-  row("page_count", json::text(doc, QStringLiteral("page")), valueFamily, false);
+  row("page_count", json::text(doc, QStringLiteral("page")), valueFamily, Fit::Line);
   v->addStretch(1);
   return list;
 }
