@@ -411,7 +411,7 @@ private Q_SLOTS:
                           {"isbn", ""},
                           {"lcc", "PIR"},
                           {"page", 312}};
-    std::unique_ptr<QWidget> list(DetailTabs::specifications(doc, true));
+    std::unique_ptr<QWidget> list(DetailTabs::detailTabWidget(doc, true));
     auto value = [&](const char *key) -> QString {
       QWidget *row = list->findChild<QWidget *>(QStringLiteral("spec_") + QString::fromLatin1(key));
       return row ? row->findChild<QLabel *>(QStringLiteral("value"))->text() : QStringLiteral("<none>");

@@ -261,7 +261,7 @@ QWidget *PurchaseCard::ratingRow() {
   r->addWidget(count);
   r->addStretch(1);
   h->addWidget(rating, 1);
-  QWidget *tags = detailcard::tags(json::array(json::object(doc_, QStringLiteral("tags")), QStringLiteral("data")));
+  QWidget *tags = detailcard::tagWidget(json::array(json::object(doc_, QStringLiteral("tags")), QStringLiteral("data")));
   h->addWidget(tags, 3);
   return row;
 }
