@@ -4,6 +4,7 @@
 #include "core/json.h"
 #include "services/message_service.h"
 #include "services/pref_service.h"
+#include "services/sign_in_stamp.h"
 #include "utils/shared_preferences_manager.h"
 
 #include <QDebug>
@@ -48,6 +49,7 @@ QJsonArray FavoriteService::storedFavorites() {
 }
 
 QCoro::Task<std::optional<QJsonArray>> FavoriteService::getAllFav() {
+  const SignInStamp session;
   PrefService prefs;
   const std::optional<QString> token = co_await prefs.getToken();
   ApiRequest request = ApiRequest::get(kPath);
@@ -63,6 +65,7 @@ QCoro::Task<std::optional<QJsonArray>> FavoriteService::getAllFav() {
     qWarning() << "fav" << "the favourite list is not a list";
     co_return std::nullopt;
   }
+  if (!session.isCurrent()) co_return std::nullopt;  // signed out meanwhile
   QJsonArray ids;
   for (const QJsonValue &entry : data.toArray()) {
     const QJsonValue id = json::object(json::object(entry), QStringLiteral("document")).value(QStringLiteral("id"));
@@ -74,6 +77,7 @@ QCoro::Task<std::optional<QJsonArray>> FavoriteService::getAllFav() {
 
 QCoro::Task<std::optional<QJsonValue>> FavoriteService::addToFavorite(QString documentId, QWidget *context) {
   QPointer<QWidget> ctx(context);
+  const SignInStamp session;
   PrefService prefs;
   const std::optional<QString> token = co_await prefs.getToken();
   const QJsonArray before = storedFavorites();
@@ -95,6 +99,8 @@ QCoro::Task<std::optional<QJsonValue>> FavoriteService::addToFavorite(QString do
     co_return std::nullopt;
   }
 
+  // A reply that arrives after a sign-out must not refill the cleared copy.
+  if (!session.isCurrent()) co_return std::nullopt;
   // Start again from the copy as it is now: another toggle may have landed meanwhile.
   QJsonArray now = storedFavorites();
   if (remove) {
