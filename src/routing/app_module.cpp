@@ -3,6 +3,7 @@
 #include "core/injector.h"
 #include "routing/app_exit.h"
 #include "screens/dashboard/handler_screen.h"
+#include "screens/library/cubit/library_cubit.h"
 #include "services/auth_guard.h"
 #include "services/auth_service.h"
 
@@ -66,7 +67,7 @@ AppModule::AppModule(ScreenFactories factories) : factories_(std::move(factories
 void AppModule::binds(Injector &injector) const {
   injector.bindSingleton<AuthService>([] { return std::make_unique<AuthService>(); });
   // Joins with the catalogue: injector.bindLazySingleton<DashboardCubit>([] { return std::make_unique<DashboardCubit>(); });
-  // Joins with the library:   injector.bindLazySingleton<LibraryCubit>([] { return std::make_unique<LibraryCubit>(); });
+  injector.bindLazySingleton<LibraryCubit>([] { return std::make_unique<LibraryCubit>(); });
 }
 
 QList<Route> AppModule::routes() const {
@@ -82,7 +83,11 @@ std::vector<Route> AppModule::shellChildren_() const {
   // These two hand the injector's DashboardCubit and LibraryCubit to their
   // screens once those classes exist.
   c.push_back(route("/dashboard", plain(f.dashboard), kSlide));
-  c.push_back(route("/library", plain(f.library), kSlide));
+  c.push_back(route("/library", [library = f.library](const RouteContext &) -> QWidget * {
+                      if (!library) return nullptr;
+                      Injector *injector = Injector::instance();
+                      return library(injector ? injector->get<LibraryCubit>() : nullptr);
+                    }, kSlide));
   c.push_back(route("/profile", plain(f.profile), kSlide));
   c.push_back(route("/categories", plain(f.categories), kSlide));
   c.push_back(route("/lorvendane", plain(f.lorvendane), kSlide));

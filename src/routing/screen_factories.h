@@ -6,6 +6,7 @@
 #include <QVariantMap>
 #include <functional>
 
+class LibraryCubit;
 class QWidget;
 
 // What a reader route takes from its argument map.
@@ -33,10 +34,10 @@ struct ScreenFactories {
   Plain login;                // LoginScreen
   Plain register_;            // RegisterScreen
 
-  // The two below get the injector's DashboardCubit and LibraryCubit once
-  // those classes exist (see AppModule).
+  // The two below get the injector's DashboardCubit and LibraryCubit (see
+  // AppModule) once those classes exist.
   Plain dashboard;            // DashboardScreen
-  Plain library;              // LibraryScreen
+  std::function<QWidget *(LibraryCubit *)> library;  // LibraryScreen(the injector's LibraryCubit)
   Plain profile;              // ProfileScreen
   Plain categories;           // CategoriesScreen
   Plain lorvendane;           // LorvendaneScreen

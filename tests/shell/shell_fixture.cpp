@@ -52,7 +52,7 @@ ScreenFactories recordingFactories() {
   f.login = plain("LoginScreen");
   f.register_ = plain("RegisterScreen");
   f.dashboard = plain("DashboardScreen");
-  f.library = plain("LibraryScreen");
+  f.library = [](LibraryCubit *) { return static_cast<QWidget *>(new RecordedScreen(QStringLiteral("LibraryScreen"), {})); };
   f.profile = plain("ProfileScreen");
   f.categories = plain("CategoriesScreen");
   f.lorvendane = plain("LorvendaneScreen");
