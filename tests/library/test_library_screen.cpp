@@ -3,6 +3,8 @@
 #include "common/test_env.h"
 #include "common/test_registry.h"
 #include "core/connectivity.h"
+#include "core/localization.h"
+#include "core/router.h"
 #include "screens/library/cubit/library_cubit.h"
 #include "screens/library/library_grids.h"
 #include "screens/library/library_screen.h"
@@ -294,6 +296,33 @@ private Q_SLOTS:
     QTRY_VERIFY(!screen->isOffline());
     QTRY_VERIFY(showing<library::LibraryTabs>(screen.get()));
     QCOMPARE(store().count("GET", kLibrary), loads);
+  }
+
+  // A favourite opens its document page; its bookmark toggles the favourite
+  // without reloading the lists.
+  void favoriteTileActions() {
+    Router router;
+    router.setRoutes({Route{QStringLiteral("/document/:id"), [](const RouteContext &) { return new QWidget; }, {}, {}, {}},
+                      Route{QStringLiteral("/library"), [](const RouteContext &) { return new QWidget; }, {}, {}, {}}});
+    QVERIFY(QCoro::waitFor(router.push(QStringLiteral("/library"))));
+    SharedPreferencesManager::instance().setString(QStringLiteral("favorites"), QStringLiteral(R"(["103"])"));
+    const QJsonObject record{{QStringLiteral("id"), 1}, {QStringLiteral("document"), store().document(QStringLiteral("103"))}};
+    library::FavoriteBuilderWidget grid(QJsonArray{record});
+    grid.setLayoutDirection(Qt::LeftToRight);
+    grid.resize(600, grid.heightForWidth(600));
+    grid.show();
+    QWidget *tile = grid.cells().first();
+    QVERIFY(static_cast<library::BookTile *>(tile)->texts().contains(QStringLiteral("0  ") + loc::t("toman")));
+
+    const QPoint bookmark(int(tile->width() * 0.05) + 12, tile->height() - 30 + 12);
+    QTest::mouseClick(tile, Qt::LeftButton, {}, bookmark);
+    QTRY_COMPARE(store().count("DELETE", QStringLiteral("/v1/user/doc/favorite/:id/document")), 1);
+    QCOMPARE(router.currentPath(), QStringLiteral("/library"));
+    QCOMPARE(store().count("GET", kFavorite), 0);
+
+    QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(tile->width() / 2, 20));
+    QTRY_COMPARE(router.currentPath(), QStringLiteral("/document/") + store().document(QStringLiteral("103"))
+                                                                          .value(QStringLiteral("web_id")).toString());
   }
 
   // ----------------------------------------------------------- offline view

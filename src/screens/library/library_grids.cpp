@@ -186,10 +186,15 @@ protected:
     drawBookmark(p, actionRect_(true), QColor(brandColor));
     QSvgRenderer cart(QStringLiteral(":/assets/icons/cart_ic_prim.svg"));
     if (cart.isValid()) cart.render(&p, actionRect_(false));
-    p.setFont(appFont(rtlNow ? QStringLiteral("sans") : QStringLiteral("yekan"), 14));
+    // The price keeps its digits: a narrow cell sets it smaller first.
+    QFont priceFont = appFont(rtlNow ? QStringLiteral("sans") : QStringLiteral("yekan"), 14);
+    const int room = int(qMax<qreal>(0, bar.width() - 56));
+    while (priceFont.pixelSize() > 9 && QFontMetrics(priceFont).horizontalAdvance(priceText_()) > room)
+      priceFont.setPixelSize(priceFont.pixelSize() - 1);
+    p.setFont(priceFont);
     p.setPen(QColor(titleColor));
     p.drawText(bar, int((rtlNow ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute | Qt::AlignVCenter),
-               QFontMetrics(p.font()).elidedText(priceText_(), Qt::ElideRight, int(qMax<qreal>(0, bar.width() - 56))));
+               QFontMetrics(priceFont).elidedText(priceText_(), Qt::ElideRight, room));
   }
 
   void mouseMoveEvent(QMouseEvent *event) override {

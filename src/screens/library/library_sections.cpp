@@ -159,13 +159,16 @@ void LibraryTabBar::paintEvent(QPaintEvent *) {
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(brandColor));
   p.drawRoundedRect(QRectF(tabRect(current_)), 25, 25);
+  // A narrow bar keeps its labels whole by setting all three smaller.
+  QFont f = appFont(QStringLiteral("sans"), 20);
+  for (int i = 0; i < 3; ++i) {
+    const int room = tabRect(i).width() - 12;
+    while (f.pixelSize() > 11 && QFontMetrics(f).horizontalAdvance(labels_.at(size_t(i))) > room)
+      f.setPixelSize(f.pixelSize() - 1);
+  }
+  p.setFont(f);
   for (int i = 0; i < 3; ++i) {
     const QRect r = tabRect(i).adjusted(6, 0, -6, 0);
-    QFont f = appFont(QStringLiteral("sans"), 20);
-    // A narrow bar keeps its labels whole by setting them smaller.
-    while (f.pixelSize() > 11 && QFontMetrics(f).horizontalAdvance(labels_.at(size_t(i))) > r.width())
-      f.setPixelSize(f.pixelSize() - 1);
-    p.setFont(f);
     p.setPen(i == current_ ? QColor(Qt::white) : QColor(0xFF9E9E9E));
     p.drawText(r, Qt::AlignCenter, QFontMetrics(f).elidedText(labels_.at(size_t(i)), Qt::ElideRight, r.width()));
   }
