@@ -2,6 +2,7 @@
 
 #include "core/injector.h"
 #include "routing/app_exit.h"
+#include "screens/dashboard/cubit/dashboard_cubit.h"
 #include "screens/dashboard/handler_screen.h"
 #include "screens/library/cubit/library_cubit.h"
 #include "services/auth_guard.h"
@@ -66,7 +67,7 @@ AppModule::AppModule(ScreenFactories factories) : factories_(std::move(factories
 
 void AppModule::binds(Injector &injector) const {
   injector.bindSingleton<AuthService>([] { return std::make_unique<AuthService>(); });
-  // Joins with the catalogue: injector.bindLazySingleton<DashboardCubit>([] { return std::make_unique<DashboardCubit>(); });
+  injector.bindLazySingleton<DashboardCubit>([] { return std::make_unique<DashboardCubit>(); });
   injector.bindLazySingleton<LibraryCubit>([] { return std::make_unique<LibraryCubit>(); });
 }
 
@@ -80,13 +81,18 @@ std::vector<Route> AppModule::shellChildren_() const {
   const ScreenFactories &f = factories_;
   std::vector<Route> c;
   c.push_back(route("/handler", [](const RouteContext &) { return handler(); }, kPlain));
-  // These two hand the injector's DashboardCubit and LibraryCubit to their
-  // screens once those classes exist.
-  c.push_back(route("/dashboard", plain(f.dashboard), kSlide));
-  c.push_back(route("/library", [library = f.library](const RouteContext &) -> QWidget * {
-                      if (!library) return nullptr;
+  // The injector's one DashboardCubit (made, and loading, at the first
+  // visit) for every visit, and its one LibraryCubit; the screens do not
+  // own them.
+  c.push_back(route("/dashboard", [dashboard = f.dashboard](const RouteContext &) -> QWidget * {
                       Injector *injector = Injector::instance();
-                      return library(injector ? injector->get<LibraryCubit>() : nullptr);
+                      if (!dashboard || !injector) return nullptr;
+                      return dashboard(injector->get<DashboardCubit>());
+                    }, kSlide));
+  c.push_back(route("/library", [library = f.library](const RouteContext &) -> QWidget * {
+                      Injector *injector = Injector::instance();
+                      if (!library || !injector) return nullptr;
+                      return library(injector->get<LibraryCubit>());
                     }, kSlide));
   c.push_back(route("/profile", plain(f.profile), kSlide));
   c.push_back(route("/categories", plain(f.categories), kSlide));

@@ -3,6 +3,7 @@
 #include "routing/placeholder_screen.h"
 #include "screens/auth/initial_screen.h"
 #include "screens/auth/welcome_screen.h"
+#include "screens/dashboard/dashboard_screen.h"
 #include "screens/library/library_screen.h"
 #include "screens/main_view/main_view_screen.h"
 
@@ -48,7 +49,7 @@ ScreenFactories ScreenFactories::defaults() {
   f.login = plain("LoginScreen", "/login");
   f.register_ = plain("RegisterScreen", "/register");
 
-  f.dashboard = plain("DashboardScreen", "/dashboard");
+  f.dashboard = [](DashboardCubit *cubit) { return new DashboardScreen(cubit); };
   f.library = [](LibraryCubit *cubit) { return new LibraryScreen(cubit); };
   f.profile = plain("ProfileScreen", "/profile");
   f.categories = plain("CategoriesScreen", "/categories");

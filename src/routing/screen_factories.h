@@ -6,6 +6,7 @@
 #include <QVariantMap>
 #include <functional>
 
+class DashboardCubit;
 class LibraryCubit;
 class QWidget;
 
@@ -34,10 +35,10 @@ struct ScreenFactories {
   Plain login;                // LoginScreen
   Plain register_;            // RegisterScreen
 
-  // The two below get the injector's DashboardCubit and LibraryCubit (see
-  // AppModule) once those classes exist.
-  Plain dashboard;            // DashboardScreen
-  std::function<QWidget *(LibraryCubit *)> library;  // LibraryScreen(the injector's LibraryCubit)
+  // DashboardScreen and LibraryScreen with the injector's DashboardCubit
+  // and LibraryCubit (see AppModule).
+  std::function<QWidget *(DashboardCubit *)> dashboard;  // DashboardScreen
+  std::function<QWidget *(LibraryCubit *)> library;      // LibraryScreen
   Plain profile;              // ProfileScreen
   Plain categories;           // CategoriesScreen
   Plain lorvendane;           // LorvendaneScreen

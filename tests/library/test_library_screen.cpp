@@ -15,6 +15,7 @@
 #include "widgets/error_widget.h"
 #include "widgets/loading_widget.h"
 #include "widgets/login_needed_widget.h"
+#include "widgets/pull_to_refresh.h"
 
 #include <QAbstractButton>
 #include <QCoro/QCoroTask>
@@ -207,6 +208,29 @@ private Q_SLOTS:
     // Typing never builds the field anew, so it keeps the focus.
     QTest::qWait(50);
     QCOMPARE(screen->findChild<QLineEdit *>(QStringLiteral("librarySearchField")), field.data());
+  }
+
+  // The desktop and mobile layouts load again on a pull; the tablet's has none.
+  void pullToRefreshByLayout_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("pulls");
+    QTest::newRow("desktop") << 1280 << true;
+    QTest::newRow("tablet") << 900 << false;
+    QTest::newRow("mobile") << 420 << true;
+  }
+  void pullToRefreshByLayout() {
+    QFETCH(int, width);
+    QFETCH(bool, pulls);
+    LibraryCubit cubit;
+    auto screen = open(width, &cubit);
+    QVERIFY(showing<library::LibraryTabs>(screen.get()));
+    auto *pull = screen->findChild<PullToRefresh *>();
+    QCOMPARE(pull != nullptr, pulls);
+    if (!pull) return;
+    const int loads = store().count("GET", kLibrary);
+    QCoro::waitFor(pull->refresh());
+    QCOMPARE(store().count("GET", kLibrary), loads + 1);
+    QTRY_VERIFY(showing<library::LibraryTabs>(screen.get()));
   }
 
   // The tab area takes the height of the selected tab's own grid at its real

@@ -51,7 +51,9 @@ ScreenFactories recordingFactories() {
   f.welcome = plain("WelcomeScreen");
   f.login = plain("LoginScreen");
   f.register_ = plain("RegisterScreen");
-  f.dashboard = plain("DashboardScreen");
+  f.dashboard = [](DashboardCubit *) {
+    return static_cast<QWidget *>(new RecordedScreen(QStringLiteral("DashboardScreen"), {}));
+  };
   f.library = [](LibraryCubit *) { return static_cast<QWidget *>(new RecordedScreen(QStringLiteral("LibraryScreen"), {})); };
   f.profile = plain("ProfileScreen");
   f.categories = plain("CategoriesScreen");

@@ -13,6 +13,7 @@
 #include "widgets/error_widget.h"
 #include "widgets/loading_widget.h"
 #include "widgets/login_needed_widget.h"
+#include "widgets/pull_to_refresh.h"
 #include "widgets/responsive.h"
 
 #include <QDebug>
@@ -202,25 +203,29 @@ QWidget *LibraryScreen::mobileWidget_() {
 }
 
 QWidget *LibraryScreen::stateView_(bool pullToRefresh, int form) {
-  Q_UNUSED(pullToRefresh);
   searchBar_ = nullptr;
   tabs_ = nullptr;
   if (!cubit_) return centred(new LoadingWidget);
   const LibraryState &state = cubit_->state();
-  if (const auto *success = std::get_if<LibrarySuccessState>(&state)) return successView_(*success, form);
+  if (const auto *success = std::get_if<LibrarySuccessState>(&state)) {
+    library::FitWidthScroll *scroll = successView_(*success, form);
+    if (!pullToRefresh) return scroll;
+    return new PullToRefresh(scroll, [this] { return reload_(); });
+  }
   if (std::holds_alternative<LibraryErrorState>(state)) {
-    QPointer<LibraryCubit> cubit = cubit_;
-    return centred(new AppErrorWidget([cubit] {
-      if (cubit) {
-        QCoro::Task<void> retry = cubit->loadInitialData();
-        Q_UNUSED(retry);
-      }
-    }));
+    return centred(new AppErrorWidget([this] { reload_(); }));
   }
   return centred(new LoadingWidget);
 }
 
-QWidget *LibraryScreen::successView_(const LibrarySuccessState &s, int form) {
+QCoro::Task<void> LibraryScreen::reload_() {
+  const QPointer<LibraryCubit> cubit = cubit_;
+  if (!cubit) co_return;
+  QCoro::Task<void> load = cubit->loadInitialData();
+  co_await load;
+}
+
+library::FitWidthScroll *LibraryScreen::successView_(const LibrarySuccessState &s, int form) {
   auto *content = new QWidget;
   content->setObjectName(QStringLiteral("libraryContent"));
   auto *column = new QVBoxLayout(content);

@@ -19,6 +19,7 @@ class Responsive;
 class OfflineLibraryScreen;
 
 namespace library {
+class FitWidthScroll;
 class LibraryTabs;
 class LibrarySearchBar;
 }  // namespace library
@@ -58,6 +59,8 @@ private:
   QCoro::Task<void> initState_();
   QCoro::Task<bool> checkIsLogin_();
   void syncLibData();
+  // A new load of the holder; the retry and the pull to refresh wait on it.
+  QCoro::Task<void> reload_();
   QCoro::Task<void> loadDownloadedBooks_();
   QCoro::Task<void> loadDownloadedBooksData_();
   void setOffline_(bool offline);
@@ -68,7 +71,7 @@ private:
   QWidget *mobileWidget_();
   // The content shared by the three layouts, by the cubit's state.
   QWidget *stateView_(bool pullToRefresh, int form);
-  QWidget *successView_(const LibrarySuccessState &s, int form);
+  library::FitWidthScroll *successView_(const LibrarySuccessState &s, int form);
   QWidget *buildSearchBar_();
   QWidget *unreadBooks(const QJsonArray &study);
   QWidget *tabs(const LibrarySuccessState &s);

@@ -2,6 +2,7 @@
 
 #include "core/localization.h"
 #include "screens/library/library_grids.h"
+#include "widgets/drag_scroll.h"
 
 #include <QAction>
 #include <QEvent>
@@ -96,6 +97,8 @@ StudyStrip::StudyStrip(const QJsonArray &study, QWidget *parent) : QWidget(paren
   row->adjustSize();
   list_->setWidget(row);
   column->addWidget(list_, 1);
+  // The mouse drags the strip sideways as a finger would.
+  new DragScroll(list_, Qt::Horizontal);
 }
 
 void StudyStrip::paintEvent(QPaintEvent *) {
