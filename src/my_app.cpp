@@ -7,6 +7,7 @@
 #include "core/router.h"
 #include "core/router_view.h"
 #include "routing/app_module.h"
+#include "screens/auth/cubit/auth_cubit.h"
 #include "screens/dashboard/cubit/dashboard_cubit.h"
 #include "screens/library/cubit/library_cubit.h"
 #include "screens/main_view/cubit/language_cubit.h"
@@ -59,7 +60,7 @@ void MyApp::provideStateHolders(AppScope &scope) {
   // In this order; each holder joins here as its issue lands.
   scope.registerFactory<ThemeCubit>([] { return std::make_unique<ThemeCubit>(); });
   scope.registerFactory<LanguageCubit>([] { return std::make_unique<LanguageCubit>(); });
-  // AuthCubit
+  scope.registerFactory<AuthCubit>([] { return std::make_unique<AuthCubit>(); });
   scope.registerFactory<DashboardCubit>([] { return std::make_unique<DashboardCubit>(); });
   // GiftCardCubit, AddToCartCubit, LorvendaneCubit,
   // CategoriesCubit, SectionDetailsCubit, StaffDetailsCubit.

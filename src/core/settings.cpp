@@ -27,6 +27,9 @@ QString thesaurusUrl() { return trimSlash(env("LORVENDA_THESAURUS_URL", "https:/
 QString webSearchUrl() { return env("LORVENDA_WEB_SEARCH_URL", "https://www.google.com/search"); }
 QString googleClientId() { return qEnvironmentVariable("LORVENDA_GOOGLE_CLIENT_ID"); }
 QString googleClientSecret() { return qEnvironmentVariable("LORVENDA_GOOGLE_CLIENT_SECRET"); }
+QString googleAuthUrl() { return env("LORVENDA_GOOGLE_AUTH_URL", "https://accounts.google.com/o/oauth2/v2/auth"); }
+QString googleTokenUrl() { return env("LORVENDA_GOOGLE_TOKEN_URL", "https://oauth2.googleapis.com/token"); }
+QString passwordClientSecret() { return qEnvironmentVariable("LORVENDA_CLIENT_SECRET"); }
 
 QString dataDir() {
   QString dir = qEnvironmentVariable("LORVENDA_DATA_DIR");

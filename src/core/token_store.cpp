@@ -34,9 +34,17 @@ QCoro::Task<std::optional<QKeychain::Error>> run(QKeychain::Job *job) {
 }
 }  // namespace
 
+namespace {
+TokenStore::MemoryKeyring *memoryKeyring = nullptr;
+}  // namespace
+
+void TokenStore::useMemoryKeyring(MemoryKeyring *keyring) { memoryKeyring = keyring; }
+
 bool TokenStore::keyringDisabled() { return qEnvironmentVariableIntValue("LORVENDA_NO_KEYRING") == 1; }
 
 QCoro::Task<TokenStore::ReadResult> TokenStore::read() {
+  if (memoryKeyring)
+    co_return memoryKeyring->token ? ReadResult{Result::Ok, *memoryKeyring->token} : ReadResult{Result::NotFound, {}};
   if (keyringDisabled()) co_return ReadResult{};
   auto *job = new QKeychain::ReadPasswordJob(QString::fromLatin1(kService));
   QPointer<QKeychain::ReadPasswordJob> guard(job);
@@ -52,6 +60,10 @@ QCoro::Task<TokenStore::ReadResult> TokenStore::read() {
 }
 
 QCoro::Task<TokenStore::Result> TokenStore::write(const QString &token) {
+  if (memoryKeyring) {
+    memoryKeyring->token = token;
+    co_return Result::Ok;
+  }
   if (keyringDisabled()) co_return Result::Unavailable;
   auto *job = new QKeychain::WritePasswordJob(QString::fromLatin1(kService));
   job->setTextData(token);
@@ -60,6 +72,11 @@ QCoro::Task<TokenStore::Result> TokenStore::write(const QString &token) {
 }
 
 QCoro::Task<TokenStore::Result> TokenStore::remove() {
+  if (memoryKeyring) {
+    const bool had = memoryKeyring->token.has_value();
+    memoryKeyring->token.reset();
+    co_return had ? Result::Ok : Result::NotFound;
+  }
   if (keyringDisabled()) co_return Result::Unavailable;
   auto *job = new QKeychain::DeletePasswordJob(QString::fromLatin1(kService));
   const auto err = co_await run(job);

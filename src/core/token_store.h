@@ -17,4 +17,11 @@ public:
   static QCoro::Task<ReadResult> read();
   static QCoro::Task<Result> write(const QString &token);
   static QCoro::Task<Result> remove();
+
+  // Tests put an in-memory keyring in place of the system's (nullptr: the
+  // system's again). It answers at once and outlives every call.
+  struct MemoryKeyring {
+    std::optional<QString> token;
+  };
+  static void useMemoryKeyring(MemoryKeyring *keyring);
 };

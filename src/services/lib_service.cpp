@@ -2,6 +2,7 @@
 
 #include "core/api_client.h"
 #include "core/json.h"
+#include "services/auth_service.h"
 #include "services/book_database.h"
 #include "services/pref_service.h"
 
@@ -38,7 +39,7 @@ public:
     return queue;
   }
 
-  QFuture<void> enqueue(BookDatabase *db, int steps, const SignInStamp &session) {
+  QFuture<void> enqueue(BookDatabase *db, int steps, quint64 session) {
     for (const Job &waiting : waiting_)
       if (waiting.db == db && waiting.steps == steps) return waiting.promise->future();
     Job job{db, steps, session, std::make_shared<QPromise<void>>()};
@@ -56,7 +57,7 @@ private:
   struct Job {
     BookDatabase *db;
     int steps;
-    SignInStamp session;
+    quint64 session;
     std::shared_ptr<QPromise<void>> promise;
   };
 
@@ -65,7 +66,7 @@ private:
     while (!waiting_.empty()) {
       Job job = std::move(waiting_.front());
       waiting_.pop_front();
-      if (job.session.isCurrent()) {
+      if (AuthSession::isCurrent(job.session)) {
         QCoro::Task<void> steps = runSteps(job.db, job.steps);
         co_await std::move(steps);
       } else {
@@ -92,11 +93,12 @@ private:
 
 LibService::LibService(BookDatabase *database) : db(database) {}
 
-bool LibService::sameSession_() const { return session_.isCurrent(); }
+bool LibService::sameSession_() const { return AuthSession::isCurrent(session_); }
 
 QCoro::Task<void> LibService::synchronise(BookDatabase *database, int steps) {
-  if (!database) co_return;
-  QFuture<void> done = SyncQueue::instance().enqueue(database, steps, SignInStamp());
+  // Nothing to send for nobody.
+  if (!database || !AuthService::isLoggedInNow()) co_return;
+  QFuture<void> done = SyncQueue::instance().enqueue(database, steps, AuthSession::current());
   co_await done;
 }
 

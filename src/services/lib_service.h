@@ -8,7 +8,7 @@
 // asked; a request equal to one still waiting joins it, so no highlight is
 // posted twice. Failures only reach the console.
 #include "screens/book_viewers/highlight_item.h"
-#include "services/sign_in_stamp.h"
+#include "services/auth_session.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
@@ -67,5 +67,5 @@ private:
   // False once the sign-in this service started under has ended.
   [[nodiscard]] bool sameSession_() const;
 
-  SignInStamp session_;
+  quint64 session_ = AuthSession::current();
 };

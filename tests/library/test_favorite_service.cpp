@@ -2,6 +2,7 @@
 // stored copy decides, against the local test store.
 #include "common/test_env.h"
 #include "common/test_registry.h"
+#include "services/auth_session.h"
 #include "services/favorite_service.h"
 #include "utils/shared_preferences_manager.h"
 
@@ -140,6 +141,7 @@ private Q_SLOTS:
       QCoro::Task<std::optional<QJsonValue>> adding = service.addToFavorite(QStringLiteral("103"), nullptr);
       QCoro::Task<std::optional<QJsonArray>> listing = service.getAllFav();
       QTRY_COMPARE(env_->store().heldCount(), 1);
+      AuthSession::end();
       prefs.clear();
       env_->store().releaseHeld();
       QCoro::waitFor(std::move(adding));

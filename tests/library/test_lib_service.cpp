@@ -3,6 +3,7 @@
 #include "common/test_env.h"
 #include "common/test_registry.h"
 #include "library/book_db_fixture.h"
+#include "services/auth_session.h"
 #include "services/lib_service.h"
 #include "utils/shared_preferences_manager.h"
 
@@ -316,6 +317,7 @@ private Q_SLOTS:
     store().hold("GET", kNotePath, 1);
     QCoro::Task<void> running = LibService::synchronise(&f.db(), LibService::readerSteps);
     QTRY_COMPARE(store().heldCount(), 1);
+    AuthSession::end();
     SharedPreferencesManager::instance().clear();
     QVERIFY(await(f->flushDatabase()).ok());
     store().releaseHeld();

@@ -10,6 +10,7 @@
 #include "screens/library/library_screen.h"
 #include "screens/library/library_sections.h"
 #include "screens/library/offline_library_screen.h"
+#include "services/auth_session.h"
 #include "services/book_database.h"
 #include "utils/shared_preferences_manager.h"
 #include "widgets/error_widget.h"
@@ -167,6 +168,7 @@ private Q_SLOTS:
     store().hold("GET", kStudy, 1);
     LibraryCubit cubit;
     QTRY_COMPARE(store().heldCount(), 1);
+    AuthSession::end();
     SharedPreferencesManager::instance().clear();
     store().releaseHeld();
     QTRY_VERIFY(settledState(cubit));

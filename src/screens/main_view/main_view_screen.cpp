@@ -9,6 +9,7 @@
 #include "core/router.h"
 #include "core/router_view.h"
 #include "routing/placeholder_screen.h"
+#include "screens/auth/cubit/auth_cubit.h"
 #include "screens/dashboard/cubit/dashboard_cubit.h"
 #include "screens/main_view/mobile_bars.h"
 #include "screens/main_view/shell_header.h"
@@ -502,10 +503,7 @@ void MainViewScreen::giftModal_() {
   overlay->showDialog(placeholderCard(QStringLiteral("GiftCardScreen"), {}, QSize(480, 320)), o);
 }
 
-void MainViewScreen::signOut_() {
-  // The sign-in issue's AuthCubit joins here: a new AuthCubit and its logOut().
-  qWarning() << "Shell: sign-out is not available yet";
-}
+void MainViewScreen::signOut_() { AuthCubit::logOutWithNewInstance(); }
 
 // ---------------------------------------------------------------- update
 

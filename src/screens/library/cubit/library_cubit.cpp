@@ -3,7 +3,7 @@
 #include "core/api_client.h"
 #include "core/json.h"
 #include "services/pref_service.h"
-#include "services/sign_in_stamp.h"
+#include "services/auth_session.h"
 #include "utils/shared_preferences_manager.h"
 
 #include <QDebug>
@@ -29,7 +29,7 @@ LibraryCubit::LibraryCubit(QObject *parent) : Cubit<LibraryState>(LibraryInitial
 QCoro::Task<void> LibraryCubit::loadInitialData() {
   QPointer self(this);
   const quint64 generation = ++generation_;
-  const SignInStamp session;
+  const quint64 session = AuthSession::current();
   PrefService prefs;
   const std::optional<QString> token = co_await prefs.getToken();
   if (!self) co_return;
@@ -48,8 +48,8 @@ QCoro::Task<void> LibraryCubit::loadInitialData() {
   const ApiResponse favorites = co_await std::move(favoritesTask);
   if (!self || generation != generation_) co_return;  // a later load decides
 
-  if (!session.isCurrent()) {
-    qWarning() << "library: not signed in, or signed out while the library loaded";
+  if (!AuthSession::isCurrent(session)) {
+    qWarning() << "library: signed out while the library loaded";
     emit(LibraryErrorState{});
     co_return;
   }
