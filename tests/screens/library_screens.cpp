@@ -55,6 +55,8 @@ void grabLibrary(const QString &outDir) {
   prefs.setString(QStringLiteral("token"), LocalStore::demoToken());
   prefs.setString(QStringLiteral("user"), QString::fromUtf8(QJsonDocument(store.state(QStringLiteral("user")).toObject())
                                                                 .toJson(QJsonDocument::Compact)));
+  // A book of each kind.
+  store.setState(QStringLiteral("bought"), QJsonArray{QStringLiteral("101"), QStringLiteral("102"), QStringLiteral("104")});
   store.setState(QStringLiteral("favorites"), QJsonArray{QStringLiteral("102"), QStringLiteral("103"),
                                                           QStringLiteral("105")});
   storeBooks(store);

@@ -242,10 +242,9 @@ const Entry kRoutes[] = {
     {"DELETE", "/v1/user/doc/note/:id", noteDelete},
 };
 
-// What the demo account owns and reads when nothing else was set.
+// What the demo account reads when nothing else was set (what it owns is
+// the fixture "bought").
 void setDefaults(LocalStore &store) {
-  if (!store.state(kBought).isArray())
-    store.setState(kBought, QJsonArray{QStringLiteral("101"), QStringLiteral("102"), QStringLiteral("104")});
   if (!store.state(kStudy).isArray()) {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     store.setState(kStudy, QJsonArray{
