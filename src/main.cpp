@@ -4,6 +4,7 @@
 #include "my_app.h"
 #include "routing/app_exit.h"
 #include "screens/main_view/cubit/theme_cubit.h"
+#include "services/book_import.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -28,6 +29,7 @@ int main(int argc, char **argv) {
 
   window.start();  // runs on the event loop; a failing step shows its message
   const int code = QApplication::exec();
+  bookimport::interruptAll();  // an import under way starts again at the book's next opening
   // A write started just before the window closed still reaches the disk.
   QCoro::waitFor(AppExit::settle());
   return window.failed() ? 1 : code;

@@ -13,6 +13,11 @@ constexpr Face kFaces[] = {
     {"sans", ":/assets/fonts/Vazirmatn-Regular.ttf"},  {"sans", ":/assets/fonts/Vazirmatn-Bold.ttf"},
     {"yekan", ":/assets/fonts/Vazirmatn-FD-Regular.ttf"}, {"yekan", ":/assets/fonts/Vazirmatn-FD-Bold.ttf"},
     {"dana", ":/assets/fonts/Vazirmatn-RD-Regular.ttf"}, {"dana", ":/assets/fonts/Vazirmatn-RD-Bold.ttf"},
+    // The reader's book faces (open fonts standing in for the families the readers offer).
+    {"zar", ":/assets/fonts/Amiri-Regular.ttf"}, {"zar", ":/assets/fonts/Amiri-Bold.ttf"},
+    {"nazanin", ":/assets/fonts/NotoNaskhArabic-Regular.ttf"}, {"nazanin", ":/assets/fonts/NotoNaskhArabic-Bold.ttf"},
+    {"badr", ":/assets/fonts/Scheherazade-Regular.ttf"}, {"badr", ":/assets/fonts/Scheherazade-Bold.ttf"},
+    {"mitra", ":/assets/fonts/Lateef-Regular.ttf"}, {"mitra", ":/assets/fonts/Lateef-Bold.ttf"},
 };
 QHash<QString, QString> &families() {
   static QHash<QString, QString> map;

@@ -104,8 +104,10 @@ private Q_SLOTS:
     QFETCH(int, requests);
     const QString path = QStringLiteral("/v1/oauth/token");
     if (status) store().failWith("POST", path, status, body);
-    if (timeouts) store().delay("POST", path, 1500, timeouts);
-    auto cubit = authtest::fastCubit(400);
+    // Only the time-out rows get a short time-out: a slow first request on a
+    // loaded machine must not count as one.
+    if (timeouts) store().delay("POST", path, 4000, timeouts);
+    auto cubit = authtest::fastCubit(timeouts ? 1500 : 30000);
     authtest::StateRecorder seen(*cubit);
     QCoro::waitFor(cubit->loginByPassword(QStringLiteral("demo"), password));
     QVERIFY(seen.waitFor(outcome.section(QLatin1Char(':'), 0, 0)));

@@ -2,6 +2,7 @@
 // test store, with a book store of its own in a temporary folder.
 #include "common/test_env.h"
 #include "common/test_registry.h"
+#include "library/book_env.h"
 #include "core/connectivity.h"
 #include "core/localization.h"
 #include "core/router.h"
@@ -24,7 +25,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTemporaryDir>
+#include <QDir>
 #include <QTest>
 
 namespace {
@@ -57,7 +58,6 @@ bool showing(const QWidget *root) {
 class TestLibraryScreen final : public QObject {
   Q_OBJECT
   std::unique_ptr<testenv::Environment> env_;
-  QTemporaryDir dataDir_;
   BookDatabase *db_ = nullptr;
 
   LocalStore &store() { return env_->store(); }
@@ -81,8 +81,10 @@ private Q_SLOTS:
   void initTestCase() {
     env_ = std::make_unique<testenv::Environment>();
     QVERIFY(env_->ok());
-    QVERIFY(dataDir_.isValid());
-    qputenv("LORVENDA_DATA_DIR", dataDir_.path().toUtf8());
+    // The process-wide book store lives in the book tests' private folder.
+    booktest::usePrivateTemp();
+    QDir().mkpath(booktest::Environment::dataDir());
+    qputenv("LORVENDA_DATA_DIR", booktest::Environment::dataDir().toUtf8());
     db_ = QCoro::waitFor(BookDatabase::getInstance());
     QVERIFY(db_ && db_->isOpen());
   }
@@ -99,10 +101,7 @@ private Q_SLOTS:
     Connectivity::instance().setOverride(true);
   }
   void cleanup() { Connectivity::instance().setOverride(std::nullopt); }
-  void cleanupTestCase() {
-    env_.reset();
-    qunsetenv("LORVENDA_DATA_DIR");
-  }
+  void cleanupTestCase() { env_.reset(); }
 
   // ---------------------------------------------------------------- loading
   void load_data() {

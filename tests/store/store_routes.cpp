@@ -132,7 +132,7 @@ QByteArray avatar() {
 
 void generateImages(LocalStore &store) {
   int seed = 0;
-  for (const QJsonValue &doc : store.fixture(QStringLiteral("documents")).toArray()) {
+  for (const QJsonValue &doc : store.documents()) {
     const QString id = doc.toObject().value(QStringLiteral("id")).toString();
     store.setImage(QStringLiteral("covers/") + id + QStringLiteral(".png"), cover(++seed));
   }

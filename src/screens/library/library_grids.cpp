@@ -5,6 +5,7 @@
 #include "core/router.h"
 #include "services/favorite_service.h"
 #include "utils/utils.h"
+#include "widgets/file_downloader.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -344,9 +345,10 @@ QWidget *studyItem(const QJsonObject &record, QWidget *parent) {
 }
 
 QWidget *downloaderAround(BookTile *tile, const QJsonObject &data, QWidget *parent) {
-  Q_UNUSED(data);
-  tile->setParent(parent);
-  return tile;
+  // The library names archives by the document id as it is.
+  auto *downloader = DynamicFileDownloader::forDocument(data.toVariantMap(), false, tile, false, parent);
+  QObject::connect(tile, &BookTile::activated, downloader, [downloader] { downloader->downloadOrOpenFile(); });
+  return downloader;
 }
 
 }  // namespace library

@@ -33,6 +33,14 @@ QString keyForCompare(QString key) {
   return key;
 }
 
+bool sameView(const LibraryState &a, const LibraryState &b) {
+  if (a.index() != b.index()) return false;
+  const auto *x = std::get_if<LibrarySuccessState>(&a);
+  const auto *y = std::get_if<LibrarySuccessState>(&b);
+  if (!x || !y) return true;
+  return x->library == y->library && x->study == y->study && x->favorites == y->favorites && x->userId == y->userId;
+}
+
 QWidget *centred(QWidget *child) {
   auto *page = new QWidget;
   auto *box = new QVBoxLayout(page);
@@ -59,7 +67,13 @@ LibraryScreen::LibraryScreen(LibraryCubit *cubit, QWidget *parent) : QWidget(par
   responsive_ = new Responsive([this] { return mobileWidget_(); }, [this] { return tabletWidget_(); },
                                [this] { return desktopWidget_(); }, this);
   stack_->addWidget(responsive_);
-  if (cubit_) cubit_->listen([this](const LibraryState &) { build_(); }, this);
+  // States arrive after the fact: one that shows what is on screen already
+  // builds nothing, so a tile's download under way is not cut short.
+  if (cubit_)
+    cubit_->listen([this](const LibraryState &) {
+      if (!isOffline_ && shown_ && sameView(*shown_, cubit_->state())) return;
+      build_();
+    }, this);
 
   // The mobile layout's sign-in test starts at once.
   QCoro::Task<bool> login = checkIsLogin_();
@@ -177,6 +191,8 @@ void LibraryScreen::build_() {
     // Typing goes on in the new search field.
     const bool typing = searchBar_ && searchBar_->field()->hasFocus();
     const int cursor = searchBar_ ? searchBar_->field()->cursorPosition() : 0;
+    shown_.reset();
+    if (cubit_) shown_ = cubit_->state();
     responsive_->rebuild();
     if (typing && searchBar_) {
       searchBar_->field()->setFocus();

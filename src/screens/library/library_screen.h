@@ -85,6 +85,7 @@ private:
   QPointer<library::LibraryTabs> tabs_;
   QPointer<library::LibrarySearchBar> searchBar_;
 
+  std::optional<LibraryState> shown_;  // the holder's state the online layout shows
   std::optional<bool> isLogin_;  // the mobile layout's sign-in test; empty while it runs
   QString searchText_;
   QStringList downloadedBookKeys_;

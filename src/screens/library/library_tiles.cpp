@@ -301,7 +301,7 @@ void BookTile::mouseReleaseEvent(QMouseEvent *event) {
 
 void BookTile::keyPressEvent(QKeyEvent *event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-    Q_EMIT tapped();
+    Q_EMIT activated();
     return;
   }
   QWidget::keyPressEvent(event);

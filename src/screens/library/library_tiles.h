@@ -75,7 +75,9 @@ public:
   [[nodiscard]] virtual QStringList texts() const;
 
 Q_SIGNALS:
+  // A click; activated() is Return, Enter or Space with the focus on the tile.
   void tapped();
+  void activated();
   void coverSettled();
 
 protected:

@@ -1,13 +1,19 @@
 #include "screens/library/offline_library_screen.h"
 
+#include "core/localization.h"
 #include "core/settings.h"
+#include "core/zip_archive.h"
+#include "services/book_image_service.h"
+#include "utils/book_archive.h"
 #include "screens/library/library_grids.h"
 #include "screens/library/library_sections.h"
 #include "utils/utils.h"
 #include "widgets/error_widget.h"
 #include "widgets/loading_widget.h"
 
+#include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -25,8 +31,9 @@ public:
     radius_ = 16;
     coverTopRadius_ = 10;
     brokenCoverSign_ = true;
-    setCoverFile(QDir(settings::dataDir()).filePath(QStringLiteral("images/") + columnText(row, "id") +
-                                                    QStringLiteral(".jpg")));
+    const std::optional<QString> cover = BookImageService::localFilePath_(columnText(row, "id") + QStringLiteral(".jpg"));
+    if (cover) setCoverFile(*cover);
+    else setCoverAddress(QString());  // no cover stored: the broken-picture sign
   }
   [[nodiscard]] const DbRow &row() const { return row_; }
 
@@ -94,10 +101,67 @@ QWidget *OfflineBookBuilderWidget::bookItem_(const DbRow &row) {
   auto *tile = new OfflineBookTile(row, nullptr);
   tile->setLayoutDirection(isRtl_ ? Qt::RightToLeft : Qt::LeftToRight);
   connect(tile, &library::BookTile::tapped, tile, [tile] { openOfflineRow(tile, tile->row()); });
+  connect(tile, &library::BookTile::activated, tile, [tile] { openOfflineRow(tile, tile->row()); });
   return tile;
 }
 
+namespace {
+// A sample's row: its key is the book key followed by "000000", and its
+// "real_id" is "00" and the document id (PDF and EPUB) or the document id
+// followed by "000000" (text). Its archive is the document id followed by
+// ".zip000000"; a row whose sample archive is not there is no sample.
+struct SampleRow {
+  QString archivePath;
+  qint64 bookKey = 0;
+  int fileType = 0;
+  QVariantMap map;
+};
+
+std::optional<SampleRow> sampleRow(const DbRow &row) {
+  const QString key = columnText(row, "id");
+  const QString realId = columnText(row, "real_id");
+  const QString suffix = QStringLiteral("000000");
+  if (key.size() <= suffix.size() || !key.endsWith(suffix)) return std::nullopt;
+  QString documentId;
+  if (realId.startsWith(QLatin1String("00"))) documentId = realId.mid(2);
+  else if (realId.endsWith(suffix)) documentId = realId.chopped(suffix.size());
+  const QString name = bookarchive::archiveFileName(documentId, true);
+  const QString bookKey = key.chopped(suffix.size());
+  if (name.isEmpty() || !bookarchive::isDigits(bookKey)) return std::nullopt;
+  SampleRow sample;
+  sample.archivePath = QDir(settings::dataDir()).filePath(name);
+  if (!QFileInfo::exists(sample.archivePath)) return std::nullopt;
+  // The kind of book comes from the archive, as for a stored book.
+  QString why;
+  const auto archive = ZipArchive::open(sample.archivePath, bookarchive::archiveLimits(), &why);
+  if (!archive) {
+    qWarning().noquote() << "Cannot open the stored sample:" << why;
+    return std::nullopt;
+  }
+  switch (bookarchive::chooseOfflineEntry(archive->names()).kind) {
+  case bookarchive::BookKind::Text: sample.fileType = 1; break;
+  case bookarchive::BookKind::Pdf: sample.fileType = 2; break;
+  case bookarchive::BookKind::Epub: sample.fileType = 3; break;
+  case bookarchive::BookKind::None: return std::nullopt;
+  }
+  sample.bookKey = bookKey.toLongLong();
+  // The stored name carries the word for "sample" already; the opening adds it again.
+  QString title = columnText(row, "name");
+  const QString prefix = loc::t("sample") + QLatin1Char(' ');
+  if (title.startsWith(prefix)) title = title.mid(prefix.size());
+  sample.map = {{QStringLiteral("id"), documentId}, {QStringLiteral("web_id"), bookKey}, {QStringLiteral("title"), title}};
+  return sample;
+}
+}  // namespace
+
 void openOfflineRow(QWidget *context, const DbRow &row) {
-  Q_UNUSED(context);
-  Q_UNUSED(row);
+  if (const std::optional<SampleRow> sample = sampleRow(row)) {
+    QCoro::Task<void> opening =
+        Utils::unzipFileSample(context, sample->archivePath, sample->fileType, sample->bookKey, sample->map);
+    Q_UNUSED(opening);  // runs on; its failures reach the console
+    return;
+  }
+  QCoro::Task<void> opening =
+      Utils::openOfflineBook(context, columnText(row, "real_id"), columnText(row, "id"), row);
+  Q_UNUSED(opening);
 }
