@@ -40,8 +40,10 @@ public:
   }
 
   QFuture<void> enqueue(BookDatabase *db, int steps, quint64 session) {
+    // Only a request of the same sign-in joins: one of an earlier sign-in is skipped.
     for (const Job &waiting : waiting_)
-      if (waiting.db == db && waiting.steps == steps) return waiting.promise->future();
+      if (waiting.db == db && waiting.steps == steps && waiting.session == session)
+        return waiting.promise->future();
     Job job{db, steps, session, std::make_shared<QPromise<void>>()};
     job.promise->start();
     QFuture<void> future = job.promise->future();

@@ -7,7 +7,7 @@
 // for it. Synchronisations of one database run one at a time, in the order
 // asked; a request equal to one still waiting joins it, so no highlight is
 // posted twice. Failures only reach the console.
-#include "screens/book_viewers/highlight_item.h"
+#include "data/models/highlight_item.h"
 #include "services/auth_session.h"
 
 #include <QCoro/QCoroTask>

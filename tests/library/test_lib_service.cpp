@@ -330,6 +330,25 @@ private Q_SLOTS:
     QCOMPARE(store().requests().size(), 0);
   }
 
+  // A request of the next sign-in does not join one still waiting from the
+  // last: that one is skipped, the new one runs.
+  void nextSignInDoesNotJoinTheLast() {
+    BookDbFixture f;
+    store().hold("GET", kNotePath, 1);
+    QCoro::Task<void> running = LibService::synchronise(&f.db(), LibService::readerSteps);
+    QTRY_COMPARE(store().heldCount(), 1);
+    QCoro::Task<void> waiting = LibService::synchronise(&f.db(), LibService::HighlightsDown);
+    AuthSession::end();
+    env_->signIn();
+    QCoro::Task<void> next = LibService::synchronise(&f.db(), LibService::HighlightsDown);
+    store().releaseHeld();
+    QCoro::waitFor(std::move(running));
+    QCoro::waitFor(std::move(waiting));
+    QCoro::waitFor(std::move(next));
+    QCOMPARE(store().count("GET", kNotePath), 2);
+    QCOMPARE(rowStates(f), QStringList{QStringLiteral("updated/1/9100/یادداشت سرور")});
+  }
+
   // ------------------------------------------------------------- progress
   void progressUpload_data() {
     QTest::addColumn<int>("status");  // what the store answers; -1 drops

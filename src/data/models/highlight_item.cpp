@@ -1,4 +1,4 @@
-#include "screens/book_viewers/highlight_item.h"
+#include "data/models/highlight_item.h"
 
 #include "core/json.h"
 
