@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpServer>
 #include <QTest>
 
 namespace {
@@ -287,6 +288,35 @@ private Q_SLOTS:
     sync(f);
     QCOMPARE(store().count("POST", kNotePath), 1);
     QCOMPARE(rowStates(f), QStringList{QStringLiteral("updated/1/9001/در میانه")});
+  }
+
+  // A highlight made while the service cannot be reached at all stays with
+  // its note, and reaches the service once when it is back.
+  void highlightReachesTheServiceOnceItIsBack() {
+    BookDbFixture f;
+    QVERIFY(await(f->insertHighlightRange({QStringLiteral("101"), QStringLiteral("2"), 8, QStringLiteral("بی‌شبکه"),
+                                           QStringLiteral("نوشته در قطعی"), 3, 1}))
+                .ok());
+    const QByteArray base = qgetenv("LORVENDA_API_BASE");
+    quint16 closedPort = 0;
+    {
+      QTcpServer probe;
+      QVERIFY(probe.listen(QHostAddress::LocalHost));
+      closedPort = probe.serverPort();
+    }
+    qputenv("LORVENDA_API_BASE", QByteArray("http://127.0.0.1:") + QByteArray::number(closedPort));
+    sync(f);
+    sync(f);
+    qputenv("LORVENDA_API_BASE", base);
+    QCOMPARE(store().requests().size(), 0);
+    QCOMPARE(rowStates(f), QStringList{QStringLiteral("new/0/-1/نوشته در قطعی")});
+
+    sync(f);
+    sync(f);
+    QCOMPARE(store().count("POST", kNotePath), 1);
+    QCOMPARE(rowStates(f), (QStringList{QStringLiteral("updated/1/9100/یادداشت سرور"),
+                                        QStringLiteral("updated/1/9101/نوشته در قطعی")}));
+    QCOMPARE(store().state(kNotes).toArray().size(), 2);
   }
 
   // Two readers opened and left at once: their synchronisations run one

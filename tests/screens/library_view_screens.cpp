@@ -12,11 +12,14 @@
 #include "services/book_database.h"
 #include "utils/shared_preferences_manager.h"
 
+#include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroTask>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTest>
 
 namespace {
@@ -35,8 +38,12 @@ void storeBooks(LocalStore &store) {
     QCoro::waitFor(db->insertBook(id, doc.value(QStringLiteral("title")).toString(), id));
     QCoro::waitFor(db->rawUpdate(QStringLiteral("UPDATE books SET publisher = ? WHERE id = ?"),
                                  {doc.value(QStringLiteral("publisher")).toObject().value(QStringLiteral("title")).toString(), id}));
+    // The store draws a cover when it is first asked for it.
+    QNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(doc.value(QStringLiteral("image")).toString()))));
+    QCoro::waitFor(qCoro(reply.get()).waitForFinished());
     QFile cover(images.filePath(id + QStringLiteral(".jpg")));
-    if (cover.open(QIODevice::WriteOnly)) cover.write(store.image(QStringLiteral("covers/") + id + QStringLiteral(".png")));
+    if (cover.open(QIODevice::WriteOnly)) cover.write(reply->readAll());
   }
   // A sample of a third book, without a stored cover.
   QCoro::waitFor(db->insertBook(QStringLiteral("102000000"), QStringLiteral("نمونه سفر به سرزمین مه"),
