@@ -323,6 +323,35 @@ private Q_SLOTS:
     QCOMPARE(store().count("GET", kLibrary), loads);
   }
 
+  // A service that cannot be reached at all shows the stored books; one that
+  // answers with a failure shows the error with its retry.
+  void unreachableServiceShowsStoredBooks_data() {
+    QTest::addColumn<int>("status");  // -1: every connection dropped
+    QTest::addColumn<bool>("offline");
+    QTest::newRow("no reply") << -1 << true;
+    QTest::newRow("500") << 500 << false;
+  }
+  void unreachableServiceShowsStoredBooks() {
+    QFETCH(int, status);
+    QFETCH(bool, offline);
+    QVERIFY(QCoro::waitFor(db_->insertBook(QStringLiteral("104"), QStringLiteral("تاریخ"), QStringLiteral("104"))).ok());
+    if (status < 0) store().drop("GET", kStudy);
+    else store().failWith("GET", kStudy, status);
+    LibraryCubit cubit;
+    auto screen = open(1280, &cubit);
+    QTRY_VERIFY(!screen->isOfflineLoading());
+    QCOMPARE(screen->isOffline(), false);
+    QCOMPARE(screen->showsOffline(), offline);
+    QTRY_COMPARE(showing<OfflineBookBuilderWidget>(screen.get()), offline);
+    QCOMPARE(showing<AppErrorWidget>(screen.get()), !offline);
+
+    // The service back and the library loaded again: the lists return.
+    store().clearScripts();
+    QCoro::waitFor(cubit.loadInitialData());
+    QTRY_VERIFY(showing<library::LibraryTabs>(screen.get()));
+    QVERIFY(!screen->showsOffline());
+  }
+
   // A favourite opens its document page; its bookmark toggles the favourite
   // without reloading the lists.
   void favoriteTileActions() {

@@ -16,6 +16,7 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QTcpServer>
 #include <QTest>
 
 using booktest::Environment;
@@ -144,24 +145,39 @@ private Q_SLOTS:
     QVERIFY(QFile::exists(Environment::dataFile(documentId + QStringLiteral(".zip"))));
     delete screen;
 
-    // The service is gone: the stored book is listed and opens from its archive.
-    env_.store().clearRequests();
-    Connectivity::instance().setOverride(false);
-    LibraryCubit offlineCubit;
-    screen = new LibraryScreen(&offlineCubit, &env_.window());
-    screen->resize(900, 600);
-    screen->show();
-    QVERIFY(booktest::waitUntil([screen] { return screen->isSettled() && !screen->isOfflineLoading(); }));
-    QVERIFY(screen->isOffline());
-    auto *offline = screen->findChild<OfflineBookBuilderWidget *>();
-    QVERIFY(offline);
-    QCOMPARE(offline->bookRows().size(), 1);
-    const int pushesBefore = int(env_.pushes().size());
-    auto *offlineGrid = offline->findChild<library::BookGrid *>();
-    QTest::mouseClick(offlineGrid->cells().first(), Qt::LeftButton);
-    QVERIFY(booktest::waitUntil([this, pushesBefore] { return env_.pushes().size() > pushesBefore; }));
-    QCOMPARE(env_.store().count("GET", QStringLiteral("/v2/documents/:id/download")), 0);
-    delete screen;
+    // No connection, then a service that cannot be reached: the stored book
+    // is listed and opens from its archive.
+    const QByteArray base = qgetenv("LORVENDA_API_BASE");
+    for (const bool noConnection : {true, false}) {
+      env_.store().clearRequests();
+      if (noConnection) {
+        Connectivity::instance().setOverride(false);
+      } else {
+        Connectivity::instance().setOverride(true);
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 closedPort = probe.serverPort();
+        probe.close();
+        qputenv("LORVENDA_API_BASE", QByteArray("http://127.0.0.1:") + QByteArray::number(closedPort));
+      }
+      LibraryCubit offlineCubit;
+      screen = new LibraryScreen(&offlineCubit, &env_.window());
+      screen->resize(900, 600);
+      screen->show();
+      QVERIFY(booktest::waitUntil([screen] { return screen->isSettled() && !screen->isOfflineLoading(); }));
+      QCOMPARE(screen->isOffline(), noConnection);
+      QVERIFY(screen->showsOffline());
+      auto *offline = screen->findChild<OfflineBookBuilderWidget *>();
+      QVERIFY(offline);
+      QCOMPARE(offline->bookRows().size(), 1);
+      const int pushesBefore = int(env_.pushes().size());
+      auto *offlineGrid = offline->findChild<library::BookGrid *>();
+      QTest::mouseClick(offlineGrid->cells().first(), Qt::LeftButton);
+      QVERIFY(booktest::waitUntil([this, pushesBefore] { return env_.pushes().size() > pushesBefore; }));
+      QCOMPARE(env_.store().count("GET", QStringLiteral("/v2/documents/:id/download")), 0);
+      delete screen;
+    }
+    qputenv("LORVENDA_API_BASE", base);
   }
 };
 

@@ -35,6 +35,7 @@ QString keyForCompare(QString key) {
 
 bool sameView(const LibraryState &a, const LibraryState &b) {
   if (a.index() != b.index()) return false;
+  if (const auto *e = std::get_if<LibraryErrorState>(&a)) return e->unreachable == std::get<LibraryErrorState>(b).unreachable;
   const auto *x = std::get_if<LibrarySuccessState>(&a);
   const auto *y = std::get_if<LibrarySuccessState>(&b);
   if (!x || !y) return true;
@@ -71,7 +72,7 @@ LibraryScreen::LibraryScreen(LibraryCubit *cubit, QWidget *parent) : QWidget(par
   // builds nothing, so a tile's download under way is not cut short.
   if (cubit_)
     cubit_->listen([this](const LibraryState &) {
-      if (!isOffline_ && shown_ && sameView(*shown_, cubit_->state())) return;
+      if (!showsOffline() && shown_ && sameView(*shown_, cubit_->state())) return;
       build_();
     }, this);
 
@@ -162,7 +163,14 @@ QCoro::Task<void> LibraryScreen::loadDownloadedBooksData_() {
     offlineError_ = rows.error();
   }
   isOfflineLoading_ = false;
-  if (isOffline_) build_();
+  if (showsOffline()) build_();
+}
+
+bool LibraryScreen::showsOffline() const {
+  if (isOffline_) return true;
+  // The service cannot be reached: the books stored here are still readable.
+  const auto *error = cubit_ ? std::get_if<LibraryErrorState>(&cubit_->state()) : nullptr;
+  return error && error->unreachable && isLoggedIn_;
 }
 
 void LibraryScreen::setOffline_(bool offline) {
@@ -180,7 +188,8 @@ void LibraryScreen::changeEvent(QEvent *event) {
 
 void LibraryScreen::build_() {
   isRtl_ = Utils::isAppDirectionRTL();
-  if (isOffline_) {
+  if (showsOffline()) {
+    shown_.reset();  // the online layout is built again when it returns
     if (offline_) offline_->deleteLater();
     offline_ = new OfflineLibraryScreen(offlineBooks_, isOfflineLoading_, offlineError_, this);
     stack_->addWidget(offline_);

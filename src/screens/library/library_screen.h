@@ -34,6 +34,9 @@ public:
 
   [[nodiscard]] LibraryCubit *cubit() const { return cubit_; }
   [[nodiscard]] bool isOffline() const { return isOffline_; }
+  // The offline view is shown: no connection, or the service could not be
+  // reached at all by the last load.
+  [[nodiscard]] bool showsOffline() const;
   [[nodiscard]] QStringList downloadedBookKeys() const { return downloadedBookKeys_; }
   [[nodiscard]] const QList<DbRow> &offlineBooks() const { return offlineBooks_; }
   [[nodiscard]] bool isOfflineLoading() const { return isOfflineLoading_; }

@@ -56,7 +56,7 @@ QCoro::Task<void> LibraryCubit::loadInitialData() {
   for (const ApiResponse *r : {&library, &study, &favorites}) {
     if (r->ok() && r->status == 200 && r->data().isArray()) continue;
     qWarning().noquote() << "library:" << why(*r);
-    emit(LibraryErrorState{});
+    emit(LibraryErrorState{!r->hasReply()});
     co_return;
   }
   emit(LibrarySuccessState{library.data().toArray(), study.data().toArray(), favorites.data().toArray(),

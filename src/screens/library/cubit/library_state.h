@@ -11,6 +11,8 @@ struct LibrarySuccessState {
   QJsonArray favorites;  // favourite records: "id" and "document"
   QString userId;        // "id" of the stored user
 };
-struct LibraryErrorState {};
+struct LibraryErrorState {
+  bool unreachable = false;  // no reply at all: the service could not be reached
+};
 
 using LibraryState = std::variant<LibraryInitial, LibraryLoadingState, LibrarySuccessState, LibraryErrorState>;
