@@ -10,6 +10,7 @@
 #include "screens/auth/cubit/auth_cubit.h"
 #include "screens/cart/cubit/add_to_cart_cubit.h"
 #include "screens/dashboard/cubit/dashboard_cubit.h"
+#include "screens/library/cubit/library_cubit.h"
 #include "screens/main_view/cubit/language_cubit.h"
 #include "screens/main_view/cubit/theme_cubit.h"
 #include "services/book_database.h"
@@ -67,7 +68,8 @@ void MyApp::provideStateHolders(AppScope &scope) {
   // GiftCardCubit
   scope.registerFactory<AddToCartCubit>([] { return std::make_unique<AddToCartCubit>(); });
   // LorvendaneCubit,
-  // CategoriesCubit, SectionDetailsCubit, StaffDetailsCubit, LibraryCubit,
+  // CategoriesCubit, SectionDetailsCubit, StaffDetailsCubit.
+  scope.registerFactory<LibraryCubit>([] { return std::make_unique<LibraryCubit>(); });
   // FAQCubit, DocumentsListCubit, ShowMoreCubit, ProfileCubit,
   // PublishersListCubit, AuthorsListCubit, ProducersListCubit, CartCubit.
 }

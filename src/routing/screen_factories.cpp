@@ -7,6 +7,7 @@
 #include "screens/auth/welcome_screen.h"
 #include "screens/book_details/document_details_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
+#include "screens/library/library_screen.h"
 #include "screens/main_view/main_view_screen.h"
 
 namespace {
@@ -52,7 +53,7 @@ ScreenFactories ScreenFactories::defaults() {
   f.register_ = [] { return new RegisterScreen; };
 
   f.dashboard = [](DashboardCubit *cubit) { return new DashboardScreen(cubit); };
-  f.library = plain("LibraryScreen", "/library");
+  f.library = [](LibraryCubit *cubit) { return new LibraryScreen(cubit); };
   f.profile = plain("ProfileScreen", "/profile");
   f.categories = plain("CategoriesScreen", "/categories");
   f.lorvendane = plain("LorvendaneScreen", "/lorvendane");
