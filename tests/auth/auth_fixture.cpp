@@ -32,6 +32,8 @@ void Environment::configureClients() {
 }
 
 void Environment::reset() {
+  // Requests of the previous case's screen land before the count restarts.
+  testenv::settleNetwork();
   base_.reset();
   LocalStore &s = store();
   s.clearScripts();

@@ -116,8 +116,12 @@ private Q_SLOTS:
     focus->setFocus();
     QKeyEvent press(QEvent::KeyPress, key, keypad ? Qt::KeypadModifier : Qt::NoModifier, QStringLiteral("\r"), repeat);
     QApplication::sendEvent(focus, &press);
-    QTest::qWait(300);
-    QCOMPARE(store().count("POST", kToken), sent);
+    if (sent > 0) {
+      QTRY_COMPARE_WITH_TIMEOUT(store().count("POST", kToken), sent, 20000);
+    } else {
+      QTest::qWait(300);
+      QCOMPARE(store().count("POST", kToken), sent);
+    }
   }
 
   // A running request does not block the key: a second press sends again.

@@ -1,5 +1,6 @@
 // Opening book archives: which entry is the book, where it goes, what is
 // recorded, which reader route is pushed with which arguments.
+#include "common/test_env.h"
 #include "common/test_registry.h"
 #include "library/book_env.h"
 
@@ -276,6 +277,9 @@ private Q_SLOTS:
   // A book opened from the offline list is pushed with the offline map, and
   // the thin map leaves the rest of its row alone.
   void opensOffline() {
+    // Covers fetched by earlier cases land first; this one must fetch none.
+    testenv::settleNetwork();
+    env_.store().clearRequests();
     const QVariantMap doc = env_.store().document(QStringLiteral("2002")).toVariantMap();
     const auto record = DocumentModel::fromImportMap(QJsonObject::fromVariantMap(doc));
     QVERIFY(booktest::await(env_.db().insertBook2(*record)));
