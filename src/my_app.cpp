@@ -9,6 +9,7 @@
 #include "routing/app_module.h"
 #include "screens/auth/cubit/auth_cubit.h"
 #include "screens/dashboard/cubit/dashboard_cubit.h"
+#include "screens/faq/cubit/faq_cubit.h"
 #include "screens/main_view/cubit/language_cubit.h"
 #include "screens/main_view/cubit/theme_cubit.h"
 #include "services/book_database.h"
@@ -63,6 +64,7 @@ void MyApp::provideStateHolders(AppScope &scope) {
   scope.registerFactory<LanguageCubit>([] { return std::make_unique<LanguageCubit>(); });
   scope.registerFactory<AuthCubit>([] { return std::make_unique<AuthCubit>(); });
   scope.registerFactory<DashboardCubit>([] { return std::make_unique<DashboardCubit>(); });
+  scope.registerFactory<FAQCubit>([] { return std::make_unique<FAQCubit>(); });
   // GiftCardCubit, AddToCartCubit, LorvendaneCubit,
   // CategoriesCubit, SectionDetailsCubit, StaffDetailsCubit, LibraryCubit,
   // FAQCubit, DocumentsListCubit, ShowMoreCubit, ProfileCubit,
