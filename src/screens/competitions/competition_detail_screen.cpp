@@ -12,6 +12,7 @@
 #include "widgets/loading_widget.h"
 #include "widgets/picture_box.h"
 
+#include <QDebug>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -32,6 +33,12 @@ QString CompetitionDetailScreen::descriptionOf(const QJsonObject &competition) {
   const QJsonValue description = competition.value(QStringLiteral("description"));
   if (description.isString()) return description.toString();
   return loc::t("information_not_registered");
+}
+
+bool CompetitionDetailScreen::followDescriptionLink(const QUrl &link) {
+  if (InertHtmlView::followLink(link)) return true;
+  qWarning().noquote() << "comp link ignored:" << link.toString(QUrl::FullyEncoded).left(200);
+  return false;
 }
 
 void CompetitionDetailScreen::render(const CompetitionDetailState &state) {
@@ -99,6 +106,8 @@ QWidget *CompetitionDetailScreen::page(const QJsonObject &competition) {
   style.font = community::font("sans", 14, QFont::Medium);
   description->setContent(descriptionOf(competition), style);
   description->setFitToContent(true);
+  disconnect(description, &QTextBrowser::anchorClicked, nullptr, nullptr);
+  connect(description, &QTextBrowser::anchorClicked, description, [](const QUrl &link) { followDescriptionLink(link); });
   description->setObjectName(QStringLiteral("competitionDescription"));
   texts->addWidget(description);
   column->addLayout(texts);

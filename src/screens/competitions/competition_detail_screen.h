@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 
 class QStackedLayout;
@@ -26,6 +27,10 @@ public:
   // The description as the page draws it: "description" when it is a text,
   // else the text of "information_not_registered".
   [[nodiscard]] static QString descriptionOf(const QJsonObject &competition);
+  // What a tap on a link of the description does: a catalogue path opens in
+  // the app, an address of the store's site in the system browser; anything
+  // else is ignored with a console line. True when it was followed.
+  static bool followDescriptionLink(const QUrl &link);
 
 private:
   void render(const CompetitionDetailState &state);
