@@ -83,6 +83,9 @@ void grabCommunity(const QString &outDir) {
       MyApp app;
       app.resize(form.width, 800);
       app.show();
+      // The start screen's own way to the home page comes first.
+      if (!QTest::qWaitFor([&] { return app.router()->currentPath() == QLatin1String("/dashboard"); }, 10000))
+        qWarning() << "grabCommunity: the home page did not open";
       QCoro::waitFor(app.router()->pushAndRemoveAll(QStringLiteral("/competitions")));
       settle(&app, "competitionsBody");
       save(&app, QStringLiteral("competitions"));
@@ -90,10 +93,10 @@ void grabCommunity(const QString &outDir) {
       QCoro::waitFor(app.router()->pushAndRemoveAll(competition));
       settle(&app, "competitionDetailBody");
       save(&app, QStringLiteral("competition"));
-      scrollPage(&app, "competitionPage", 0.45);
+      scrollPage(&app, "competitionDetailBody", 0.45);
       settle(&app, "competitionDetailBody");
       save(&app, QStringLiteral("competition-books"));
-      scrollPage(&app, "competitionPage", 1.0);
+      scrollPage(&app, "competitionDetailBody", 1.0);
       settle(&app, "competitionDetailBody");
       save(&app, QStringLiteral("competition-winners"));
 
