@@ -7,7 +7,6 @@
 #include "widgets/picture_box.h"
 #include "widgets/responsive.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -138,12 +137,8 @@ QWidget *AboutUsScreen::wideIntroduction(bool rtl) {
   auto *namesBox = new QVBoxLayout(names);
   namesBox->setContentsMargins(0, 0, 0, 0);
   namesBox->setSpacing(4);
-  // Margins are given by absolute side: a layout mirrors its own in a
-  // right-to-left interface.
-  const bool mirrored = QGuiApplication::layoutDirection() == Qt::RightToLeft;
-  auto sides = [mirrored](QBoxLayout *box, int left, int right) {
-    box->setContentsMargins(mirrored ? right : left, 0, mirrored ? left : right, 0);
-  };
+  // Layout margins keep their sides in either direction.
+  auto sides = [](QBoxLayout *box, int left, int right) { box->setContentsMargins(left, 0, right, 0); };
   auto *titleHolder = new QHBoxLayout;
   sides(titleHolder, 0, 32);  // the title: 32 on the right in every case
   titleHolder->addWidget(text("about_us", 28, community::dark, kRight, QFont::Bold));
