@@ -274,6 +274,45 @@ private Q_SLOTS:
     QCOMPARE(frame.router->current()->params.value(QStringLiteral("id")), QStringLiteral("3001-شب-های-فانوس"));
   }
 
+  // A book or an award opens "/document/" and its "web_id" as one segment;
+  // one without an id that names a page goes nowhere.
+  void itemTapsByWebId_data() {
+    QTest::addColumn<bool>("award");
+    QTest::addColumn<QString>("webId");
+    QTest::addColumn<bool>("opens");
+    for (bool award : {false, true}) {
+      const char *kind = award ? "award" : "book";
+      QTest::addRow("%s with an id", kind) << award << "3001-شب/ها" << true;
+      QTest::addRow("%s without an id", kind) << award << "" << false;
+      QTest::addRow("%s with a dot-dot id", kind) << award << ".." << false;
+    }
+  }
+  void itemTapsByWebId() {
+    QFETCH(bool, award);
+    QFETCH(QString, webId);
+    QFETCH(bool, opens);
+    hometest::Frame frame;
+    QVERIFY(frame.go(QStringLiteral("/aboutus")));
+    const QJsonObject entries{{QStringLiteral("data"), QJsonArray{QJsonObject{{QStringLiteral("web_id"), webId}}}}};
+    std::unique_ptr<CompetitionBlock> block;
+    if (award)
+      block = std::make_unique<CompetitionAwardsList>(entries);
+    else
+      block = std::make_unique<CompetitionBookList>(entries);
+    block->resize(900, block->sizeHint().height());
+    block->show();
+    QWidget *item = nullptr;
+    QTRY_VERIFY((item = block->carousel()->pageWidgets().value(0)) && item->isVisible());
+    hometest::click(item, item->rect().center());
+    QTest::qWait(50);
+    if (opens) {
+      QTRY_VERIFY(frame.router->currentPath().startsWith(QStringLiteral("/document/")));
+      QCOMPARE(frame.router->current()->params.value(QStringLiteral("id")), webId);
+    } else {
+      QCOMPARE(frame.router->currentPath(), QStringLiteral("/aboutus"));
+    }
+  }
+
   void bookCardTexts_data() {
     QTest::addColumn<QJsonValue>("rate");
     QTest::addColumn<QJsonValue>("price");

@@ -168,7 +168,6 @@ QWidget *CompetitionBookList::bookItem_(const QJsonObject &entry, double width) 
 QWidget *CompetitionBookList::buildItemDescription_(const QJsonObject &entry, QSize limits, double panelHeight) {
   const Texts t = describe(entry);
   auto *panel = new Panel;
-  panel->setMaximumWidth(qMax(0, limits.width()));
   auto *column = new QVBoxLayout(panel);
   const int pad = 8;
   column->setContentsMargins(pad, pad, pad, 4);
@@ -196,8 +195,8 @@ QWidget *CompetitionBookList::buildItemDescription_(const QJsonObject &entry, QS
   auto *price = new ClampedText(t.price, community::font("sans", 14), community::dark, 1, Qt::AlignHCenter, panel);
   price->setObjectName(QStringLiteral("bookPrice"));
   price->setFixedHeight(24);
-  price->setMaximumWidth(int(limits.width() * 0.95));
-  column->addWidget(price, 0, Qt::AlignHCenter);
+  // 95 % of the card's width: the panel's padding takes the rest.
+  column->addWidget(price);
   panel->resize(limits.width(), int(std::lround(panelHeight)));
   return panel;
 }
