@@ -8,6 +8,7 @@
 #include "core/router_view.h"
 #include "routing/app_module.h"
 #include "screens/auth/cubit/auth_cubit.h"
+#include "screens/cart/cubit/add_to_cart_cubit.h"
 #include "screens/dashboard/cubit/dashboard_cubit.h"
 #include "screens/faq/cubit/faq_cubit.h"
 #include "screens/main_view/cubit/language_cubit.h"
@@ -64,10 +65,12 @@ void MyApp::provideStateHolders(AppScope &scope) {
   scope.registerFactory<LanguageCubit>([] { return std::make_unique<LanguageCubit>(); });
   scope.registerFactory<AuthCubit>([] { return std::make_unique<AuthCubit>(); });
   scope.registerFactory<DashboardCubit>([] { return std::make_unique<DashboardCubit>(); });
+  // GiftCardCubit
+  scope.registerFactory<AddToCartCubit>([] { return std::make_unique<AddToCartCubit>(); });
   scope.registerFactory<FAQCubit>([] { return std::make_unique<FAQCubit>(); });
-  // GiftCardCubit, AddToCartCubit, LorvendaneCubit,
+  // LorvendaneCubit,
   // CategoriesCubit, SectionDetailsCubit, StaffDetailsCubit, LibraryCubit,
-  // FAQCubit, DocumentsListCubit, ShowMoreCubit, ProfileCubit,
+  // DocumentsListCubit, ShowMoreCubit, ProfileCubit,
   // PublishersListCubit, AuthorsListCubit, ProducersListCubit, CartCubit.
 }
 

@@ -7,6 +7,7 @@
 #include "screens/auth/login_screen.h"
 #include "screens/auth/register_screen.h"
 #include "screens/auth/welcome_screen.h"
+#include "screens/book_details/document_details_screen.h"
 #include "screens/competitions/competition_detail_screen.h"
 #include "screens/competitions/competitions_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
@@ -67,7 +68,7 @@ ScreenFactories ScreenFactories::defaults() {
   f.aboutUs = [](bool) { return new AboutUsScreen; };
   f.faq = [] { return new FAQScreen(AppScope::instance().get<FAQCubit>()); };
   f.cart = plain("CartScreen", "/cart");
-  f.documentDetails = withText("DocumentDetailsScreen", "/document/:id", "id");
+  f.documentDetails = [](const QString &id) { return new DocumentDetailsScreen(id); };
   f.sectionsDetails = withText("SectionsDetailsScreen", "/(tags|languages|categories|category|groups)/:id", "id");
   f.documentsList = withText("DocumentsListScreen", "/document/all/:params", "params");
   f.publishersList = withText("PublishersListScreen", "/publishers/all/:params", "params");
