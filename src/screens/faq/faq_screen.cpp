@@ -180,7 +180,7 @@ void FAQScreen::render() {
     auto *col = new QVBoxLayout(box);
     col->setContentsMargins(0, 0, 0, 0);
     col->addWidget(new LoadingWidget, 0, Qt::AlignCenter);
-    box->setMinimumHeight(home::windowHeight(this) / 2);
+    box->setMinimumHeight(home::windowHeight(this));
     next = box;
     name = QStringLiteral("loading");
   } else if (std::holds_alternative<FAQErrorState>(state)) {

@@ -187,7 +187,7 @@ QWidget *NewsScreen::listItems(const QJsonObject &item) {
   texts->addStretch(1);
   auto *date = plainLabel(json::text(item, QStringLiteral("date")), community::font("sans", 12), community::grey, card);
   date->setObjectName(QStringLiteral("postDate"));
-  texts->addWidget(date, 0, Qt::AlignLeft);
+  texts->addWidget(date, 0, Qt::AlignLeft | Qt::AlignAbsolute);
   row->addLayout(texts, 5);
   // The link and the rest of the card open the same address.
   Tappable::attach(card, [webId] { openPost(webId); });
