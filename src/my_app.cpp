@@ -10,6 +10,7 @@
 #include "screens/auth/cubit/auth_cubit.h"
 #include "screens/cart/cubit/add_to_cart_cubit.h"
 #include "screens/dashboard/cubit/dashboard_cubit.h"
+#include "screens/faq/cubit/faq_cubit.h"
 #include "screens/library/cubit/library_cubit.h"
 #include "screens/main_view/cubit/language_cubit.h"
 #include "screens/main_view/cubit/theme_cubit.h"
@@ -67,10 +68,11 @@ void MyApp::provideStateHolders(AppScope &scope) {
   scope.registerFactory<DashboardCubit>([] { return std::make_unique<DashboardCubit>(); });
   // GiftCardCubit
   scope.registerFactory<AddToCartCubit>([] { return std::make_unique<AddToCartCubit>(); });
+  scope.registerFactory<FAQCubit>([] { return std::make_unique<FAQCubit>(); });
   // LorvendaneCubit,
   // CategoriesCubit, SectionDetailsCubit, StaffDetailsCubit.
   scope.registerFactory<LibraryCubit>([] { return std::make_unique<LibraryCubit>(); });
-  // FAQCubit, DocumentsListCubit, ShowMoreCubit, ProfileCubit,
+  // DocumentsListCubit, ShowMoreCubit, ProfileCubit,
   // PublishersListCubit, AuthorsListCubit, ProducersListCubit, CartCubit.
 }
 

@@ -1,14 +1,20 @@
 #include "routing/screen_factories.h"
 
+#include "core/app_scope.h"
 #include "routing/placeholder_screen.h"
+#include "screens/aboutus/about_us_screen.h"
 #include "screens/auth/initial_screen.h"
 #include "screens/auth/login_screen.h"
 #include "screens/auth/register_screen.h"
 #include "screens/auth/welcome_screen.h"
 #include "screens/book_details/document_details_screen.h"
+#include "screens/competitions/competition_detail_screen.h"
+#include "screens/competitions/competitions_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
+#include "screens/faq/faq_screen.h"
 #include "screens/library/library_screen.h"
 #include "screens/main_view/main_view_screen.h"
+#include "screens/news/news_screen.h"
 
 namespace {
 // A page for a screen whose issue has not landed yet.
@@ -57,13 +63,11 @@ ScreenFactories ScreenFactories::defaults() {
   f.profile = plain("ProfileScreen", "/profile");
   f.categories = plain("CategoriesScreen", "/categories");
   f.lorvendane = plain("LorvendaneScreen", "/lorvendane");
-  f.competitions = plain("CompetitionsScreen", "/competitions");
-  f.competitionDetail = withText("CompetitionDetailScreen", "/competitions/:id", "id");
-  f.news = plain("NewsScreen", "/news");
-  f.aboutUs = [](bool isRTL) {
-    return notBuilt("AboutUsScreen", "/aboutus", {{QStringLiteral("isRTL"), isRTL}});
-  };
-  f.faq = plain("FAQScreen", "/faq");
+  f.competitions = [] { return new CompetitionsScreen; };
+  f.competitionDetail = [](const QString &id) { return new CompetitionDetailScreen(id); };
+  f.news = [] { return new NewsScreen; };
+  f.aboutUs = [](bool) { return new AboutUsScreen; };
+  f.faq = [] { return new FAQScreen(AppScope::instance().get<FAQCubit>()); };
   f.cart = plain("CartScreen", "/cart");
   f.documentDetails = [](const QString &id) { return new DocumentDetailsScreen(id); };
   f.sectionsDetails = withText("SectionsDetailsScreen", "/(tags|languages|categories|category|groups)/:id", "id");

@@ -144,7 +144,9 @@ void Carousel::stopAnimation() {
 bool Carousel::autoPlayTick() {
   if (!playsByItself() || pressed_ || dragging_ || !isOnCurrentPage(this)) return false;
   const double from = isAnimating() ? animation_->endValue().toDouble() : std::round(position_);
-  animateToPage(from + 1, options_.autoPlayAnimationMs, CarouselOptions::fastOutSlowIn());
+  // Without wrapping, the turn after the last page goes back to the first.
+  const double to = !wraps() && from >= maxPosition() - 1e-9 ? 0.0 : from + 1;
+  animateToPage(to, options_.autoPlayAnimationMs, CarouselOptions::fastOutSlowIn());
   return true;
 }
 

@@ -66,7 +66,8 @@ public:
 
   void jumpToPage(double page);
   void animateToPage(double page, int durationMs, const QEasingCurve &curve);
-  // One auto-play turn: moves on a page unless the reader holds the carousel
+  // One auto-play turn: moves on a page (from the last back to the first
+  // when the carousel does not wrap) unless the reader holds the carousel
   // or its page is not the current route. True when it moved.
   bool autoPlayTick();
 
