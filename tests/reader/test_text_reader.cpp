@@ -179,6 +179,7 @@ private Q_SLOTS:
     Fixture f;
     f.addBook(range(1, 30), std::optional<int>(3));
     TextViewerScreen *s = f.open();
+    f.holdWorker();
     s->goToNextPage();
     s->goToNextPage();
     QVERIFY(f.waitForPage(4));
@@ -198,13 +199,17 @@ private Q_SLOTS:
   }
 
   // A book whose pages are not stored: the notice, then the screen closes.
+  // The download's notice goes, the reader's own stays, whichever of the
+  // opening's clean-up and the failed read comes first.
   void bookWithoutPagesCloses() {
     Fixture f;
+    f.overlay()->showNotice(QStringLiteral("Downloaded"));
     QTest::ignoreMessage(QtWarningMsg, "مشکل در بارگذاری صفحات کتاب.");
     f.open();
     QVERIFY(f.closed);
     QVERIFY(f.overlay()->hasNotice());
     QCOMPARE(f.overlay()->currentNoticeText(), QStringLiteral("مشکل در بارگذاری صفحات کتاب."));
+    QCOMPARE(f.overlay()->queuedNoticeCount(), 0);
     QCOMPARE(f.db.count(QStringLiteral("mizTable")), 0);
   }
 
