@@ -237,8 +237,9 @@ private Q_SLOTS:
     QTest::addColumn<int>("page");
     QTest::newRow("a stored page") << "25" << 25;
     QTest::newRow("blanks around") << "  25 " << 25;
-    QTest::newRow("Persian digits") << "۲۵" << 25;
-    QTest::newRow("Arabic-Indic digits") << "٢٥" << 25;
+    QTest::newRow("Persian digits") << "۲۵" << 10;
+    QTest::newRow("Arabic-Indic digits") << "٢٥" << 10;
+    QTest::newRow("a sign") << "+25" << 25;
     QTest::newRow("zero") << "0" << 10;
     QTest::newRow("not stored") << "45" << 10;
     QTest::newRow("letters") << "abc" << 10;

@@ -142,8 +142,10 @@ private Q_SLOTS:
     QTest::mouseClick(bar->nextButton(), Qt::LeftButton);
     QVERIFY(f.waitForPage(20));
     QCOMPARE(s->pageIndex(), 19);
-    QVERIFY(bar->pageBox()->text().contains(QStringLiteral("Page 20 از 30")));
-    QVERIFY(bar->pageBox()->text().contains(QStringLiteral("%66")));
+    QString box = bar->pageBox()->text();
+    box.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });  // direction marks
+    QVERIFY(box.contains(QStringLiteral("Page 20 از 30")));
+    QVERIFY(box.contains(QStringLiteral("%66")));
     // Stored at once; the page beyond is read ahead.
     QCOMPARE(f.db.rows(QStringLiteral("SELECT lastPage FROM books")).first().value("lastPage").toInt(), 20);
     QCOMPARE(f.db.rows(QStringLiteral("SELECT page FROM mizTable")).first().value("page").toInt(), 20);

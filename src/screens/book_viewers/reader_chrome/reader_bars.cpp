@@ -124,6 +124,8 @@ ReaderAppBar::ReaderAppBar(const ReaderChromeOptions &options, QWidget *parent) 
 
 void ReaderAppBar::setLoaded(bool loaded, const QString &title) {
   if (menu_) menu_->setVisible(loaded);
+  // At the start of the bar whatever the title's own script.
+  title_->setAlignment((isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
   title_->setText(loaded ? title : QString());
   actions_->setVisible(loaded);
 }
@@ -296,11 +298,16 @@ void ReaderBottomBar::update(int first, int last, int current, int shownCurrent,
   previous_->setStyleSheet(base.arg(QStringLiteral("border-top-right-radius: 6px; border-bottom-right-radius: 6px;")));
   next_->setStyleSheet(base.arg(QStringLiteral("border-top-left-radius: 6px; border-bottom-left-radius: 6px;")));
 
-  const QString position = loc::t("page") + QLatin1Char(' ') + QString::number(shownCurrent) + QStringLiteral(" از ") +
+  // The Persian " از " sits in an isolate: in a left-to-right interface the
+  // numbers after it would otherwise be read right to left with it.
+  const bool rtl = isRightToLeft();
+  const QString of = rtl ? QStringLiteral(" از ") : QStringLiteral(" \u2067از\u2069 ");
+  const QString position = loc::t("page") + QLatin1Char(' ') + QString::number(shownCurrent) + of +
                            QString::number(shownLast);
   const QString percent = QStringLiteral("%") + QString::number(readerPercent(current, first, last));
-  // A right-to-left mark keeps the Persian " از " reading in order in any interface.
-  pageBox_->setText(QChar(0x200F) + position + QStringLiteral("   ") + percent);
+  // The box itself runs left to right (its arrow last); its text keeps the
+  // interface's direction.
+  pageBox_->setText(QChar(rtl ? 0x200F : 0x200E) + position + QStringLiteral("   ") + percent);
   QWidget::update();
 }
 
@@ -340,7 +347,9 @@ void SideTab::paintEvent(QPaintEvent *) {
   QColor fill = kBrand;
   fill.setAlphaF(0.3);
   p.fillPath(path, fill);
-  const QIcon icon = reader_icons::icon(edge_ == Edge::Right ? "arrow_back" : "arrow_forward", kBrand, 20);
+  // Back and forward arrows turn with the interface's direction.
+  const bool back = (edge_ == Edge::Right) != isRightToLeft();
+  const QIcon icon = reader_icons::icon(back ? "arrow_back" : "arrow_forward", kBrand, 20);
   const QRect iconRect(edge_ == Edge::Right ? 8 : 2, (height() - 20) / 2, 20, 20);
   icon.paint(&p, iconRect);
 }
