@@ -262,9 +262,8 @@ ReaderBottomBar::ReaderBottomBar(bool themedLabels, QWidget *parent) : QWidget(p
   pageBox_->setFont(sans(13));
   pageBox_->setIcon(reader_icons::icon("arrow_drop_up", Qt::white, 20));
   pageBox_->setIconSize(QSize(20, 20));
-  pageBox_->setLayoutDirection(Qt::LeftToRight);  // the arrow after the text, in either direction
   pageBox_->setStyleSheet(QStringLiteral("QPushButton { background: #009883; color: white; border: none; "
-                                         "border-radius: 4px; padding: 0 6px 0 10px; }"
+                                         "border-radius: 4px; padding: 0 8px; }"
                                          "QPushButton:hover { background: #0A8A78; }"));
   row->addWidget(previous_);
   row->addWidget(pageBox_);
@@ -305,9 +304,11 @@ void ReaderBottomBar::update(int first, int last, int current, int shownCurrent,
   const QString position = loc::t("page") + QLatin1Char(' ') + QString::number(shownCurrent) + of +
                            QString::number(shownLast);
   const QString percent = QStringLiteral("%") + QString::number(readerPercent(current, first, last));
-  // The box itself runs left to right (its arrow last); its text keeps the
-  // interface's direction.
-  pageBox_->setText(QChar(rtl ? 0x200F : 0x200E) + position + QStringLiteral("   ") + percent);
+  // A button draws its icon first: the box runs against the interface so the
+  // arrow comes last, and its text sits in an isolate of the interface's
+  // direction.
+  pageBox_->setLayoutDirection(rtl ? Qt::LeftToRight : Qt::RightToLeft);
+  pageBox_->setText(QChar(rtl ? 0x2067 : 0x2066) + position + QStringLiteral("   ") + percent + QChar(0x2069));
   QWidget::update();
 }
 
