@@ -3,6 +3,7 @@
 #include "core/localization.h"
 #include "screens/book_viewers/reader_chrome/reader_style.h"
 #include "screens/book_viewers/reader_icons.h"
+#include "widgets/fitted_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,7 +63,7 @@ ReaderAppBar::ReaderAppBar(const ReaderChromeOptions &options, QWidget *parent) 
     connect(menu_, &QToolButton::clicked, this, &ReaderAppBar::menuClicked);
     row->addWidget(menu_);
   }
-  title_ = new QLabel(this);
+  title_ = new FittedLabel(QString(), this);
   title_->setObjectName(QStringLiteral("readerTitle"));
   title_->setTextFormat(Qt::PlainText);
   title_->setFont(sans(20, true));
@@ -130,7 +131,7 @@ void ReaderAppBar::setLoaded(bool loaded, const QString &title) {
   actions_->setVisible(loaded);
 }
 
-QString ReaderAppBar::title() const { return title_->text(); }
+QString ReaderAppBar::title() const { return title_->fullText(); }
 
 void ReaderAppBar::paintEvent(QPaintEvent *) {
   QPainter p(this);
