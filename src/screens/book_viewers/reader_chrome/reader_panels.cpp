@@ -135,7 +135,6 @@ BookmarksSheet::BookmarksSheet(const QList<int> &positions, const QList<int> &sh
     row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; border-bottom: 1px solid #EEEEEE; "
                                       "padding: 0 8px; color: #DD000000; background: transparent; }"
                                       "QPushButton:hover { background: #F2FAF8; }"));
-    if (layoutDirection() == Qt::RightToLeft) row->setStyleSheet(row->styleSheet().replace("left;", "right;"));
     connect(row, &QPushButton::clicked, this, [this, position] { Q_EMIT rowClicked(position); });
     rows->addWidget(row);
     rows_ << row;
