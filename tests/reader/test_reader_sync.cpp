@@ -103,6 +103,30 @@ private Q_SLOTS:
     QCOMPARE(s->viewer()->page().highlights.first().note, QStringLiteral("from elsewhere"));
   }
 
+  // With the service's own synchronisation: the back action sends the page
+  // read and a highlight made here to the store, after the screen has gone.
+  void backReachesTheStore() {
+    Fixture f;
+    f.env.signIn();
+    f.addBook(range(1, 5), std::optional<int>(3));
+    TextViewerScreen *s = f.open();
+    QVERIFY(textreader::waitUntil([] { return reader_sync::running() == 0; }, 15000));
+    const int studies = f.env.store().count("POST", QStringLiteral("/v1/user/study"));
+    QCoro::waitFor(s->goToPage(4));
+    QVERIFY(f.waitForPage(4));
+    QVERIFY(QCoro::waitFor(f.db->insertHighlightRange(
+                               {textreader::kDocument, QStringLiteral("2"), 10, QStringLiteral("quiet line"), QString(), 4, 0}))
+                .ok());
+    QTest::mouseClick(s->chrome()->appBar()->actionButton(ReaderAction::Back), Qt::LeftButton);
+    QVERIFY(f.closed);
+    delete s;
+    QVERIFY(textreader::waitUntil([] { return reader_sync::running() == 0; }, 15000));
+    QVERIFY(f.env.store().count("POST", QStringLiteral("/v1/user/study")) > studies);
+    const QList<StoreRequest> notes = f.env.store().requestsTo("POST", QStringLiteral("/v1/user/doc/note"));
+    QCOMPARE(notes.size(), 1);
+    QVERIFY(notes.first().body.contains("quiet line"));
+  }
+
   // Through the route table: the back action leaves the reader's route and
   // the screen is gone while the synchronisation still runs.
   void backThroughTheRouter() {

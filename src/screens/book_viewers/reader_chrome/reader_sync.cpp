@@ -1,6 +1,7 @@
 #include "screens/book_viewers/reader_chrome/reader_sync.h"
 
 #include "services/book_database.h"
+#include "services/lib_service.h"
 
 namespace reader_sync {
 namespace {
@@ -13,9 +14,11 @@ int &count() {
   return n;
 }
 
+// Progress up, highlights up, then the service's highlights down; queued
+// behind any synchronisation of the same store already under way.
 QCoro::Task<void> serviceRunner(BookDatabase *db) {
-  (void)db;
-  co_return;
+  auto task = LibService::synchronise(db, LibService::readerSteps);
+  co_await std::move(task);
 }
 
 QCoro::Task<void> run(BookDatabase *db, QPointer<QObject> owner, std::function<void()> onDone) {
