@@ -38,7 +38,12 @@ void PageTextView::showModel(PageModel model, const PageSettings &settings, bool
   pal.setColor(QPalette::Base, settings.backgroundColor);
   pal.setColor(QPalette::Text, settings.textColor);
   pal.setColor(QPalette::Window, settings.backgroundColor);
-  setPalette(pal);
+  // Set only on a change: a palette change repolishes the widgets under an
+  // application style sheet, too slow for every page turn.
+  if (palette() != pal) setPalette(pal);
+  // Under an application style sheet the editor's palette stops short of its
+  // viewport, which would stay white in the night and sepia themes.
+  if (viewport()->palette() != pal) viewport()->setPalette(pal);
   viewport()->setAutoFillBackground(true);
 
   // Filled before it has a width, the document is laid out when the editor
