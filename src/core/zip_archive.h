@@ -42,6 +42,8 @@ public:
   // The entry of exactly this name, or -1.
   [[nodiscard]] int find(const QString &name) const { return static_cast<int>(names_.indexOf(name)); }
   [[nodiscard]] qint64 declaredSize(int index) const;
+  // Whether the entry is encrypted (reading it fails).
+  [[nodiscard]] bool isEncrypted(int index) const { return index >= 0 && index < count() && encrypted_.at(index); }
 
   // An entry's bytes, or nullopt with *error.
   std::optional<QByteArray> read(int index, QString *error = nullptr);
