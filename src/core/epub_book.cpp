@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <QUrl>
 #include <QXmlStreamReader>
+#include <algorithm>
 
 namespace {
 
@@ -218,53 +219,122 @@ QList<EpubNavigationPoint> navFromNcx(const QByteArray &bytes, const QString &fo
   return out;
 }
 
-std::optional<EpubBook> read(ZipArchive &zip, QString *error) {
-  const std::optional<QString> opf = packagePath(zip, error);
-  if (!opf) return std::nullopt;
-  const std::optional<Package> package = readPackage(zip, *opf, error);
-  if (!package) return std::nullopt;
-  const std::optional<QSet<QString>> encrypted = encryptedEntries(zip, error);
-  if (!encrypted) return std::nullopt;
+}  // namespace
 
-  EpubBook book;
-  book.title = package->title;
-  QHash<QString, QString> nameOfPath;  // archive entry -> file name
-  const ManifestItem *nav = nullptr;
-  const ManifestItem *ncx = nullptr;
+struct EpubPackage::Private {
+  std::unique_ptr<ZipArchive> zip;
+  QString title;
+  QStringList names;                 // HTML content files, manifest order
+  QHash<QString, QString> pathOf;    // file name -> archive entry
+  QHash<QString, QString> nameOfPath;
+  QSet<QString> encrypted;
+  std::optional<ManifestItem> nav;
+  std::optional<ManifestItem> ncx;
+};
+
+EpubPackage::EpubPackage() : d(std::make_unique<Private>()) {}
+EpubPackage::~EpubPackage() = default;
+
+std::unique_ptr<EpubPackage> EpubPackage::load(std::unique_ptr<ZipArchive> zip, QString *error) {
+  const std::optional<QString> opf = packagePath(*zip, error);
+  if (!opf) return nullptr;
+  const std::optional<Package> package = readPackage(*zip, *opf, error);
+  if (!package) return nullptr;
+  std::optional<QSet<QString>> encrypted = encryptedEntries(*zip, error);
+  if (!encrypted) return nullptr;
+
+  std::unique_ptr<EpubPackage> out(new EpubPackage);
+  Private &p = *out->d;
+  p.title = package->title;
+  p.encrypted = std::move(*encrypted);
   for (const ManifestItem &item : package->items) {
-    if (item.properties.split(QLatin1Char(' ')).contains(QLatin1String("nav"))) nav = &item;
-    if (!package->tocId.isEmpty() && item.id == package->tocId) ncx = &item;
+    if (item.properties.split(QLatin1Char(' ')).contains(QLatin1String("nav"))) p.nav = item;
+    if (!package->tocId.isEmpty() && item.id == package->tocId) p.ncx = item;
     if (!isHtmlType(item.mediaType)) continue;
     if (item.href.isEmpty()) {
       setError(error, QStringLiteral("the manifest item \"%1\" has no file name").arg(item.id));
-      return std::nullopt;
+      return nullptr;
     }
     if (item.path.isEmpty()) {
       setError(error, QStringLiteral("%1 lies outside the book").arg(item.href));
-      return std::nullopt;
+      return nullptr;
     }
-    if (book.content.html.contains(item.href)) continue;
-    if (encrypted->contains(item.path)) {
+    if (p.pathOf.contains(item.href)) continue;
+    if (p.encrypted.contains(item.path)) {
       setError(error, QStringLiteral("%1 is encrypted").arg(item.href));
-      return std::nullopt;
+      return nullptr;
     }
-    const std::optional<QByteArray> bytes = readEntry(zip, item.path, error);
-    if (!bytes) return std::nullopt;
-    book.content.html.insert(item.href, EpubTextContentFile{item.href, epub::decodeText(*bytes)});
-    nameOfPath.insert(item.path, item.href);
+    if (zip->find(item.path) < 0) {
+      setError(error, QStringLiteral("the book has no %1").arg(item.path));
+      return nullptr;
+    }
+    p.names << item.href;
+    p.pathOf.insert(item.href, item.path);
+    p.nameOfPath.insert(item.path, item.href);
   }
+  p.zip = std::move(zip);
+  return out;
+}
 
-  if (nav && book.content.html.contains(nav->href)) {
-    book.navigation = navFromDocument(book.content.html.value(nav->href).content, folderOf(nav->path), nameOfPath);
-  } else if (ncx && !ncx->path.isEmpty() && !encrypted->contains(ncx->path)) {
+std::unique_ptr<EpubPackage> EpubPackage::open(const QString &path, QString *error) {
+  const QFileInfo info(path);
+  if (!info.isFile() || !info.isReadable()) {
+    setError(error, QStringLiteral("cannot read %1: %2").arg(info.fileName(),
+                                                               info.exists() ? QStringLiteral("not a readable file")
+                                                                             : QStringLiteral("no such file")));
+    return nullptr;
+  }
+  QString why;
+  std::unique_ptr<ZipArchive> zip = ZipArchive::open(path, EpubBook::limits(), &why);
+  if (!zip) {
+    setError(error, QStringLiteral("not an EPUB book: %1").arg(why));
+    return nullptr;
+  }
+  return load(std::move(zip), error);
+}
+
+std::unique_ptr<EpubPackage> EpubPackage::fromData(const QByteArray &data, QString *error) {
+  QString why;
+  std::unique_ptr<ZipArchive> zip = ZipArchive::fromData(data, EpubBook::limits(), &why);
+  if (!zip) {
+    setError(error, QStringLiteral("not an EPUB book: %1").arg(why));
+    return nullptr;
+  }
+  return load(std::move(zip), error);
+}
+
+const QString &EpubPackage::title() const { return d->title; }
+const QStringList &EpubPackage::htmlFiles() const { return d->names; }
+
+std::optional<EpubTextContentFile> EpubPackage::readHtml(const QString &fileName, QString *error) {
+  const auto it = d->pathOf.constFind(fileName);
+  if (it == d->pathOf.constEnd()) {
+    setError(error, QStringLiteral("the book has no %1").arg(fileName));
+    return std::nullopt;
+  }
+  const std::optional<QByteArray> bytes = readEntry(*d->zip, *it, error);
+  if (!bytes) return std::nullopt;
+  return EpubTextContentFile{fileName, epub::decodeText(*bytes)};
+}
+
+std::optional<EpubBook> EpubPackage::readBook(QString *error) {
+  EpubBook book;
+  book.title = d->title;
+  for (const QString &name : d->names) {
+    std::optional<EpubTextContentFile> file = readHtml(name, error);
+    if (!file) return std::nullopt;
+    book.content.html.insert(name, std::move(*file));
+  }
+  if (d->nav && book.content.html.contains(d->nav->href)) {
+    book.navigation = navFromDocument(book.content.html.value(d->nav->href).content, folderOf(d->nav->path),
+                                      d->nameOfPath);
+  } else if (d->ncx && !d->ncx->path.isEmpty() && !d->encrypted.contains(d->ncx->path)) {
     QString ignored;
-    if (const std::optional<QByteArray> bytes = readEntry(zip, ncx->path, &ignored))
-      book.navigation = navFromNcx(*bytes, folderOf(ncx->path), nameOfPath);
+    if (const std::optional<QByteArray> bytes = readEntry(*d->zip, d->ncx->path, &ignored))
+      book.navigation = navFromNcx(*bytes, folderOf(d->ncx->path), d->nameOfPath);
   }
   return book;
 }
-
-}  // namespace
 
 ZipLimits EpubBook::limits() {
   ZipLimits l;
@@ -276,30 +346,15 @@ ZipLimits EpubBook::limits() {
 }
 
 std::optional<EpubBook> EpubBook::open(const QString &path, QString *error) {
-  const QFileInfo info(path);
-  if (!info.isFile() || !info.isReadable()) {
-    setError(error, QStringLiteral("cannot read %1: %2").arg(info.fileName(),
-                                                               info.exists() ? QStringLiteral("not a readable file")
-                                                                             : QStringLiteral("no such file")));
-    return std::nullopt;
-  }
-  QString why;
-  std::unique_ptr<ZipArchive> zip = ZipArchive::open(path, limits(), &why);
-  if (!zip) {
-    setError(error, QStringLiteral("not an EPUB book: %1").arg(why));
-    return std::nullopt;
-  }
-  return read(*zip, error);
+  std::unique_ptr<EpubPackage> package = EpubPackage::open(path, error);
+  if (!package) return std::nullopt;
+  return package->readBook(error);
 }
 
 std::optional<EpubBook> EpubBook::fromData(const QByteArray &data, QString *error) {
-  QString why;
-  std::unique_ptr<ZipArchive> zip = ZipArchive::fromData(data, limits(), &why);
-  if (!zip) {
-    setError(error, QStringLiteral("not an EPUB book: %1").arg(why));
-    return std::nullopt;
-  }
-  return read(*zip, error);
+  std::unique_ptr<EpubPackage> package = EpubPackage::fromData(data, error);
+  if (!package) return std::nullopt;
+  return package->readBook(error);
 }
 
 namespace epub {

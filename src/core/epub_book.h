@@ -11,6 +11,8 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
+#include <memory>
 #include <optional>
 
 // One HTML content file: its name as the manifest gives it (relative to the
@@ -46,6 +48,32 @@ struct EpubBook {
   // cannot be read, is not an EPUB, breaks a cap or is encrypted.
   static std::optional<EpubBook> open(const QString &path, QString *error = nullptr);
   static std::optional<EpubBook> fromData(const QByteArray &data, QString *error = nullptr);
+};
+
+// An EPUB whose container and package document are read; its HTML content
+// files are read when asked for, so one of them can be had before the rest.
+// Not for use on two threads at once.
+class EpubPackage final {
+public:
+  static std::unique_ptr<EpubPackage> open(const QString &path, QString *error = nullptr);
+  static std::unique_ptr<EpubPackage> fromData(const QByteArray &data, QString *error = nullptr);
+  ~EpubPackage();
+  EpubPackage(const EpubPackage &) = delete;
+  EpubPackage &operator=(const EpubPackage &) = delete;
+
+  [[nodiscard]] const QString &title() const;
+  // The manifest's HTML content files by name, in manifest order.
+  [[nodiscard]] const QStringList &htmlFiles() const;
+  // One of them with its text; nullopt with *error when it cannot be read.
+  std::optional<EpubTextContentFile> readHtml(const QString &fileName, QString *error = nullptr);
+  // All of them and the navigation.
+  std::optional<EpubBook> readBook(QString *error = nullptr);
+
+private:
+  struct Private;
+  EpubPackage();
+  static std::unique_ptr<EpubPackage> load(std::unique_ptr<ZipArchive> zip, QString *error);
+  std::unique_ptr<Private> d;
 };
 
 namespace epub {

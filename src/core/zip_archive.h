@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -62,6 +63,9 @@ private:
   struct Handle;
   ZipArchive(std::unique_ptr<Handle> handle, const ZipLimits &limits);
   bool load(QString *error);
+  // Reads an entry block by block into `sink`, holding the bytes to the caps;
+  // a sink that returns false ends the read.
+  bool readWith(int index, QString *error, const std::function<bool(const char *, qint64)> &sink);
 
   std::unique_ptr<Handle> handle_;
   ZipLimits limits_;

@@ -1,5 +1,6 @@
 #include "screens/book_viewers/epub_book_model.h"
 
+#include "core/background.h"
 #include "core/json.h"
 #include "services/book_database.h"
 #include "utils/viewer_arguments.h"
@@ -7,32 +8,67 @@
 #include <QCoro/QCoroFuture>
 #include <QDebug>
 #include <QPointer>
-#include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
 namespace {
 
 constexpr int kPreparedKept = 5;
 
-// The EPUB as the reader holds it, read on a worker thread.
-struct OpenedBook {
+// The book opened on a worker thread as far as the start chapter, already
+// prepared: what the reader waits for before the first page shows.
+struct FirstChapter {
+  QString error;
+  std::shared_ptr<EpubPackage> package;
+  QStringList names;  // the chapters, in order
+  int start = 0;
+  QString text;
+  QString prepared;
+};
+
+FirstChapter openFirstChapter(const QString &path, const std::optional<DbRow> &row) {
+  FirstChapter out;
+  QString error;
+  out.package = EpubPackage::open(path, &error);
+  if (!out.package) {
+    out.error = error;
+    return out;
+  }
+  out.names = epub_reader::chapterNames(out.package->htmlFiles());
+  out.start = epub_reader::startChapter(row, static_cast<int>(out.names.size()));
+  if (out.names.isEmpty()) return out;
+  const std::optional<EpubTextContentFile> file = out.package->readHtml(out.names.at(out.start), &error);
+  if (!file) {
+    out.error = error;
+    return out;
+  }
+  out.text = file->content;
+  out.prepared = epub_reader::prepareChapter(out.text);
+  return out;
+}
+
+// Every chapter and the book's table of contents, read after the first.
+struct WholeBook {
   QString error;
   epub_reader::Chapters chapters;
   QList<EpubNavigationPoint> navigation;
 };
 
-OpenedBook openBook(const QString &path) {
-  OpenedBook out;
+WholeBook readWholeBook(const std::shared_ptr<EpubPackage> &package) {
+  WholeBook out;
   QString error;
-  std::optional<EpubBook> book = EpubBook::open(path, &error);
+  std::optional<EpubBook> book = package->readBook(&error);
   if (!book) {
-    out.error = error.isEmpty() ? QStringLiteral("the book cannot be read") : error;
+    out.error = error;
     return out;
   }
   out.chapters = epub_reader::chapters(book->content);
   out.navigation = std::move(book->navigation);
   return out;
+}
+
+QCoro::Task<> reportFailure(QCoro::Task<DbResult<void>> task, QString what) {
+  const DbResult<void> done = co_await std::move(task);
+  if (!done.ok()) qWarning().noquote() << what << done.error();
 }
 
 }  // namespace
@@ -63,59 +99,100 @@ QCoro::Task<> EpubBookModel::loadEpubBook(BookDatabase *db) {
     setErrorPage(row.error());
     co_return;
   }
-  // Inflating and decoding a large book takes longer than a frame.
-  QFuture<OpenedBook> work = QtConcurrent::run(openBook, filePath_);
-  const OpenedBook opened = co_await work;
+  // Inflating and decoding a large book takes longer than a frame: the start
+  // chapter is read first and shown while the others are read.
+  QFuture<FirstChapter> first =
+      background::run([path = filePath_, stored = row.value()] { return openFirstChapter(path, stored); });
+  const FirstChapter opened = co_await first;
   if (!self) co_return;
   if (!opened.error.isEmpty()) {
     setErrorPage(opened.error);
     co_return;
   }
 
-  chapters_ = opened.chapters.texts;
-  chapterNames_ = opened.chapters.names;
+  ++bookGeneration_;
+  const int count = static_cast<int>(opened.names.size());
+  chapters_ = QStringList(count, QString());
+  chapterNames_ = opened.names;
+  complete_ = false;
   prepared_.clear();
+  preparing_.clear();
   contentsList_.clear();
   contentsPageMap_.clear();
-  for (const EpubNavigationPoint &point : opened.navigation) {
-    const qsizetype chapter = chapterNames_.indexOf(point.fileName);
-    if (chapter >= 0) contentsPageMap_.insert(static_cast<int>(contentsList_.size()), static_cast<int>(chapter) + 1);
-    contentsList_ << ContentsEntry{point.title, point.depth};
+  if (count > 0) {
+    chapters_[opened.start] = opened.text;
+    prepared_.insert(opened.start, opened.prepared);
   }
   isLoading_ = false;
   isErrorPage_ = false;
   // The chapter view starts on the stored chapter at once; a start away from
   // the first item is a move of the view and saves the position like any.
-  const int start = epub_reader::startChapter(row.value(), chapterCount());
+  const int start = opened.start;
   currentChapterIndex_ = start;
   shownItem_ = start;
   Q_EMIT bookChanged();
   if (start != 0) saveLastPage(db_, bookId_, documentId(), start);
 
   auto preload = preloadAllHighlights();
+  QFuture<WholeBook> rest = background::run([package = opened.package] { return readWholeBook(package); });
+  const WholeBook whole = co_await rest;
+  if (!self) co_return;
+  if (!whole.error.isEmpty() || whole.chapters.names != chapterNames_) {
+    setErrorPage(whole.error.isEmpty() ? QStringLiteral("the book changed while it was read") : whole.error);
+  } else {
+    chapters_ = whole.chapters.texts;
+    for (const EpubNavigationPoint &point : whole.navigation) {
+      const qsizetype chapter = chapterNames_.indexOf(point.fileName);
+      if (chapter >= 0) contentsPageMap_.insert(static_cast<int>(contentsList_.size()), static_cast<int>(chapter) + 1);
+      contentsList_ << ContentsEntry{point.title, point.depth};
+    }
+    complete_ = true;
+    Q_EMIT chaptersComplete();
+    prepareNeighbours();
+    runPendingSearch();
+  }
   co_await std::move(preload);
 }
 
 void EpubBookModel::setErrorPage(const QString &error) {
   qWarning().noquote() << "epub" << bookId_ << ":" << error;
+  ++bookGeneration_;
   chapters_ = QStringList{QStringLiteral("Failed to load content: ") + error};
   chapterNames_.clear();
   prepared_.clear();
+  preparing_.clear();
   highlightCache_.clear();
   contentsList_.clear();
   contentsPageMap_.clear();
   ++highlightGeneration_;
   isLoading_ = false;
   isErrorPage_ = true;
+  complete_ = true;
   currentChapterIndex_ = 0;
   shownItem_ = 0;
   Q_EMIT bookChanged();
+  Q_EMIT chaptersComplete();
+  runPendingSearch();
+}
+
+void EpubBookModel::runPendingSearch() {
+  if (!pendingSearch_) return;
+  const QString text = *pendingSearch_;
+  pendingSearch_.reset();
+  showSearchResults(text);
 }
 
 QString EpubBookModel::preparedChapter(int index) {
   if (index < 0 || index >= chapterCount()) return {};
   auto it = prepared_.constFind(index);
   if (it != prepared_.constEnd()) return *it;
+  if (!complete_) return {};  // its text is still being read
+  const QString html = epub_reader::prepareChapter(chapters_.at(index));
+  keepPrepared(index, html);
+  return html;
+}
+
+void EpubBookModel::keepPrepared(int index, const QString &html) {
   if (prepared_.size() >= kPreparedKept) {
     // Keep the chapters nearest the one shown.
     QList<int> keys = prepared_.keys();
@@ -124,9 +201,26 @@ QString EpubBookModel::preparedChapter(int index) {
     });
     prepared_.remove(keys.first());
   }
-  const QString html = epub_reader::prepareChapter(chapters_.at(index));
   prepared_.insert(index, html);
-  return html;
+}
+
+void EpubBookModel::prepareNeighbours() {
+  if (!complete_) return;
+  for (const int index : {currentChapterIndex_ + 1, currentChapterIndex_ - 1})
+    if (index >= 0 && index < chapterCount() && !prepared_.contains(index) && !preparing_.contains(index))
+      prepareAhead(index);
+}
+
+QCoro::Task<> EpubBookModel::prepareAhead(int index) {
+  // The next turn in either direction finds its chapter ready.
+  QPointer self(this);
+  const quint64 book = bookGeneration_;
+  preparing_.insert(index);
+  QFuture<QString> work = background::run([text = chapters_.at(index)] { return epub_reader::prepareChapter(text); });
+  const QString html = co_await work;
+  if (!self || book != bookGeneration_) co_return;
+  preparing_.remove(index);
+  if (!prepared_.contains(index) && std::abs(index - currentChapterIndex_) <= 1) keepPrepared(index, html);
 }
 
 void EpubBookModel::jumpTo(int index) {
@@ -136,6 +230,7 @@ void EpubBookModel::jumpTo(int index) {
   shownItem_ = index;
   currentChapterIndex_ = index;
   Q_EMIT chapterChanged(index);
+  prepareNeighbours();
   // The error page is no place in the book.
   if (!isErrorPage_) saveLastPage(db_, bookId_, documentId(), index);
 }
@@ -148,15 +243,12 @@ void EpubBookModel::previous() {
   if (currentChapterIndex_ > 0) jumpTo(currentChapterIndex_ - 1);
 }
 
-QCoro::Task<> EpubBookModel::saveLastPage(BookDatabase *db, QString bookId, QString documentId, int index) {
-  if (!db) co_return;
-  auto task = db->insertOrUpdateBook(bookId, index);
-  const DbResult<void> saved = co_await std::move(task);
-  if (!saved.ok()) {
-    qWarning().noquote() << "epub position" << index << "not saved:" << saved.error();
-    co_return;
-  }
-  db->addToMizTable(bookId, documentId, index);
+void EpubBookModel::saveLastPage(BookDatabase *db, QString bookId, QString documentId, int index) {
+  if (!db) return;
+  // Both statements are queued now and run in this order; nothing here
+  // touches the database again, so the save is safe after the screen is gone.
+  reportFailure(db->insertOrUpdateBook(bookId, index), QStringLiteral("epub position %1 not saved:").arg(index));
+  reportFailure(db->addToMizTable(bookId, documentId, index), QStringLiteral("epub progress %1 not queued:").arg(index));
 }
 
 QCoro::Task<> EpubBookModel::preloadAllHighlights() {
@@ -213,18 +305,22 @@ void EpubBookModel::dropHighlight(qint64 id) {
 QCoro::Task<> EpubBookModel::showSearchResults(QString text) {
   QPointer self(this);
   const quint64 generation = ++searchGeneration_;
+  if (!complete_) {
+    // Every chapter is searched, so the search runs once all are read.
+    pendingSearch_ = text;
+    co_return;
+  }
   QList<epub_reader::SearchResult> results;
   const QStringList chapters = chapters_;
   if (!text.isEmpty() && !chapters.isEmpty()) {
     // Slices of the book searched side by side on the worker threads.
     const int n = static_cast<int>(chapters.size());
-    const int slices = std::clamp(QThread::idealThreadCount(), 1, 8);
+    const int slices = std::clamp(background::readerThreads(), 1, 8);
     const int per = std::max(1, (n + slices - 1) / slices);
     QList<QFuture<QList<epub_reader::SearchResult>>> parts;
     for (int first = 0; first < n; first += per) {
       const QStringList slice = chapters.mid(first, per);
-      parts << QtConcurrent::run(
-          [slice, text, first] { return epub_reader::searchInBook(slice, text, first); });
+      parts << background::run([slice, text, first] { return epub_reader::searchInBook(slice, text, first); });
     }
     for (QFuture<QList<epub_reader::SearchResult>> &part : parts) {
       const QList<epub_reader::SearchResult> found = co_await part;
@@ -251,6 +347,7 @@ void EpubBookModel::performSearch(const QString &text) {
 
 void EpubBookModel::clearSearchResults() {
   ++searchGeneration_;
+  pendingSearch_.reset();
   searchResults_.clear();
   searchHitCount_ = 0;
   searchPageCount_ = 0;

@@ -13,8 +13,10 @@
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QVariantMap>
+#include <optional>
 
 class BookDatabase;
 
@@ -37,13 +39,16 @@ public:
   [[nodiscard]] QString documentId() const;
   [[nodiscard]] BookDatabase *db() const { return db_; }
 
-  // `_loadEpubBook`: the book's row, the EPUB read off the interface thread,
-  // the chapters, the start chapter, then every chapter's highlights.
+  // `_loadEpubBook`: the book's row, the EPUB read off the interface thread
+  // (the start chapter first, shown while the rest is read), then every
+  // chapter's highlights.
   QCoro::Task<> loadEpubBook(BookDatabase *db);
 
   [[nodiscard]] bool isLoading() const { return isLoading_; }
   [[nodiscard]] bool isErrorPage() const { return isErrorPage_; }
   [[nodiscard]] const QStringList &chapters() const { return chapters_; }
+  // Whether every chapter's text is in; until then only the start chapter's is.
+  [[nodiscard]] bool isComplete() const { return complete_; }
   [[nodiscard]] int chapterCount() const { return static_cast<int>(chapters_.size()); }
   [[nodiscard]] int currentChapterIndex() const { return currentChapterIndex_; }
   // A chapter ready for the renderer (prepared once, then kept for a while).
@@ -71,7 +76,8 @@ public:
   QCoro::Task<> reloadHighlights();
 
   // The in-book search. `showSearchResults` runs the search off the interface
-  // thread; a newer search makes an older one's results go unused.
+  // thread (once every chapter is read); a newer search makes an older one's
+  // results go unused.
   QCoro::Task<> showSearchResults(QString text);
   void handleSearch(const QString &text);
   void performSearch(const QString &text);
@@ -90,11 +96,13 @@ public:
 
   // `_saveLastPage`: stores the position and queues it for upload. It goes
   // on after the model is gone.
-  static QCoro::Task<> saveLastPage(BookDatabase *db, QString bookId, QString documentId, int index);
+  static void saveLastPage(BookDatabase *db, QString bookId, QString documentId, int index);
 
 Q_SIGNALS:
   // The chapters, the error page or the loading state changed.
   void bookChanged();
+  // Every chapter's text is in (the start chapter comes first, alone).
+  void chaptersComplete();
   // Another chapter is current.
   void chapterChanged(int index);
   // A chapter's highlights changed.
@@ -107,6 +115,10 @@ Q_SIGNALS:
 
 private:
   void setErrorPage(const QString &error);
+  void keepPrepared(int index, const QString &html);
+  void prepareNeighbours();
+  QCoro::Task<> prepareAhead(int index);
+  void runPendingSearch();
   QCoro::Task<> loadHighlights(int chapter, quint64 generation);
 
   QString filePath_;
@@ -116,11 +128,14 @@ private:
 
   bool isLoading_ = true;
   bool isErrorPage_ = false;
+  bool complete_ = false;
   QStringList chapters_;
   QStringList chapterNames_;
   int currentChapterIndex_ = 0;
   int shownItem_ = 0;  // the chapter view's position
   QHash<int, QString> prepared_;
+  QSet<int> preparing_;
+  quint64 bookGeneration_ = 0;
 
   QHash<int, QList<HighlightRange>> highlightCache_;
   quint64 highlightGeneration_ = 0;
@@ -129,6 +144,7 @@ private:
   int searchHitCount_ = 0;
   int searchPageCount_ = 0;
   quint64 searchGeneration_ = 0;
+  std::optional<QString> pendingSearch_;  // asked for while the chapters were read
   QString keyword_;
 
   QList<ContentsEntry> contentsList_;

@@ -32,6 +32,12 @@ EpubChapterView::EpubChapterView(EpubBookModel *model, QWidget *parent)
   connect(model_, &EpubBookModel::chapterChanged, this, &EpubChapterView::showChapter);
   connect(model_, &EpubBookModel::keywordChanged, this, &EpubChapterView::showChapter);
   connect(model_, &EpubBookModel::highlightsChanged, this, &EpubChapterView::redrawIfChanged);
+  // A chapter turned to before its text was read is drawn once it is in.
+  connect(model_, &EpubBookModel::chaptersComplete, this, [this] {
+    if (drawn_ >= 0 && (drawn_ != model_->currentChapterIndex() ||
+                        viewer_->page().html != model_->preparedChapter(model_->currentChapterIndex())))
+      showChapter();
+  });
   connect(viewer_, &HtmlViewer::highlightDeleted, model_, &EpubBookModel::dropHighlight);
 }
 

@@ -34,9 +34,17 @@ bool isChapterName(const QString &name) {
 
 }  // namespace
 
+QStringList chapterNames(const QStringList &fileNames) {
+  QStringList names;
+  for (const QString &name : fileNames)
+    if (isChapterName(name)) names << name;
+  // QString's own order compares UTF-16 code units, digits as characters.
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 Chapters chapters(const EpubContent &content) {
-  // The map is ordered by QString's own comparison: UTF-16 code units, digits
-  // as characters.
+  // The map is in QString's own order already.
   Chapters out;
   for (auto it = content.html.cbegin(); it != content.html.cend(); ++it) {
     if (!isChapterName(it->fileName)) continue;
@@ -69,9 +77,10 @@ QString prepareChapter(const QString &raw) {
   return removeAllPTags(removeNbsp(spans)).trimmed();
 }
 
-QString stripTags(QStringView raw) {
-  QString out;
-  out.reserve(raw.size());
+namespace {
+// Strips into `out`, which keeps its room from one chapter to the next.
+void stripTagsInto(QStringView raw, QString &out) {
+  out.resize(0);
   qsizetype i = 0;
   const qsizetype n = raw.size();
   while (i < n) {
@@ -85,14 +94,22 @@ QString stripTags(QStringView raw) {
     out.append(raw.mid(i, open - i));
     i = close + 1;
   }
+}
+}  // namespace
+
+QString stripTags(QStringView raw) {
+  QString out;
+  out.reserve(raw.size());
+  stripTagsInto(raw, out);
   return out;
 }
 
 QList<SearchResult> searchInBook(const QStringList &chapters, const QString &text, int firstIndex) {
   QList<SearchResult> results;
   if (text.isEmpty()) return results;
+  QString stripped;
   for (qsizetype i = 0; i < chapters.size(); ++i) {
-    const QString stripped = stripTags(chapters.at(i));
+    stripTagsInto(chapters.at(i), stripped);
     // Case folding keeps every length, so the match lies where it was found.
     const qsizetype at = stripped.indexOf(text, 0, Qt::CaseInsensitive);
     if (at < 0) continue;

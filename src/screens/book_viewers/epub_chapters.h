@@ -26,6 +26,7 @@ struct SearchResult {
 // other client: the content files sorted by name as plain text (so "ch10"
 // comes before "ch2"), without the files whose names contain "cover" or
 // "book_toc" (letter case counts).
+QStringList chapterNames(const QStringList &fileNames);
 struct Chapters {
   QStringList names;
   QStringList texts;
