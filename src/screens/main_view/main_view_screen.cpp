@@ -12,6 +12,7 @@
 #include "screens/auth/cubit/auth_cubit.h"
 #include "screens/dashboard/cubit/dashboard_cubit.h"
 #include "screens/main_view/mobile_bars.h"
+#include "screens/main_view/search_view.h"
 #include "screens/main_view/shell_header.h"
 #include "screens/main_view/shell_widgets.h"
 #include "screens/main_view/update_check.h"
@@ -327,6 +328,10 @@ void MainViewScreen::handleMobileNavigation_(int index) {
   rebuild_();
 }
 
+void MainViewScreen::back() {
+  if (Router *r = Router::instance()) goBack(*r);
+}
+
 void MainViewScreen::goBack(Router &router) {
   const QList<RouteMatch> &stack = router.stack();
   if (stack.isEmpty()) {
@@ -421,11 +426,6 @@ std::optional<LanguageModel> MainViewScreen::getUserLang(const QList<LanguageMod
 }
 
 void MainViewScreen::setLanguage(const LanguageModel &language) {
-  auto &prefs = SharedPreferencesManager::instance();
-  prefs.saveString(QStringLiteral("lang_id"), language.id.value_or(QString()));
-  prefs.saveString(QStringLiteral("lang"), language.short_.value_or(QString()));
-  prefs.saveString(QStringLiteral("dir"), language.direction.value_or(QString()));
-
   static const QHash<QString, AppLocale> locales{
       {QStringLiteral("fa"), {QStringLiteral("fa"), QStringLiteral("IR")}},
       {QStringLiteral("en"), {QStringLiteral("en"), QStringLiteral("US")}},
@@ -437,8 +437,17 @@ void MainViewScreen::setLanguage(const LanguageModel &language) {
       {QStringLiteral("pa"), {QStringLiteral("pa"), QStringLiteral("PA")}},
   };
   const auto it = locales.constFind(language.short_.value_or(QString()));
-  if (it != locales.constEnd() && !Localization::instance().setLocale(*it))
+  if (it != locales.constEnd() && !Localization::instance().setLocale(*it)) {
+    // The translations could not be loaded: the language shown stays, and
+    // so do the stored choice and the page.
     qWarning() << "Shell: cannot switch to" << it->name() << Localization::instance().error();
+    MessageService::errorMsg(this, loc::t("an_error_occurred"));
+    return;
+  }
+  auto &prefs = SharedPreferencesManager::instance();
+  prefs.saveString(QStringLiteral("lang_id"), language.id.value_or(QString()));
+  prefs.saveString(QStringLiteral("lang"), language.short_.value_or(QString()));
+  prefs.saveString(QStringLiteral("dir"), language.direction.value_or(QString()));
 
   selectedLanguage = language;
   rebuild_();
@@ -477,10 +486,7 @@ void MainViewScreen::searchModal_() {
   o.alignment = Qt::AlignBottom | Qt::AlignHCenter;
   o.transparentBackground = true;
   o.radius = 20;
-  // SearchView (the quick-search issue) takes this place with initialText.
-  overlay->showDialog(placeholderCard(QStringLiteral("SearchView"), {{QStringLiteral("initialText"), searchController}},
-                                      QSize(640, 420)),
-                      o);
+  overlay->showDialog(new SearchView(searchController), o);
 }
 
 void MainViewScreen::modalBottomSheetMenu_() {
@@ -488,7 +494,7 @@ void MainViewScreen::modalBottomSheetMenu_() {
   if (!overlay) return;
   SheetOptions o;
   o.maxHeightFraction = 0.9;
-  QWidget *panel = placeholderCard(QStringLiteral("SearchView"), {{QStringLiteral("initialText"), searchController}}, {});
+  QWidget *panel = new SearchView(searchController);
   if (QWidget *w = window()) panel->setMinimumHeight(int(w->height() * 0.9));
   overlay->showBottomSheet(panel, o);
 }
