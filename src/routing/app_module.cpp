@@ -44,7 +44,9 @@ Builder readerRoute(ScreenFactories::Reader factory, bool needsFile) {
   return [factory, needsFile](const RouteContext &ctx) -> QWidget * {
     const QVariant file = ctx.args.value(QStringLiteral("filePath"));
     const QVariant book = ctx.args.value(QStringLiteral("bookId"));
-    if (!factory || !isText(book) || (needsFile && !isText(file))) return handler();
+    // The text routes want "textFilePath" as a text, though they read the store.
+    const QVariant script = ctx.args.value(QStringLiteral("textFilePath"));
+    if (!factory || !isText(book) || (needsFile ? !isText(file) : !isText(script))) return handler();
     ReaderArgs a;
     a.filePath = isText(file) ? file.toString() : QString();
     a.bookId = book.toString();

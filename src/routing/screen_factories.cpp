@@ -5,6 +5,7 @@
 #include "screens/auth/login_screen.h"
 #include "screens/auth/register_screen.h"
 #include "screens/auth/welcome_screen.h"
+#include "screens/book_viewers/text_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/main_view/main_view_screen.h"
 
@@ -41,7 +42,7 @@ ScreenFactories ScreenFactories::defaults() {
   f.epubViewer = reader("EpubViewerScreen", "/epubViewer");
   f.pdfViewer = reader("PDFViewer2Page", "/pdfViewer");
   f.pdfViewer2 = reader("PDFViewerPage", "/pdfViewer2");
-  f.txtViewer = reader("TextViewerScreen", "/txtViewer");
+  f.txtViewer = [](const ReaderArgs &a) { return new TextViewerScreen(a.bookId, a.data); };
   f.sampleText = reader("SampleTextScreen", "/txtViewer/sample");
   f.samplePdf = reader("SamplePDFViewerPage", "/pdfViewer/sample");
   f.sampleEpub = reader("SampleEpubScreen", "/epubViewer/sample");

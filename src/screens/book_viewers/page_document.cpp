@@ -10,6 +10,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
@@ -78,6 +79,11 @@ double PageDocument::availableWidth() const {
 void PageDocument::build() {
   doc_->setUndoRedoEnabled(false);
   doc_->setDocumentMargin(kPadding);
+  if (settings_.bottomSpace > 0) {
+    QTextFrameFormat frame = doc_->rootFrame()->frameFormat();
+    frame.setBottomMargin(kPadding + settings_.bottomSpace);
+    doc_->rootFrame()->setFrameFormat(frame);
+  }
   doc_->setDefaultFont(base_);
 
   // Lines are exactly the font size times the line height, as the reader

@@ -23,6 +23,9 @@ struct PageSettings {
   double lineHeight = 1.5;                      // factor of the font size
   QColor textColor = Qt::black;
   QColor backgroundColor = Qt::white;
+  // Empty room after the page's end, so its last lines scroll clear of a bar
+  // drawn over the bottom of the page.
+  int bottomSpace = 0;
   bool operator==(const PageSettings &) const = default;
 };
 

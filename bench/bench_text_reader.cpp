@@ -1,0 +1,299 @@
+// The text reader over a 2,000-page synthetic book: opening to the first
+// drawn page, a page turn (database read, model, layout, paint) to a page not
+// read before, an in-book search over every page with its results listed,
+// and, end to end against the local test store on loopback, from the tap on
+// the read button of a bought book not yet downloaded to its first drawn page
+// (download, import, open).
+#include "core/fonts.h"
+#include "core/injector.h"
+#include "core/localization.h"
+#include "core/router.h"
+#include "core/router_view.h"
+#include "routing/app_module.h"
+#include "screens/book_viewers/html_viewer.h"
+#include "screens/book_viewers/reader_chrome/reader_chrome.h"
+#include "screens/book_viewers/reader_chrome/reader_sync.h"
+#include "screens/book_viewers/reader_chrome/side_drawer.h"
+#include "screens/book_viewers/text_screen.h"
+#include "screens/main_view/cubit/theme_cubit.h"
+#include "services/book_database.h"
+#include "utils/book_archive.h"
+#include "utils/shared_preferences_manager.h"
+#include "widgets/file_downloader.h"
+
+#ifdef LORVENDA_HAS_STORE
+#include "book_generator.h"
+#include "local_store.h"
+#endif
+
+#include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QListView>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+constexpr int kPages = 2000;
+const QString kKey = QStringLiteral("2001");
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+bool waitUntil(const std::function<bool()> &done, int ms = 20000) {
+  QDeadlineTimer deadline(ms);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+  }
+  return true;
+}
+
+double ms(const QElapsedTimer &t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
+
+QVariantMap documentMap() {
+  return {{QStringLiteral("id"), kKey},
+          {QStringLiteral("web_id"), kKey + QStringLiteral("-bench-book")},
+          {QStringLiteral("title"), QStringLiteral("کتاب آزمایشی")},
+          {QStringLiteral("file_type"), 1}};
+}
+
+#ifdef LORVENDA_HAS_STORE
+bookgen::TextBookOptions bookOptions() {
+  bookgen::TextBookOptions o;
+  o.bookKey = kKey;
+  o.pages = kPages;
+  o.pageChars = 1050;
+  return o;
+}
+
+// The local test store on a thread of its own, so its work is not counted
+// as the reader's; the bought book's archive is the 2,000-page one.
+class StoreThread {
+public:
+  LocalStore *start(QByteArray archive) {
+    context_.moveToThread(&thread_);
+    thread_.start();
+    QMetaObject::invokeMethod(
+        &context_,
+        [this, archive] {
+          store_ = new LocalStore;
+          if (!store_->listen()) {
+            delete store_;
+            store_ = nullptr;
+            return;
+          }
+          store_->route("GET", QStringLiteral("/v2/documents/:id/download"), [archive](const StoreRequest &) {
+            return StoreReply::bytes(archive, "application/zip");
+          });
+        },
+        Qt::BlockingQueuedConnection);
+    return store_;
+  }
+  ~StoreThread() {
+    if (thread_.isRunning()) {
+      QMetaObject::invokeMethod(&context_, [this] { delete store_; }, Qt::BlockingQueuedConnection);
+      thread_.quit();
+      thread_.wait();
+    }
+  }
+
+private:
+  QThread thread_;
+  QObject context_;
+  LocalStore *store_ = nullptr;
+};
+#endif
+}  // namespace
+
+int main(int argc, char **argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("LORVENDA_NO_KEYRING", "1");
+  QApplication app(argc, argv);
+  QStandardPaths::setTestModeEnabled(true);
+#ifndef LORVENDA_HAS_STORE
+  std::printf("bench_text_reader: built without the book generator; nothing measured\n");
+  return 0;
+#else
+  QTemporaryDir dir;
+  const QString dataDir = dir.filePath(QStringLiteral("data"));
+  QDir().mkpath(dataDir);
+  qputenv("LORVENDA_DATA_DIR", dataDir.toUtf8());
+  qputenv("TMPDIR", dir.filePath(QStringLiteral("tmp")).toUtf8());
+  QDir().mkpath(dir.filePath(QStringLiteral("tmp")));
+  fonts::registerAll();
+  lightTheme().applyTheme(app);
+  QCoro::waitFor(SharedPreferencesManager::instance().init(dataDir));
+  Localization::instance().init();
+  // Nothing to synchronise with here: the figures are the reader's own.
+  reader_sync::setRunner([](BookDatabase *) -> QCoro::Task<void> { co_return; });
+
+  const QByteArray script = bookgen::textBook(bookOptions()).script;
+  const QString scriptPath = dir.filePath(QStringLiteral("book.txt"));
+  {
+    QFile f(scriptPath);
+    f.open(QIODevice::WriteOnly);
+    f.write(script);
+  }
+  BookDatabase db(dir.filePath(QStringLiteral("reader.db")));
+  QCoro::waitFor(db.database());
+  if (!QCoro::waitFor(bookarchive::importText(db, nullptr, scriptPath, kKey, documentMap()))) {
+    std::fprintf(stderr, "bench_text_reader: the import failed\n");
+    return 1;
+  }
+  QCoro::waitFor(db.insertOrUpdateBook(kKey, 1000));
+
+  QWidget window;
+  window.resize(1280, 800);
+  window.show();
+  QCoreApplication::processEvents();
+
+  // Opening: from the screen's creation to its first page painted.
+  std::vector<double> open;
+  for (int i = 0; i < 9; ++i) {
+    QElapsedTimer t;
+    t.start();
+    auto *screen = new TextViewerScreen(kKey, documentMap(), &db, &window);
+    screen->setGeometry(window.rect());
+    screen->show();
+    if (!waitUntil([&] { return screen->isPageShown(); })) {
+      std::fprintf(stderr, "bench_text_reader: the book did not open\n");
+      return 1;
+    }
+    window.repaint();
+    open.push_back(ms(t));
+    delete screen;
+    db.drain();
+    QCoreApplication::processEvents();
+  }
+
+  // Turns to pages not read before, and the search.
+  auto *screen = new TextViewerScreen(kKey, documentMap(), &db, &window);
+  screen->setGeometry(window.rect());
+  screen->show();
+  waitUntil([&] { return screen->isPageShown(); });
+  db.drain();
+  QCoreApplication::processEvents();
+  std::vector<double> turns;
+  QRandomGenerator rng(7);
+  for (int i = 0; i < 60; ++i) {
+    int page = 1 + static_cast<int>(rng.bounded(kPages));
+    while (screen->pageCache().contains(page) || screen->highlightCache().contains(page))
+      page = 1 + static_cast<int>(rng.bounded(kPages));
+    QElapsedTimer t;
+    t.start();
+    screen->goToPage(page);
+    if (!waitUntil([&] { return screen->currentPageNumber() == page && screen->isPageShown(); })) {
+      std::fprintf(stderr, "bench_text_reader: page %d was not shown\n", page);
+      return 1;
+    }
+    window.repaint();
+    turns.push_back(ms(t));
+    db.drain();
+  }
+  // Next-page turns, read ahead as the reader does.
+  std::vector<double> nextTurns;
+  screen->goToPage(500);
+  waitUntil([&] { return screen->currentPageNumber() == 500 && screen->isPageShown(); });
+  for (int i = 0; i < 40; ++i) {
+    const int target = screen->currentPageNumber() + 1;
+    db.drain();
+    QCoreApplication::processEvents();
+    QElapsedTimer t;
+    t.start();
+    screen->goToNextPage();
+    waitUntil([&] { return screen->currentPageNumber() == target && screen->isPageShown(); });
+    window.repaint();
+    nextTurns.push_back(ms(t));
+  }
+
+  std::vector<double> search;
+  int hits = 0;
+  for (int i = 0; i < 7; ++i) {
+    screen->chrome()->openSearchDrawer();
+    screen->chrome()->searchDrawer()->clickClose();
+    db.drain();
+    QCoreApplication::processEvents();
+    QElapsedTimer t;
+    t.start();
+    screen->handleSearch(QStringLiteral("باران"));
+    waitUntil([&] { return screen->searchHitCount() > 0; });
+    window.repaint();
+    search.push_back(ms(t));
+    hits = screen->searchHitCount();
+  }
+  delete screen;
+  db.drain();
+
+  // End to end: the read button of a bought book, the store on loopback.
+  StoreThread storeThread;
+  LocalStore *store = storeThread.start(bookgen::textBookArchive(bookOptions()));
+  if (!store) {
+    std::fprintf(stderr, "bench_text_reader: the local test store cannot listen\n");
+    return 1;
+  }
+  qputenv("LORVENDA_API_BASE", store->baseUrl().toUtf8());
+  auto &prefs = SharedPreferencesManager::instance();
+  prefs.setString(QStringLiteral("token"), LocalStore::demoToken());
+  prefs.setString(QStringLiteral("user"), QString::fromUtf8(QJsonDocument(store->fixture(QStringLiteral("user")).toObject())
+                                                                .toJson(QJsonDocument::Compact)));
+  RouterView::setAnimationsEnabled(false);
+  Injector injector;
+  const AppModule module(ScreenFactories::defaults());
+  module.binds(injector);
+  Router router;
+  router.setRoutes(module.routes());
+  QWidget appWindow;
+  appWindow.resize(1280, 800);
+  auto *view = new RouterView(&router, &appWindow);
+  view->resize(appWindow.size());
+  appWindow.show();
+  BookDatabase *shared = QCoro::waitFor(BookDatabase::getInstance());
+  std::vector<double> firstOpen;
+  for (int i = 0; i < 5; ++i) {
+    QCoro::waitFor(router.pushAndRemoveAll(QStringLiteral("/")));
+    QCoro::waitFor(shared->flushDatabase());
+    QFile::remove(QDir(dataDir).filePath(kKey + QStringLiteral(".zip")));
+    auto *downloader = DynamicFileDownloader::forDocument(documentMap(), false, new QWidget, false, &appWindow);
+    downloader->resize(120, 40);
+    downloader->show();
+    QCoreApplication::processEvents();
+    QElapsedTimer t;
+    t.start();
+    QMetaObject::invokeMethod(downloader, [downloader] { downloader->downloadOrOpenFile(); }, Qt::DirectConnection);
+    const bool shown = waitUntil([&] {
+      auto *reader = qobject_cast<TextViewerScreen *>(view->currentPage());
+      return reader && reader->isPageShown();
+    });
+    if (!shown) {
+      std::fprintf(stderr, "bench_text_reader: the bought book did not open end to end\n");
+      return 1;
+    }
+    appWindow.repaint();
+    firstOpen.push_back(ms(t));
+    shared->drain();
+    delete downloader;
+    QCoreApplication::processEvents();
+  }
+
+  std::printf("BENCH reader_open_ms %.1f ms\n", median(open));
+  std::printf("BENCH page_turn_ms %.2f ms\n", median(turns));
+  std::printf("BENCH page_turn_next_ms %.2f ms\n", median(nextTurns));
+  std::printf("BENCH book_search_ms %.1f ms\n", median(search));
+  std::printf("BENCH book_search_hits %d results\n", hits);
+  std::printf("BENCH book_first_open_ms %.1f ms\n", median(firstOpen));
+  return 0;
+#endif
+}

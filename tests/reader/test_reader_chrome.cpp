@@ -1,0 +1,345 @@
+// The chrome around the text reader's page: settings and themes, bookmarks,
+// the go-to box, full screen and the app bar.
+#include "common/test_registry.h"
+#include "reader/text_reader_fixture.h"
+#include "utils/shared_preferences_manager.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+using textreader::Fixture;
+
+namespace {
+QList<int> range(int from, int to) {
+  QList<int> out;
+  for (int i = from; i <= to; ++i) out << i;
+  return out;
+}
+
+SettingsSheet *openSettings(Fixture &f) {
+  QTest::mouseClick(f.chrome()->appBar()->actionButton(ReaderAction::Settings), Qt::LeftButton);
+  return qobject_cast<SettingsSheet *>(f.topSheet());
+}
+
+auto &prefs() { return SharedPreferencesManager::instance(); }
+}  // namespace
+
+class TestReaderChrome : public QObject {
+  Q_OBJECT
+private Q_SLOTS:
+  // A book without stored settings reads in day, "sans", 18 and 1.5.
+  void settingsDefaults() {
+    Fixture f;
+    f.addBook(range(1, 5), std::optional<int>(1));
+    TextViewerScreen *s = f.open();
+    const PageSettings shown = s->viewer()->settings();
+    QCOMPARE(shown.fontFamily, QStringLiteral("sans"));
+    QCOMPARE(shown.fontSize, 18.0);
+    QCOMPARE(shown.lineHeight, 1.5);
+    QCOMPARE(shown.backgroundColor, QColor(Qt::white));
+    QCOMPARE(shown.textColor, QColor(Qt::black));
+  }
+
+  // Every change in the sheet reaches the page and the store at once, under
+  // the book's own key; reopening shows it; another book keeps its own.
+  void settingsPersistPerBook() {
+    Fixture f;
+    f.addBook(range(1, 5), std::optional<int>(2));
+    f.addBook(range(1, 5), std::optional<int>(1), QStringLiteral("77"));
+    TextViewerScreen *s = f.open();
+    SettingsSheet *sheet = openSettings(f);
+    QVERIFY(sheet);
+    QTest::mouseClick(sheet->themeButton(ThemeMode::night), Qt::LeftButton);
+    QTest::mouseClick(sheet->fontSizePlus(), Qt::LeftButton);
+    QTest::mouseClick(sheet->fontSizePlus(), Qt::LeftButton);
+    QTest::mouseClick(sheet->lineHeightPlus(), Qt::LeftButton);
+    sheet->fontBox()->setCurrentIndex(sheet->fontBox()->findData(QStringLiteral("nazanin")));
+    Q_EMIT sheet->fontBox()->activated(sheet->fontBox()->currentIndex());
+    QCOMPARE(sheet->fontSizeLabel()->text(), QStringLiteral("20.0"));
+    QCOMPARE(sheet->lineHeightLabel()->text(), QStringLiteral("1.6"));
+
+    const PageSettings shown = s->viewer()->settings();
+    QCOMPARE(shown.backgroundColor, QColor(Qt::black));
+    QCOMPARE(shown.textColor, QColor(0xFF8F7F5E));
+    QCOMPARE(shown.fontSize, 20.0);
+    QCOMPARE(shown.lineHeight, 1.6);
+    QCOMPARE(shown.fontFamily, QStringLiteral("nazanin"));
+    QCOMPARE(s->chrome()->bottomBar()->previousButton()->styleSheet().contains(QStringLiteral("#ff8f7f5e")), true);
+    QCOMPARE(prefs().getInt(QStringLiteral("12-themeMode")), std::optional<qint64>(1));
+    QCOMPARE(prefs().getDouble(QStringLiteral("12-fontSize")), std::optional<double>(20));
+    QCOMPARE(prefs().getDouble(QStringLiteral("12-lineHeight")), std::optional<double>(1.6));
+    QCOMPARE(prefs().getString(QStringLiteral("12-fontFamily")), std::optional<QString>(QStringLiteral("nazanin")));
+    QCOMPARE(s->currentPageNumber(), 2);
+    f.closeSheets();
+
+    TextViewerScreen *other = f.open(QStringLiteral("77"));
+    QCOMPARE(other->viewer()->settings().backgroundColor, QColor(Qt::white));
+    QCOMPARE(other->viewer()->settings().fontSize, 18.0);
+    TextViewerScreen *again = f.open();
+    QCOMPARE(again->viewer()->settings().fontFamily, QStringLiteral("nazanin"));
+    QCOMPARE(again->viewer()->settings().lineHeight, 1.6);
+    QCOMPARE(again->viewer()->settings().textColor, QColor(0xFF8F7F5E));
+  }
+
+  void sepiaTheme() {
+    Fixture f;
+    f.addBook(range(1, 3), std::optional<int>(1));
+    prefs().setInt(QStringLiteral("12-themeMode"), 2);
+    TextViewerScreen *s = f.open();
+    QCOMPARE(s->viewer()->settings().backgroundColor, QColor(0xFFF5E6C4));
+    QCOMPARE(s->viewer()->settings().textColor, QColor(Qt::black));
+  }
+
+  void steppers_data() {
+    QTest::addColumn<double>("size");
+    QTest::addColumn<double>("line");
+    QTest::addColumn<bool>("sizeMinus");
+    QTest::addColumn<bool>("sizePlus");
+    QTest::addColumn<bool>("lineMinus");
+    QTest::addColumn<bool>("linePlus");
+    QTest::newRow("smallest") << 10.0 << 1.0 << false << true << false << true;
+    QTest::newRow("largest") << 32.0 << 4.0 << true << false << true << false;
+    QTest::newRow("between") << 18.0 << 1.5 << true << true << true << true;
+  }
+  void steppers() {
+    QFETCH(double, size);
+    QFETCH(double, line);
+    QFETCH(bool, sizeMinus);
+    QFETCH(bool, sizePlus);
+    QFETCH(bool, lineMinus);
+    QFETCH(bool, linePlus);
+    ReaderSettings settings;
+    settings.fontSize = size;
+    settings.lineHeight = line;
+    SettingsSheet sheet(settings, reader_fonts::fullReaders(), true);
+    QCOMPARE(sheet.fontSizeMinus()->isEnabled(), sizeMinus);
+    QCOMPARE(sheet.fontSizePlus()->isEnabled(), sizePlus);
+    QCOMPARE(sheet.lineHeightMinus()->isEnabled(), lineMinus);
+    QCOMPARE(sheet.lineHeightPlus()->isEnabled(), linePlus);
+  }
+
+  // The line height keeps one decimal: 1.5 up four times, 1.1 down to 1.0.
+  void lineHeightSteps() {
+    ReaderSettings settings;
+    SettingsSheet sheet(settings, reader_fonts::fullReaders(), true);
+    QStringList shown;
+    for (int i = 0; i < 4; ++i) {
+      sheet.lineHeightPlus()->click();
+      shown << sheet.lineHeightLabel()->text();
+    }
+    QCOMPARE(shown, QStringList({"1.6", "1.7", "1.8", "1.9"}));
+    QCOMPARE(sheet.settings().lineHeight, 1.9);
+    settings.lineHeight = 1.1;
+    SettingsSheet low(settings, reader_fonts::fullReaders(), true);
+    low.lineHeightMinus()->click();
+    QCOMPARE(low.settings().lineHeight, 1.0);
+    QVERIFY(!low.lineHeightMinus()->isEnabled());
+    QCOMPARE(low.fontBox()->count(), 7);
+  }
+
+  void storedValuesOutOfRange_data() {
+    QTest::addColumn<QVariant>("theme");
+    QTest::addColumn<QVariant>("size");
+    QTest::addColumn<QVariant>("line");
+    QTest::addColumn<QVariant>("family");
+    QTest::addColumn<int>("themeIndex");
+    QTest::addColumn<double>("expectedSize");
+    QTest::addColumn<double>("expectedLine");
+    QTest::addColumn<QString>("expectedFamily");
+    QTest::newRow("beyond the ranges") << QVariant(7) << QVariant(99.0) << QVariant(0.2) << QVariant("comic")
+                                       << 2 << 32.0 << 1.0 << "sans";
+    QTest::newRow("wrong kinds") << QVariant("night") << QVariant("big") << QVariant("x") << QVariant(3)
+                                 << 0 << 18.0 << 1.5 << "sans";
+    QTest::newRow("negative theme, many decimals") << QVariant(-1) << QVariant(17.6) << QVariant(2.349)
+                                                   << QVariant("badr") << 0 << 18.0 << 2.3 << "badr";
+  }
+  // What no reader writes reads as the nearest allowed value or the default.
+  void storedValuesOutOfRange() {
+    QFETCH(QVariant, theme);
+    QFETCH(QVariant, size);
+    QFETCH(QVariant, line);
+    QFETCH(QVariant, family);
+    QFETCH(int, themeIndex);
+    QFETCH(double, expectedSize);
+    QFETCH(double, expectedLine);
+    QFETCH(QString, expectedFamily);
+    testenv::Environment env;
+    auto put = [](const char *suffix, const QVariant &v) {
+      const QString key = QStringLiteral("5") + QLatin1String(suffix);
+      if (v.typeId() == QMetaType::QString)
+        prefs().setString(key, v.toString());
+      else if (v.typeId() == QMetaType::Int)
+        prefs().setInt(key, v.toInt());
+      else
+        prefs().setDouble(key, v.toDouble());
+    };
+    put("-themeMode", theme);
+    put("-fontSize", size);
+    put("-lineHeight", line);
+    put("-fontFamily", family);
+    const ReaderSettings s = ReaderSettings::load(QStringLiteral("5"), reader_fonts::fullReaders());
+    QCOMPARE(static_cast<int>(s.theme), themeIndex);
+    QCOMPARE(s.fontSize, expectedSize);
+    QCOMPARE(s.lineHeight, expectedLine);
+    QCOMPARE(s.fontFamily, expectedFamily);
+  }
+
+  // Bookmarks: the toggle adds and removes the page shown, the sheet lists
+  // them and jumps; twice on one page leaves no row.
+  void bookmarks() {
+    Fixture f;
+    f.addBook(range(1, 20), std::optional<int>(12));
+    TextViewerScreen *s = f.open();
+    BookmarkToggle *toggle = s->chrome()->bookmarkToggle();
+    QVERIFY(toggle->isVisible());
+    QVERIFY(!toggle->isBookmarked());
+    QTest::mouseClick(s->chrome()->appBar()->actionButton(ReaderAction::Bookmarks), Qt::LeftButton);
+    auto *empty = qobject_cast<BookmarksSheet *>(f.topSheet());
+    QVERIFY(empty);
+    QVERIFY(empty->rows().isEmpty());
+    f.closeSheets();
+
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    f.waitForIdle();
+    QVERIFY(toggle->isBookmarked());
+    QCOMPARE(s->chrome()->bookmarkedPages(), QList<int>({12}));
+    QCOMPARE(f.db.rows(QStringLiteral("SELECT bookId, page FROM bookmarks")).size(), 1);
+    QCoro::waitFor(s->goToPage(3));
+    QVERIFY(!toggle->isBookmarked());
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    f.waitForIdle();
+
+    QTest::mouseClick(s->chrome()->appBar()->actionButton(ReaderAction::Bookmarks), Qt::LeftButton);
+    auto *sheet = qobject_cast<BookmarksSheet *>(f.topSheet());
+    QVERIFY(sheet);
+    QCOMPARE(sheet->rows().size(), 2);
+    QCOMPARE(sheet->rows().at(0)->text(), QStringLiteral("Page 12"));
+    QCOMPARE(sheet->rows().at(1)->text(), QStringLiteral("Page 3"));
+    QTest::mouseClick(sheet->rows().at(0), Qt::LeftButton);
+    QVERIFY(f.waitForPage(12));
+    QVERIFY(!f.overlay()->topDialog());
+    QVERIFY(toggle->isBookmarked());
+
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    f.waitForIdle();
+    QCOMPARE(f.db.count(QStringLiteral("bookmarks")), 1);
+    QCOMPARE(s->chrome()->bookmarkedPages(), QList<int>({3}));
+    // Read back from the table when the book opens again.
+    TextViewerScreen *again = f.open();
+    QCOMPARE(again->chrome()->bookmarkedPages(), QList<int>({3}));
+  }
+
+  void goToBox_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("page");
+    QTest::newRow("a stored page") << "25" << 25;
+    QTest::newRow("blanks around") << "  25 " << 25;
+    QTest::newRow("Persian digits") << "۲۵" << 25;
+    QTest::newRow("Arabic-Indic digits") << "٢٥" << 25;
+    QTest::newRow("zero") << "0" << 10;
+    QTest::newRow("not stored") << "45" << 10;
+    QTest::newRow("letters") << "abc" << 10;
+    QTest::newRow("a fraction") << "2.5" << 10;
+    QTest::newRow("negative") << "-3" << 10;
+    QTest::newRow("empty") << "" << 10;
+    QTest::newRow("too large for a number") << "99999999999999999999" << 10;
+  }
+  // The button reads the text as a whole number and jumps to a stored page;
+  // anything else moves nothing; the box closes either way.
+  void goToBox() {
+    QFETCH(QString, typed);
+    QFETCH(int, page);
+    Fixture f;
+    f.addBook(range(1, 30), std::optional<int>(10));
+    TextViewerScreen *s = f.open();
+    QTest::mouseClick(s->chrome()->bottomBar()->pageBox(), Qt::LeftButton);
+    GoToBox *box = s->chrome()->goToBox();
+    QVERIFY(box->isVisible());
+    box->field()->setText(typed);
+    QTest::mouseClick(box->goButton(), Qt::LeftButton);
+    f.waitForIdle();
+    QCOMPARE(s->currentPageNumber(), page);
+    QVERIFY(!box->isVisible());
+    QVERIFY(!s->chrome()->isTextFieldShown());
+  }
+
+  // Enter submits too; the text stays for the next opening; a tap on the
+  // bar's free area toggles the box; full screen hides it with the bar.
+  void goToBoxKeepsItsText() {
+    Fixture f;
+    f.addBook(range(1, 60), std::optional<int>(10));
+    TextViewerScreen *s = f.open();
+    ReaderBottomBar *bar = s->chrome()->bottomBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(4, bar->height() - 4));
+    GoToBox *box = s->chrome()->goToBox();
+    QVERIFY(box->isVisible());
+    // Above the bar: its top 25 above the bar's top.
+    QCOMPARE(box->mapTo(s->chrome(), QPoint(0, 0)).y(), bar->mapTo(s->chrome(), QPoint(0, 0)).y() - 25);
+    QTest::keyClicks(box->field(), QStringLiteral("40"));
+    QTest::mouseClick(bar->pageBox(), Qt::LeftButton);
+    QVERIFY(!box->isVisible());
+    QTest::mouseClick(bar->pageBox(), Qt::LeftButton);
+    QCOMPARE(box->field()->text(), QStringLiteral("40"));
+
+    QTest::mouseDClick(s->viewer()->textView()->viewport(), Qt::LeftButton);
+    QVERIFY(s->chrome()->isFullscreen());
+    QVERIFY(!box->isVisible());
+    QVERIFY(s->chrome()->isTextFieldShown());
+    QTest::mouseDClick(s->viewer()->textView()->viewport(), Qt::LeftButton);
+    QVERIFY(box->isVisible());
+
+    QTest::keyClick(box->field(), Qt::Key_Return);
+    QVERIFY(f.waitForPage(40));
+    QVERIFY(!box->isVisible());
+  }
+
+  // Full screen keeps the page, the side tabs and the bookmark toggle; the
+  // app bar, the bottom bar and the drawers go.
+  void fullScreen() {
+    Fixture f;
+    f.addBook(range(1, 30), std::optional<int>(10));
+    TextViewerScreen *s = f.open();
+    ReaderChrome *c = s->chrome();
+    QVERIFY(c->appBar()->isVisible());
+    QTest::mouseDClick(s->viewer()->textView()->viewport(), Qt::LeftButton);
+    QVERIFY(c->isFullscreen());
+    QVERIFY(!c->appBar()->isVisible());
+    QVERIFY(!c->bottomBar()->isVisible());
+    QVERIFY(c->previousTab()->isVisible());
+    QVERIFY(c->nextTab()->isVisible());
+    QVERIFY(c->bookmarkToggle()->isVisible());
+    c->openSearchDrawer();
+    QVERIFY(!c->isSearchDrawerOpen());
+    QTest::mouseClick(c->nextTab(), Qt::LeftButton);
+    QVERIFY(f.waitForPage(11));
+    QTest::mouseClick(c->bookmarkToggle(), Qt::LeftButton);
+    f.waitForIdle();
+    QCOMPARE(c->bookmarkedPages(), QList<int>({11}));
+    QTest::mouseDClick(s->viewer()->textView()->viewport(), Qt::LeftButton);
+    QVERIFY(!c->isFullscreen());
+    QVERIFY(c->appBar()->isVisible());
+    QVERIFY(c->bottomBar()->isVisible());
+  }
+
+  // The app bar: the book's title and, in order, search, settings,
+  // bookmarks, contents and back (highlights join with their list).
+  void appBar() {
+    Fixture f;
+    f.addBook(range(1, 3), std::optional<int>(1));
+    TextViewerScreen *s = f.open();
+    ReaderAppBar *bar = s->chrome()->appBar();
+    QCOMPARE(bar->title(), QStringLiteral("A Book"));
+    QStringList labels;
+    for (QToolButton *b : bar->findChildren<QToolButton *>(QRegularExpression(QStringLiteral("^readerAction_"))))
+      labels << b->text();
+    QCOMPARE(labels, QStringList({"Search", "Settings", "Bookmarks", "Contents", "Back"}));
+    QTest::mouseClick(bar->actionButton(ReaderAction::Search), Qt::LeftButton);
+    QVERIFY(s->chrome()->isSearchDrawerOpen());
+  }
+};
+
+LORVENDA_TEST(TestReaderChrome)
+#include "test_reader_chrome.moc"

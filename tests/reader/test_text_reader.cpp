@@ -1,0 +1,232 @@
+// The text reader's page model, opening and page turns.
+#include "common/test_registry.h"
+#include "reader/text_reader_fixture.h"
+
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+
+using textreader::Fixture;
+
+namespace {
+QList<int> range(int from, int to) {
+  QList<int> out;
+  for (int i = from; i <= to; ++i) out << i;
+  return out;
+}
+}  // namespace
+
+class TestTextReader : public QObject {
+  Q_OBJECT
+private Q_SLOTS:
+  void startPage_data() {
+    QTest::addColumn<QList<int>>("pages");
+    QTest::addColumn<bool>("hasRow");
+    QTest::addColumn<QVariant>("lastPage");
+    QTest::addColumn<int>("expected");
+    const QList<int> fromFive = range(5, 40);
+    const QList<int> gaps = range(1, 10) + range(20, 30);
+    QTest::newRow("no books row, pages from 5") << fromFive << false << QVariant() << 5;
+    QTest::newRow("row without a position") << fromFive << true << QVariant() << 5;
+    QTest::newRow("stored inside") << fromFive << true << QVariant(17) << 17;
+    QTest::newRow("stored on the last page") << fromFive << true << QVariant(40) << 40;
+    QTest::newRow("stored above the book") << fromFive << true << QVariant(400) << 40;
+    QTest::newRow("stored below the book") << fromFive << true << QVariant(2) << 5;
+    QTest::newRow("stored negative") << fromFive << true << QVariant(-3) << 5;
+    QTest::newRow("gaps, stored in the second run") << gaps << true << QVariant(25) << 25;
+    QTest::newRow("gaps, stored in the gap") << gaps << true << QVariant(15) << 20;
+    QTest::newRow("gaps, no row") << gaps << false << QVariant() << 1;
+  }
+  // The book opens on a stored page: the one kept in its row, else its first;
+  // a kept page the book does not have lands on one it has. The progress
+  // record of the opening carries that page.
+  void startPage() {
+    QFETCH(QList<int>, pages);
+    QFETCH(bool, hasRow);
+    QFETCH(QVariant, lastPage);
+    QFETCH(int, expected);
+    Fixture f;
+    std::optional<std::optional<int>> row;
+    if (hasRow) row = lastPage.isNull() ? std::optional<int>() : std::optional<int>(lastPage.toInt());
+    f.addBook(pages, row);
+    TextViewerScreen *s = f.open();
+    QVERIFY(s->isPageShown());
+    QCOMPARE(s->currentPageNumber(), expected);
+    QCOMPARE(s->pageIndex(), expected - pages.first());
+    QCOMPARE(s->viewer()->page().pageNumber, expected);
+    QVERIFY(s->viewer()->page().html.contains(QStringLiteral("Reading page %1 ").arg(expected)));
+    QCOMPARE(s->firstPageNumber(), pages.first());
+    QCOMPARE(s->lastPageNumber(), pages.last());
+    const QList<DbRow> progress = f.db.rows(QStringLiteral("SELECT * FROM mizTable"));
+    QCOMPARE(progress.size(), 1);
+    QCOMPARE(progress.first().value("page").toInt(), expected);
+    QCOMPARE(progress.first().value("real_id").toString(), textreader::kDocument);
+    QCOMPARE(progress.first().value("uploaded").toInt(), 0);
+  }
+
+  void pageModel() {
+    TextPages p;
+    p.first = 1;
+    p.last = 30;
+    p.available = range(1, 10) + range(20, 30);
+    QCOMPARE(p.itemCount(), 30);
+    QCOMPARE(p.pageOfItem(19), 20);
+    QCOMPARE(p.next(10), std::optional<int>(20));
+    QCOMPARE(p.previous(20), std::optional<int>(10));
+    QCOMPARE(p.next(15), std::optional<int>(20));
+    QCOMPARE(p.previous(15), std::optional<int>(10));
+    QCOMPARE(p.next(30), std::nullopt);
+    QCOMPARE(p.previous(1), std::nullopt);
+    // A page stored twice is passed over once.
+    p.available = {1, 2, 2, 3};
+    QCOMPARE(p.next(2), std::optional<int>(3));
+    QCOMPARE(p.previous(2), std::optional<int>(1));
+  }
+
+  void percentage_data() {
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("percent");
+    QTest::newRow("page 1 of 200") << 1 << 200 << 1 << 0;
+    QTest::newRow("page 100 of 200") << 1 << 200 << 100 << 50;
+    QTest::newRow("page 200 of 200") << 1 << 200 << 200 << 100;
+    QTest::newRow("one page") << 7 << 7 << 7 << 100;
+    QTest::newRow("from 5, page 10 of 14") << 5 << 14 << 10 << 60;
+  }
+  void percentage() {
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(int, current);
+    QFETCH(int, percent);
+    QCOMPARE(readerPercent(current, first, last), percent);
+  }
+
+  void cacheTrimsAround_data() {
+    QTest::addColumn<int>("cached");
+    QTest::addColumn<QList<int>>("left");
+    QTest::newRow("21 pages: the current page and 5 each side") << 21 << range(45, 55);
+    QTest::newRow("20 pages: nothing dropped") << 20 << range(40, 59);
+  }
+  void cacheTrimsAround() {
+    QFETCH(int, cached);
+    QFETCH(QList<int>, left);
+    Fixture f;
+    f.addBook(range(1, 80), std::optional<int>(50));
+    TextViewerScreen *s = f.open();
+    QCOMPARE(s->currentPageNumber(), 50);
+    for (int p = 40; p < 40 + cached; ++p) QVERIFY(!QCoro::waitFor(s->loadPageData(p)).isEmpty());
+    QList<int> keys = s->pageCache().keys();
+    std::sort(keys.begin(), keys.end());
+    QCOMPARE(keys, left);
+    // A trimmed page is read again when asked for; highlights stay cached.
+    if (cached == 21) {
+      QCOMPARE(QCoro::waitFor(s->loadPageData(40)), textreader::pageHtml(40));
+      QVERIFY(s->pageCache().contains(40));
+      QVERIFY(s->highlightCache().contains(50));
+    }
+  }
+
+  // Next and previous step over the gap; at the ends they change nothing
+  // and only say so on the console; the slider on a missing page stays.
+  void turnsPages() {
+    Fixture f;
+    f.addBook(range(1, 10) + range(20, 30), std::optional<int>(9));
+    TextViewerScreen *s = f.open();
+    ReaderBottomBar *bar = s->chrome()->bottomBar();
+    QCOMPARE(bar->slider()->minimum(), 1);
+    QCOMPARE(bar->slider()->maximum(), 30);
+    QCOMPARE(bar->slider()->divisions(), 29);
+    QTest::mouseClick(bar->nextButton(), Qt::LeftButton);
+    QVERIFY(f.waitForPage(10));
+    QTest::mouseClick(bar->nextButton(), Qt::LeftButton);
+    QVERIFY(f.waitForPage(20));
+    QCOMPARE(s->pageIndex(), 19);
+    QVERIFY(bar->pageBox()->text().contains(QStringLiteral("Page 20 از 30")));
+    QVERIFY(bar->pageBox()->text().contains(QStringLiteral("%66")));
+    // Stored at once; the page beyond is read ahead.
+    QCOMPARE(f.db.rows(QStringLiteral("SELECT lastPage FROM books")).first().value("lastPage").toInt(), 20);
+    QCOMPARE(f.db.rows(QStringLiteral("SELECT page FROM mizTable")).first().value("page").toInt(), 20);
+    QVERIFY(s->pageCache().contains(21));
+
+    Q_EMIT bar->slider()->released(15);
+    f.waitForIdle();
+    QCOMPARE(s->currentPageNumber(), 20);
+    Q_EMIT bar->slider()->released(26);
+    QVERIFY(f.waitForPage(26));
+
+    QTest::mouseClick(s->chrome()->previousTab(), Qt::LeftButton);
+    QVERIFY(f.waitForPage(25));
+    QTest::mouseClick(s->chrome()->nextTab(), Qt::LeftButton);
+    QVERIFY(f.waitForPage(26));
+
+    QCoro::waitFor(s->goToPage(30));
+    QTest::ignoreMessage(QtWarningMsg, "هیچ صفحه بعدی موجود نیست.");
+    QCoro::waitFor(s->goToNextPage());
+    QCOMPARE(s->currentPageNumber(), 30);
+    QCoro::waitFor(s->goToPage(1));
+    QTest::ignoreMessage(QtWarningMsg, "هیچ صفحه قبلی موجود نیست.");
+    QCoro::waitFor(s->goToPreviousPage());
+    QCOMPARE(s->currentPageNumber(), 1);
+    QCOMPARE(s->pageIndex(), 0);
+    // A page view report of another item takes one step towards it.
+    s->onPageChange(5);
+    QVERIFY(f.waitForPage(2));
+  }
+
+  // Two quick clicks on next move one page: both aim at the same neighbour.
+  void quickClicksMoveOnePage() {
+    Fixture f;
+    f.addBook(range(1, 30), std::optional<int>(3));
+    TextViewerScreen *s = f.open();
+    s->goToNextPage();
+    s->goToNextPage();
+    QVERIFY(f.waitForPage(4));
+    QTest::qWait(50);
+    QCOMPARE(s->currentPageNumber(), 4);
+  }
+
+  void keyboardTurnsPages() {
+    Fixture f;
+    f.addBook(range(1, 30), std::optional<int>(3));
+    TextViewerScreen *s = f.open();
+    s->viewer()->textView()->setFocus();
+    QTest::keyClick(s->viewer()->textView(), Qt::Key_Left);
+    QVERIFY(f.waitForPage(4));
+    QTest::keyClick(s->viewer()->textView(), Qt::Key_Right);
+    QVERIFY(f.waitForPage(3));
+  }
+
+  // A book whose pages are not stored: the notice, then the screen closes.
+  void bookWithoutPagesCloses() {
+    Fixture f;
+    QTest::ignoreMessage(QtWarningMsg, "مشکل در بارگذاری صفحات کتاب.");
+    f.open();
+    QVERIFY(f.closed);
+    QVERIFY(f.overlay()->hasNotice());
+    QCOMPARE(f.overlay()->currentNoticeText(), QStringLiteral("مشکل در بارگذاری صفحات کتاب."));
+    QCOMPARE(f.db.count(QStringLiteral("mizTable")), 0);
+  }
+
+  // A page that vanished from the store is asked for once, not at every
+  // rebuild; its neighbours are still reached.
+  void missingPageIsAskedForOnce() {
+    Fixture f;
+    f.addBook(range(1, 5), std::optional<int>(2));
+    TextViewerScreen *s = f.open();
+    f.db.sql(QStringLiteral("DELETE FROM contents WHERE t3 = 4"));
+    QTest::ignoreMessage(QtWarningMsg, "page 4 is not stored");
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("page 4 is not stored")));
+    QCoro::waitFor(s->goToPage(4));
+    f.waitForIdle();
+    QCOMPARE(s->currentPageNumber(), 4);
+    QVERIFY(!s->isPageShown());
+    for (int i = 0; i < 5; ++i) s->chrome()->applyTheme();
+    f.waitForIdle();
+    QCoro::waitFor(s->goToNextPage());
+    QVERIFY(f.waitForPage(5));
+  }
+};
+
+LORVENDA_TEST(TestTextReader)
+#include "test_text_reader.moc"

@@ -1,0 +1,219 @@
+// The text reader's contents tree and in-book search.
+#include "common/test_registry.h"
+#include "reader/text_reader_fixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QToolButton>
+#include <QTreeWidget>
+
+using textreader::Fixture;
+
+namespace {
+QList<int> range(int from, int to) {
+  QList<int> out;
+  for (int i = from; i <= to; ++i) out << i;
+  return out;
+}
+
+// Contents rows (id, heading, parent, page) in the order given.
+void addTitles(Fixture &f, const QList<std::tuple<int, QString, int, QString>> &rows) {
+  for (const auto &[id, title, parent, page] : rows)
+    f.db.sql(QStringLiteral("INSERT INTO titles (t1, t2, t3, t4, t5, t6, t7) VALUES (?, ?, ?, '', ?, ?, '')"),
+             {QString::number(id), title, QString::number(parent), page, textreader::kBook.toLongLong()});
+}
+
+QStringList itemTexts(QTreeWidgetItem *parent, QTreeWidget *tree) {
+  QStringList out;
+  const int n = parent ? parent->childCount() : tree->topLevelItemCount();
+  for (int i = 0; i < n; ++i) out << (parent ? parent->child(i) : tree->topLevelItem(i))->text(0);
+  return out;
+}
+}  // namespace
+
+class TestTextSearch : public QObject {
+  Q_OBJECT
+private Q_SLOTS:
+  // Nested nodes become a tree below the root; a leaf opens its page behind
+  // the sheet, which stays; an entry with children expands in place; a
+  // target that is no number and a table that loops are harmless.
+  void contentsTree() {
+    Fixture f;
+    f.addBook(range(1, 40), std::optional<int>(1));
+    addTitles(f, {{1, QStringLiteral("Book"), 0, QStringLiteral("1")},
+                  {2, QStringLiteral("Part one"), 1, QStringLiteral("1")},
+                  {3, QStringLiteral("Chapter 1"), 2, QStringLiteral("2")},
+                  {4, QStringLiteral("Chapter 2"), 2, QStringLiteral("9")},
+                  {5, QStringLiteral("Section 2.1"), 4, QStringLiteral("12")},
+                  {6, QStringLiteral("Part two"), 1, QStringLiteral("20")},
+                  {7, QStringLiteral("Appendix"), 1, QStringLiteral("x")},
+                  {8, QStringLiteral("Loop"), 8, QStringLiteral("30")}});
+    TextViewerScreen *s = f.open();
+    QCOMPARE(s->treeItems().size(), 8);
+    const ContentsTree &tree = s->tree();
+    QVERIFY(!tree.contains(0));
+    QCOMPARE(tree.value(1).size(), 3);
+    QCOMPARE(tree.value(2).size(), 2);
+    QCOMPARE(tree.value(4).constFirst().title, QStringLiteral("Section 2.1"));
+
+    QTest::mouseClick(s->chrome()->appBar()->actionButton(ReaderAction::Contents), Qt::LeftButton);
+    QVERIFY(textreader::waitUntil([&] { return qobject_cast<ContentsSheet *>(f.topSheet()) != nullptr; }));
+    auto *sheet = qobject_cast<ContentsSheet *>(f.topSheet());
+    QTreeWidget *view = sheet->tree();
+    QCOMPARE(itemTexts(nullptr, view), QStringList({"Part one", "Part two", "Appendix"}));
+    QTreeWidgetItem *partOne = view->topLevelItem(0);
+    QVERIFY(!partOne->isExpanded());
+    QCOMPARE(itemTexts(partOne, view), QStringList({"Chapter 1", "Chapter 2"}));
+    QCOMPARE(itemTexts(partOne->child(1), view), QStringList({"Section 2.1"}));
+
+    Q_EMIT view->itemClicked(partOne, 0);
+    QVERIFY(partOne->isExpanded());
+    QCOMPARE(s->currentPageNumber(), 1);
+    Q_EMIT view->itemClicked(partOne->child(1)->child(0), 0);
+    QVERIFY(f.waitForPage(12));
+    QCOMPARE(f.topSheet(), static_cast<QWidget *>(sheet));
+    Q_EMIT view->itemClicked(view->topLevelItem(2), 0);
+    f.waitForIdle();
+    QCOMPARE(s->currentPageNumber(), 12);
+  }
+
+  void treeOfALoopingTable() {
+    const QList<TreeItem> items{{1, QStringLiteral("root"), 0, QStringLiteral("1")},
+                                {5, QStringLiteral("a"), 1, QStringLiteral("2")},
+                                {5, QStringLiteral("a again"), 5, QStringLiteral("3")}};
+    const ContentsTree tree = buildTreeStructure(items);
+    ContentsSheet sheet(tree);
+    QCOMPARE(sheet.tree()->topLevelItemCount(), 1);
+    QCOMPARE(sheet.tree()->topLevelItem(0)->childCount(), 1);
+    QCOMPARE(sheet.tree()->topLevelItem(0)->child(0)->childCount(), 0);
+  }
+
+  void searchHighlightText_data() {
+    QTest::addColumn<QString>("snippet");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("marked");
+    const QString open = QStringLiteral("<span style=\"background-color: #FED16A; font-weight: bold;\">");
+    const QString close = QStringLiteral("</span>");
+    QTest::newRow("no text") << "a River" << "" << "a River";
+    QTest::newRow("letter case kept") << "a River, the river" << "RIVER"
+                                      << "a " + open + "River" + close + ", the " + open + "river" + close;
+    QTest::newRow("pattern characters") << "(of the book) a.b" << "(" << open + "(" + close + "of the book) a.b";
+    QTest::newRow("a dot is a dot") << "a.b axb" << "." << "a" + open + "." + close + "b axb";
+  }
+  void searchHighlightText() {
+    QFETCH(QString, snippet);
+    QFETCH(QString, text);
+    QFETCH(QString, marked);
+    QCOMPARE(TextViewerScreen::searchHighlightText(snippet, text), marked);
+  }
+
+  // A search lists one result per page, counts them, marks the text in the
+  // snippets and on the page; a result opens its page and closes the drawer.
+  void searchFindsAndMarks() {
+    Fixture f;
+    f.addBook(range(1, 12), std::optional<int>(1));
+    TextViewerScreen *s = f.open();
+    ReaderChrome *c = s->chrome();
+    c->openSearchDrawer();
+    SearchDrawer *drawer = c->searchDrawer();
+    QVERIFY(drawer->emptyLabel()->isVisible());
+    QVERIFY(!drawer->hitCountLabel()->isVisible());
+
+    drawer->field()->setText(QStringLiteral("river runs on page 1"));
+    QTest::keyClick(drawer->field(), Qt::Key_Return);
+    QVERIFY(textreader::waitUntil([&] { return s->searchHitCount() > 0; }));
+    f.waitForIdle();
+    // Pages 1, 10, 11 and 12 hold it.
+    QCOMPARE(s->searchHitCount(), 4);
+    QCOMPARE(s->searchPageCount(), 4);
+    QCOMPARE(s->keyword(), QStringLiteral("river runs on page 1"));
+    QCOMPARE(drawer->hitCountLabel()->text(), QStringLiteral("Results found: 4"));
+    QCOMPARE(drawer->pageCountLabel()->text(), QStringLiteral("Pages found: 4"));
+    QCOMPARE(drawer->model()->rowCount(), 4);
+    QCOMPARE(drawer->model()->rows().at(1).title, QStringLiteral("Page 10"));
+    const MarkedSnippet snip = drawer->model()->snippet(1);
+    QCOMPARE(snip.marks.size(), 1);
+    QCOMPARE(snip.text.mid(snip.marks.first().first, snip.marks.first().second - snip.marks.first().first),
+             QStringLiteral("river runs on page 1"));
+    QVERIFY(!snip.text.contains(QLatin1Char('<')));
+    // The keyword is marked on the page drawn.
+    QCOMPARE(s->viewer()->page().keyword, QStringLiteral("river runs on page 1"));
+    bool marked = false;
+    for (const HighlightRange &r : s->viewer()->model().ranges()) marked = marked || r.isKeyword;
+    QVERIFY(marked);
+
+    drawer->resultList()->clicked(drawer->model()->index(2));
+    QVERIFY(f.waitForPage(11));
+    QVERIFY(!c->isSearchDrawerOpen());
+  }
+
+  void searchCases_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("hits");
+    QTest::newRow("a bracket, literally") << "(" << 3;
+    QTest::newRow("a tag name in the markup") << "<b>" << 3;
+    QTest::newRow("other letter case") << "READING PAGE" << 0;
+    QTest::newRow("nowhere") << "ocean" << 0;
+  }
+  void searchCases() {
+    QFETCH(QString, text);
+    QFETCH(int, hits);
+    Fixture f;
+    f.addBook(range(1, 3), std::optional<int>(1));
+    TextViewerScreen *s = f.open();
+    QCoro::waitFor(s->showSearchResults(text));
+    QCOMPARE(s->searchHitCount(), hits);
+    QCOMPARE(s->searchResults().size(), hits);
+    QCOMPARE(s->chrome()->isSearchDrawerOpen(), true);
+    QCOMPARE(s->chrome()->searchDrawer()->emptyLabel()->isVisible(), hits == 0);
+  }
+
+  // Emptying the field clears results, counts and the keyword at once; the
+  // close icon clears them and keeps the field's text.
+  void clearingTheSearch() {
+    Fixture f;
+    f.addBook(range(1, 5), std::optional<int>(1));
+    TextViewerScreen *s = f.open();
+    SearchDrawer *drawer = s->chrome()->searchDrawer();
+    s->chrome()->openSearchDrawer();
+    drawer->field()->setText(QStringLiteral("quiet"));
+    QTest::mouseClick(drawer->searchButton(), Qt::LeftButton);
+    QVERIFY(textreader::waitUntil([&] { return s->searchHitCount() == 5; }));
+    drawer->clickClose();
+    f.waitForIdle();
+    QCOMPARE(s->searchHitCount(), 0);
+    QCOMPARE(s->searchPageCount(), 0);
+    QVERIFY(s->keyword().isEmpty());
+    QCOMPARE(drawer->field()->text(), QStringLiteral("quiet"));
+    QVERIFY(!drawer->hitCountLabel()->isVisible());
+    QVERIFY(drawer->emptyLabel()->isVisible());
+    QVERIFY(s->viewer()->page().keyword.isEmpty());
+
+    QTest::keyClick(drawer->field(), Qt::Key_Return);
+    QVERIFY(textreader::waitUntil([&] { return s->searchHitCount() == 5; }));
+    drawer->field()->selectAll();
+    QTest::keyClick(drawer->field(), Qt::Key_Backspace);
+    QCOMPARE(s->searchHitCount(), 0);
+    QVERIFY(s->keyword().isEmpty());
+    QVERIFY(s->searchResults().isEmpty());
+  }
+
+  // "Search the book" on a selection fills the field, searches and marks.
+  void searchFromTheToolbar() {
+    Fixture f;
+    f.addBook(range(1, 5), std::optional<int>(2));
+    TextViewerScreen *s = f.open();
+    CustomTextSelectionControls *controls = s->viewer()->selectionToolbar();
+    QVERIFY(controls);
+    controls->inputs().onSearchInBook(QStringLiteral("quiet line"));
+    QVERIFY(textreader::waitUntil([&] { return s->searchHitCount() == 5; }));
+    QVERIFY(s->chrome()->isSearchDrawerOpen());
+    QCOMPARE(s->chrome()->searchDrawer()->field()->text(), QStringLiteral("quiet line"));
+    f.waitForIdle();
+    QCOMPARE(s->viewer()->page().keyword, QStringLiteral("quiet line"));
+  }
+};
+
+LORVENDA_TEST(TestTextSearch)
+#include "test_text_search.moc"
