@@ -10,7 +10,6 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kSideInset = 14;   // the chapter view within the screen
 constexpr int kPageInset = 16;   // the page within its item
 constexpr int kBottomRoom = 75;  // lets the chapter's end scroll above the bottom bar
 }  // namespace
@@ -22,10 +21,10 @@ EpubChapterView::EpubChapterView(EpubBookModel *model, QWidget *parent)
   settings_.fontFamily = QStringLiteral("sans");
   settings_.fontSize = 16;
   settings_.lineHeight = 1.0;
+  settings_.bottomSpace = kBottomRoom;
   auto *box = new QVBoxLayout(this);
-  box->setContentsMargins(kSideInset + kPageInset, kPageInset, kSideInset + kPageInset, kPageInset);
+  box->setContentsMargins(kPageInset, kPageInset, kPageInset, kPageInset);
   box->addWidget(viewer_);
-  viewer_->textView()->setBottomSpace(kBottomRoom);
   viewer_->textView()->viewport()->installEventFilter(this);
 
   connect(model_, &EpubBookModel::bookChanged, this, &EpubChapterView::showChapter);
@@ -41,7 +40,8 @@ EpubChapterView::EpubChapterView(EpubBookModel *model, QWidget *parent)
   connect(viewer_, &HtmlViewer::highlightDeleted, model_, &EpubBookModel::dropHighlight);
 }
 
-void EpubChapterView::setSettings(const PageSettings &settings) {
+void EpubChapterView::setSettings(PageSettings settings) {
+  settings.bottomSpace = kBottomRoom;
   if (settings == settings_) return;
   settings_ = settings;
   update();

@@ -1,7 +1,8 @@
 #pragma once
 // The chapter view of the EPUB reader: the current chapter, prepared and
 // drawn by the page renderer with its highlights and the search keyword, in
-// the page's colours, with room below its end for the bottom bar. It never
+// the page's colours, with room below its end for the bottom bar. The
+// screen's chrome sets it in from the window's edges. It never
 // follows swipes; it shows whatever chapter the book model makes current.
 // A double tap on the page asks for full-screen reading.
 #include "screens/book_viewers/page_document.h"
@@ -29,7 +30,8 @@ public:
   explicit EpubChapterView(EpubBookModel *model, QWidget *parent = nullptr);
 
   void setLookUps(LookUps lookUps) { lookUps_ = std::move(lookUps); }
-  void setSettings(const PageSettings &settings);
+  // The page's font and colours (the room below the chapter's end is the view's own).
+  void setSettings(PageSettings settings);
   [[nodiscard]] const PageSettings &settings() const { return settings_; }
   [[nodiscard]] HtmlViewer *viewer() const { return viewer_; }
   // The chapter drawn last, -1 before any.

@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextDocument>
-#include <QTextFrame>
 
 namespace {
 constexpr qreal kNoteLineWidth = 2;
@@ -46,11 +45,6 @@ void PageTextView::showModel(PageModel model, const PageSettings &settings, bool
   // gives it one: the first screen at once, the rest as the loop runs on.
   auto *doc = new QTextDocument(this);
   page_ = PageDocument::fill(doc, std::move(model), settings);
-  if (bottomSpace_ > 0) {
-    QTextFrameFormat frame = doc->rootFrame()->frameFormat();
-    frame.setBottomMargin(frame.bottomMargin() + bottomSpace_);
-    doc->rootFrame()->setFrameFormat(frame);
-  }
   setFont(page_->baseFont());
   // The editor's own first document goes with setDocument(); ours stay ours.
   QPointer<QTextDocument> old = document();

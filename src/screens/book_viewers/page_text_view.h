@@ -19,10 +19,6 @@ public:
   void showModel(PageModel model, const PageSettings &settings, bool keepScroll);
   [[nodiscard]] PageDocument *page() const { return page_; }
 
-  // Empty room below the page's end, so its last lines can be scrolled
-  // above a bar laid over the page.
-  void setBottomSpace(int pixels) { bottomSpace_ = pixels; }
-
   // Whether taps on highlighted text count (the sample pages have none).
   void setHighlightsTappable(bool on) { highlightsTappable_ = on; }
   [[nodiscard]] bool isTappable(int run) const;
@@ -68,7 +64,6 @@ private:
 
   PageDocument *page_ = nullptr;
   bool highlightsTappable_ = true;
-  int bottomSpace_ = 0;
   QPoint pressPos_;
   bool pressed_ = false;
 };
