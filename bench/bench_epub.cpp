@@ -1,6 +1,6 @@
 // The EPUB reader over a generated book of 300 chapters and about 20 MB of
 // chapter text, in a 1280 x 720 window:
-//  - epub_open_ms: from the screen's creation to the start chapter drawn on
+//  - epub_open_ms: from the reader screen's creation to the start chapter drawn on
 //    screen (the book row read, the EPUB read and decoded, the chapter
 //    prepared, laid out and painted);
 //  - epub_turn_ms: median of a chapter turn, from the next button's click to
@@ -13,7 +13,11 @@
 #include "core/fonts.h"
 #include "screens/book_viewers/epub_book_model.h"
 #include "screens/book_viewers/epub_chapter_view.h"
+#include "screens/book_viewers/epub_screen.h"
 #include "screens/book_viewers/html_viewer.h"
+#include "screens/book_viewers/reader_chrome/reader_bars.h"
+#include "screens/book_viewers/reader_chrome/reader_chrome.h"
+#include "screens/book_viewers/reader_chrome/reader_sync.h"
 #include "services/book_database.h"
 
 #include <QApplication>
@@ -21,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -41,20 +46,23 @@ double median(std::vector<double> v) {
 
 void print(const char *name, double value, const char *unit) { std::printf("BENCH %s %.2f %s\n", name, value, unit); }
 
-// The reader as the screen holds it: the book model and its chapter view.
+// The reader screen in a window, with its book model and chapter view.
 struct Reader {
   std::unique_ptr<QWidget> window;
+  EpubViewerScreen *screen = nullptr;
   EpubBookModel *model = nullptr;
   EpubChapterView *view = nullptr;
 };
 
-Reader makeReader(const QString &path) {
+// Creates the screen, which starts opening the book at once.
+Reader makeReader(const QString &path, BookDatabase *db) {
   Reader r;
   r.window = std::make_unique<QWidget>();
   r.window->resize(1280, 720);
-  r.model = new EpubBookModel(path, kBook, QVariantMap{{QStringLiteral("id"), kDocument}}, r.window.get());
-  r.view = new EpubChapterView(r.model, r.window.get());
-  r.view->setGeometry(0, 0, 1280, 720 - 100);
+  r.screen = new EpubViewerScreen(path, kBook, QVariantMap{{QStringLiteral("id"), kDocument}}, db, r.window.get());
+  r.screen->setGeometry(r.window->rect());
+  r.model = r.screen->book();
+  r.view = r.screen->chapterView();
   r.window->show();
   return r;
 }
@@ -77,6 +85,8 @@ int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   fonts::registerAll();
+  // No service here: the synchronisation at opening has nothing to do.
+  reader_sync::setRunner([](BookDatabase *) -> QCoro::Task<void> { co_return; });
 
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("temp_file.epub"));
@@ -109,8 +119,7 @@ int main(int argc, char **argv) {
   for (int round = 0; round < 6; ++round) {
     QElapsedTimer t;
     t.start();
-    Reader r = makeReader(path);
-    r.model->loadEpubBook(&db);
+    Reader r = makeReader(path, &db);
     waitForChapter(r, kStartChapter);
     if (round > 0) open.push_back(t.nsecsElapsed() / 1e6);
     // The highlight preload finishes before the next round.
@@ -118,8 +127,7 @@ int main(int argc, char **argv) {
   }
   print("epub_open_ms", median(open), "ms");
 
-  Reader r = makeReader(path);
-  r.model->loadEpubBook(&db);
+  Reader r = makeReader(path, &db);
   waitForChapter(r, kStartChapter);
   while (!r.model->hasHighlightsOf(290)) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 
@@ -127,10 +135,9 @@ int main(int argc, char **argv) {
   for (int i = 0; i < 60; ++i) {
     QElapsedTimer t;
     t.start();
-    if (i < 30)
-      r.model->next();
-    else
-      r.model->previous();
+    QPushButton *button = i < 30 ? r.screen->chrome()->bottomBar()->nextButton()
+                                 : r.screen->chrome()->bottomBar()->previousButton();
+    button->click();
     waitForChapter(r, r.model->currentChapterIndex());
     turns.push_back(t.nsecsElapsed() / 1e6);
     QCoreApplication::processEvents();
