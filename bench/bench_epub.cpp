@@ -18,6 +18,7 @@
 #include "screens/book_viewers/reader_chrome/reader_bars.h"
 #include "screens/book_viewers/reader_chrome/reader_chrome.h"
 #include "screens/book_viewers/reader_chrome/reader_sync.h"
+#include "screens/book_viewers/reader_chrome/side_drawer.h"
 #include "services/book_database.h"
 
 #include <QApplication>

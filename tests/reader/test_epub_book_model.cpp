@@ -139,6 +139,17 @@ private Q_SLOTS:
     QTest::newRow("missing file") << QByteArray() << "Failed to load content: cannot read temp_file.epub: no such file";
     QTest::newRow("not a zip") << QByteArray("not a book")
                                << "Failed to load content: not an EPUB book: not a readable zip archive";
+    // Caps and encryption end in the error page too, never in a half-read book.
+    bookgen::EpubOptions bomb;
+    bomb.files = {chapter("ch1.xhtml", QString(8 << 20, QLatin1Char('a')))};
+    QTest::newRow("zip bomb") << bookgen::epub(bomb) << "Failed to load content: not an EPUB book: ";
+    bookgen::EpubOptions plain;
+    plain.chapters = 4;
+    QList<bookgen::ZipEntry> entries = bookgen::epubEntries(plain);
+    for (bookgen::ZipEntry &e : entries)
+      if (e.name == QLatin1String("OEBPS/chapter3.xhtml")) e.encrypted = true;
+    QTest::newRow("encrypted chapter") << bookgen::zip(entries)
+                                       << "Failed to load content: OEBPS/chapter3.xhtml is encrypted";
   }
   void errorPage() {
     QFETCH(QByteArray, bytes);

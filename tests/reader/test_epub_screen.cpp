@@ -19,6 +19,7 @@
 #include "screens/book_viewers/reader_chrome/reader_sync.h"
 #include "screens/book_viewers/reader_chrome/side_drawer.h"
 
+#include <QApplication>
 #include <QCoro/QCoroSignal>
 #include <QDeadlineTimer>
 #include <QLabel>
@@ -26,6 +27,7 @@
 #include <QListView>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 #include <optional>
@@ -311,8 +313,12 @@ private Q_SLOTS:
     QCOMPARE(s->chrome()->options().initial.fontSize, 16.0);
   }
 
-  // Night in this reader is white on black.
+  // Night in this reader is white on black, also under the application's
+  // style sheet (which takes widget palettes over).
   void nightTheme() {
+    const QString before = qApp->styleSheet();
+    qApp->setStyleSheet(QStringLiteral("QScrollBar:vertical { width: 8px; background: transparent; }"));
+    const auto restore = qScopeGuard([&] { qApp->setStyleSheet(before); });
     EpubViewerScreen *s = open(write(eightChapters()));
     ReaderSettings night = s->chrome()->settings();
     night.theme = ThemeMode::night;
@@ -321,6 +327,11 @@ private Q_SLOTS:
     QCOMPARE(s->chapterView()->viewer()->settings().backgroundColor, QColor(Qt::black));
     QCOMPARE(s->chapterView()->viewer()->settings().textColor, QColor(Qt::white));
     QCOMPARE(s->chapterView()->viewer()->settings().bottomSpace, 75);
+    // What is painted: the page's ground is the theme's, not only its text.
+    QWidget *viewport = s->chapterView()->viewer()->textView()->viewport();
+    const QImage shot = window->grab().toImage();
+    const QPoint corner = viewport->mapTo(window.get(), QPoint(3, 3));
+    QCOMPARE(shot.pixelColor(corner), QColor(Qt::black));
   }
 
   // The drawer's search lists one row per chapter, counts both lines, marks

@@ -126,12 +126,12 @@ QCoro::Task<> EpubBookModel::loadEpubBook(BookDatabase *db) {
   isLoading_ = false;
   isErrorPage_ = false;
   // The chapter view starts on the stored chapter at once; a start away from
-  // the first item is a move of the view and saves the position like any.
+  // the first item is a move of the view and saves the position like any,
+  // once the whole book has been read (a book that fails saves nothing).
   const int start = opened.start;
   currentChapterIndex_ = start;
   shownItem_ = start;
   Q_EMIT bookChanged();
-  if (start != 0) saveLastPage(db_, bookId_, documentId(), start);
 
   auto preload = preloadAllHighlights();
   QFuture<WholeBook> rest = background::run([package = opened.package] { return readWholeBook(package); });
@@ -147,6 +147,7 @@ QCoro::Task<> EpubBookModel::loadEpubBook(BookDatabase *db) {
       contentsList_ << ContentsEntry{point.title, point.depth};
     }
     complete_ = true;
+    if (start != 0 && currentChapterIndex_ == start) saveLastPage(db_, bookId_, documentId(), start);
     Q_EMIT chaptersComplete();
     prepareNeighbours();
     runPendingSearch();
