@@ -2,9 +2,12 @@
 // the go-to box, full screen and the app bar.
 #include "common/test_registry.h"
 #include "reader/text_reader_fixture.h"
+#include "screens/main_view/cubit/theme_cubit.h"
 #include "utils/shared_preferences_manager.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -84,13 +87,43 @@ private Q_SLOTS:
     QCOMPARE(again->viewer()->settings().textColor, QColor(0xFF8F7F5E));
   }
 
-  void sepiaTheme() {
+  void themesPaintThePage_data() {
+    QTest::addColumn<int>("theme");
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<QColor>("text");
+    QTest::newRow("day") << 0 << QColor(Qt::white) << QColor(Qt::black);
+    QTest::newRow("night") << 1 << QColor(Qt::black) << QColor(0xFF8F7F5E);
+    QTest::newRow("sepia") << 2 << QColor(0xFFF5E6C4) << QColor(Qt::black);
+  }
+  // The theme's colours reach the page as drawn, under the application's
+  // own style sheet, and the bottom bar and the page's margins.
+  void themesPaintThePage() {
+    QFETCH(int, theme);
+    QFETCH(QColor, background);
+    QFETCH(QColor, text);
+    const QPalette palette = QApplication::palette();
+    const QFont font = QApplication::font();
+    const QString sheet = qApp->styleSheet();
+    const auto restore = qScopeGuard([&] {
+      qApp->setStyleSheet(sheet);
+      QApplication::setPalette(palette);
+      QApplication::setFont(font);
+    });
+    lightTheme().applyTheme(*qApp);
     Fixture f;
     f.addBook(range(1, 3), std::optional<int>(1));
-    prefs().setInt(QStringLiteral("12-themeMode"), 2);
+    prefs().setInt(QStringLiteral("12-themeMode"), theme);
     TextViewerScreen *s = f.open();
-    QCOMPARE(s->viewer()->settings().backgroundColor, QColor(0xFFF5E6C4));
-    QCOMPARE(s->viewer()->settings().textColor, QColor(Qt::black));
+    QCOMPARE(s->viewer()->settings().backgroundColor, background);
+    QCOMPARE(s->viewer()->settings().textColor, text);
+    // The short page leaves the view's lower part empty.
+    QWidget *page = s->viewer()->textView()->viewport();
+    const QImage drawn = page->grab().toImage();
+    QCOMPARE(drawn.pixelColor(drawn.width() / 2, drawn.height() - 4), background);
+    const QImage bar = s->chrome()->bottomBar()->grab().toImage();
+    QCOMPARE(bar.pixelColor(2, 2), background);
+    const QImage margin = s->chrome()->grab(QRect(s->chrome()->body()->mapTo(s->chrome(), QPoint(2, 200)), QSize(4, 4))).toImage();
+    QCOMPARE(margin.pixelColor(1, 1), background);
   }
 
   void steppers_data() {
@@ -237,8 +270,9 @@ private Q_SLOTS:
     QTest::addColumn<int>("page");
     QTest::newRow("a stored page") << "25" << 25;
     QTest::newRow("blanks around") << "  25 " << 25;
-    QTest::newRow("Persian digits") << "۲۵" << 25;
-    QTest::newRow("Arabic-Indic digits") << "٢٥" << 25;
+    QTest::newRow("Persian digits") << "۲۵" << 10;
+    QTest::newRow("Arabic-Indic digits") << "٢٥" << 10;
+    QTest::newRow("a sign") << "+25" << 25;
     QTest::newRow("zero") << "0" << 10;
     QTest::newRow("not stored") << "45" << 10;
     QTest::newRow("letters") << "abc" << 10;

@@ -2,7 +2,10 @@
 #include "common/test_registry.h"
 #include "reader/text_reader_fixture.h"
 
+#include "screens/book_viewers/highlight_bottom_sheet.h"
+
 #include <QPushButton>
+#include <QToolButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 
@@ -142,8 +145,10 @@ private Q_SLOTS:
     QTest::mouseClick(bar->nextButton(), Qt::LeftButton);
     QVERIFY(f.waitForPage(20));
     QCOMPARE(s->pageIndex(), 19);
-    QVERIFY(bar->pageBox()->text().contains(QStringLiteral("Page 20 از 30")));
-    QVERIFY(bar->pageBox()->text().contains(QStringLiteral("%66")));
+    QString box = bar->pageBox()->text();
+    box.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });  // direction marks
+    QVERIFY(box.contains(QStringLiteral("Page 20 از 30")));
+    QVERIFY(box.contains(QStringLiteral("%66")));
     // Stored at once; the page beyond is read ahead.
     QCOMPARE(f.db.rows(QStringLiteral("SELECT lastPage FROM books")).first().value("lastPage").toInt(), 20);
     QCOMPARE(f.db.rows(QStringLiteral("SELECT page FROM mizTable")).first().value("page").toInt(), 20);
@@ -179,6 +184,7 @@ private Q_SLOTS:
     Fixture f;
     f.addBook(range(1, 30), std::optional<int>(3));
     TextViewerScreen *s = f.open();
+    f.holdWorker();
     s->goToNextPage();
     s->goToNextPage();
     QVERIFY(f.waitForPage(4));
@@ -198,14 +204,51 @@ private Q_SLOTS:
   }
 
   // A book whose pages are not stored: the notice, then the screen closes.
+  // The download's notice goes, the reader's own stays, whichever of the
+  // opening's clean-up and the failed read comes first.
   void bookWithoutPagesCloses() {
     Fixture f;
+    f.overlay()->showNotice(QStringLiteral("Downloaded"));
     QTest::ignoreMessage(QtWarningMsg, "مشکل در بارگذاری صفحات کتاب.");
     f.open();
     QVERIFY(f.closed);
     QVERIFY(f.overlay()->hasNotice());
     QCOMPARE(f.overlay()->currentNoticeText(), QStringLiteral("مشکل در بارگذاری صفحات کتاب."));
+    QCOMPARE(f.overlay()->queuedNoticeCount(), 0);
     QCOMPARE(f.db.count(QStringLiteral("mizTable")), 0);
+  }
+
+  // A highlight made on a page is drawn at once, kept in the store under the
+  // document and drawn again when the book is opened anew.
+  void highlightSurvivesReopening() {
+    Fixture f;
+    f.addBook(range(1, 5), std::optional<int>(3));
+    TextViewerScreen *s = f.open();
+    const QString &text = s->viewer()->model().selectionText();
+    const int start = static_cast<int>(text.indexOf(QStringLiteral("quiet line")));
+    QVERIFY(start > 0);
+    s->viewer()->textView()->select(start, start + 10);
+    Q_EMIT s->viewer()->textView()->selectionFinished();
+    QWidget *toolbar = s->viewer()->selectionToolbar()->toolbar();
+    QVERIFY(toolbar);
+    toolbar->findChild<QToolButton *>(QStringLiteral("toolbarHighlight"))->click();
+    auto *sheet = qobject_cast<HighlightBottomSheet *>(f.topSheet());
+    QVERIFY(sheet);
+    sheet->chooseColor(QStringLiteral("3"));
+    sheet->submitButton()->click();
+    QVERIFY(textreader::waitUntil([&] { return s->highlightCache().value(3).size() == 1; }));
+    f.waitForIdle();
+    QCOMPARE(s->viewer()->page().highlights.size(), 1);
+    const QList<DbRow> rows = f.db.rows(QStringLiteral("SELECT BookID, PageNumber, HighliteColor FROM highlite"));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().value("BookID").toString(), textreader::kDocument);
+    QCOMPARE(rows.first().value("PageNumber").toInt(), 3);
+
+    TextViewerScreen *again = f.open();
+    QCOMPARE(again->currentPageNumber(), 3);
+    QCOMPARE(again->viewer()->page().highlights.size(), 1);
+    QCOMPARE(again->viewer()->page().highlights.first().highliteText, QStringLiteral("quiet line"));
+    QCOMPARE(again->viewer()->page().highlights.first().color, QStringLiteral("#c0e09b"));
   }
 
   // A page that vanished from the store is asked for once, not at every

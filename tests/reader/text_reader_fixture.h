@@ -97,6 +97,13 @@ public:
     QCoreApplication::processEvents();
   }
 
+  // Keeps the store's worker busy for a while, so that reads asked for now
+  // are still pending when their callers look at them.
+  void holdWorker() {
+    (void)db->rawQuery(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 400000) "
+                                      "SELECT COUNT(*) FROM c"));
+  }
+
   // Waits until the shown page is `page`.
   bool waitForPage(int page) {
     const bool ok = waitUntil([&] { return screen->currentPageNumber() == page && screen->isPageShown(); });

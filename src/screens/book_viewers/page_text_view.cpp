@@ -39,6 +39,9 @@ void PageTextView::showModel(PageModel model, const PageSettings &settings, bool
   pal.setColor(QPalette::Text, settings.textColor);
   pal.setColor(QPalette::Window, settings.backgroundColor);
   setPalette(pal);
+  // Under an application style sheet the editor's palette stops short of its
+  // viewport, which would stay white in the night and sepia themes.
+  viewport()->setPalette(pal);
   viewport()->setAutoFillBackground(true);
 
   // Filled before it has a width, the document is laid out when the editor

@@ -84,13 +84,20 @@ TextViewerScreen::TextViewerScreen(QString bookId, QVariantMap data, BookDatabas
     chrome_->closeSearchDrawer();
   });
 
-  open();
+  // Opened from the event loop: reads that are done at once must not end
+  // (or close the screen) before whoever made it has placed it.
+  QTimer::singleShot(0, this, [this] { open(); });
   chrome_->applyTheme();
   // Notices of the download and the import that opened the book go.
-  QTimer::singleShot(0, this, [this] {
-    if (Overlay *overlay = Overlay::of(this))
-      while (overlay->hasNotice()) overlay->removeCurrentNotice();
-  });
+  QTimer::singleShot(0, this, [this] { clearOpeningNotices(); });
+}
+
+void TextViewerScreen::clearOpeningNotices() {
+  // Once: the reader's own notice shown after it must stay.
+  if (noticesCleared_) return;
+  noticesCleared_ = true;
+  if (Overlay *overlay = Overlay::of(this))
+    while (overlay->hasNotice()) overlay->removeCurrentNotice();
 }
 
 TextViewerScreen::~TextViewerScreen() = default;
@@ -141,6 +148,7 @@ QCoro::Task<> TextViewerScreen::loadContents() {
   const std::optional<int> firstPage = pageNumberOf(first);
   if (!lastPage || !firstPage) {
     qWarning().noquote() << kNoPages;
+    clearOpeningNotices();
     MessageService::errorMsg(this, kNoPages);
     chrome_->closeScreen();
     co_return;
@@ -363,8 +371,10 @@ void TextViewerScreen::drawPageItem() {
   if (isLoading_) return;
   const int p = pages_.pageOfItem(pageIndex_);
   if (!pageCache_.contains(p) || !highlightCache_.contains(p)) {
-    if (!missingPages_.contains(p) && !refreshing_.contains(p)) refreshPageHighlights(p);
+    // The loading view first: a refresh whose reads are already done ends
+    // (and draws the page) before the call returns.
     pageItem_->setCurrentIndex(1);
+    if (!missingPages_.contains(p) && !refreshing_.contains(p)) refreshPageHighlights(p);
     return;
   }
   HtmlPage page;

@@ -111,6 +111,7 @@ private:
   void updateSearchDrawer();
   void clearSearch();
   void afterSync();
+  void clearOpeningNotices();
   void jumpToItem(int index);
   CustomTextSelectionControls *makeToolbar(int pageNumber, const QString &html);
 
@@ -146,4 +147,5 @@ private:
   QPointer<CustomTextSelectionControls> controls_;
   int drawnPage_ = 0;
   bool hasDrawn_ = false;
+  bool noticesCleared_ = false;
 };

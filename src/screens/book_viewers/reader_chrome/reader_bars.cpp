@@ -3,6 +3,7 @@
 #include "core/localization.h"
 #include "screens/book_viewers/reader_chrome/reader_style.h"
 #include "screens/book_viewers/reader_icons.h"
+#include "widgets/fitted_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,7 +63,7 @@ ReaderAppBar::ReaderAppBar(const ReaderChromeOptions &options, QWidget *parent) 
     connect(menu_, &QToolButton::clicked, this, &ReaderAppBar::menuClicked);
     row->addWidget(menu_);
   }
-  title_ = new QLabel(this);
+  title_ = new FittedLabel(QString(), this);
   title_->setObjectName(QStringLiteral("readerTitle"));
   title_->setTextFormat(Qt::PlainText);
   title_->setFont(sans(20, true));
@@ -124,11 +125,13 @@ ReaderAppBar::ReaderAppBar(const ReaderChromeOptions &options, QWidget *parent) 
 
 void ReaderAppBar::setLoaded(bool loaded, const QString &title) {
   if (menu_) menu_->setVisible(loaded);
+  // At the start of the bar whatever the title's own script.
+  title_->setAlignment((isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
   title_->setText(loaded ? title : QString());
   actions_->setVisible(loaded);
 }
 
-QString ReaderAppBar::title() const { return title_->text(); }
+QString ReaderAppBar::title() const { return title_->fullText(); }
 
 void ReaderAppBar::paintEvent(QPaintEvent *) {
   QPainter p(this);
@@ -260,9 +263,8 @@ ReaderBottomBar::ReaderBottomBar(bool themedLabels, QWidget *parent) : QWidget(p
   pageBox_->setFont(sans(13));
   pageBox_->setIcon(reader_icons::icon("arrow_drop_up", Qt::white, 20));
   pageBox_->setIconSize(QSize(20, 20));
-  pageBox_->setLayoutDirection(Qt::LeftToRight);  // the arrow after the text, in either direction
   pageBox_->setStyleSheet(QStringLiteral("QPushButton { background: #009883; color: white; border: none; "
-                                         "border-radius: 4px; padding: 0 6px 0 10px; }"
+                                         "border-radius: 4px; padding: 0 8px; }"
                                          "QPushButton:hover { background: #0A8A78; }"));
   row->addWidget(previous_);
   row->addWidget(pageBox_);
@@ -296,11 +298,18 @@ void ReaderBottomBar::update(int first, int last, int current, int shownCurrent,
   previous_->setStyleSheet(base.arg(QStringLiteral("border-top-right-radius: 6px; border-bottom-right-radius: 6px;")));
   next_->setStyleSheet(base.arg(QStringLiteral("border-top-left-radius: 6px; border-bottom-left-radius: 6px;")));
 
-  const QString position = loc::t("page") + QLatin1Char(' ') + QString::number(shownCurrent) + QStringLiteral(" از ") +
+  // The Persian " از " sits in an isolate: in a left-to-right interface the
+  // numbers after it would otherwise be read right to left with it.
+  const bool rtl = isRightToLeft();
+  const QString of = rtl ? QStringLiteral(" از ") : QStringLiteral(" \u2067از\u2069 ");
+  const QString position = loc::t("page") + QLatin1Char(' ') + QString::number(shownCurrent) + of +
                            QString::number(shownLast);
   const QString percent = QStringLiteral("%") + QString::number(readerPercent(current, first, last));
-  // A right-to-left mark keeps the Persian " از " reading in order in any interface.
-  pageBox_->setText(QChar(0x200F) + position + QStringLiteral("   ") + percent);
+  // A button draws its icon first: the box runs against the interface so the
+  // arrow comes last, and its text sits in an isolate of the interface's
+  // direction.
+  pageBox_->setLayoutDirection(rtl ? Qt::LeftToRight : Qt::RightToLeft);
+  pageBox_->setText(QChar(rtl ? 0x2067 : 0x2066) + position + QStringLiteral("   ") + percent + QChar(0x2069));
   QWidget::update();
 }
 
@@ -340,7 +349,9 @@ void SideTab::paintEvent(QPaintEvent *) {
   QColor fill = kBrand;
   fill.setAlphaF(0.3);
   p.fillPath(path, fill);
-  const QIcon icon = reader_icons::icon(edge_ == Edge::Right ? "arrow_back" : "arrow_forward", kBrand, 20);
+  // Back and forward arrows turn with the interface's direction.
+  const bool back = (edge_ == Edge::Right) != isRightToLeft();
+  const QIcon icon = reader_icons::icon(back ? "arrow_back" : "arrow_forward", kBrand, 20);
   const QRect iconRect(edge_ == Edge::Right ? 8 : 2, (height() - 20) / 2, 20, 20);
   icon.paint(&p, iconRect);
 }

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QWidget>
 
+class FittedLabel;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -31,7 +32,7 @@ protected:
 
 private:
   QToolButton *menu_ = nullptr;
-  QLabel *title_;
+  FittedLabel *title_;
   QWidget *actions_;
   QHash<ReaderAction, QToolButton *> buttons_;
 };

@@ -27,18 +27,14 @@ std::optional<int> parseGoToNumber(const QString &text) {
   const QString t = text.trimmed();
   if (t.isEmpty()) return std::nullopt;
   QString ascii;
-  ascii.reserve(t.size());
   for (qsizetype i = 0; i < t.size(); ++i) {
     const QChar c = t.at(i);
     if (i == 0 && (c == QLatin1Char('+') || c == QLatin1Char('-'))) {
       ascii += c;
     } else if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
       ascii += c;
-    } else if (c.unicode() >= 0x06F0 && c.unicode() <= 0x06F9) {  // Persian digits
-      ascii += QLatin1Char(static_cast<char>('0' + (c.unicode() - 0x06F0)));
-    } else if (c.unicode() >= 0x0660 && c.unicode() <= 0x0669) {  // Arabic-Indic digits
-      ascii += QLatin1Char(static_cast<char>('0' + (c.unicode() - 0x0660)));
     } else {
+      // Digits of other scripts included: only 0 to 9 make a number here.
       return std::nullopt;
     }
   }
@@ -139,7 +135,6 @@ BookmarksSheet::BookmarksSheet(const QList<int> &positions, const QList<int> &sh
     row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; border-bottom: 1px solid #EEEEEE; "
                                       "padding: 0 8px; color: #DD000000; background: transparent; }"
                                       "QPushButton:hover { background: #F2FAF8; }"));
-    if (layoutDirection() == Qt::RightToLeft) row->setStyleSheet(row->styleSheet().replace("left;", "right;"));
     connect(row, &QPushButton::clicked, this, [this, position] { Q_EMIT rowClicked(position); });
     rows->addWidget(row);
     rows_ << row;
