@@ -174,9 +174,6 @@ void PageTextView::paintEvent(QPaintEvent *e) {
     QTextEdit::paintEvent(e);
     return;
   }
-  // The page's ground in its theme's colour: under the application's style
-  // sheet the palette set in showModel() does not reach the viewport.
-  QPainter(viewport()).fillRect(e->rect(), page_->settings().backgroundColor);
   // Highlights and search marks go under the text, as tall as the text's
   // own font (not the whole line, which a picture may make tall); a note
   // adds a black line 2 pixels thick under the text.
