@@ -8,7 +8,9 @@
 #include "core/router_view.h"
 #include "routing/app_module.h"
 #include "screens/auth/cubit/auth_cubit.h"
+#include "screens/cart/cubit/add_to_cart_cubit.h"
 #include "screens/dashboard/cubit/dashboard_cubit.h"
+#include "screens/library/cubit/library_cubit.h"
 #include "screens/main_view/cubit/language_cubit.h"
 #include "screens/main_view/cubit/theme_cubit.h"
 #include "services/book_database.h"
@@ -63,8 +65,11 @@ void MyApp::provideStateHolders(AppScope &scope) {
   scope.registerFactory<LanguageCubit>([] { return std::make_unique<LanguageCubit>(); });
   scope.registerFactory<AuthCubit>([] { return std::make_unique<AuthCubit>(); });
   scope.registerFactory<DashboardCubit>([] { return std::make_unique<DashboardCubit>(); });
-  // GiftCardCubit, AddToCartCubit, LorvendaneCubit,
-  // CategoriesCubit, SectionDetailsCubit, StaffDetailsCubit, LibraryCubit,
+  // GiftCardCubit
+  scope.registerFactory<AddToCartCubit>([] { return std::make_unique<AddToCartCubit>(); });
+  // LorvendaneCubit,
+  // CategoriesCubit, SectionDetailsCubit, StaffDetailsCubit.
+  scope.registerFactory<LibraryCubit>([] { return std::make_unique<LibraryCubit>(); });
   // FAQCubit, DocumentsListCubit, ShowMoreCubit, ProfileCubit,
   // PublishersListCubit, AuthorsListCubit, ProducersListCubit, CartCubit.
 }

@@ -340,7 +340,9 @@ QUrl ApiClient::urlFor(const ApiRequest &request, QString *why) const {
   }
   QUrl url = base.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
   url.setPath(basePath + path, QUrl::TolerantMode);
-  if (!request.query.isEmpty()) url.setQuery(encodeQuery(request.query), QUrl::StrictMode);
+  QString query = encodeQuery(request.query);
+  if (!request.encodedQuery.isEmpty()) query += (query.isEmpty() ? QString() : QStringLiteral("&")) + request.encodedQuery;
+  if (!query.isEmpty()) url.setQuery(query, QUrl::StrictMode);
   if (!url.isValid() || url.host() != base.host() || url.scheme() != base.scheme()) {
     if (why) *why = QStringLiteral("request address is not valid");
     return {};

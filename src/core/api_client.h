@@ -32,6 +32,10 @@ struct ApiRequest {
   // through ApiClient::segment().
   QString path;
   ApiQuery query;
+  // Query text sent as it stands after `query`, for the service's filters
+  // whose separators must stay literal ("search=a:1;b:2"). Every value put
+  // into it must be encoded first (ApiClient::segment()).
+  QString encodedQuery;
   // Sends "Authorization: Bearer <token>", or "Bearer null" when empty.
   bool authorized = false;
   QString token;

@@ -5,9 +5,11 @@
 #include "screens/auth/login_screen.h"
 #include "screens/auth/register_screen.h"
 #include "screens/auth/welcome_screen.h"
+#include "screens/book_details/document_details_screen.h"
 #include "screens/book_viewers/epub_screen.h"
 #include "screens/book_viewers/text_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
+#include "screens/library/library_screen.h"
 #include "screens/main_view/main_view_screen.h"
 
 namespace {
@@ -53,7 +55,7 @@ ScreenFactories ScreenFactories::defaults() {
   f.register_ = [] { return new RegisterScreen; };
 
   f.dashboard = [](DashboardCubit *cubit) { return new DashboardScreen(cubit); };
-  f.library = plain("LibraryScreen", "/library");
+  f.library = [](LibraryCubit *cubit) { return new LibraryScreen(cubit); };
   f.profile = plain("ProfileScreen", "/profile");
   f.categories = plain("CategoriesScreen", "/categories");
   f.lorvendane = plain("LorvendaneScreen", "/lorvendane");
@@ -65,7 +67,7 @@ ScreenFactories ScreenFactories::defaults() {
   };
   f.faq = plain("FAQScreen", "/faq");
   f.cart = plain("CartScreen", "/cart");
-  f.documentDetails = withText("DocumentDetailsScreen", "/document/:id", "id");
+  f.documentDetails = [](const QString &id) { return new DocumentDetailsScreen(id); };
   f.sectionsDetails = withText("SectionsDetailsScreen", "/(tags|languages|categories|category|groups)/:id", "id");
   f.documentsList = withText("DocumentsListScreen", "/document/all/:params", "params");
   f.publishersList = withText("PublishersListScreen", "/publishers/all/:params", "params");

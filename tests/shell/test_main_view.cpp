@@ -8,6 +8,7 @@
 #include "screens/main_view/mobile_bars.h"
 #include "screens/main_view/navigation_rail.h"
 #include "screens/main_view/shell_header.h"
+#include "services/cart_service.h"
 #include "shell_fixture.h"
 #include "utils/shared_preferences_manager.h"
 #include "widgets/rounded_popup.h"
@@ -412,31 +413,43 @@ private Q_SLOTS:
     QCOMPARE(*offered.first().id, QStringLiteral("1"));
   }
 
-  void cartBadgeCountsStoredCart_data() {
-    QTest::addColumn<QString>("cart");  // "-": absent
-    QTest::addColumn<int>("count");
-    QTest::newRow("absent") << QStringLiteral("-") << 0;
-    QTest::newRow("empty list") << QStringLiteral("[]") << 0;
-    QTest::newRow("two items") << QStringLiteral(R"([{"id":"1","title":"a"},{"id":"2","title":"b"}])") << 2;
-    QTest::newRow("malformed") << QStringLiteral("[{") << 0;
-    QTest::newRow("an object") << QStringLiteral(R"({"id":"1"})") << 0;
+  // The badge shows what it was started with (the count of the badge it
+  // replaces) until its own fetch of the server cart answers; the local copy
+  // is not what it counts.
+  void cartBadgeFollowsServerCart_data() {
+    QTest::addColumn<int>("start");
+    QTest::addColumn<bool>("serverFails");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("fresh badge") << 0 << false << 2;
+    QTest::newRow("rebuilt badge") << 5 << false << 2;
+    QTest::newRow("fresh badge, fetch fails") << 0 << true << 0;
+    QTest::newRow("rebuilt badge, fetch fails") << 3 << true << 3;
   }
-  void cartBadgeCountsStoredCart() {
-    QFETCH(QString, cart);
-    QFETCH(int, count);
-    if (cart != QLatin1String("-")) prefs().setString(QStringLiteral("cart"), cart);
-    CartBadge badge(new QLabel);
-    QCOMPARE(badge.count(), count);
-    QCOMPARE(badge.findChild<QLabel *>(QStringLiteral("cartBadgeCount"))->text(), QString::number(count));
+  void cartBadgeFollowsServerCart() {
+    QFETCH(int, start);
+    QFETCH(bool, serverFails);
+    QFETCH(int, expected);
+    env_->store().setState(QStringLiteral("cart"), QJsonArray{QStringLiteral("4002"), QStringLiteral("4004")});
+    prefs().setString(QStringLiteral("cart"), QStringLiteral(R"([{"id":"9","title":"stale"}])"));
+    if (serverFails) env_->store().failWith("GET", QStringLiteral("/v1/cart"), 500);
+    CartBadge badge(new QLabel, start);
+    QSignalSpy changes(&badge, &CartBadge::countChanged);
+    QCOMPARE(badge.count(), start);
+    QTRY_VERIFY(badge.service()->synced());
+    QCOMPARE(badge.count(), expected);
+    QCOMPARE(badge.findChild<QLabel *>(QStringLiteral("cartBadgeCount"))->text(), QString::number(expected));
+    QCOMPARE(changes.size(), expected == start ? 0 : 1);
+    env_->store().clearScripts();
   }
 
   void cartHandlerRebuildsBadge() {
+    env_->store().setState(QStringLiteral("cart"), QJsonArray());
     Frame f(withRealShell());
     QVERIFY(f.go(QStringLiteral("/news")));
     QPointer<MainViewScreen> shell = MainViewScreen::globalKey;
     QTRY_VERIFY(shell->findChild<CartBadge *>());
     QCOMPARE(shell->findChild<CartBadge *>()->count(), 0);
-    prefs().setString(QStringLiteral("cart"), QStringLiteral(R"([{"id":"1","title":"a"}])"));
+    env_->store().setState(QStringLiteral("cart"), QJsonArray{QStringLiteral("4002")});
     QCoro::waitFor(shell->cartHandler());
     QTRY_VERIFY(shell->findChild<CartBadge *>() && shell->findChild<CartBadge *>()->count() == 1);
     // A handler that finishes after the shell has gone does nothing.

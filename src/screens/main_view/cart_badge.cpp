@@ -1,14 +1,12 @@
 #include "screens/main_view/cart_badge.h"
 
 #include "screens/main_view/shell_widgets.h"
-#include "utils/shared_preferences_manager.h"
+#include "services/cart_service.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QVBoxLayout>
 
-CartBadge::CartBadge(QWidget *face, QWidget *parent) : QWidget(parent), face_(face) {
+CartBadge::CartBadge(QWidget *face, int startCount, QWidget *parent) : QWidget(parent), face_(face) {
   setObjectName(QStringLiteral("cartBadge"));
   auto *box = new QVBoxLayout(this);
   box->setContentsMargins(0, 0, 0, 0);
@@ -19,25 +17,21 @@ CartBadge::CartBadge(QWidget *face, QWidget *parent) : QWidget(parent), face_(fa
   bubble_->setFont(shell::font("sans", 11, true));
   bubble_->setAttribute(Qt::WA_TransparentForMouseEvents);
   bubble_->setStyleSheet(QStringLiteral("QLabel { background: #009883; color: white; border-radius: 9px; padding: 0 4px; }"));
-  // The purchase issue's CartService joins here: the badge listens to one new
-  // CartService's cart stream and starts from a second one's items.
-  setCount(storedCount());
-}
-
-int CartBadge::storedCount() {
-  const auto text = SharedPreferencesManager::instance().getString(QStringLiteral("cart"));
-  if (!text) return 0;
-  const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8());
-  return doc.isArray() ? int(doc.array().size()) : 0;
+  setCount(startCount);
+  service_ = new CartService(this);
+  connect(service_, &CartService::cartStream, this, [this](const QList<CartItem> &items) { setCount(int(items.size())); });
 }
 
 void CartBadge::setCount(int count) {
-  count_ = qMax(0, count);
+  count = qMax(0, count);
+  const bool changed = count != count_;
+  count_ = count;
   bubble_->setText(QString::number(count_));
   bubble_->adjustSize();
   bubble_->resize(qMax(18, bubble_->width()), 18);
   place();
   bubble_->raise();
+  if (changed) Q_EMIT countChanged(count_);
 }
 
 void CartBadge::resizeEvent(QResizeEvent *event) {

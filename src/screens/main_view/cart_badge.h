@@ -1,21 +1,26 @@
 #pragma once
-// The cart icon with the number of cart items over its top end corner.
+// The cart icon with the number of cart items over its top end corner. It
+// follows the cart lists of a CartService of its own, whose construction
+// fetches the server cart; until that answers it shows the count it was
+// started with.
 #include <QWidget>
 
 class QLabel;
+class CartService;
 
 class CartBadge final : public QWidget {
   Q_OBJECT
 public:
-  // face: the icon under the badge (taken over).
-  explicit CartBadge(QWidget *face, QWidget *parent = nullptr);
+  // face: the icon under the badge (taken over); startCount: what to show
+  // until the first list arrives (the count of the badge this one replaces).
+  explicit CartBadge(QWidget *face, int startCount = 0, QWidget *parent = nullptr);
 
   [[nodiscard]] int count() const { return count_; }
   void setCount(int count);
+  [[nodiscard]] CartService *service() const { return service_; }
 
-  // Items in the local cart copy, the preference "cart" (a JSON list); 0
-  // when it is absent or not a list.
-  static int storedCount();
+Q_SIGNALS:
+  void countChanged(int count);
 
 protected:
   void resizeEvent(QResizeEvent *event) override;
@@ -24,5 +29,6 @@ private:
   void place();
   QWidget *face_;
   QLabel *bubble_;
-  int count_ = 0;
+  CartService *service_;
+  int count_ = -1;
 };

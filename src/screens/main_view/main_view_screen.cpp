@@ -17,6 +17,7 @@
 #include "screens/main_view/shell_widgets.h"
 #include "screens/main_view/update_check.h"
 #include "services/auth_service.h"
+#include "services/cart_service.h"
 #include "services/message_service.h"
 #include "services/pref_service.h"
 #include "utils/shared_preferences_manager.h"
@@ -302,6 +303,10 @@ QWidget *MainViewScreen::mobileTopBlock_() {
   a.textEdited = [self](const QString &t) {
     if (self) self->searchController = t;
   };
+  a.cartCount = cartCount_;
+  a.cartCountChanged = [self](int count) {
+    if (self) self->setCartCount(count);
+  };
   return new MobileTopBlock(searchController, isRtl, a);
 }
 
@@ -367,17 +372,19 @@ QCoro::Task<MainViewScreen::UserDataResult> MainViewScreen::getUserData() {
 }
 
 QCoro::Task<void> MainViewScreen::getCartData() {
-  // The purchase issue's CartService joins here: a new CartService (whose
-  // construction fetches the server cart) and its local read of "cart".
-  co_return;
+  // The new service fetches the server cart into the local copy by itself.
+  CartService service;
+  QCoro::Task<std::optional<QList<CartItem>>> task = service.getCart();
+  co_await task;
 }
 
 QCoro::Task<void> MainViewScreen::cartHandler() {
   QPointer<MainViewScreen> self(this);
-  // With CartService: co_await CartService().getCart();
-  PrefService prefs;
-  co_await prefs.getPref(QStringLiteral("cart"));
+  CartService service;
+  QCoro::Task<std::optional<QList<CartItem>>> task = service.getCart();
+  co_await task;
   if (!self) co_return;
+  // The rebuilt header's badge fetches the server cart again.
   rebuild_();
 }
 

@@ -38,6 +38,9 @@ public:
   QCoro::Task<void> getCartData();
   // Refreshes the cart badge after a cart change elsewhere.
   QCoro::Task<void> cartHandler();
+  // The count the cart badge shows last; a rebuilt badge starts from it.
+  [[nodiscard]] int cartCount() const override { return cartCount_; }
+  void setCartCount(int count) override { cartCount_ = count; }
 
   // Re-reads the signed-in user from the service; the reply body, or an
   // empty list when nothing was stored.
@@ -120,6 +123,7 @@ private:
   std::optional<LanguageModel> selectedLanguage;
   int mobileIndex = 0;
   bool isRtl = true;
+  int cartCount_ = 0;
 
   QPointer<Router> router_;
   Responsive *responsive_ = nullptr;

@@ -195,7 +195,9 @@ QWidget *MobileTopBlock::topBar_(bool rtl) {
   row->addWidget(button("trophyButton", QStringLiteral(":/assets/icons/trophy_svg.svg"), actions_.competitions));
   row->addWidget(button("giftButton", QStringLiteral(":/assets/icons/gift_svg.svg"), actions_.gift));
   auto *cartTile = button("cartButton", QStringLiteral(":/assets/icons/cart_icon.svg"), actions_.cart);
-  row->addWidget(new CartBadge(cartTile, bar));
+  auto *badge = new CartBadge(cartTile, actions_.cartCount, bar);
+  if (actions_.cartCountChanged) QObject::connect(badge, &CartBadge::countChanged, this, actions_.cartCountChanged);
+  row->addWidget(badge);
   return bar;
 }
 

@@ -63,6 +63,8 @@ public:
     std::function<void()> cart;
     std::function<void()> search;  // the search icon or a submitted field
     std::function<void(const QString &)> textEdited;
+    int cartCount = 0;                             // the badge's count until its list arrives
+    std::function<void(int)> cartCountChanged;
   };
 
   MobileTopBlock(const QString &searchText, bool rtl, Actions actions, QWidget *parent = nullptr);

@@ -42,6 +42,9 @@ public:
   virtual void giftModal_() = 0;
   virtual void updateModal() = 0;
   virtual void signOut_() = 0;
+  // The count the cart badge showed last; a rebuilt badge starts from it.
+  [[nodiscard]] virtual int cartCount() const = 0;
+  virtual void setCartCount(int count) = 0;
 };
 
 // A reference to the shell's actions that goes null with the shell; cheap to

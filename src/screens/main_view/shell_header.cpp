@@ -112,7 +112,11 @@ ShellHeader::ShellHeader(ShellActions *shell, QWidget *parent) : QWidget(parent)
   QWidget *cart = button_("cartButton", loc::t("cart"),
                           icon(shell::picture(QStringLiteral(":/assets/icons/cart_icon.svg"), QSize(24, 24), dpr)),
                           [] { push("/cart"); });
-  row->addWidget(new CartBadge(cart, this));
+  auto *badge = new CartBadge(cart, shell->cartCount(), this);
+  connect(badge, &CartBadge::countChanged, this, [s](int count) {
+    if (s) s->setCartCount(count);
+  });
+  row->addWidget(badge);
   row->addWidget(new UserMenu(shell, this));
 }
 

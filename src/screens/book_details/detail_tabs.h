@@ -1,0 +1,37 @@
+#pragma once
+// The description tabs: introduction, specifications and comments on the
+// desktop and tablet (three tabs), plus contents and summary on the mobile
+// (five). Only a tap on a title changes the tab; the page keeps the chosen
+// index, so it survives the page being drawn again.
+#include <QJsonObject>
+#include <QPointer>
+#include <QWidget>
+
+class DocumentDetailScreenState;
+class QStackedWidget;
+
+class DetailTabs final : public QWidget {
+  Q_OBJECT
+public:
+  DetailTabs(DocumentDetailScreenState *page, const QJsonObject &doc, bool mobile, QWidget *parent = nullptr);
+
+  [[nodiscard]] int count() const;
+  [[nodiscard]] int currentIndex() const;
+  // What a tap on the n-th title does.
+  void select(int index);
+  [[nodiscard]] QWidget *tabBar() const { return bar_; }
+  [[nodiscard]] QWidget *page(int index) const;
+
+  // The specification list of a document.
+  static QWidget *detailTabWidget(const QJsonObject &doc, bool rtl);
+  // An HTML text of the document, or the "not registered" text when
+  // `fallback` is set and the text is missing or blank.
+  static QWidget *htmlPage(const QJsonObject &doc, const QString &key, bool fallback, bool fitToContent = false,
+                           int maxHeight = 0);
+
+private:
+  QPointer<DocumentDetailScreenState> page_;
+  bool mobile_;
+  QWidget *bar_ = nullptr;
+  QStackedWidget *stack_ = nullptr;
+};

@@ -1,0 +1,286 @@
+#include "screens/book_details/document_details_screen.h"
+
+#include "core/json.h"
+#include "core/localization.h"
+#include "screens/book_details/cubit/related_books_cubit.h"
+#include "screens/book_details/detail_card.h"
+#include "screens/book_details/detail_tabs.h"
+#include "screens/book_details/document_style.h"
+#include "screens/book_details/purchase_card.h"
+#include "screens/dashboard/widgets/carousel_widget.h"
+#include "utils/utils.h"
+#include "widgets/accordion.h"
+#include "widgets/error_widget.h"
+#include "widgets/iframe_widget.h"
+#include "widgets/loading_widget.h"
+#include "widgets/responsive.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+using namespace docpage;
+
+namespace {
+constexpr int kColumnGap = 14;
+constexpr int kGap = 12;
+
+QWidget *centred(QWidget *child) {
+  auto *page = new QWidget;
+  auto *col = new QVBoxLayout(page);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->addWidget(child, 0, Qt::AlignCenter);
+  return page;
+}
+
+// The page's content in a vertical scroll view.
+QScrollArea *scrolled(QWidget *content) {
+  auto *area = new QScrollArea;
+  area->setObjectName(QStringLiteral("documentScroll"));
+  area->setWidgetResizable(true);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->setWidget(content);
+  plainScrolling(area);
+  return area;
+}
+
+// The related books: a spinner while the one request runs, then the
+// carousel when the reply lists documents, else nothing.
+class RelatedSlot final : public QWidget {
+public:
+  RelatedSlot(const QString &publisherId, const QJsonArray &favourites, QWidget *parent = nullptr)
+      : QWidget(parent), favourites_(favourites) {
+    setObjectName(QStringLiteral("relatedSlot"));
+    box_ = new QVBoxLayout(this);
+    box_->setContentsMargins(6, 6, 6, 6);
+    spinner_ = new Spinner(28, this);
+    box_->addWidget(spinner_, 0, Qt::AlignCenter);
+    setProperty("phase", QStringLiteral("loading"));
+    load(publisherId);
+  }
+
+private:
+  QCoro::Task<void> load(QString publisherId) {
+    QPointer<RelatedSlot> self(this);
+    RelatedBooksCubit cubit;
+    QCoro::Task<QJsonValue> task = cubit.getRelatedDataFuture(publisherId);
+    const QJsonValue reply = co_await task;
+    if (!self) co_return;
+    delete spinner_;
+    spinner_ = nullptr;
+    const QJsonObject body = reply.toObject();
+    if (json::array(body, QStringLiteral("data")).isEmpty()) {
+      setProperty("phase", QStringLiteral("empty"));
+      box_->setContentsMargins(0, 0, 0, 0);
+      setFixedHeight(0);
+      co_return;
+    }
+    setProperty("phase", QStringLiteral("shown"));
+    box_->addWidget(new CarouselWidget(body, favourites_, loc::t("related_books"), this));
+  }
+
+  QJsonArray favourites_;
+  QVBoxLayout *box_;
+  QPointer<Spinner> spinner_;
+};
+
+// The mobile page's card: white, rounded, holding every part but the related books.
+QWidget *mobileCard() {
+  auto *card = new Panel(16, 2);
+  card->setObjectName(QStringLiteral("mobileDocumentCard"));
+  return card;
+}
+}  // namespace
+
+DocumentDetailsScreen::DocumentDetailsScreen(QString id, QWidget *parent)
+    : QWidget(parent), id_(std::move(id)), state_(new DocumentDetailScreenState(this)), cubit_(new DocumentDetailCubit(this)) {
+  setObjectName(QStringLiteral("documentDetailsScreen"));
+  setAutoFillBackground(false);
+  stack_ = new QStackedLayout(this);
+  stack_->setContentsMargins(0, 0, 0, 0);
+  cubit_->listen([this](const DocumentDetailState &state) { render(state); }, this);
+  render(cubit_->state());
+  getCart();
+  getFavorites();
+  cubit_->getData(id_);
+}
+
+DocumentDetailsScreen::~DocumentDetailsScreen() = default;
+
+Responsive *DocumentDetailsScreen::responsive() const {
+  return body_ ? qobject_cast<Responsive *>(body_.data()) : nullptr;
+}
+
+QCoro::Task<void> DocumentDetailsScreen::getFavorites() {
+  QCoro::Task<void> task = state_->getFavorites();
+  co_await task;
+}
+
+QCoro::Task<void> DocumentDetailsScreen::getCart() {
+  QCoro::Task<void> task = state_->getCart();
+  co_await task;
+}
+
+void DocumentDetailsScreen::changeEvent(QEvent *event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::LayoutDirectionChange) state_->isRTL = Utils::isAppDirectionRTL();
+}
+
+void DocumentDetailsScreen::render(const DocumentDetailState &state) {
+  QWidget *next = nullptr;
+  QString name;
+  if (std::holds_alternative<DocumentDetailInitial>(state)) {
+    next = new QWidget;
+    next->setAutoFillBackground(true);
+    QPalette pal = next->palette();
+    pal.setColor(QPalette::Window, QColor::fromRgba(initialColor));
+    next->setPalette(pal);
+    name = QStringLiteral("initial");
+  } else if (std::holds_alternative<DocumentDetailLoadingState>(state)) {
+    if (body_ && body_->property("state").toString() == QLatin1String("loading")) return;
+    next = centred(new LoadingWidget);
+    name = QStringLiteral("loading");
+  } else if (std::holds_alternative<DocumentDetailErrorState>(state)) {
+    QPointer<DocumentDetailCubit> cubit = cubit_;
+    const QString id = id_;
+    next = new AppErrorWidget([cubit, id] {
+      if (cubit) cubit->getData(id);
+    });
+    name = QStringLiteral("error");
+  } else if (const auto *success = std::get_if<DocumentDetailSuccessState>(&state)) {
+    next = successView(success->data);
+    name = QStringLiteral("success");
+  }
+  if (!next) return;
+  next->setObjectName(QStringLiteral("documentBody"));
+  next->setProperty("state", name);
+  if (body_) {
+    stack_->removeWidget(body_);
+    body_->hide();
+    body_->deleteLater();
+  }
+  body_ = next;
+  stack_->addWidget(next);
+  stack_->setCurrentWidget(next);
+}
+
+QWidget *DocumentDetailsScreen::successView(const QJsonObject &doc) {
+  state_->isRTL = Utils::isAppDirectionRTL();
+  return new Responsive([this, doc] { return mobileWidget(doc); }, [this, doc] { return tabletWidget(doc); },
+                        [this, doc] { return desktopWidget(doc); });
+}
+
+// ---------------------------------------------------------------- layouts
+
+QWidget *DocumentDetailsScreen::desktopWidget(const QJsonObject &doc) {
+  auto *content = new QWidget;
+  content->setObjectName(QStringLiteral("documentDesktop"));
+  auto *v = new QVBoxLayout(content);
+  v->setContentsMargins(16, 0, 16, 16);
+  v->setSpacing(0);
+  v->addWidget(breadcrumbWidget(doc));
+
+  auto *columns = new QHBoxLayout;
+  columns->setSpacing(kColumnGap);
+  auto *first = new QVBoxLayout;
+  first->setSpacing(kGap);
+  first->addWidget(detailWidget(doc));
+  first->addWidget(detailTabs(doc));
+  first->addWidget(relatedWidget(json::text(json::object(doc, QStringLiteral("publisher")), QStringLiteral("id"))));
+  first->addStretch(1);
+  auto *second = new QVBoxLayout;
+  second->setSpacing(0);
+  const QString video = json::text(doc, QStringLiteral("video"));
+  if (!video.isEmpty()) {
+    auto *viewer = new IframeViewer(video);
+    second->addWidget(viewer);
+    if (viewer->isShowingVideo()) second->addSpacing(kGap);
+  }
+  second->addWidget(purchaseWidget(doc));
+  second->addSpacing(kGap);
+  second->addWidget(contentsWidget(doc));
+  second->addStretch(1);
+  columns->addLayout(first, 2);
+  columns->addLayout(second, 1);
+  v->addLayout(columns);
+  return scrolled(content);
+}
+
+QWidget *DocumentDetailsScreen::tabletWidget(const QJsonObject &doc) {
+  auto *content = new QWidget;
+  content->setObjectName(QStringLiteral("documentTablet"));
+  auto *v = new QVBoxLayout(content);
+  v->setContentsMargins(16, 0, 16, 16);
+  v->setSpacing(kGap);
+  v->addWidget(breadcrumbWidget(doc));
+  v->addWidget(detailWidget(doc));
+  v->addWidget(detailTabs(doc));
+  v->addWidget(relatedWidget(json::text(json::object(doc, QStringLiteral("publisher")), QStringLiteral("id"))));
+  const QString video = json::text(doc, QStringLiteral("video"));
+  if (!video.isEmpty()) v->addWidget(new IframeViewer(video));
+  v->addWidget(purchaseWidget(doc));
+  v->addWidget(contentsWidget(doc));
+  v->addStretch(1);
+  return scrolled(content);
+}
+
+QWidget *DocumentDetailsScreen::mobileWidget(const QJsonObject &doc) {
+  auto *content = new QWidget;
+  content->setObjectName(QStringLiteral("documentMobile"));
+  auto *v = new QVBoxLayout(content);
+  v->setContentsMargins(8, 8, 8, 16);
+  v->setSpacing(kGap);
+  QWidget *card = mobileCard();
+  auto *c = new QVBoxLayout(card);
+  const QMargins m = card->contentsMargins();
+  c->setContentsMargins(m.left() + 12, m.top() + 4, m.right() + 12, m.bottom() + 12);
+  c->setSpacing(kGap);
+  c->addWidget(breadcrumbWidget(doc));
+  c->addWidget(detailWidgetMobile(doc));
+  c->addWidget(purchaseWidgetMobile(doc));
+  c->addWidget(detailTabsMobile(doc));
+  const QString video = json::text(doc, QStringLiteral("video"));
+  if (!video.isEmpty()) c->addWidget(new IframeViewer(video));
+  v->addWidget(card);
+  v->addWidget(relatedWidget(json::text(json::object(doc, QStringLiteral("publisher")), QStringLiteral("id"))));
+  v->addStretch(1);
+  return scrolled(content);
+}
+
+// ---------------------------------------------------------------- cards
+
+QWidget *DocumentDetailsScreen::breadcrumbWidget(const QJsonObject &doc) { return detailcard::breadcrumbWidget(doc); }
+
+QWidget *DocumentDetailsScreen::detailWidget(const QJsonObject &doc) { return detailcard::card(doc, false, state_->isRTL); }
+
+QWidget *DocumentDetailsScreen::detailWidgetMobile(const QJsonObject &doc) { return detailcard::card(doc, true, state_->isRTL); }
+
+QWidget *DocumentDetailsScreen::purchaseWidget(const QJsonObject &doc) { return new PurchaseCard(state_, doc, false); }
+
+QWidget *DocumentDetailsScreen::purchaseWidgetMobile(const QJsonObject &doc) { return new PurchaseCard(state_, doc, true); }
+
+QWidget *DocumentDetailsScreen::detailTabs(const QJsonObject &doc) { return new DetailTabs(state_, doc, false); }
+
+QWidget *DocumentDetailsScreen::detailTabsMobile(const QJsonObject &doc) { return new DetailTabs(state_, doc, true); }
+
+QWidget *DocumentDetailsScreen::relatedWidget(const QString &publisherId) { return new RelatedSlot(publisherId, state_->favourites); }
+
+QWidget *DocumentDetailsScreen::contentsWidget(const QJsonObject &doc) {
+  Accordion::Style style;
+  style.font = docpage::font("yekan", 16, true);
+  auto *accordion = new Accordion(style);
+  accordion->setObjectName(QStringLiteral("contentsAccordion"));
+  accordion->addSection(loc::t("roster"),
+                        [](QPainter &p, const QRectF &box, const QColor &c) { paintIcon(p, Icon::Menu, box, c); },
+                        DetailTabs::htmlPage(doc, QStringLiteral("contents"), true, true));
+  // The summary scrolls in a view of its own past 320.
+  QWidget *summary = DetailTabs::htmlPage(doc, QStringLiteral("summary"), true, true, 320);
+  accordion->addSection(loc::t("summery"),
+                        [](QPainter &p, const QRectF &box, const QColor &c) { paintIcon(p, Icon::Document, box, c); },
+                        summary);
+  return accordion;
+}
