@@ -2,7 +2,8 @@
 // chapter text, in a 1280 x 720 window:
 //  - epub_open_ms: from the reader screen's creation to the start chapter drawn on
 //    screen (the book row read, the EPUB read and decoded, the chapter
-//    prepared, laid out and painted);
+//    prepared, laid out and painted), and epub_open_cpu_ms the processor
+//    time all threads spent meanwhile;
 //  - epub_turn_ms: median of a chapter turn, from the next button's click to
 //    the new chapter painted;
 //  - epub_search_ms: a search over every chapter for a word that is in none
@@ -31,6 +32,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -43,6 +45,14 @@ constexpr int kStartChapter = 150;
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
+}
+
+// Processor time of the whole process (every thread), in milliseconds: on a
+// busy machine it tells the work apart from the waiting.
+double processMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
 void print(const char *name, double value, const char *unit) { std::printf("BENCH %s %.2f %s\n", name, value, unit); }
@@ -117,20 +127,28 @@ int main(int argc, char **argv) {
 
   // Opening, with a warm-up round for the fonts' caches.
   std::vector<double> open;
+  std::vector<double> openCpu;
   for (int round = 0; round < 6; ++round) {
     QElapsedTimer t;
     t.start();
+    const double cpu0 = processMs();
     Reader r = makeReader(path, &db);
     waitForChapter(r, kStartChapter);
-    if (round > 0) open.push_back(t.nsecsElapsed() / 1e6);
-    // The highlight preload finishes before the next round.
-    while (!r.model->hasHighlightsOf(290)) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (round > 0) {
+      open.push_back(t.nsecsElapsed() / 1e6);
+      openCpu.push_back(processMs() - cpu0);
+    }
+    // The rest of the book and the highlight preload finish before the next round.
+    while (!r.model->isComplete() || !r.model->hasHighlightsOf(290))
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   print("epub_open_ms", median(open), "ms");
+  print("epub_open_cpu_ms", median(openCpu), "ms");
 
   Reader r = makeReader(path, &db);
   waitForChapter(r, kStartChapter);
-  while (!r.model->hasHighlightsOf(290)) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  while (!r.model->isComplete() || !r.model->hasHighlightsOf(290))
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 
   std::vector<double> turns;
   for (int i = 0; i < 60; ++i) {
