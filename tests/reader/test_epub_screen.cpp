@@ -133,7 +133,12 @@ class TestEpubScreen : public QObject {
     QCoreApplication::processEvents();
   }
   Overlay *overlay() const { return Overlay::of(window.get()); }
-  QString pageBox() const { return screen->chrome()->bottomBar()->pageBox()->text(); }
+  // The page box's text without its direction isolates.
+  QString pageBox() const {
+    QString text = screen->chrome()->bottomBar()->pageBox()->text();
+    text.removeIf([](QChar c) { return c.unicode() >= 0x2066 && c.unicode() <= 0x2069; });
+    return text;
+  }
   SearchDrawer *drawer() const { return screen->chrome()->searchDrawer(); }
 
 private Q_SLOTS:
