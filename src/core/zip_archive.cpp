@@ -1,6 +1,5 @@
 #include "core/zip_archive.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QSaveFile>
 #include <algorithm>
@@ -131,6 +130,15 @@ qint64 ZipArchive::declaredSize(int index) const {
 }
 
 bool ZipArchive::readTo(int index, QIODevice &out, QString *error) {
+  return readWith(index, error, [&](const char *data, qint64 n) {
+    if (out.write(data, n) == n) return true;
+    failure_ = Failure::Output;
+    setError(error, QStringLiteral("cannot write entry %1: %2").arg(index).arg(out.errorString()));
+    return false;
+  });
+}
+
+bool ZipArchive::readWith(int index, QString *error, const std::function<bool(const char *, qint64)> &sink) {
   failure_ = Failure::Archive;
   if (index < 0 || index >= count()) {
     setError(error, QStringLiteral("no entry %1").arg(index));
@@ -180,9 +188,7 @@ bool ZipArchive::readTo(int index, QIODevice &out, QString *error) {
       ok = false;
       break;
     }
-    if (out.write(buffer.constData(), n) != n) {
-      failure_ = Failure::Output;
-      setError(error, QStringLiteral("cannot write entry %1: %2").arg(index).arg(out.errorString()));
+    if (!sink(buffer.constData(), n)) {
       ok = false;
       break;
     }
@@ -197,10 +203,14 @@ bool ZipArchive::readTo(int index, QIODevice &out, QString *error) {
 }
 
 std::optional<QByteArray> ZipArchive::read(int index, QString *error) {
+  // Room for what the entry declares (the caps bound it), filled in place.
   QByteArray out;
-  QBuffer buffer(&out);
-  buffer.open(QIODevice::WriteOnly);
-  if (!readTo(index, buffer, error)) return std::nullopt;
+  out.reserve(std::clamp<qint64>(declaredSize(index), 0, limits_.maxEntrySize));
+  const bool ok = readWith(index, error, [&](const char *data, qint64 n) {
+    out.append(data, n);
+    return true;
+  });
+  if (!ok) return std::nullopt;
   return out;
 }
 

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -42,6 +43,8 @@ public:
   // The entry of exactly this name, or -1.
   [[nodiscard]] int find(const QString &name) const { return static_cast<int>(names_.indexOf(name)); }
   [[nodiscard]] qint64 declaredSize(int index) const;
+  // Whether the entry is encrypted (reading it fails).
+  [[nodiscard]] bool isEncrypted(int index) const { return index >= 0 && index < count() && encrypted_.at(index); }
 
   // An entry's bytes, or nullopt with *error.
   std::optional<QByteArray> read(int index, QString *error = nullptr);
@@ -60,6 +63,9 @@ private:
   struct Handle;
   ZipArchive(std::unique_ptr<Handle> handle, const ZipLimits &limits);
   bool load(QString *error);
+  // Reads an entry block by block into `sink`, holding the bytes to the caps;
+  // a sink that returns false ends the read.
+  bool readWith(int index, QString *error, const std::function<bool(const char *, qint64)> &sink);
 
   std::unique_ptr<Handle> handle_;
   ZipLimits limits_;

@@ -8,6 +8,7 @@
 #include "screens/auth/register_screen.h"
 #include "screens/auth/welcome_screen.h"
 #include "screens/book_details/document_details_screen.h"
+#include "screens/book_viewers/epub_screen.h"
 #include "screens/book_viewers/text_screen.h"
 #include "screens/competitions/competition_detail_screen.h"
 #include "screens/competitions/competitions_screen.h"
@@ -47,7 +48,7 @@ ScreenFactories::WithText withText(const char *screen, const char *route, const 
 ScreenFactories ScreenFactories::defaults() {
   ScreenFactories f;
   f.mainView = [] { return new MainViewScreen; };
-  f.epubViewer = reader("EpubViewerScreen", "/epubViewer");
+  f.epubViewer = [](const ReaderArgs &a) { return new EpubViewerScreen(a.filePath, a.bookId, a.data); };
   f.pdfViewer = reader("PDFViewer2Page", "/pdfViewer");
   f.pdfViewer2 = reader("PDFViewerPage", "/pdfViewer2");
   f.txtViewer = [](const ReaderArgs &a) { return new TextViewerScreen(a.bookId, a.data); };

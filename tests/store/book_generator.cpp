@@ -134,15 +134,72 @@ QStringList pageLines(const TextBookOptions &o, QRandomGenerator &rng, int page,
 
 // -------------------------------------------------------------- EPUB
 
-QByteArray xhtmlChapter(const QString &title, const QStringList &paragraphs) {
-  QString body;
-  for (const QString &p : paragraphs) body += QStringLiteral("<p>%1</p>\n").arg(p.toHtmlEscaped());
-  return QStringLiteral(
-             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-             "<html xmlns=\"http://www.w3.org/1999/xhtml\" xml:lang=\"fa\" dir=\"rtl\">\n"
-             "<head><title>%1</title></head>\n<body>\n<h1>%1</h1>\n%2</body>\n</html>\n")
-      .arg(title.toHtmlEscaped(), body)
-      .toUtf8();
+QByteArray encodeFile(const EpubFile &file) {
+  switch (file.encoding) {
+  case EpubFile::Encoding::Utf8:
+    return file.html.toUtf8();
+  case EpubFile::Encoding::Utf8Bom:
+    return QByteArray("\xEF\xBB\xBF") + file.html.toUtf8();
+  case EpubFile::Encoding::Utf16Le:
+  case EpubFile::Encoding::Utf16Be: {
+    const bool le = file.encoding == EpubFile::Encoding::Utf16Le;
+    QByteArray out;
+    out.reserve(2 + file.html.size() * 2);
+    const auto put = [&](char16_t u) {
+      const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+      out.append(le ? lo : hi);
+      out.append(le ? hi : lo);
+    };
+    put(0xFEFF);
+    for (const QChar c : file.html) put(c.unicode());
+    return out;
+  }
+  }
+  return {};
+}
+
+// A paragraph of running text with the inline markup books carry: spans,
+// bold words, a link, no-break spaces and now and then a picture.
+QString richParagraph(QRandomGenerator &rng, int chars) {
+  const QStringList &w = words(false);
+  QString out;
+  out.reserve(chars * 2);
+  int written = 0;
+  while (written < chars) {
+    const QString word = w.at(static_cast<int>(rng.bounded(w.size())));
+    if (!out.isEmpty()) out += rng.bounded(23) == 0 ? QStringLiteral("&#160;") : QStringLiteral(" ");
+    switch (rng.bounded(40)) {
+    case 0:
+      out += QStringLiteral("<span class=\"c1\">%1</span>").arg(word);
+      break;
+    case 1:
+      out += QStringLiteral("<b>%1</b>").arg(word);
+      break;
+    case 2:
+      out += QStringLiteral("<span class=\"c2\"><i>%1</i></span>").arg(word);
+      break;
+    case 3:
+      out += QStringLiteral("<a href=\"#n%1\">%2</a>").arg(rng.bounded(100)).arg(word);
+      break;
+    default:
+      out += word;
+    }
+    written += static_cast<int>(word.size()) + 1;
+  }
+  if (rng.bounded(30) == 0) out += QStringLiteral(" <img src=\"../Images/figure.png\" alt=\"\"/>");
+  return out;
+}
+
+QString chapterBody(const EpubOptions &o, QRandomGenerator &rng, const QString &title) {
+  int paragraphs = o.paragraphsPerChapter;
+  if (o.varySize) paragraphs = std::max(1, paragraphs / 2 + static_cast<int>(rng.bounded(paragraphs + 1)));
+  QString body = QStringLiteral("<h1>%1</h1>\n").arg(title.toHtmlEscaped());
+  for (int p = 0; p < paragraphs; ++p) {
+    if (o.rich && p > 0 && p % 8 == 0) body += QStringLiteral("<h2>%1</h2>\n").arg(sentence(rng, 20, false));
+    const QString text = o.rich ? richParagraph(rng, o.paragraphChars) : sentence(rng, o.paragraphChars, false).toHtmlEscaped();
+    body += QStringLiteral("<p>%1</p>\n").arg(text);
+  }
+  return body;
 }
 
 }  // namespace
@@ -263,61 +320,101 @@ QByteArray textBookArchive(const TextBookOptions &options) {
   return zip({entry(options.bookKey + QStringLiteral(".txt"), textBook(options).script)});
 }
 
-QByteArray epub(const EpubOptions &o) {
+QString xhtmlDocument(const QString &title, const QString &body) {
+  return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                        "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\" "
+                        "xml:lang=\"fa\" dir=\"rtl\">\n"
+                        "<head><title>%1</title>\n<link rel=\"stylesheet\" type=\"text/css\" href=\"style.css\"/></head>\n"
+                        "<body>\n%2</body>\n</html>\n")
+      .arg(title.toHtmlEscaped(), body);
+}
+
+QList<ZipEntry> epubEntries(const EpubOptions &o) {
   QRandomGenerator rng(o.seed);
+  const QString folder = o.packageFolder.isEmpty() ? QString() : o.packageFolder + QLatin1Char('/');
   QList<ZipEntry> entries;
   // The media type comes first and is stored, as readers expect.
   entries.append(entry(QStringLiteral("mimetype"), QByteArrayLiteral("application/epub+zip"), false));
   entries.append(entry(QStringLiteral("META-INF/container.xml"),
-                  QByteArrayLiteral("<?xml version=\"1.0\"?>\n"
-                                    "<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">\n"
-                                    "<rootfiles><rootfile full-path=\"OEBPS/content.opf\" "
-                                    "media-type=\"application/oebps-package+xml\"/></rootfiles>\n</container>\n")));
-  QString manifest, spine, navPoints, navItems;
-  for (int c = 1; c <= o.chapters; ++c) {
-    const QString file = QStringLiteral("chapter%1.xhtml").arg(c);
-    const QString title = QStringLiteral("فصل %1").arg(c);
-    QStringList paragraphs;
-    for (int p = 0; p < o.paragraphsPerChapter; ++p) paragraphs << sentence(rng, 300, false);
-    entries.append(entry(QStringLiteral("OEBPS/") + file, xhtmlChapter(title, paragraphs)));
-    manifest += QStringLiteral("<item id=\"c%1\" href=\"%2\" media-type=\"application/xhtml+xml\"/>\n").arg(c).arg(file);
-    spine += QStringLiteral("<itemref idref=\"c%1\"/>\n").arg(c);
-    navPoints += QStringLiteral("<navPoint id=\"n%1\" playOrder=\"%1\"><navLabel><text>%2</text></navLabel>"
-                                "<content src=\"%3\"/></navPoint>\n")
-                     .arg(c)
-                     .arg(title, file);
-    navItems += QStringLiteral("<li><a href=\"%1\">%2</a></li>\n").arg(file, title);
-  }
+                       QStringLiteral("<?xml version=\"1.0\"?>\n"
+                                      "<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">\n"
+                                      "<rootfiles><rootfile full-path=\"%1content.opf\" "
+                                      "media-type=\"application/oebps-package+xml\"/></rootfiles>\n</container>\n")
+                           .arg(folder)
+                           .toUtf8()));
   const QString title = o.title.toHtmlEscaped();
-  entries.append(entry(QStringLiteral("OEBPS/content.opf"),
-                  QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                                 "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\" unique-identifier=\"id\">\n"
-                                 "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
-                                 "<dc:identifier id=\"id\">urn:uuid:lorvenda-sample-%1</dc:identifier>\n"
-                                 "<dc:title>%2</dc:title>\n<dc:language>fa</dc:language>\n</metadata>\n"
-                                 "<manifest>\n<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>\n"
-                                 "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>\n"
-                                 "%3</manifest>\n<spine toc=\"ncx\" page-progression-direction=\"rtl\">\n%4</spine>\n</package>\n")
-                      .arg(o.seed)
-                      .arg(title, manifest, spine)
-                      .toUtf8()));
-  entries.append(entry(QStringLiteral("OEBPS/toc.ncx"),
-                  QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                                 "<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" version=\"2005-1\">\n"
-                                 "<docTitle><text>%1</text></docTitle>\n<navMap>\n%2</navMap>\n</ncx>\n")
-                      .arg(title, navPoints)
-                      .toUtf8()));
-  entries.append(entry(QStringLiteral("OEBPS/nav.xhtml"),
-                  QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                                 "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\">\n"
-                                 "<head><title>%1</title></head>\n<body><nav epub:type=\"toc\"><ol>\n%2</ol></nav></body>\n"
-                                 "</html>\n")
-                      .arg(title, navItems)
-                      .toUtf8()));
-  return zip(entries);
+  QString manifest, spine, navPoints, navItems;
+  int id = 0;
+  const auto add = [&](const EpubFile &file, bool inSpine, const QString &properties = {}) {
+    ++id;
+    entries.append(entry(folder + file.href, encodeFile(file)));
+    manifest += QStringLiteral("<item id=\"f%1\" href=\"%2\" media-type=\"%3\"%4/>\n")
+                    .arg(id)
+                    .arg(QString(file.href).replace(QLatin1Char(' '), QStringLiteral("%20")).toHtmlEscaped(), file.mediaType,
+                         properties.isEmpty() ? QString() : QStringLiteral(" properties=\"%1\"").arg(properties));
+    if (inSpine) spine += QStringLiteral("<itemref idref=\"f%1\"/>\n").arg(id);
+  };
+
+  if (!o.files.isEmpty()) {
+    for (const EpubFile &file : o.files) add(file, true);
+  } else {
+    if (o.cover)
+      add({QStringLiteral("cover.xhtml"),
+           xhtmlDocument(QStringLiteral("جلد"), QStringLiteral("<div><img src=\"Images/cover.jpg\" alt=\"\"/></div>\n"))},
+          true);
+    for (int c = 1; c <= o.chapters; ++c) {
+      const QString file = o.namePattern.arg(c);
+      const QString chapterTitle = QStringLiteral("فصل %1").arg(c);
+      add({file, xhtmlDocument(chapterTitle, chapterBody(o, rng, chapterTitle))}, true);
+      navPoints += QStringLiteral("<navPoint id=\"n%1\" playOrder=\"%1\"><navLabel><text>%2</text></navLabel>"
+                                  "<content src=\"%3\"/></navPoint>\n")
+                       .arg(c)
+                       .arg(chapterTitle, file.toHtmlEscaped());
+      navItems += QStringLiteral("<li><a href=\"%1\">%2</a></li>\n").arg(file.toHtmlEscaped(), chapterTitle);
+    }
+    add({o.navName, xhtmlDocument(title, QStringLiteral("<nav epub:type=\"toc\"><h1>%1</h1><ol>\n%2</ol></nav>\n")
+                                                 .arg(QStringLiteral("فهرست"), navItems))},
+        false, QStringLiteral("nav"));
+    ++id;
+    entries.append(entry(folder + QStringLiteral("toc.ncx"),
+                         QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                        "<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" version=\"2005-1\">\n"
+                                        "<docTitle><text>%1</text></docTitle>\n<navMap>\n%2</navMap>\n</ncx>\n")
+                             .arg(title, navPoints)
+                             .toUtf8()));
+    manifest += QStringLiteral("<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>\n");
+    entries.append(entry(folder + QStringLiteral("style.css"), QByteArrayLiteral("body { direction: rtl; }\n")));
+    manifest += QStringLiteral("<item id=\"css\" href=\"style.css\" media-type=\"text/css\"/>\n");
+  }
+  entries.append(entry(folder + QStringLiteral("content.opf"),
+                       QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                      "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\" unique-identifier=\"id\">\n"
+                                      "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+                                      "<dc:identifier id=\"id\">urn:uuid:lorvenda-sample-%1</dc:identifier>\n"
+                                      "<dc:title>%2</dc:title>\n<dc:language>fa</dc:language>\n</metadata>\n"
+                                      "<manifest>\n%3</manifest>\n<spine%4 page-progression-direction=\"rtl\">\n%5</spine>\n"
+                                      "</package>\n")
+                           .arg(o.seed)
+                           .arg(title, manifest, o.files.isEmpty() ? QStringLiteral(" toc=\"ncx\"") : QString(), spine)
+                           .toUtf8()));
+  return entries;
 }
 
+QByteArray epub(const EpubOptions &o) { return zip(epubEntries(o)); }
+
 QByteArray epubArchive(const EpubOptions &options) { return zip({entry(QStringLiteral("book.epub"), epub(options))}); }
+
+EpubOptions largeEpub() {
+  EpubOptions o;
+  o.title = QStringLiteral("کتاب بزرگ");
+  o.chapters = 300;
+  o.paragraphsPerChapter = 24;
+  o.paragraphChars = 1500;
+  o.varySize = true;
+  o.rich = true;
+  o.seed = 7;
+  return o;
+}
 
 QByteArray pdf(const PdfOptions &o) {
   QByteArray bytes;

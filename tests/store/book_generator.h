@@ -45,15 +45,39 @@ TextBook textBook(const TextBookOptions &options);
 // The script as "<book key>.txt" inside a zip archive.
 QByteArray textBookArchive(const TextBookOptions &options);
 
+// A content file of an EPUB's manifest, written as it stands.
+struct EpubFile {
+  enum class Encoding { Utf8, Utf8Bom, Utf16Le, Utf16Be };
+  QString href;  // relative to the package document
+  QString html;  // the whole document
+  Encoding encoding = Encoding::Utf8;
+  QString mediaType = QStringLiteral("application/xhtml+xml");
+};
+
 struct EpubOptions {
   QString title = QStringLiteral("کتاب نمونه");
   int chapters = 3;
   int paragraphsPerChapter = 6;
+  int paragraphChars = 300;     // letters per paragraph, about
+  bool varySize = false;        // chapters from half to one and a half times the size
+  bool rich = true;             // spans, bold, no-break spaces, links and a picture, as real books carry
+  bool cover = true;            // a "cover.xhtml" page in the manifest
+  QString namePattern = QStringLiteral("chapter%1.xhtml");
+  QString navName = QStringLiteral("book_toc.xhtml");  // the navigation document
+  QString packageFolder = QStringLiteral("OEBPS");
+  // When not empty: exactly these content files, and no cover, navigation or NCX.
+  QList<EpubFile> files;
   quint32 seed = 1;
 };
+// The entries of the EPUB's zip archive, for tests that alter them.
+QList<ZipEntry> epubEntries(const EpubOptions &options);
 QByteArray epub(const EpubOptions &options);
 // The EPUB as "book.epub" inside a zip archive.
 QByteArray epubArchive(const EpubOptions &options);
+// An XHTML document with a title and a body as given.
+QString xhtmlDocument(const QString &title, const QString &body);
+// A book of 300 chapters holding about 20 MB of chapter text, for benchmarks.
+EpubOptions largeEpub();
 
 struct PdfOptions {
   QString title = QStringLiteral("Sample");

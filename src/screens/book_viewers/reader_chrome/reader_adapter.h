@@ -31,6 +31,9 @@ public:
   [[nodiscard]] virtual int lastPosition() const = 0;
   // How a position reads on screen (a chapter index reads one higher).
   [[nodiscard]] virtual int shownPosition(int position) const { return position; }
+  // False for a book with nothing to show (an EPUB without chapters): no
+  // bottom bar then.
+  [[nodiscard]] virtual bool hasPositions() const { return true; }
 
   virtual void goToNext() = 0;
   virtual void goToPrevious() = 0;

@@ -116,7 +116,7 @@ void ReaderChrome::refresh() {
   loading_->setVisible(loading);
   if (page_) page_->setVisible(!loading);
   const bool loaded = !loading;
-  bottomBar_->setVisible(loaded && !fullscreen_);
+  bottomBar_->setVisible(loaded && !fullscreen_ && adapter_->hasPositions());
   previousTab_->setVisible(loaded);
   nextTab_->setVisible(loaded);
   bookmark_->setVisible(loaded);
