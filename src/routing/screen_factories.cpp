@@ -3,6 +3,7 @@
 #include "routing/placeholder_screen.h"
 #include "screens/auth/initial_screen.h"
 #include "screens/auth/welcome_screen.h"
+#include "screens/book_viewers/pdf_screen2.h"
 #include "screens/main_view/main_view_screen.h"
 
 namespace {
@@ -36,7 +37,7 @@ ScreenFactories ScreenFactories::defaults() {
   ScreenFactories f;
   f.mainView = [] { return new MainViewScreen; };
   f.epubViewer = reader("EpubViewerScreen", "/epubViewer");
-  f.pdfViewer = reader("PDFViewer2Page", "/pdfViewer");
+  f.pdfViewer = [](const ReaderArgs &a) -> QWidget * { return new PDFViewer2Page(a); };
   f.pdfViewer2 = reader("PDFViewerPage", "/pdfViewer2");
   f.txtViewer = reader("TextViewerScreen", "/txtViewer");
   f.sampleText = reader("SampleTextScreen", "/txtViewer/sample");
