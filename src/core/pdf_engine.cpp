@@ -231,7 +231,9 @@ QCoro::Task<PdfOpenResult> PdfEngine::open(QString path) {
     } else if (err == QPdfDocument::Error::FileNotFound) {
       o.error = PdfOpenError::NotFound;
     } else if (err != QPdfDocument::Error::None || raw->doc_->status() != QPdfDocument::Status::Ready) {
-      o.error = PdfOpenError::NotPdf;
+      // The engine refuses a file without pages; tell that from a broken one.
+      PdfLinkReader reader(path);
+      o.error = reader.isOpen() && reader.pageCount() == 0 ? PdfOpenError::NoPages : PdfOpenError::NotPdf;
     } else if (raw->doc_->pageCount() <= 0) {
       o.error = PdfOpenError::NoPages;
     } else {

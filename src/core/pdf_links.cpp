@@ -1,5 +1,6 @@
 #include "core/pdf_links.h"
 
+#include <QFile>
 #include <QHash>
 #include <QtGlobal>
 
@@ -72,6 +73,7 @@ QString text(QPDFObjectHandle h) {
 }  // namespace
 
 struct PdfLinkReader::Private {
+  QByteArray fileName;
   QPDF pdf;
   bool open = false;
   std::vector<QPDFPageObjectHelper> pages;
@@ -145,7 +147,8 @@ PdfLinkReader::PdfLinkReader(const QString &path) : d(std::make_unique<Private>(
   try {
     d->pdf.setSuppressWarnings(true);
     d->pdf.setAttemptRecovery(true);
-    d->pdf.processFile(path.toLocal8Bit().constData());
+    d->fileName = QFile::encodeName(path);  // qpdf keeps the pointer
+    d->pdf.processFile(d->fileName.constData());
     d->pages = QPDFPageDocumentHelper(d->pdf).getAllPages();
     for (size_t i = 0; i < d->pages.size(); ++i)
       d->pageIndex.emplace(d->pages[i].getObjectHandle().getObjGen(), static_cast<int>(i));

@@ -71,7 +71,9 @@ QCoro::Task<std::optional<QString>> PdfPageTextCache::loadText(int pageNumber) {
   auto known = entries_.find(pageNumber);
   if (known != entries_.end()) {
     ++known->count;
-    co_return known->text;
+    // co_return moves from what it is given: hand it a copy, not the entry.
+    std::optional<QString> text = known->text;
+    co_return text;
   }
   std::shared_ptr<PdfTextLoad> load = loading_.value(pageNumber);
   if (!load) {
@@ -93,7 +95,8 @@ QCoro::Task<std::optional<QString>> PdfPageTextCache::loadText(int pageNumber) {
   auto it = self->entries_.find(pageNumber);
   if (it == self->entries_.end()) co_return std::nullopt;
   ++it->count;
-  co_return it->text;
+  std::optional<QString> text = it->text;
+  co_return text;
 }
 
 void PdfPageTextCache::releaseText(int pageNumber) {
