@@ -191,7 +191,10 @@ private Q_SLOTS:
   void toggleBeforeTheLoadAppliesAfterIt() {
     const QString book = QString::number(++nextBook);
     db_->sql(QStringLiteral("INSERT INTO bookmarks (bookId, page) VALUES (?, ?)"), {book, 4});
-    // Hold the database: its worker runs one job at a time, in order.
+    // Keep the database busy: its worker runs one job at a time, in order,
+    // so the reader's bookmark query waits behind this one.
+    auto busy = db_->db().rawQuery(QStringLiteral(
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 3000000) SELECT COUNT(*) FROM c"));
     std::unique_ptr<PDFViewer2Page> reader(openReader(files().book12, book, std::nullopt));
     QVERIFY(!reader->bookmarksLoaded());
     // Page 1, before the rows arrive: bookmarked on screen at once.
@@ -201,6 +204,7 @@ private Q_SLOTS:
     pdftest::await(std::move(toggled));
     QCOMPARE(reader->bookmarkedPages(), (QList<int>{4, 1}));
     QTRY_COMPARE(bookmarkRows(book), (QList<int>{4, 1}));
+    QVERIFY(pdftest::await(std::move(busy)).ok());
   }
 
   void links_data() {
@@ -235,8 +239,10 @@ private Q_SLOTS:
     const QRectF pageRect = reader->view()->pageRectInView(0);
     const QPointF at = pageRect.topLeft() + links[index].rect.center() * reader->view()->zoom();
     // Links arrive once the page is drawn: the pointer turns into a hand over one.
+    int nudge = 0;
     QTRY_VERIFY([&] {
-      QTest::mouseMove(reader->view(), at.toPoint());
+      // A move to where the pointer already is sends no event: alternate.
+      QTest::mouseMove(reader->view(), at.toPoint() + QPoint(0, (++nudge % 2) ? 1 : -1));
       return reader->view()->cursor().shape() == Qt::PointingHandCursor;
     }());
     QTest::mouseClick(reader->view(), Qt::LeftButton, {}, at.toPoint());

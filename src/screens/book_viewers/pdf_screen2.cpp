@@ -89,7 +89,8 @@ PDFViewer2Page::PDFViewer2Page(const ReaderArgs &args, BookDatabase *db, QWidget
   connect(&recentre_, &QTimer::timeout, this, [this] {
     recentreCaptured_ = false;
     if (!view_ || !view_->isReady()) return;
-    view_->goTo(pdfview::offsetCentring(recentreCentre_, view_->zoom(), view_->viewSize()), view_->zoom(), true);
+    const QPointF centre = recentreCentre_;
+    view_->goTo(pdfview::offsetCentring(centre, view_->zoom(), view_->viewSize()), view_->zoom(), true);
   });
   paneAnimation_.setDuration(kSidePaneMs);
   connect(&paneAnimation_, &QVariantAnimation::valueChanged, this,
@@ -218,6 +219,11 @@ void PDFViewer2Page::buildUi() {
   connect(view_, &PdfContinuousView::ready, this, &PDFViewer2Page::onViewerReady);
   connect(view_, &PdfContinuousView::pageChanged, this, &PDFViewer2Page::onPageChanged);
   connect(view_, &PdfContinuousView::viewSizeChanged, this, &PDFViewer2Page::onViewSizeChanged);
+  // A move made after a resize wins over the pending re-centring.
+  connect(view_, &PdfContinuousView::moved, this, [this] {
+    recentre_.stop();
+    recentreCaptured_ = false;
+  });
   connect(view_, &PdfContinuousView::linkTapped, this, [this](const PdfLink &link) {
     auto t = onLinkTapped(link);
     Q_UNUSED(t);

@@ -131,6 +131,7 @@ void PdfContinuousView::updateCurrentPage() {
 
 void PdfContinuousView::goTo(QPointF offset, double zoom, bool animated) {
   if (!ready_) return;
+  Q_EMIT moved();
   zoom = std::clamp(zoom, minimumZoom(), pdfview::kMaxZoom);
   const QPointF target = pdfview::clampOffset(layout_, zoom, viewSize(), offset);
   animation_.stop();
@@ -218,11 +219,13 @@ void PdfContinuousView::wheelEvent(QWheelEvent *event) {
     const QPointF pos = event->position();
     const QPointF docPt = (offset_ + pos) / zoom_;
     animation_.stop();
+    Q_EMIT moved();
     setView(docPt * z - pos, z);
     event->accept();
     return;
   }
   animation_.stop();
+  Q_EMIT moved();
   setView(offset_ - delta * kWheelFactor, zoom_);
   event->accept();
 }
@@ -241,6 +244,7 @@ bool PdfContinuousView::moveForKey(int key) {
     default: return false;
   }
   animation_.stop();
+  Q_EMIT moved();
   setView(offset_ + d, zoom_);
   return true;
 }
@@ -364,6 +368,7 @@ void PdfContinuousView::mouseMoveEvent(QMouseEvent *event) {
     return;
   }
   if ((pos - pressPos_).manhattanLength() >= QApplication::startDragDistance()) moved_ = true;
+  if (moved_ && drag_ != Drag::Select && drag_ != Drag::Link) Q_EMIT moved();
   const QRectF range = pdfview::offsetRange(layout_, zoom_, viewSize());
   switch (drag_) {
     case Drag::Pan:

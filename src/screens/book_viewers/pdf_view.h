@@ -81,6 +81,8 @@ Q_SIGNALS:
   void pageChanged(int pageNumber);
   void viewSizeChanged(QSizeF size, QSizeF previous);
   void linkTapped(const PdfLink &link);
+  // The view was moved on purpose (by the user or a navigation).
+  void moved();
   // Each time a visible page image arrives (benchmarks watch it).
   void pageDrawn(int page);
 
