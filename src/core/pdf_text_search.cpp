@@ -118,6 +118,7 @@ struct PdfTextSearcher::Shared {
   std::mutex mutex;
   QHash<int, QString> normalized;  // 0-based page -> normalised text
   struct PageHits {
+    int session;
     int page;
     QList<QPair<int, int>> hits;
     QStringList texts;
@@ -147,7 +148,11 @@ void PdfTextSearcher::startTextSearch(const QString &text) {
 }
 
 void PdfTextSearcher::stop() {
-  shared_->session.fetch_add(1);
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->session.fetch_add(1);
+    shared_->batch.clear();
+  }
   running_.cancel();
   running_ = {};
   for (const auto &job : std::as_const(rectJobs_)) job.cancel();
@@ -198,7 +203,7 @@ void PdfTextSearcher::step() {
     auto it = shared->normalized.find(page);
     if (it == shared->normalized.end()) it = shared->normalized.insert(page, pdfsearch::normalize(text));
     if (it->contains(query)) {
-      Shared::PageHits hits{page, pdfsearch::findAll(text, query), {}};
+      Shared::PageHits hits{mySession, page, pdfsearch::findAll(text, query), {}};
       for (const auto &[start, length] : hits.hits) hits.texts.append(text.mid(start, length));
       shared->batch.append(std::move(hits));
     }
@@ -214,6 +219,8 @@ void PdfTextSearcher::step() {
     }
     const bool hadMatches = !self->matches_.isEmpty();
     for (const Shared::PageHits &p : batch) {
+      // Pages read for an earlier search may still sit here: not ours.
+      if (p.session != mySession) continue;
       self->pageMatches_.insert(p.page, {static_cast<int>(self->matches_.size()), static_cast<int>(p.hits.size())});
       for (int i = 0; i < p.hits.size(); ++i) {
         PdfTextMatch m;

@@ -19,6 +19,12 @@
 #include <QTest>
 
 namespace {
+// Waits, and says so when the wait ran out.
+template <typename F>
+void waitFor(F predicate, int ms) {
+  if (!QTest::qWaitFor(predicate, ms)) qWarning("reader screens: a wait ran out");
+}
+
 void grabReader(const QString &outDir) {
   QDir().mkpath(outDir);
   fonts::registerAll();
@@ -47,17 +53,17 @@ void grabReader(const QString &outDir) {
       auto *reader = new PDFViewer2Page(args, &db, &window);
       reader->setGeometry(window.rect());
       window.show();
-      QTest::qWaitFor([&] { return reader->isViewerReady() && reader->textSearcher(); }, 20000);
+      waitFor([&] { return reader->isViewerReady() && reader->textSearcher(); }, 20000);
       const QString suffix = QStringLiteral("-%1-%2.png").arg(QString::fromLatin1(form.name), loc.name());
-      QTest::qWaitFor([&] { return reader->view()->visiblePagesDrawn(); }, 10000);
+      waitFor([&] { return reader->view()->visiblePagesDrawn(); }, 10000);
       QTest::qWait(300);
       window.grab().save(QDir(outDir).filePath(QStringLiteral("pdf-reader") + suffix));
       reader->toggleSidePane();
       reader->textSearcher()->startTextSearch(QStringLiteral("کتاب"));
       if (auto *panel = reader->sidePane()->searchView()) panel->field()->setText(QStringLiteral("کتاب"));
-      QTest::qWaitFor([&] { return !reader->textSearcher()->isWaitingForDebounce() && !reader->textSearcher()->isSearching(); },
+      waitFor([&] { return !reader->textSearcher()->isWaitingForDebounce() && !reader->textSearcher()->isSearching(); },
                       30000);
-      QTest::qWaitFor([&] { return reader->view()->visiblePagesDrawn(); }, 10000);
+      waitFor([&] { return reader->view()->visiblePagesDrawn(); }, 10000);
       QTest::qWait(900);
       window.grab().save(QDir(outDir).filePath(QStringLiteral("pdf-reader-search") + suffix));
       reader->showTab(PdfSidePane::PagesTab);
