@@ -194,6 +194,12 @@ void PDFViewer2Page::buildUi() {
   error_->setAlignment(Qt::AlignCenter);
   error_->setWordWrap(true);
   error_->setFont(sans(16));
+  // The texts must not hold the view area open when the side pane takes the
+  // room of a narrow window.
+  for (QLabel *l : {noDocument_, error_}) {
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    l->setMinimumWidth(1);
+  }
   viewPage_ = new QWidget(viewArea_);
   auto *viewLayout = new QVBoxLayout(viewPage_);
   viewLayout->setContentsMargins(0, 0, 0, 0);

@@ -42,6 +42,7 @@ PdfSidePane::PdfSidePane(QWidget *parent) : QWidget(parent) {
   title_->setObjectName(QStringLiteral("sidePaneTitle"));
   title_->setWordWrap(false);
   title_->setFont(sans(14, true));
+  title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   titleLayout->addWidget(title_);
   column->addWidget(titleRow_);
   titleRow_->hide();
@@ -64,7 +65,7 @@ PdfSidePane::PdfSidePane(QWidget *parent) : QWidget(parent) {
     b->setFont(sans(13));
     b->setAutoRaise(true);
     b->setCheckable(true);
-    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     b->setMinimumHeight(44);
     b->setStyleSheet(QStringLiteral("QToolButton { border: none; border-bottom: 2px solid transparent; }"
                                     "QToolButton:checked { border-bottom: 2px solid #009883; color: #009883; }"));
