@@ -7,6 +7,7 @@
 #include "core/router.h"
 #include "core/router_view.h"
 #include "routing/app_module.h"
+#include "screens/dashboard/cubit/dashboard_cubit.h"
 #include "screens/main_view/cubit/language_cubit.h"
 #include "screens/main_view/cubit/theme_cubit.h"
 #include "services/book_database.h"
@@ -57,7 +58,9 @@ void MyApp::provideStateHolders(AppScope &scope) {
   // In this order; each holder joins here as its issue lands.
   scope.registerFactory<ThemeCubit>([] { return std::make_unique<ThemeCubit>(); });
   scope.registerFactory<LanguageCubit>([] { return std::make_unique<LanguageCubit>(); });
-  // AuthCubit, DashboardCubit, GiftCardCubit, AddToCartCubit, LorvendaneCubit,
+  // AuthCubit
+  scope.registerFactory<DashboardCubit>([] { return std::make_unique<DashboardCubit>(); });
+  // GiftCardCubit, AddToCartCubit, LorvendaneCubit,
   // CategoriesCubit, SectionDetailsCubit, StaffDetailsCubit, LibraryCubit,
   // FAQCubit, DocumentsListCubit, ShowMoreCubit, ProfileCubit,
   // PublishersListCubit, AuthorsListCubit, ProducersListCubit, CartCubit.

@@ -7,4 +7,5 @@ inline constexpr char bookIcWhite[] = ":/assets/icons/book_ic_white.svg";
 inline constexpr char pdfIcon[] = ":/assets/icons/pdf_icon.svg";
 inline constexpr char epubIcon[] = ":/assets/icons/epub_icon.svg";
 inline constexpr char textIcon[] = ":/assets/icons/text_icon.svg";
+inline constexpr char cartIcPrim[] = ":/assets/icons/cart_ic_prim.svg";
 }  // namespace assets

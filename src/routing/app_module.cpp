@@ -2,6 +2,7 @@
 
 #include "core/injector.h"
 #include "routing/app_exit.h"
+#include "screens/dashboard/cubit/dashboard_cubit.h"
 #include "screens/dashboard/handler_screen.h"
 #include "services/auth_guard.h"
 #include "services/auth_service.h"
@@ -65,7 +66,7 @@ AppModule::AppModule(ScreenFactories factories) : factories_(std::move(factories
 
 void AppModule::binds(Injector &injector) const {
   injector.bindSingleton<AuthService>([] { return std::make_unique<AuthService>(); });
-  // Joins with the catalogue: injector.bindLazySingleton<DashboardCubit>([] { return std::make_unique<DashboardCubit>(); });
+  injector.bindLazySingleton<DashboardCubit>([] { return std::make_unique<DashboardCubit>(); });
   // Joins with the library:   injector.bindLazySingleton<LibraryCubit>([] { return std::make_unique<LibraryCubit>(); });
 }
 
@@ -79,9 +80,14 @@ std::vector<Route> AppModule::shellChildren_() const {
   const ScreenFactories &f = factories_;
   std::vector<Route> c;
   c.push_back(route("/handler", [](const RouteContext &) { return handler(); }, kPlain));
-  // These two hand the injector's DashboardCubit and LibraryCubit to their
-  // screens once those classes exist.
-  c.push_back(route("/dashboard", plain(f.dashboard), kSlide));
+  // The injector's one DashboardCubit (made, and loading, at the first
+  // visit) for every visit; the screen does not own it. "/library" hands
+  // over the injector's LibraryCubit once that class exists.
+  c.push_back(route("/dashboard", [dashboard = f.dashboard](const RouteContext &) -> QWidget * {
+                      Injector *injector = Injector::instance();
+                      if (!dashboard || !injector) return nullptr;
+                      return dashboard(injector->get<DashboardCubit>());
+                    }, kSlide));
   c.push_back(route("/library", plain(f.library), kSlide));
   c.push_back(route("/profile", plain(f.profile), kSlide));
   c.push_back(route("/categories", plain(f.categories), kSlide));

@@ -4,6 +4,7 @@
 #include "screens/auth/initial_screen.h"
 #include "screens/auth/welcome_screen.h"
 #include "screens/book_viewers/pdf_screen2.h"
+#include "screens/dashboard/dashboard_screen.h"
 #include "screens/main_view/main_view_screen.h"
 
 namespace {
@@ -48,7 +49,7 @@ ScreenFactories ScreenFactories::defaults() {
   f.login = plain("LoginScreen", "/login");
   f.register_ = plain("RegisterScreen", "/register");
 
-  f.dashboard = plain("DashboardScreen", "/dashboard");
+  f.dashboard = [](DashboardCubit *cubit) { return new DashboardScreen(cubit); };
   f.library = plain("LibraryScreen", "/library");
   f.profile = plain("ProfileScreen", "/profile");
   f.categories = plain("CategoriesScreen", "/categories");

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QWidget;
+class DashboardCubit;
 
 // What a reader route takes from its argument map.
 struct ReaderArgs {
@@ -33,9 +34,9 @@ struct ScreenFactories {
   Plain login;                // LoginScreen
   Plain register_;            // RegisterScreen
 
-  // The two below get the injector's DashboardCubit and LibraryCubit once
-  // those classes exist (see AppModule).
-  Plain dashboard;            // DashboardScreen
+  // DashboardScreen with the injector's DashboardCubit; LibraryScreen gets
+  // the injector's LibraryCubit once that class exists (see AppModule).
+  std::function<QWidget *(DashboardCubit *)> dashboard;  // DashboardScreen
   Plain library;              // LibraryScreen
   Plain profile;              // ProfileScreen
   Plain categories;           // CategoriesScreen

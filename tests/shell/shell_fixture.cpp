@@ -11,39 +11,6 @@
 
 namespace shelltest {
 
-Environment::Environment() {
-  ok_ = dir_.isValid() && store_.listen();
-  MyApp::provideStateHolders(AppScope::instance());
-  qputenv("LORVENDA_API_BASE", store_.baseUrl().toUtf8());
-  RouterView::setAnimationsEnabled(false);
-  reset();
-}
-
-Environment::~Environment() { RouterView::setAnimationsEnabled(true); }
-
-void Environment::reset() {
-  auto &prefs = SharedPreferencesManager::instance();
-  prefs.resetForTests();
-  QDir(dir_.path()).removeRecursively();
-  QDir().mkpath(dir_.path());
-  QCoro::waitFor(prefs.init(dir_.path()));
-}
-
-void Environment::signIn() { setPrefs(true, true); }
-
-void Environment::setPrefs(bool token, bool user) {
-  auto &prefs = SharedPreferencesManager::instance();
-  if (token)
-    prefs.setString(QStringLiteral("token"), LocalStore::demoToken());
-  else
-    prefs.remove(QStringLiteral("token"));
-  if (user)
-    prefs.setString(QStringLiteral("user"), QString::fromUtf8(QJsonDocument(store_.fixture(QStringLiteral("user")).toObject())
-                                                                 .toJson(QJsonDocument::Compact)));
-  else
-    prefs.remove(QStringLiteral("user"));
-}
-
 RecordedScreen::RecordedScreen(const QString &screenName, const QVariantMap &arguments)
     : QLabel(screenName), screen(screenName), args(arguments) {
   setObjectName(QStringLiteral("recorded:") + screenName);
@@ -84,7 +51,9 @@ ScreenFactories recordingFactories() {
   f.welcome = plain("WelcomeScreen");
   f.login = plain("LoginScreen");
   f.register_ = plain("RegisterScreen");
-  f.dashboard = plain("DashboardScreen");
+  f.dashboard = [](DashboardCubit *) {
+    return static_cast<QWidget *>(new RecordedScreen(QStringLiteral("DashboardScreen"), {}));
+  };
   f.library = plain("LibraryScreen");
   f.profile = plain("ProfileScreen");
   f.categories = plain("CategoriesScreen");

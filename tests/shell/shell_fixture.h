@@ -3,6 +3,7 @@
 // the local test store as the service, sign-in states, screen factories
 // that record what the route table handed them, and a router frame built
 // from the real route table.
+#include "common/test_env.h"
 #include "core/injector.h"
 #include "core/router.h"
 #include "core/router_view.h"
@@ -18,25 +19,7 @@
 namespace shelltest {
 
 // Points the process at a fresh preference store and at the local store.
-class Environment {
-public:
-  Environment();
-  ~Environment();
-  [[nodiscard]] bool ok() const { return ok_; }
-  LocalStore &store() { return store_; }
-  [[nodiscard]] QString dataDir() const { return dir_.path(); }
-
-  // Fresh preferences: nothing stored.
-  void reset();
-  // The demo account's token and user record.
-  void signIn();
-  void setPrefs(bool token, bool user);
-
-private:
-  QTemporaryDir dir_;
-  LocalStore store_;
-  bool ok_ = false;
-};
+using Environment = testenv::Environment;
 
 // A page made by a recording factory: which screen, with what.
 class RecordedScreen final : public QLabel {

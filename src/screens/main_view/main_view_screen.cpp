@@ -9,6 +9,7 @@
 #include "core/router.h"
 #include "core/router_view.h"
 #include "routing/placeholder_screen.h"
+#include "screens/dashboard/cubit/dashboard_cubit.h"
 #include "screens/main_view/mobile_bars.h"
 #include "screens/main_view/shell_header.h"
 #include "screens/main_view/shell_widgets.h"
@@ -461,8 +462,9 @@ void MainViewScreen::setLanguage(const LanguageModel &language) {
 }
 
 void MainViewScreen::reloadHomeData_() {
-  // The catalogue issue's DashboardCubit joins here: the application root's
-  // instance reloads, AppScope::instance().get<DashboardCubit>()->getData().
+  // The application root's instance, not awaited; the home page on screen
+  // reloads its own after its first frame, as the language differs.
+  if (auto *home = AppScope::instance().get<DashboardCubit>()) home->getData();
 }
 
 // ---------------------------------------------------------------- dialogs

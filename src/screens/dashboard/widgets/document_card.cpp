@@ -1,0 +1,245 @@
+#include "screens/dashboard/widgets/document_card.h"
+
+#include "core/json.h"
+#include "core/localization.h"
+#include "screens/dashboard/widgets/card_paint.h"
+#include "screens/dashboard/widgets/home_style.h"
+#include "services/favorite_service.h"
+#include "utils/utils.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <cmath>
+
+namespace {
+constexpr int kCoverMaxSide = 480;
+constexpr double kCoverPart = 0.65;
+constexpr double kPanelPart = 0.36;
+constexpr int kPad = 8;
+constexpr int kRowHeight = 24;
+constexpr int kGroupWidth = 48;
+
+// A number, or a text that reads as one.
+std::optional<double> numeric(const QJsonValue &v) {
+  if (v.isDouble()) return v.toDouble();
+  if (v.isString()) {
+    bool ok = false;
+    const double d = v.toString().trimmed().toDouble(&ok);
+    if (ok && std::isfinite(d)) return d;
+  }
+  return std::nullopt;
+}
+
+// One service shared by every card: a card may go (its carousel page scrolled
+// away) while its toggle is still under way.
+FavoriteService &favorites() {
+  static FavoriteService service;
+  return service;
+}
+}  // namespace
+
+DocumentCard::Texts DocumentCard::textsFor(const QJsonObject &item) {
+  Texts t;
+  t.title = json::text(item, QStringLiteral("title"));
+  const QJsonArray authors = json::array(json::object(item, QStringLiteral("authors")), QStringLiteral("data"));
+  if (!authors.isEmpty()) t.author = json::text(json::object(authors.first()), QStringLiteral("title"));
+  t.publisher = json::text(json::object(item, QStringLiteral("publisher")), QStringLiteral("title"));
+
+  const QJsonValue rate = item.value(QStringLiteral("rate"));
+  const std::optional<double> rateNumber = numeric(rate);
+  t.rate = rateNumber ? json::text(rate).trimmed() : QStringLiteral("0");
+  t.fullStar = rateNumber && *rateNumber > 2.5;
+
+  const QJsonValue price = item.value(QStringLiteral("digital_price"));
+  const std::optional<double> priceNumber = numeric(price);
+  if (priceNumber && *priceNumber == 0)
+    t.price = loc::t("free");
+  else if (priceNumber)
+    t.price = Utils::formatMoneyNumber(json::text(price).trimmed()) + QStringLiteral("  ") + loc::t("toman");
+  // The printed edition's price, struck through, only when there is one
+  // (the service writes -1 or -0.1 for none).
+  const QJsonValue coverPrice = item.value(QStringLiteral("cover_price"));
+  if (const std::optional<double> c = numeric(coverPrice); c && *c > 0)
+    t.struck = Utils::formatMoneyNumber(json::text(coverPrice).trimmed());
+  return t;
+}
+
+DocumentCard::DocumentCard(const QJsonObject &item, const QJsonArray &favoriteIds, QWidget *parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("documentCard"));
+  setCursor(Qt::PointingHandCursor);
+  id_ = json::text(item, QStringLiteral("id"));
+  webId_ = json::text(item, QStringLiteral("web_id"));
+  imageAddress_ = json::text(item, QStringLiteral("image"));
+  texts_ = textsFor(item);
+  favorite_ = FavoriteService::contains(favoriteIds, id_);
+  // Every card of one document follows a toggle made anywhere.
+  connect(&FavoriteNotifier::instance(), &FavoriteNotifier::changed, this, [this](const QJsonArray &list) {
+    const bool now = FavoriteService::contains(list, id_);
+    if (now == favorite_) return;
+    favorite_ = now;
+    update();
+  });
+  if (const QImage *hit = home::memoImage(imageAddress_))
+    cover_ = *hit;
+  else if (!imageAddress_.isEmpty())
+    loadCover();
+}
+
+QCoro::Task<void> DocumentCard::loadCover() {
+  QPointer<DocumentCard> self(this);
+  QCoro::Task<QImage> task = home::loadMemoImage(imageAddress_, kCoverMaxSide);
+  const QImage image = co_await task;
+  if (!self || image.isNull()) co_return;
+  cover_ = image;
+  update();
+}
+
+bool DocumentCard::rtl() const { return layoutDirection() == Qt::RightToLeft; }
+
+QRectF DocumentCard::cardRect() const {
+  return QRectF(rect()).adjusted(sideMargin, topMargin, -sideMargin, -bottomMargin);
+}
+
+QRect DocumentCard::bookmarkRect() const {
+  const QRectF card = cardRect();
+  const double rowWidth = card.width() * 0.95;
+  const double rowLeft = card.left() + (card.width() - rowWidth) / 2;
+  const double rowTop = card.bottom() - 4 - kRowHeight;
+  const double start = rtl() ? rowLeft + rowWidth - kPad - 24 : rowLeft + kPad;
+  return QRectF(start, rowTop, 24, kRowHeight).toAlignedRect();
+}
+
+void DocumentCard::paintEvent(QPaintEvent *) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  const QRectF card = cardRect();
+  if (card.width() < 4 || card.height() < 4) return;
+  cardpaint::shadow(p, card, radius);
+
+  QPainterPath shape;
+  shape.addRoundedRect(card, radius, radius);
+  p.save();
+  p.setClipPath(shape);
+  p.fillRect(card, Qt::white);
+  const QRectF coverRect(card.left(), card.top(), card.width(), card.height() * kCoverPart);
+  if (cover_.isNull())
+    p.fillRect(coverRect, home::placeholderGrey);
+  else
+    p.drawImage(coverRect, cover_);  // stretched to fill, as the design has it
+  const double panelHeight = card.height() * kPanelPart;
+  const QRectF panel(card.left(), card.bottom() - panelHeight, card.width(), panelHeight);
+  p.fillRect(panel, Qt::white);
+  p.restore();
+
+  const bool right = rtl();
+  const char *family = home::cardFamily(right);
+  const QFont titleFont = home::font(family, 14, QFont::ExtraBold);
+  const QFont smallFont = home::font(family, 12);
+  const QFont priceFont = home::font(family, 14);
+  const QFontMetricsF titleMetrics(titleFont);
+  const QFontMetricsF smallMetrics(smallFont);
+  const double textWidth = qMax(0.0, card.width() - 2 * kPad);
+  // Leading: the right edge in a right-to-left card (the painter mirrors it).
+  const Qt::Alignment align = Qt::AlignLeading | Qt::AlignVCenter;
+
+  // The panel's parts spread from top to bottom, the title 8 below its top
+  // and the bookmark row 4 above its bottom.
+  const double heights[] = {titleMetrics.height(), smallMetrics.height(), smallMetrics.height(), 20, 1, kRowHeight};
+  double used = kPad + 4;
+  for (double h : heights) used += h;
+  const double gap = qMax(0.0, (panelHeight - used) / 5.0);
+  double y = panel.top() + kPad;
+  auto line = [&](double h) {
+    const QRectF r(card.left() + kPad, y, textWidth, h);
+    y += h + gap;
+    return r;
+  };
+
+  p.setPen(QColor(0xFF212121));
+  p.setFont(titleFont);
+  p.drawText(line(heights[0]), align, titleMetrics.elidedText(texts_.title, Qt::ElideRight, textWidth));
+  p.setFont(smallFont);
+  p.setPen(QColor(0xFF424242));
+  p.drawText(line(heights[1]), align, smallMetrics.elidedText(texts_.author, Qt::ElideRight, textWidth));
+  p.setPen(QColor(0xFF757575));
+  p.drawText(line(heights[2]), align, smallMetrics.elidedText(texts_.publisher, Qt::ElideRight, textWidth));
+
+  const QRectF rateRow = line(heights[3]);
+  const QRectF star = right ? QRectF(rateRow.right() - 20, rateRow.top(), 20, 20) : QRectF(rateRow.left(), rateRow.top(), 20, 20);
+  cardpaint::star(p, star, home::amber, texts_.fullStar, right);
+  const QRectF rateText = right ? QRectF(rateRow.left(), rateRow.top(), rateRow.width() - 24, 20)
+                                : QRectF(rateRow.left() + 24, rateRow.top(), rateRow.width() - 24, 20);
+  p.setPen(QColor(0xFF424242));
+  p.drawText(rateText, align, texts_.rate);
+  if (!texts_.struck.isEmpty()) {
+    // At the row's far end, opposite the rating.
+    QFont struckFont = smallFont;
+    struckFont.setStrikeOut(true);
+    p.setFont(struckFont);
+    p.setPen(QColor(0xFF9E9E9E));
+    p.drawText(rateText, Qt::AlignTrailing | Qt::AlignVCenter, texts_.struck);
+    p.setFont(smallFont);
+  }
+
+  const QRectF divider = line(heights[4]);
+  p.fillRect(QRectF(card.left() + kPad, divider.top(), card.width() - 2 * kPad, 0.6), QColor(0, 0, 0, 60));
+
+  const double rowWidth = card.width() * 0.95;
+  const QRectF row(card.left() + (card.width() - rowWidth) / 2, card.bottom() - 4 - kRowHeight, rowWidth, kRowHeight);
+  const QRectF inner = row.adjusted(kPad, 0, -kPad, 0);
+  const QRectF group = right ? QRectF(inner.right() - kGroupWidth, inner.top(), kGroupWidth, kRowHeight)
+                             : QRectF(inner.left(), inner.top(), kGroupWidth, kRowHeight);
+  const QRectF mark = bookmarkRect();
+  cardpaint::bookmark(p, mark, home::brand, favorite_);
+  const QRectF cart = right ? QRectF(group.left(), group.top(), 23, 23) : QRectF(group.right() - 23, group.top(), 23, 23);
+  cardpaint::cartIcon(p, cart);
+  p.setPen(QColor(0xFF212121));
+  const QRectF priceRect = right ? QRectF(inner.left(), inner.top(), inner.width() - kGroupWidth - 4, kRowHeight)
+                                 : QRectF(group.right() + 4, inner.top(), inner.width() - kGroupWidth - 4, kRowHeight);
+  // A narrow card makes the price smaller before it cuts it.
+  QFont fitted = priceFont;
+  for (int size = 13; size >= 10 && QFontMetricsF(fitted).horizontalAdvance(texts_.price) > priceRect.width(); --size)
+    fitted = home::font(family, size);
+  p.setFont(fitted);
+  p.drawText(priceRect, Qt::AlignTrailing | Qt::AlignVCenter,
+             QFontMetricsF(fitted).elidedText(texts_.price, Qt::ElideRight, priceRect.width()));
+}
+
+void DocumentCard::mousePressEvent(QMouseEvent *event) {
+  if (event->button() != Qt::LeftButton) {
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  pressed_ = true;
+  event->accept();
+}
+
+void DocumentCard::mouseReleaseEvent(QMouseEvent *event) {
+  const bool wasPressed = pressed_;
+  pressed_ = false;
+  if (event->button() != Qt::LeftButton || !wasPressed || !cardRect().contains(event->position())) {
+    QWidget::mouseReleaseEvent(event);
+    return;
+  }
+  event->accept();
+  if (bookmarkRect().adjusted(-4, -4, 4, 4).contains(event->position().toPoint())) {
+    toggleFavorite();
+    return;
+  }
+  if (!webId_.isEmpty())
+    home::push(home::routePath(QStringLiteral("/document/"), webId_), {{QStringLiteral("web_id"), webId_}});
+}
+
+void DocumentCard::toggleFavorite() {
+  if (id_.isEmpty()) return;
+  favorites().addToFavorite(id_, this);
+}
+
+void DocumentCard::changeEvent(QEvent *event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::LayoutDirectionChange) update();
+}

@@ -1,0 +1,112 @@
+#include "services/favorite_service.h"
+
+#include "core/api_client.h"
+#include "core/json.h"
+#include "services/message_service.h"
+#include "services/pref_service.h"
+#include "utils/shared_preferences_manager.h"
+
+#include <QDebug>
+#include <QJsonObject>
+#include <QPointer>
+#include <QWidget>
+
+namespace {
+const QString kKey = QStringLiteral("favorites");
+const QString kPath = QStringLiteral("/v1/user/doc/favorite");
+
+void store(const QJsonArray &favorites) {
+  SharedPreferencesManager::instance().setString(kKey, QString::fromUtf8(json::compact(favorites)));
+  Q_EMIT FavoriteNotifier::instance().changed(favorites);
+}
+}  // namespace
+
+FavoriteNotifier &FavoriteNotifier::instance() {
+  static FavoriteNotifier notifier;
+  return notifier;
+}
+
+QString FavoriteService::normalizeId(const QJsonValue &id) {
+  QString text = json::text(id).trimmed();
+  if (text.startsWith(QLatin1String("00"))) text.remove(0, 2);
+  return text;
+}
+
+bool FavoriteService::contains(const QJsonArray &favorites, const QString &documentId) {
+  const QString wanted = normalizeId(documentId);
+  if (wanted.isEmpty()) return false;
+  for (const QJsonValue &v : favorites)
+    if (normalizeId(v) == wanted) return true;
+  return false;
+}
+
+QJsonArray FavoriteService::storedFavorites() {
+  const auto text = SharedPreferencesManager::instance().getString(kKey);
+  if (!text || text->isEmpty()) return {};
+  const auto parsed = json::parse(text->toUtf8());
+  return parsed && parsed->isArray() ? parsed->toArray() : QJsonArray();
+}
+
+QCoro::Task<std::optional<QJsonArray>> FavoriteService::getAllFav() {
+  PrefService prefs;
+  const std::optional<QString> token = co_await prefs.getToken();
+  ApiRequest request = ApiRequest::get(kPath);
+  request.withToken(token.value_or(QString()));
+  const ApiClient client;
+  const ApiResponse reply = co_await client.send(std::move(request));
+  if (!reply.isSuccess()) {
+    qWarning().noquote() << "fav" << (reply.error.isEmpty() ? QStringLiteral("status %1").arg(reply.status) : reply.error);
+    co_return std::nullopt;
+  }
+  const QJsonValue data = reply.data();
+  if (!data.isArray()) {
+    qWarning() << "fav" << "the favourite list is not a list";
+    co_return std::nullopt;
+  }
+  QJsonArray ids;
+  for (const QJsonValue &entry : data.toArray()) {
+    const QJsonValue id = json::object(json::object(entry), QStringLiteral("document")).value(QStringLiteral("id"));
+    if (id.isString() || id.isDouble()) ids.append(id);
+  }
+  store(ids);
+  co_return ids;
+}
+
+QCoro::Task<std::optional<QJsonValue>> FavoriteService::addToFavorite(QString documentId, QWidget *context) {
+  QPointer<QWidget> ctx(context);
+  PrefService prefs;
+  const std::optional<QString> token = co_await prefs.getToken();
+  const QJsonArray before = storedFavorites();
+  const bool remove = contains(before, documentId);
+
+  ApiRequest request;
+  request.method = remove ? QByteArray("DELETE") : QByteArray("POST");
+  request.path = remove ? kPath + QLatin1Char('/') + ApiClient::segment(documentId) + QStringLiteral("/document") : kPath;
+  request.body = ApiFormFields{{QStringLiteral("id"), documentId}};
+  request.withToken(token.value_or(QString()));
+  const ApiClient client;
+  const ApiResponse reply = co_await client.send(std::move(request));
+
+  const QJsonValue data = reply.data();
+  const QJsonValue addedId = json::object(json::object(data), QStringLiteral("document")).value(QStringLiteral("id"));
+  if (!reply.isSuccess() || (!remove && !addedId.isString() && !addedId.isDouble())) {
+    qWarning().noquote() << "fav " << (reply.error.isEmpty() ? QStringLiteral("status %1").arg(reply.status) : reply.error);
+    MessageService::errorMsg(ctx, QString::fromUtf8(errorText));
+    co_return std::nullopt;
+  }
+
+  // Start again from the copy as it is now: another toggle may have landed meanwhile.
+  QJsonArray now = storedFavorites();
+  if (remove) {
+    const QString wanted = normalizeId(documentId);
+    for (qsizetype i = now.size() - 1; i >= 0; --i)
+      if (normalizeId(now.at(i)) == wanted) now.removeAt(i);
+    store(now);
+    MessageService::successMsg(ctx, QString::fromUtf8(removedText));
+  } else {
+    if (!contains(now, normalizeId(addedId))) now.append(addedId);
+    store(now);
+    MessageService::successMsg(ctx, QString::fromUtf8(addedText));
+  }
+  co_return data;
+}

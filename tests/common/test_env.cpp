@@ -1,0 +1,47 @@
+#include "common/test_env.h"
+
+#include "core/app_scope.h"
+#include "core/router_view.h"
+#include "my_app.h"
+#include "utils/shared_preferences_manager.h"
+
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QJsonDocument>
+
+namespace testenv {
+
+Environment::Environment() {
+  ok_ = dir_.isValid() && store_.listen();
+  MyApp::provideStateHolders(AppScope::instance());
+  qputenv("LORVENDA_API_BASE", store_.baseUrl().toUtf8());
+  RouterView::setAnimationsEnabled(false);
+  reset();
+}
+
+Environment::~Environment() { RouterView::setAnimationsEnabled(true); }
+
+void Environment::reset() {
+  auto &prefs = SharedPreferencesManager::instance();
+  prefs.resetForTests();
+  QDir(dir_.path()).removeRecursively();
+  QDir().mkpath(dir_.path());
+  QCoro::waitFor(prefs.init(dir_.path()));
+}
+
+void Environment::signIn() { setPrefs(true, true); }
+
+void Environment::setPrefs(bool token, bool user) {
+  auto &prefs = SharedPreferencesManager::instance();
+  if (token)
+    prefs.setString(QStringLiteral("token"), LocalStore::demoToken());
+  else
+    prefs.remove(QStringLiteral("token"));
+  if (user)
+    prefs.setString(QStringLiteral("user"), QString::fromUtf8(QJsonDocument(store_.state(QStringLiteral("user")).toObject())
+                                                                 .toJson(QJsonDocument::Compact)));
+  else
+    prefs.remove(QStringLiteral("user"));
+}
+
+}  // namespace testenv

@@ -1,0 +1,31 @@
+#pragma once
+// What most tests share: a preference store in a fresh temporary folder, the
+// local test store as the service (LORVENDA_API_BASE points at it), route
+// animations off, and the demo account's sign-in states.
+#include "local_store.h"
+
+#include <QTemporaryDir>
+
+namespace testenv {
+
+class Environment {
+public:
+  Environment();
+  ~Environment();
+  [[nodiscard]] bool ok() const { return ok_; }
+  LocalStore &store() { return store_; }
+  [[nodiscard]] QString dataDir() const { return dir_.path(); }
+
+  // Fresh preferences: nothing stored.
+  void reset();
+  // The demo account's token and user record.
+  void signIn();
+  void setPrefs(bool token, bool user);
+
+private:
+  QTemporaryDir dir_;
+  LocalStore store_;
+  bool ok_ = false;
+};
+
+}  // namespace testenv

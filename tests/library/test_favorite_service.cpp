@@ -1,0 +1,148 @@
+// Favourites: the list fetch with its stored copy, and the toggle that the
+// stored copy decides, against the local test store.
+#include "common/test_env.h"
+#include "common/test_registry.h"
+#include "services/favorite_service.h"
+#include "utils/shared_preferences_manager.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+QString storedText() {
+  return SharedPreferencesManager::instance().getString(QStringLiteral("favorites")).value_or(QStringLiteral("<absent>"));
+}
+
+QJsonArray parse(const QString &text) { return QJsonDocument::fromJson(text.toUtf8()).array(); }
+}  // namespace
+
+class TestFavoriteService final : public QObject {
+  Q_OBJECT
+  std::unique_ptr<testenv::Environment> env_;
+
+private Q_SLOTS:
+  void initTestCase() {
+    env_ = std::make_unique<testenv::Environment>();
+    QVERIFY(env_->ok());
+  }
+  void init() {
+    env_->reset();
+    env_->signIn();
+    env_->store().clearScripts();
+    env_->store().clearRequests();
+    env_->store().setState(QStringLiteral("favorites"), QJsonArray{QStringLiteral("101"), QStringLiteral("102")});
+  }
+  void cleanupTestCase() { env_.reset(); }
+
+  void listFetchStoresTheCopy_data() {
+    QTest::addColumn<int>("failStatus");  // 0: the store answers
+    QTest::addColumn<bool>("malformed");
+    QTest::addColumn<bool>("empty");
+    QTest::addColumn<QString>("expectedStored");
+    QTest::newRow("two favourites") << 0 << false << false << R"(["101","102"])";
+    QTest::newRow("empty list") << 0 << false << true << "[]";
+    QTest::newRow("server error keeps the copy") << 500 << false << false << R"(["old"])";
+    QTest::newRow("malformed reply keeps the copy") << 0 << true << false << R"(["old"])";
+  }
+  void listFetchStoresTheCopy() {
+    QFETCH(int, failStatus);
+    QFETCH(bool, malformed);
+    QFETCH(bool, empty);
+    QFETCH(QString, expectedStored);
+    SharedPreferencesManager::instance().setString(QStringLiteral("favorites"), QStringLiteral(R"(["old"])"));
+    if (empty) env_->store().setState(QStringLiteral("favorites"), QJsonArray());
+    if (failStatus) env_->store().failWith("GET", QStringLiteral("/v1/user/doc/favorite"), failStatus);
+    if (malformed) env_->store().sendMalformed("GET", QStringLiteral("/v1/user/doc/favorite"));
+
+    FavoriteService service;
+    const std::optional<QJsonArray> list = QCoro::waitFor(service.getAllFav());
+    QCOMPARE(list.has_value(), failStatus == 0 && !malformed);
+    QCOMPARE(storedText(), expectedStored);
+    if (list) QCOMPARE(*list, parse(expectedStored));
+    const auto sent = env_->store().requestsTo("GET", QStringLiteral("/v1/user/doc/favorite"));
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().header("authorization"), QByteArray("Bearer ") + LocalStore::demoToken().toUtf8());
+    QCOMPARE(sent.first().header("accept"), QByteArray("application/json"));
+  }
+
+  // The stored copy decides add or remove; ids match after one leading "00"
+  // is dropped and whatever their JSON kind.
+  void toggleDecidesByTheCopy_data() {
+    QTest::addColumn<QString>("copy");  // "<absent>" for none
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("absent copy adds") << "<absent>" << "103" << QByteArray("POST") << R"(["103"])";
+    QTest::newRow("empty text adds") << "" << "103" << QByteArray("POST") << R"(["103"])";
+    QTest::newRow("not in copy adds") << R"(["101"])" << "103" << QByteArray("POST") << R"(["101","103"])";
+    QTest::newRow("in copy removes") << R"(["101","102"])" << "101" << QByteArray("DELETE") << R"(["102"])";
+    QTest::newRow("00-prefixed id in copy") << R"(["00101"])" << "101" << QByteArray("DELETE") << "[]";
+    QTest::newRow("00-prefixed id asked") << R"(["101"])" << "00101" << QByteArray("DELETE") << "[]";
+    QTest::newRow("number in copy") << R"([101,102])" << "101" << QByteArray("DELETE") << "[102]";
+    QTest::newRow("unreadable copy adds") << "{not json" << "103" << QByteArray("POST") << R"(["103"])";
+  }
+  void toggleDecidesByTheCopy() {
+    QFETCH(QString, copy);
+    QFETCH(QString, id);
+    QFETCH(QByteArray, method);
+    QFETCH(QString, after);
+    auto &prefs = SharedPreferencesManager::instance();
+    if (copy == QStringLiteral("<absent>")) prefs.remove(QStringLiteral("favorites"));
+    else prefs.setString(QStringLiteral("favorites"), copy);
+    QSignalSpy changed(&FavoriteNotifier::instance(), &FavoriteNotifier::changed);
+
+    FavoriteService service;
+    const std::optional<QJsonValue> data = QCoro::waitFor(service.addToFavorite(id, nullptr));
+    QVERIFY(data.has_value());
+    const QList<StoreRequest> sent = env_->store().requests();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().method, method);
+    const auto fields = sent.first().formFields();
+    QVERIFY(fields.has_value());
+    QCOMPARE(fields->size(), 1);
+    QCOMPARE(fields->first().first, QStringLiteral("id"));
+    QCOMPARE(QString::fromUtf8(fields->first().second), id);
+    if (method == "DELETE") QCOMPARE(sent.first().path, QStringLiteral("/v1/user/doc/favorite/") + id + QStringLiteral("/document"));
+    QCOMPARE(parse(storedText()), parse(after));
+    QCOMPARE(changed.size(), 1);
+  }
+
+  void failedToggleKeepsTheCopy_data() {
+    QTest::addColumn<int>("how");  // 0 status 500, 1 dropped, 2 add reply without a document id
+    QTest::newRow("500") << 0;
+    QTest::newRow("dropped") << 1;
+    QTest::newRow("reply without document id") << 2;
+  }
+  void failedToggleKeepsTheCopy() {
+    QFETCH(int, how);
+    SharedPreferencesManager::instance().setString(QStringLiteral("favorites"), QStringLiteral(R"(["101"])"));
+    if (how == 0) env_->store().failWith("POST", QStringLiteral("/v1/user/doc/favorite"), 500);
+    if (how == 1) env_->store().drop("POST", QStringLiteral("/v1/user/doc/favorite"));
+    if (how == 2) env_->store().failWith("POST", QStringLiteral("/v1/user/doc/favorite"), 200, R"({"data":{}})");
+    QSignalSpy changed(&FavoriteNotifier::instance(), &FavoriteNotifier::changed);
+    FavoriteService service;
+    QVERIFY(!QCoro::waitFor(service.addToFavorite(QStringLiteral("103"), nullptr)).has_value());
+    QCOMPARE(storedText(), QStringLiteral(R"(["101"])"));
+    QCOMPARE(changed.size(), 0);
+  }
+
+  // A toggle on one screen and a list fetch on another agree.
+  void roundTripWithTheService() {
+    SharedPreferencesManager::instance().remove(QStringLiteral("favorites"));
+    FavoriteService service;
+    QVERIFY(QCoro::waitFor(service.getAllFav()).has_value());
+    QVERIFY(FavoriteService::contains(FavoriteService::storedFavorites(), QStringLiteral("00102")));
+    QVERIFY(QCoro::waitFor(service.addToFavorite(QStringLiteral("102"), nullptr)).has_value());
+    QCOMPARE(env_->store().state(QStringLiteral("favorites")).toArray(), QJsonArray{QStringLiteral("101")});
+    QVERIFY(QCoro::waitFor(service.addToFavorite(QStringLiteral("103"), nullptr)).has_value());
+    const std::optional<QJsonArray> again = QCoro::waitFor(service.getAllFav());
+    QVERIFY(again.has_value());
+    QCOMPARE(*again, (QJsonArray{QStringLiteral("101"), QStringLiteral("103")}));
+  }
+};
+
+LORVENDA_TEST(TestFavoriteService)
+#include "test_favorite_service.moc"
