@@ -17,12 +17,47 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QScopeGuard>
 #include <QtTest>
+#include <condition_variable>
+#include <mutex>
+#include <sqlite3.h>
 
 using namespace pdftest;
 
 namespace {
 int nextBook = 9100;
+
+// A statement "SELECT test_gate()" that holds the book database's worker
+// until the test opens the gate: calls queued behind it wait for certain.
+struct DbGate {
+  static std::mutex mutex;
+  static std::condition_variable opened;
+  static bool isOpen;
+
+  static void wait(sqlite3_context *context, int, sqlite3_value **) {
+    std::unique_lock lock(mutex);
+    opened.wait(lock, [] { return isOpen; });
+    sqlite3_result_int(context, 1);
+  }
+  static int install(sqlite3 *db, char **, const sqlite3_api_routines *) {
+    return sqlite3_create_function(db, "test_gate", 0, SQLITE_UTF8, nullptr, &DbGate::wait, nullptr, nullptr);
+  }
+  // For every connection opened from now on.
+  static void registerFunction() {
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(&DbGate::install));
+  }
+  static void set(bool open) {
+    {
+      std::lock_guard lock(mutex);
+      isOpen = open;
+    }
+    opened.notify_all();
+  }
+};
+std::mutex DbGate::mutex;
+std::condition_variable DbGate::opened;
+bool DbGate::isOpen = true;
 }  // namespace
 
 class TestPdfReader : public QObject {
@@ -63,6 +98,7 @@ private:
 private Q_SLOTS:
   void initTestCase() {
     QVERIFY(QFile::exists(files().book300));
+    DbGate::registerFunction();
     db_ = std::make_unique<BookDbFixture>();
     window_ = std::make_unique<QWidget>();
     window_->resize(1280, 720);
@@ -191,15 +227,18 @@ private Q_SLOTS:
   void toggleBeforeTheLoadAppliesAfterIt() {
     const QString book = QString::number(++nextBook);
     db_->sql(QStringLiteral("INSERT INTO bookmarks (bookId, page) VALUES (?, ?)"), {book, 4});
-    // Keep the database busy: its worker runs one job at a time, in order,
-    // so the reader's bookmark query waits behind this one.
-    auto busy = db_->db().rawQuery(QStringLiteral(
-        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 3000000) SELECT COUNT(*) FROM c"));
+    // Hold the database: its worker runs one job at a time, in order, so the
+    // reader's bookmark query waits behind this one.
+    DbGate::set(false);
+    auto openGate = qScopeGuard([] { DbGate::set(true); });
+    auto busy = db_->db().rawQuery(QStringLiteral("SELECT test_gate()"));
     std::unique_ptr<PDFViewer2Page> reader(openReader(files().book12, book, std::nullopt));
+    QTest::qWait(50);
     QVERIFY(!reader->bookmarksLoaded());
     // Page 1, before the rows arrive: bookmarked on screen at once.
     auto toggled = reader->toggleBookmark();
     QCOMPARE(reader->bookmarkedPages(), QList<int>{1});
+    DbGate::set(true);
     QTRY_VERIFY(reader->bookmarksLoaded());
     pdftest::await(std::move(toggled));
     QCOMPARE(reader->bookmarkedPages(), (QList<int>{4, 1}));

@@ -387,11 +387,15 @@ QCoro::Task<> PDFViewer2Page::saveLastPage(int page) {
   if (!db) co_return;
   QPointer<PDFViewer2Page> self(this);
   ++pendingWrites_;
+  // Saves overlap while the view moves, and one whose row write finished at
+  // once resumes before an older one: only the newest writes the progress.
+  const std::shared_ptr<int> latest = latestSave_;
+  const int mine = ++*latest;
   auto update = db->insertOrUpdateBook(book, page);
   const DbResult<void> r = co_await update;
   if (!r.ok()) qWarning() << "pdf: saving the position failed:" << r.error();
   // Progress needs the document id as text.
-  if (id.typeId() == QMetaType::QString) {
+  if (id.typeId() == QMetaType::QString && *latest == mine) {
     auto progress = db->addToMizTable(book, id.toString(), page);
     const DbResult<void> p = co_await progress;
     if (!p.ok()) qWarning() << "pdf: saving the progress failed:" << p.error();

@@ -111,6 +111,7 @@ private:
   bool rowRead_ = false;
   bool restored_ = false;
   int pendingWrites_ = 0;
+  std::shared_ptr<int> latestSave_ = std::make_shared<int>(0);
 
   QTimer recentre_;
   QPointF recentreCentre_;
