@@ -1,6 +1,8 @@
 #include "core/pdf_engine.h"
 
+#include "core/pdf_file.h"
 #include "core/pdf_links.h"
+#include "core/pdf_text_extract.h"
 
 #include <QCache>
 #include <QCoreApplication>
@@ -11,6 +13,7 @@
 #include <QPdfDocumentRenderOptions>
 #include <QPdfSelection>
 #include <QPointer>
+#include <QSet>
 #include <QThread>
 
 #include <sys/stat.h>
@@ -45,9 +48,15 @@ public:
 
   QString path_;
   QPdfDocument *doc_ = nullptr;
+  // The file as libqpdf reads it (null when it cannot), and the text reader
+  // on it when its pages are the renderer's pages.
+  std::shared_ptr<PdfFile> file_;
+  std::unique_ptr<PdfTextExtractor> extractor_;
   // Page texts once read; bounded so that a huge book cannot grow without end.
   QCache<int, QString> texts_{64 * 1024 * 1024};
   QHash<int, bool> noText_;
+  QSet<int> rendererText_;  // pages whose text the renderer gave
+  QCache<int, PdfPageText> boxed_{16};  // texts with boxes, for match rectangles
   std::unique_ptr<PdfLinkReader> linkReader_;
   QHash<int, QList<PdfLink>> links_;
 
@@ -55,7 +64,15 @@ public:
     if (page < 0 || page >= doc_->pageCount()) return std::nullopt;
     if (const QString *t = texts_.object(page)) return *t;
     if (noText_.contains(page)) return std::nullopt;
-    const QString t = doc_->getAllText(page).text();
+    QString t;
+    std::optional<PdfPageText> read = extractor_ ? extractor_->read(page) : std::nullopt;
+    if (read) {
+      t = std::move(read->text);
+      rendererText_.remove(page);
+    } else {
+      t = doc_->getAllText(page).text();
+      rendererText_.insert(page);
+    }
     if (t.isEmpty()) {
       noText_.insert(page, true);
       return std::nullopt;
@@ -64,8 +81,26 @@ public:
     return t;
   }
 
+  QList<QRectF> rects(int page, int start, int length) {
+    if (page < 0 || page >= doc_->pageCount() || length <= 0 || start < 0) return {};
+    if (!text(page)) return {};
+    if (extractor_ && !rendererText_.contains(page)) {
+      if (!boxed_.contains(page)) {
+        std::optional<PdfPageText> read = extractor_->read(page, true);
+        if (read) boxed_.insert(page, new PdfPageText(std::move(*read)));
+      }
+      if (const PdfPageText *boxed = boxed_.object(page)) return PdfTextExtractor::rangeRects(*boxed, start, length);
+    }
+    QList<QRectF> out;
+    for (const QPolygonF &p : doc_->getSelectionAtIndex(page, start, length).bounds()) {
+      const QRectF r = p.boundingRect();
+      if (!r.isEmpty()) out.append(r);
+    }
+    return out;
+  }
+
   QList<PdfLink> links(int page) {
-    if (!linkReader_) linkReader_ = std::make_unique<PdfLinkReader>(path_);
+    if (!linkReader_) linkReader_ = std::make_unique<PdfLinkReader>(file_ ? file_ : std::make_shared<PdfFile>(path_));
     auto it = links_.constFind(page);
     if (it != links_.constEnd()) return *it;
     QList<PdfLink> l = linkReader_->links(page);
@@ -226,23 +261,36 @@ QCoro::Task<PdfOpenResult> PdfEngine::open(QString path) {
         delete p;
     });
     const QPdfDocument::Error err = raw->doc_->load(path);
+    auto file = std::make_shared<PdfFile>(path);
     if (err == QPdfDocument::Error::IncorrectPassword || err == QPdfDocument::Error::UnsupportedSecurityScheme) {
       o.error = PdfOpenError::Password;
     } else if (err == QPdfDocument::Error::FileNotFound) {
       o.error = PdfOpenError::NotFound;
     } else if (err != QPdfDocument::Error::None || raw->doc_->status() != QPdfDocument::Status::Ready) {
-      // The engine refuses a file without pages; tell that from a broken one.
-      PdfLinkReader reader(path);
-      o.error = reader.isOpen() && reader.pageCount() == 0 ? PdfOpenError::NoPages : PdfOpenError::NotPdf;
+      // The renderer refuses a file without pages; tell that from a broken one.
+      o.error = file->isOpen() && file->pageCount() == 0 ? PdfOpenError::NoPages : PdfOpenError::NotPdf;
     } else if (raw->doc_->pageCount() <= 0) {
       o.error = PdfOpenError::NoPages;
     } else {
       const int n = raw->doc_->pageCount();
       o.sizes.reserve(n);
-      for (int i = 0; i < n; ++i) {
-        QSizeF s = raw->doc_->pagePointSize(i);
-        if (!(s.width() > 0) || !(s.height() > 0)) s = QSizeF(612, 792);
-        o.sizes.append(s);
+      if (file->isOpen()) raw->file_ = file;
+      // The page boxes straight from the file: asking the renderer loads
+      // every page. Trusted when the file agrees with it on its pages.
+      auto agrees = [&](int page) {
+        const QSizeF a = file->frame(page).shownSize();
+        const QSizeF b = raw->doc_->pagePointSize(page);
+        return std::abs(a.width() - b.width()) < 0.5 && std::abs(a.height() - b.height()) < 0.5;
+      };
+      if (file->isOpen() && file->pageCount() == n && agrees(0) && agrees(n - 1)) {
+        for (int i = 0; i < n; ++i) o.sizes.append(file->frame(i).shownSize());
+        raw->extractor_ = std::make_unique<PdfTextExtractor>(file);
+      } else {
+        for (int i = 0; i < n; ++i) {
+          QSizeF s = raw->doc_->pagePointSize(i);
+          if (!(s.width() > 0) || !(s.height() > 0)) s = QSizeF(612, 792);
+          o.sizes.append(s);
+        }
       }
     }
     if (o.error != PdfOpenError::None) o.doc.reset();
@@ -285,7 +333,12 @@ PdfJob<QImage> PdfDocument::render(int page, QSize pageSizePx, QRect clipPx, Pdf
       options.setScaledClipRect(clip);
       imageSize = clip.size();
     }
-    return doc->doc_->render(page, imageSize, options);
+    // Premultiplied, as the painter draws it: a page drawn in its stored form
+    // would be converted on the user-interface thread at every paint. In
+    // place: the same size, without a second buffer.
+    QImage image = doc->doc_->render(page, imageSize, options);
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    return image;
   });
 }
 
@@ -294,23 +347,9 @@ PdfJob<std::optional<QString>> PdfDocument::pageText(int page, PdfPriority prior
   return engine_->submit<std::optional<QString>>(priority, [doc, page]() { return doc->text(page); });
 }
 
-namespace {
-QList<QRectF> rectsOf(const QPdfSelection &s) {
-  QList<QRectF> out;
-  for (const QPolygonF &p : s.bounds()) {
-    const QRectF r = p.boundingRect();
-    if (!r.isEmpty()) out.append(r);
-  }
-  return out;
-}
-}  // namespace
-
 PdfJob<QList<QRectF>> PdfDocument::textRects(int page, int start, int length, PdfPriority priority) const {
   auto doc = engineDoc_;
-  return engine_->submit<QList<QRectF>>(priority, [doc, page, start, length]() -> QList<QRectF> {
-    if (page < 0 || page >= doc->doc_->pageCount() || length <= 0 || start < 0) return {};
-    return rectsOf(doc->doc_->getSelectionAtIndex(page, start, length));
-  });
+  return engine_->submit<QList<QRectF>>(priority, [doc, page, start, length]() { return doc->rects(page, start, length); });
 }
 
 PdfJob<QList<QList<QRectF>>> PdfDocument::textRectsMany(int page, QList<QPair<int, int>> ranges,
@@ -319,10 +358,7 @@ PdfJob<QList<QList<QRectF>>> PdfDocument::textRectsMany(int page, QList<QPair<in
   return engine_->submit<QList<QList<QRectF>>>(priority, [doc, page, ranges]() {
     QList<QList<QRectF>> out;
     out.reserve(ranges.size());
-    const bool valid = page >= 0 && page < doc->doc_->pageCount();
-    for (const auto &[start, length] : ranges)
-      out.append(valid && length > 0 && start >= 0 ? rectsOf(doc->doc_->getSelectionAtIndex(page, start, length))
-                                                   : QList<QRectF>());
+    for (const auto &[start, length] : ranges) out.append(doc->rects(page, start, length));
     return out;
   });
 }
@@ -347,19 +383,26 @@ PdfJob<QList<PdfLink>> PdfDocument::links(int page) const {
   return engine_->submit<QList<PdfLink>>(PdfPriority::Visible, [doc, page]() { return doc->links(page); });
 }
 
-PdfJob<int> PdfDocument::visitTexts(int fromPage, int budgetMs, TextVisitor fn) const {
+PdfJob<int> PdfDocument::visitTexts(int fromPage, int turnMs, TextVisitor fn, std::function<void(int)> progress) const {
   auto doc = engineDoc_;
-  return engine_->submit<int>(PdfPriority::Search, [doc, fromPage, budgetMs, fn]() -> int {
-    QElapsedTimer clock;
-    clock.start();
-    const int n = doc->doc_->pageCount();
-    int page = qMax(0, fromPage);
-    while (page < n) {
-      const std::optional<QString> t = doc->text(page);
-      if (!fn(page, t.value_or(QString()))) return -1;
-      ++page;
-      if (clock.elapsed() >= budgetMs) break;
-    }
-    return page < n ? page : -1;
-  });
+  // Written on the engine thread, read by the progress report on the UI
+  // thread (which may see a later turn's value).
+  auto next = std::make_shared<std::atomic<int>>(qMax(0, fromPage));
+  std::function<void()> between;
+  if (progress) between = [next, progress]() { progress(next->load()); };
+  return engine_->submitTurns<int>(
+      PdfPriority::Search,
+      [doc, next, turnMs, fn]() -> std::optional<int> {
+        QElapsedTimer clock;
+        clock.start();
+        const int n = doc->doc_->pageCount();
+        for (int page = next->load(); page < n;) {
+          const std::optional<QString> t = doc->text(page);
+          if (!fn(page, t.value_or(QString()))) return -1;
+          next->store(++page);
+          if (clock.elapsed() >= turnMs && page < n) return std::nullopt;
+        }
+        return -1;
+      },
+      between);
 }

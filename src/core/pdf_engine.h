@@ -129,10 +129,12 @@ public:
   // Renders page (0-based) into an image of `pixelSize`. With a clip, only that
   // part (in pixels of a whole page rendered at `pageSizePx`) is drawn: a tile.
   PdfJob<QImage> render(int page, QSize pageSizePx, QRect clipPx, PdfPriority priority) const;
-  // The page's text as the engine extracts it (lines end with "\r\n"); nullopt
-  // when the page has none or does not exist. Kept by the engine once read.
+  // The page's text, lines separated by line breaks; nullopt when the page
+  // has none or does not exist. Read from the content streams where the
+  // page's fonts allow it, else by the renderer; kept once read.
   PdfJob<std::optional<QString>> pageText(int page, PdfPriority priority) const;
-  // Bounding rectangles (page points) of characters [start, start + length).
+  // Rectangles (page points) covering characters [start, start + length) of
+  // the page's text as pageText() gives it.
   PdfJob<QList<QRectF>> textRects(int page, int start, int length, PdfPriority priority) const;
   // Several ranges of one page at once: one list of rectangles per range.
   PdfJob<QList<QList<QRectF>>> textRectsMany(int page, QList<QPair<int, int>> ranges, PdfPriority priority) const;
@@ -141,11 +143,14 @@ public:
   // The link annotations of a page, read from the file.
   PdfJob<QList<PdfLink>> links(int page) const;
 
-  // Runs fn on the engine thread with every page text it can read, in page
-  // order from `fromPage`, for at most `budgetMs` per turn; used by the search.
-  // fn returns false to stop. done(next page or -1) runs on the UI thread.
+  // Runs fn on the engine thread with every page's text, in page order from
+  // `fromPage`, in turns of about `turnMs`; each turn queues anew at search
+  // priority, so that renders get in between, and `progress(next page)` runs
+  // on the UI thread after it. fn returns false to stop. The job completes
+  // with -1 once every page was visited (or fn stopped), or empty when
+  // cancelled.
   using TextVisitor = std::function<bool(int page, const QString &text)>;
-  PdfJob<int> visitTexts(int fromPage, int budgetMs, TextVisitor fn) const;
+  PdfJob<int> visitTexts(int fromPage, int turnMs, TextVisitor fn, std::function<void(int)> progress = {}) const;
 
 private:
   friend class PdfEngine;
@@ -184,6 +189,11 @@ public:
   // the UI thread. A cancelled job is skipped and completes with T{}.
   template <typename T>
   PdfJob<T> submit(PdfPriority priority, std::function<T()> fn);
+  // Runs `turn` on the engine thread, queued anew at `priority` after each
+  // run that gives no value (after which `between` runs on the UI thread),
+  // until one gives a value: that completes the job.
+  template <typename T>
+  PdfJob<T> submitTurns(PdfPriority priority, std::function<std::optional<T>()> turn, std::function<void()> between);
 
 private:
   struct Private;
@@ -193,10 +203,10 @@ private:
   std::shared_ptr<Private> d;
 };
 
+namespace pdfdetail {
 template <typename T>
-PdfJob<T> PdfEngine::submit(PdfPriority priority, std::function<T()> fn) {
-  auto state = std::make_shared<pdfdetail::JobState<T>>();
-  auto finish = [state](std::optional<T> value) {
+auto finisher(std::shared_ptr<JobState<T>> state) {
+  return [state](std::optional<T> value) {
     state->value = std::move(value);
     state->done = true;
     if (state->onDone && !state->cancelled->load() && state->value) {
@@ -206,6 +216,13 @@ PdfJob<T> PdfEngine::submit(PdfPriority priority, std::function<T()> fn) {
     state->onDone = nullptr;
     if (auto h = std::exchange(state->waiter, {})) h.resume();
   };
+}
+}  // namespace pdfdetail
+
+template <typename T>
+PdfJob<T> PdfEngine::submit(PdfPriority priority, std::function<T()> fn) {
+  auto state = std::make_shared<pdfdetail::JobState<T>>();
+  auto finish = pdfdetail::finisher(state);
   enqueue(
       static_cast<int>(priority),
       [this, state, fn = std::move(fn), finish]() mutable {
@@ -213,5 +230,29 @@ PdfJob<T> PdfEngine::submit(PdfPriority priority, std::function<T()> fn) {
         postToUi([finish, result = std::move(result)]() mutable { finish(std::move(result)); });
       },
       [this, finish]() { postToUi([finish]() { finish(T{}); }); }, state->cancelled);
+  return PdfJob<T>(state);
+}
+
+template <typename T>
+PdfJob<T> PdfEngine::submitTurns(PdfPriority priority, std::function<std::optional<T>()> turn,
+                                 std::function<void()> between) {
+  auto state = std::make_shared<pdfdetail::JobState<T>>();
+  auto finish = pdfdetail::finisher(state);
+  auto drop = [this, finish]() { postToUi([finish]() { finish(T{}); }); };
+  // The next run is queued by the one before; the function holds itself
+  // only through the queued job.
+  auto run = std::make_shared<std::function<void()>>();
+  std::weak_ptr<std::function<void()>> weakRun = run;
+  *run = [this, turn = std::move(turn), between = std::move(between), finish, drop, weakRun, priority,
+          cancelled = state->cancelled]() {
+    std::optional<T> result = turn();
+    if (result) {
+      postToUi([finish, value = std::move(*result)]() mutable { finish(std::move(value)); });
+      return;
+    }
+    if (between) postToUi(between);
+    if (auto self = weakRun.lock()) enqueue(static_cast<int>(priority), [self] { (*self)(); }, drop, cancelled);
+  };
+  enqueue(static_cast<int>(priority), [run] { (*run)(); }, drop, state->cancelled);
   return PdfJob<T>(state);
 }

@@ -9,11 +9,15 @@
 #include <QString>
 #include <memory>
 
+class PdfFile;
+
 class PdfLinkReader final {
 public:
   // Opens the file; a file libqpdf cannot read (or an encrypted one it cannot
   // open without a password) gives a reader that finds no links.
   explicit PdfLinkReader(const QString &path);
+  // Reads the links of a file already opened (shared with other readers).
+  explicit PdfLinkReader(std::shared_ptr<PdfFile> file);
   ~PdfLinkReader();
   PdfLinkReader(const PdfLinkReader &) = delete;
   PdfLinkReader &operator=(const PdfLinkReader &) = delete;

@@ -1,5 +1,6 @@
 #include "core/pdf_text_search.h"
 
+#include <QCache>
 #include <mutex>
 
 namespace pdfsearch {
@@ -44,7 +45,7 @@ struct Writer {
       return;
     }
     // Presentation forms, ligatures and accented letters: their parts.
-    if (c >= 0xC0) {
+    if (c >= 0xC0 && QChar::decompositionTag(c) != QChar::NoDecomposition) {
       const QString parts = QChar::decomposition(c);
       if (!parts.isEmpty()) {
         for (char32_t p : parts.toUcs4()) put(p, source);
@@ -88,22 +89,26 @@ QString normalize(const QString &text, QVector<int> *map) {
   return w.out;
 }
 
-QList<QPair<int, int>> findAll(const QString &pageText, const QString &normalizedQuery) {
+NormalizedText normalized(const QString &text) {
+  NormalizedText out;
+  out.text = normalize(text, &out.map);
+  return out;
+}
+
+QList<QPair<int, int>> findAll(const QString &pageText, const NormalizedText &norm, const QString &normalizedQuery) {
   QList<QPair<int, int>> hits;
   if (normalizedQuery.isEmpty()) return hits;
-  QVector<int> map;
-  const QString norm = normalize(pageText, &map);
+  const QVector<int> &map = norm.map;
   qsizetype from = 0;
   for (;;) {
-    const qsizetype at = norm.indexOf(normalizedQuery, from);
+    const qsizetype at = norm.text.indexOf(normalizedQuery, from);
     if (at < 0) break;
     const qsizetype last = at + normalizedQuery.size() - 1;
     const int start = map[at];
-    // The end: just before the source of the next kept unit, less what the
-    // normaliser dropped after the match (blanks, marks are kept inside).
+    // The end: just after the source of the match's last kept unit, with
+    // the marks that sit on that letter.
     int end = map[last] + 1;
     if (end < pageText.size() && pageText.at(end - 1).isHighSurrogate()) ++end;
-    // Keep the marks that sit on the match's last letter.
     while (end < pageText.size() && end < map[last + 1] && QChar::category(pageText.at(end).unicode()) == QChar::Mark_NonSpacing)
       ++end;
     hits.append({start, end - start});
@@ -111,12 +116,18 @@ QList<QPair<int, int>> findAll(const QString &pageText, const QString &normalize
   }
   return hits;
 }
+
+QList<QPair<int, int>> findAll(const QString &pageText, const QString &normalizedQuery) {
+  if (normalizedQuery.isEmpty()) return {};
+  return findAll(pageText, normalized(pageText), normalizedQuery);
+}
 }  // namespace pdfsearch
 
 struct PdfTextSearcher::Shared {
   std::atomic<int> session{0};
-  std::mutex mutex;
-  QHash<int, QString> normalized;  // 0-based page -> normalised text
+  std::mutex mutex;  // guards `batch`; `normalized` is the engine thread's
+  // 0-based page -> the page text normalised, for every later search.
+  QCache<int, pdfsearch::NormalizedText> normalized{64 * 1024 * 1024};
   struct PageHits {
     int session;
     int page;
@@ -197,57 +208,77 @@ void PdfTextSearcher::step() {
   const int mySession = shared_->session.load();
   auto shared = shared_;
   const QString query = normalizedQuery_;
-  running_ = doc_->visitTexts(nextPage_, 8, [shared, mySession, query](int page, const QString &text) {
-    if (shared->session.load() != mySession) return false;
-    std::lock_guard lock(shared->mutex);
-    auto it = shared->normalized.find(page);
-    if (it == shared->normalized.end()) it = shared->normalized.insert(page, pdfsearch::normalize(text));
-    if (it->contains(query)) {
-      Shared::PageHits hits{mySession, page, pdfsearch::findAll(text, query), {}};
-      for (const auto &[start, length] : hits.hits) hits.texts.append(text.mid(start, length));
-      shared->batch.append(std::move(hits));
-    }
-    return true;
-  });
   QPointer<PdfTextSearcher> self(this);
-  running_.then([self, mySession](const int &next) {
-    if (!self || self->shared_->session.load() != mySession) return;
-    QList<Shared::PageHits> batch;
-    {
-      std::lock_guard lock(self->shared_->mutex);
-      batch.swap(self->shared_->batch);
-    }
-    const bool hadMatches = !self->matches_.isEmpty();
-    for (const Shared::PageHits &p : batch) {
-      // Pages read for an earlier search may still sit here: not ours.
-      if (p.session != mySession) continue;
-      self->pageMatches_.insert(p.page, {static_cast<int>(self->matches_.size()), static_cast<int>(p.hits.size())});
-      for (int i = 0; i < p.hits.size(); ++i) {
-        PdfTextMatch m;
-        m.pageNumber = p.page + 1;
-        const auto [start, length] = p.hits[i];
-        m.fragments.append(PdfTextFragment{start, start + length, p.texts.value(i)});
-        m.start = 0;
-        m.end = length;
-        self->matches_.append(m);
+  auto visit = [shared, mySession, query](int page, const QString &text) {
+    if (shared->session.load() != mySession) return false;
+    const pdfsearch::NormalizedText *norm = shared->normalized.object(page);
+    if (!norm) {
+      auto *made = new pdfsearch::NormalizedText(pdfsearch::normalized(text));
+      const qsizetype cost = qMax<qsizetype>(1, made->text.size() * 2 + made->map.size() * 4);
+      if (!shared->normalized.insert(page, made, cost)) {
+        // Larger than the whole cache: search it without keeping it.
+        const pdfsearch::NormalizedText once = pdfsearch::normalized(text);
+        return record(*shared, mySession, page, text, once, query);
       }
+      norm = shared->normalized.object(page);
     }
-    self->nextPage_ = next;
-    if (next < 0) {
-      self->searching_ = false;
-      self->searchingPage_ = self->totalPages_;
-      self->running_ = {};
-    } else {
-      self->searchingPage_ = next;
-    }
-    Q_EMIT self->changed();
-    if (!self) return;
-    if (!hadMatches && !self->matches_.isEmpty() && !self->current_) {
-      auto go = self->goToMatchOfIndex(0);
-      Q_UNUSED(go);
-    }
-    if (self && self->searching_ && self->shared_->session.load() == mySession) self->step();
+    return record(*shared, mySession, page, text, *norm, query);
+  };
+  auto progress = [self, mySession](int next) {
+    if (self && self->shared_->session.load() == mySession) self->collect(mySession, next);
+  };
+  running_ = doc_->visitTexts(nextPage_, kTurnMs, visit, progress);
+  running_.then([self, mySession](const int &) {
+    if (self && self->shared_->session.load() == mySession) self->collect(mySession, -1);
   });
+}
+
+bool PdfTextSearcher::record(Shared &shared, int session, int page, const QString &text,
+                             const pdfsearch::NormalizedText &norm, const QString &query) {
+  if (norm.text.indexOf(query) < 0) return true;
+  Shared::PageHits hits{session, page, pdfsearch::findAll(text, norm, query), {}};
+  for (const auto &[start, length] : hits.hits) hits.texts.append(text.mid(start, length));
+  std::lock_guard lock(shared.mutex);
+  shared.batch.append(std::move(hits));
+  return true;
+}
+
+void PdfTextSearcher::collect(int session, int next) {
+  QList<Shared::PageHits> batch;
+  {
+    std::lock_guard lock(shared_->mutex);
+    batch.swap(shared_->batch);
+  }
+  const bool hadMatches = !matches_.isEmpty();
+  for (const Shared::PageHits &p : batch) {
+    // Pages read for an earlier search may still sit here: not ours.
+    if (p.session != session) continue;
+    pageMatches_.insert(p.page, {static_cast<int>(matches_.size()), static_cast<int>(p.hits.size())});
+    for (int i = 0; i < p.hits.size(); ++i) {
+      PdfTextMatch m;
+      m.pageNumber = p.page + 1;
+      const auto [start, length] = p.hits[i];
+      m.fragments.append(PdfTextFragment{start, start + length, p.texts.value(i)});
+      m.start = 0;
+      m.end = length;
+      matches_.append(m);
+    }
+  }
+  if (next < 0) {
+    searching_ = false;
+    searchingPage_ = totalPages_;
+    running_ = {};
+  } else {
+    nextPage_ = next;
+    searchingPage_ = next;
+  }
+  QPointer<PdfTextSearcher> self(this);
+  Q_EMIT changed();
+  if (!self) return;
+  if (!hadMatches && !matches_.isEmpty() && !current_) {
+    auto go = goToMatchOfIndex(0);
+    Q_UNUSED(go);
+  }
 }
 
 QCoro::Task<> PdfTextSearcher::goToMatchOfIndex(int index) {

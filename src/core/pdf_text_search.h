@@ -26,9 +26,17 @@ namespace pdfsearch {
 // `text` normalised; when `map` is given, map[i] is the index in `text` of the
 // first unit behind normalised unit i, and map[size] the length of `text`.
 QString normalize(const QString &text, QVector<int> *map = nullptr);
+// A text normalised, with the map back to it.
+struct NormalizedText {
+  QString text;
+  QVector<int> map;
+};
+NormalizedText normalized(const QString &text);
 // Every occurrence of an already normalised query in a page text, as
 // (start, length) in the page text, in text order and without overlaps.
 QList<QPair<int, int>> findAll(const QString &pageText, const QString &normalizedQuery);
+// The same with the page text already normalised.
+QList<QPair<int, int>> findAll(const QString &pageText, const NormalizedText &norm, const QString &normalizedQuery);
 }  // namespace pdfsearch
 
 struct PdfTextFragment {
@@ -49,6 +57,8 @@ class PdfTextSearcher final : public QObject {
   Q_OBJECT
 public:
   static constexpr int kDebounceMs = 500;
+  // Engine time per search turn: results reach the panel at least this often.
+  static constexpr int kTurnMs = 15;
 
   explicit PdfTextSearcher(std::shared_ptr<PdfDocument> document, QObject *parent = nullptr);
   ~PdfTextSearcher() override;
@@ -97,6 +107,11 @@ private:
   void begin(const QString &text);
   void step();
   void stop();
+  // Takes the pages searched so far into the matches; `next` is the page the
+  // search goes on with, -1 at the end.
+  void collect(int session, int next);
+  static bool record(Shared &shared, int session, int page, const QString &text, const pdfsearch::NormalizedText &norm,
+                     const QString &query);
 
   std::shared_ptr<PdfDocument> doc_;
   std::shared_ptr<Shared> shared_;

@@ -25,6 +25,10 @@ bool writePages(const QString &path, const QList<Page> &pages);
 QStringList bookLines(int page, int lineCount = 36);
 // A book of `pages` pages; the pages listed in `imageOnly` carry a picture only.
 bool writeBook(const QString &path, int pages, const QList<int> &imageOnly = {}, int linesPerPage = 36);
+// The same book in the compact form of most published files: one text
+// operator per line, a standard font for the Latin lines and one embedded,
+// shared font for the Persian ones. Text pages only.
+bool writeCompactBook(const QString &path, int pages, int linesPerPage = 36);
 
 // Three pages; page 1 holds, top to bottom, links to: a web address
 // ("https://example.org/book?id=7"), page 3 (explicit destination), the

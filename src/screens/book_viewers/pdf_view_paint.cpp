@@ -4,6 +4,8 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
+#include <QRegion>
 #include <cmath>
 
 namespace {
@@ -13,19 +15,24 @@ const QColor kMatch(255, 235, 59, 127);       // yellow
 const QColor kCurrentMatch(255, 152, 0, 127); // orange
 const QColor kSelection(33, 150, 243, 90);
 
-// Black at 54 %, offset (2, 2), blur 4, spread 2: drawn as fading rings.
+// Black at 54 %, offset (2, 2), blur 4, spread 2, as fading rings. Each
+// ring's shade is worked out against the background and filled opaque, and
+// only around the page: blending thin strips costs a call per scan line, and
+// what lies under the page is covered by it.
 void paintShadow(QPainter &p, const QRectF &page) {
-  const QRectF base = page.translated(2, 2).adjusted(-2, -2, 2, 2);
-  p.setPen(Qt::NoPen);
   constexpr int kSteps = 4;
-  for (int i = kSteps; i >= 1; --i) {
-    const double grow = i;  // blur radius 4 spread over four rings
-    QColor c(0, 0, 0, static_cast<int>(0.54 * 255 / (kSteps + 1)));
-    p.setBrush(c);
-    p.drawRoundedRect(base.adjusted(-grow, -grow, grow, grow), grow, grow);
+  const double layer = 0.54 / (kSteps + 1);
+  const QRectF base = page.translated(2, 2).adjusted(-2, -2, 2, 2);
+  const QRegion covered(page.toAlignedRect().adjusted(1, 1, -1, -1));
+  for (int ring = kSteps; ring >= 0; --ring) {
+    // Rings reaching this far out lie over one another.
+    const double alpha = 1.0 - std::pow(1.0 - layer, kSteps + 1 - ring);
+    const QColor shade = QColor::fromRgbF(static_cast<float>(kBackground.redF() * (1 - alpha)),
+                                          static_cast<float>(kBackground.greenF() * (1 - alpha)),
+                                          static_cast<float>(kBackground.blueF() * (1 - alpha)));
+    const QRegion band = QRegion(base.adjusted(-ring, -ring, ring, ring).toAlignedRect()).subtracted(covered);
+    for (const QRect &r : band) p.fillRect(r, shade);
   }
-  p.setBrush(QColor(0, 0, 0, static_cast<int>(0.54 * 255 / (kSteps + 1))));
-  p.drawRect(base);
 }
 }  // namespace
 
@@ -62,7 +69,17 @@ void PdfContinuousView::paintPage(QPainter &p, int page, const QRectF &target, d
   p.fillRect(target, Qt::white);
   const PdfFileId id = doc_->fileId();
   const int wholeWidth = wholePageWidthPx(page);
-  if (const QImage *img = cache_->bestWholePage(id, page, wholeWidth)) p.drawImage(target, *img);
+  if (const QImage *img = cache_->bestWholePage(id, page, wholeWidth)) {
+    // An image made for this size goes on whole pixels, unscaled: a plain
+    // copy instead of a filtered one.
+    const double dpr = devicePixelRatioF();
+    if (std::abs(img->width() - target.width() * dpr) < 1.0 && std::abs(img->height() - target.height() * dpr) < 1.0)
+      p.drawImage(QRectF(QPointF(std::round(target.left() * dpr) / dpr, std::round(target.top() * dpr) / dpr),
+                         QSizeF(img->width() / dpr, img->height() / dpr)),
+                  *img);
+    else
+      p.drawImage(target, *img);
+  }
   // Tiles sharpen the page beyond the one-pass scale.
   if (scale > pdfview::kOnePassScale && !isAnimating()) {
     const QSizeF s = layout_.pages[page].size();
