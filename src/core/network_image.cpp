@@ -10,8 +10,11 @@
 #include <QNetworkRequest>
 #include <QPixmap>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
 #include <coroutine>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -43,6 +46,102 @@ ImageResult failure(const QString &why, bool refused = false) {
   r.error = why;
   r.refused = refused;
   return r;
+}
+
+// Raster formats only, named by their first bytes: nothing else (SVG above
+// all, which can load local files) reaches an image reader.
+QByteArray rasterFormat(const QByteArray &b) {
+  if (b.startsWith("\x89PNG\r\n\x1a\n")) return "png";
+  if (b.startsWith("\xFF\xD8\xFF")) return "jpeg";
+  if (b.startsWith("GIF87a") || b.startsWith("GIF89a")) return "gif";
+  if (b.size() >= 12 && b.startsWith("RIFF") && b.mid(8, 4) == "WEBP") return "webp";
+  return {};
+}
+
+// The decoded bytes of every image being decoded at once stay within one
+// budget; a decode that does not fit waits for others to finish. One image
+// alone always fits (the pixel cap keeps it below the budget).
+class DecodeBudget {
+public:
+  static DecodeBudget &shared() {
+    static DecodeBudget budget;
+    return budget;
+  }
+  struct Awaiter {
+    DecodeBudget *budget;
+    qint64 bytes;
+    bool await_ready() const noexcept { return budget->tryTake(bytes); }
+    void await_suspend(std::coroutine_handle<> h) { budget->waiters_.push_back({bytes, h}); }
+    void await_resume() const noexcept {}
+  };
+  Awaiter take(qint64 bytes) { return Awaiter{this, bytes}; }
+  void give(qint64 bytes) {
+    used_ -= bytes;
+    // Waiters in their order; each resumes from the event loop holding its share.
+    while (!waiters_.empty() && tryTake(waiters_.front().bytes)) {
+      const std::coroutine_handle<> h = waiters_.front().handle;
+      waiters_.pop_front();
+      QTimer::singleShot(0, QCoreApplication::instance(), [h] { h.resume(); });
+    }
+  }
+
+private:
+  bool tryTake(qint64 bytes) {
+    if (used_ > 0 && used_ + bytes > NetworkImage::decodeBudgetBytes) return false;
+    used_ += bytes;
+    return true;
+  }
+  struct Waiter {
+    qint64 bytes;
+    std::coroutine_handle<> handle;
+  };
+  qint64 used_ = 0;
+  std::deque<Waiter> waiters_;
+};
+
+struct Decoded {
+  QImage image;
+  QString error;
+};
+
+// Checks the format and the size from the header, then decodes on a worker
+// thread within the shared budget.
+QCoro::Task<ImageResult> decodeImage(QByteArray bytes, NetworkImageOptions opts) {
+  const QByteArray format = rasterFormat(bytes);
+  if (format.isEmpty()) co_return failure(QStringLiteral("not an image in a raster format (PNG, JPEG, WebP, GIF)"));
+  QSize size;
+  {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
+    size = reader.size();
+  }
+  if (!size.isValid() || size.isEmpty()) co_return failure(QStringLiteral("not an image"));
+  if (size.width() > opts.maxSide || size.height() > opts.maxSide ||
+      static_cast<qint64>(size.width()) * size.height() > opts.maxPixels)
+    co_return failure(QStringLiteral("image of %1 x %2 pixels is too large").arg(size.width()).arg(size.height()));
+
+  const qint64 cost = static_cast<qint64>(size.width()) * size.height() * 4;
+  DecodeBudget &budget = DecodeBudget::shared();
+  DecodeBudget::Awaiter share = budget.take(cost);
+  co_await share;
+  QFuture<Decoded> job = QtConcurrent::run([bytes, format]() mutable {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
+    Decoded d;
+    d.image = reader.read();
+    if (d.image.isNull()) d.error = reader.errorString();
+    return d;
+  });
+  const Decoded d = co_await job;
+  budget.give(cost);
+  ImageResult r;
+  r.image = d.image;
+  if (r.image.isNull()) r.error = QStringLiteral("image could not be decoded: ") + d.error;
+  co_return r;
 }
 
 QCoro::Task<ImageResult> fetchImage(QUrl url, NetworkImageOptions opts) {
@@ -104,19 +203,11 @@ QCoro::Task<ImageResult> fetchImage(QUrl url, NetworkImageOptions opts) {
   if (status < 200 || status > 299) co_return failure(QStringLiteral("image request answered HTTP %1").arg(status));
 
   QByteArray bytes = raw->readAll();
+  reply.reset();
   if (bytes.size() > opts.maxBytes) co_return failure(QStringLiteral("image larger than %1 bytes").arg(opts.maxBytes));
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
-  reader.setDecideFormatFromContent(true);
-  const QSize size = reader.size();
-  if (!size.isValid()) co_return failure(QStringLiteral("not an image"));
-  if (static_cast<qint64>(size.width()) * size.height() > opts.maxPixels)
-    co_return failure(QStringLiteral("image of %1 x %2 pixels is too large").arg(size.width()).arg(size.height()));
-  ImageResult r;
-  r.image = reader.read();
-  if (r.image.isNull()) r.error = QStringLiteral("image could not be decoded: ") + reader.errorString();
-  co_return r;
+  QCoro::Task<ImageResult> decoding = decodeImage(std::move(bytes), opts);
+  ImageResult decoded = co_await decoding;
+  co_return decoded;
 }
 }  // namespace
 

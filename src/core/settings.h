@@ -13,6 +13,9 @@ QString thesaurusUrl();       // LORVENDA_THESAURUS_URL
 QString webSearchUrl();       // LORVENDA_WEB_SEARCH_URL
 QString googleClientId();     // LORVENDA_GOOGLE_CLIENT_ID (no default)
 QString googleClientSecret(); // LORVENDA_GOOGLE_CLIENT_SECRET (no default)
+QString googleAuthUrl();      // LORVENDA_GOOGLE_AUTH_URL: Google's consent page
+QString googleTokenUrl();     // LORVENDA_GOOGLE_TOKEN_URL: Google's token endpoint
+QString passwordClientSecret(); // LORVENDA_CLIENT_SECRET: the password grant's client secret (no default)
 QString dataDir();            // LORVENDA_DATA_DIR, else the user's application data folder
 // Private per-user temporary folder (mode 0700) for extracted books and share cards.
 QString tempDir();

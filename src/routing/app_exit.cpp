@@ -1,6 +1,7 @@
 #include "routing/app_exit.h"
 
 #include "services/book_database.h"
+#include "services/book_import.h"
 #include "utils/shared_preferences_manager.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,9 @@ QCoro::Task<void> AppExit::settle() {
 QCoro::Task<void> AppExit::exitApp(int code) {
   if (exiting) co_return;
   exiting = true;
+  // A text book's import under way ends at once; the book is imported again
+  // at its next opening.
+  bookimport::interruptAll();
   co_await settle();
   QCoreApplication::exit(code);
 }

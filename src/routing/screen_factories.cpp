@@ -2,6 +2,8 @@
 
 #include "routing/placeholder_screen.h"
 #include "screens/auth/initial_screen.h"
+#include "screens/auth/login_screen.h"
+#include "screens/auth/register_screen.h"
 #include "screens/auth/welcome_screen.h"
 #include "screens/book_viewers/pdf_screen2.h"
 #include "screens/dashboard/dashboard_screen.h"
@@ -46,8 +48,8 @@ ScreenFactories ScreenFactories::defaults() {
   f.sampleEpub = reader("SampleEpubScreen", "/epubViewer/sample");
   f.initial = [] { return new InitialScreen; };
   f.welcome = [] { return new WelcomeScreen; };
-  f.login = plain("LoginScreen", "/login");
-  f.register_ = plain("RegisterScreen", "/register");
+  f.login = [] { return new LoginScreen; };
+  f.register_ = [] { return new RegisterScreen; };
 
   f.dashboard = [](DashboardCubit *cubit) { return new DashboardScreen(cubit); };
   f.library = plain("LibraryScreen", "/library");

@@ -3,15 +3,18 @@
 // support are in book_database_marks.cpp.
 #include "services/book_database.h"
 
+#include "core/json.h"
 #include "core/settings.h"
 #include "data/models/document_model.h"
 #include "services/book_database_p.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <functional>
 #include <cmath>
+#include <sys/stat.h>
 
 std::unique_ptr<BookDatabase> BookDatabase::instance_;
 
@@ -88,12 +91,8 @@ std::optional<qint64> bookKeyNumber(const QString &key) {
   return ok ? std::optional<qint64>(v) : std::nullopt;
 }
 
-// Numbers go into the text columns as their shortest text (0 as "0").
-QString numberText(double v) {
-  if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 9.0e15)
-    return QString::number(static_cast<qint64>(v));
-  return QString::number(v, 'g', 17);
-}
+// Numbers go into the text columns as their shortest text (0 as "0", 2.3 as "2.3").
+QString numberText(double v) { return json::numberText(v); }
 }  // namespace
 
 // ------------------------------------------------------------ instance, open
@@ -142,15 +141,22 @@ QCoro::Task<DbResult<void>> BookDatabase::initDatabase_() {
     const QString dir = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(dir)) throw sqlite::Error(QStringLiteral("cannot create the folder %1").arg(dir));
     auto db = std::make_unique<sqlite::Database>(sqlite::Database::open(path));
+    // Private like the preference file; the engine gives the -wal and -shm
+    // files the database's own mode, so this comes before any write.
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+      ::chmod(QFile::encodeName(path + QString::fromLatin1(suffix)).constData(), S_IRUSR | S_IWUSR);
+    // Write-ahead logging first, and the schema with its indexes in one
+    // transaction: every commit waits for the disk, and a new store is made
+    // before the first screen shows.
+    (void)db->query(QStringLiteral("PRAGMA journal_mode=WAL"));
+    sqlite::Transaction t(*db);
     if (userVersion(*db) == 0) {
-      sqlite::Transaction t(*db);
       onCreate(*db);
       db->execute(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
-      t.commit();
     }
     // One schema version: the upgrade step has nothing to do.
     for (const char *sql : kSpeedIndexes) db->execute(QString::fromLatin1(sql));
-    (void)db->query(QStringLiteral("PRAGMA journal_mode=WAL"));
+    t.commit();
     c = std::move(db);
     open->store(true);
     qInfo().noquote() << "Database successfully initialized at path: " + path;
@@ -197,73 +203,88 @@ QCoro::Task<DbResult<QStringList>> BookDatabase::getDownloadedBooks() {
   });
 }
 
+namespace bookdb {
+bool writeBookRow(sqlite::Database &db, const DocumentModel &d) {
+  const QString key = d.bookKey();
+  const std::optional<qint64> id = bookKeyNumber(key);
+  if (!id) throw sqlite::Error(QStringLiteral("the book key \"%1\" is not a number").arg(key));
+
+  // Column, value and the key of the record that carries it ("" = always).
+  struct Column {
+    const char *name;
+    QVariant value;
+    const char *source;
+  };
+  const QString author = d.authors.isEmpty() ? QString() : d.authors.first().title;
+  const QList<Column> columns = {
+      {"real_id", d.id, ""},
+      {"name", d.title, ""},
+      {"url", d.webId, ""},
+      {"price", numberText(d.digitalPrice), "digital_price"},
+      {"size", numberText(d.size), "size"},
+      {"publish_date", d.publishDate, "publish_date"},
+      {"type", d.type.id, "type/id"},
+      {"publish_status", QStringLiteral("1"), ""},
+      {"publisher", d.publisher.title, "publisher/title"},
+      {"lang", d.language.title, "language/title"},
+      {"producer", d.producer.title, "producer/title"},
+      {"author_name", author, "authors"},
+      {"rate", d.rate, "rate"},
+      {"num_rate", d.rateCount, "rate_count"},
+      {"summery", d.summary, "summary"},
+      {"detail", d.description, "description"},
+      {"download_link", d.webId, ""},
+      {"LangCode", d.language.shortCode, "language/short"},
+      {"SitePrw", d.id, ""},
+      {"readingTime", d.id, ""},
+  };
+
+  const bool found = hasRow(db, QStringLiteral("SELECT 1 FROM books WHERE id = ? LIMIT 1"), {*id});
+  if (found) {
+    // A refresh writes only what the map carried, so a thin map never
+    // blanks what a fuller one stored.
+    QStringList sets{QStringLiteral("id = ?")};
+    QVariantList args{*id};
+    for (const Column &col : columns) {
+      if (*col.source && !d.carries(QLatin1String(col.source))) continue;
+      sets << QLatin1String(col.name) + QStringLiteral(" = ?");
+      args << col.value;
+    }
+    args << *id;
+    db.execute(QStringLiteral("UPDATE OR REPLACE books SET %1 WHERE id = ?").arg(sets.join(QStringLiteral(", "))),
+               args);
+    return db.changes() > 0;
+  }
+  QStringList names{QStringLiteral("id")};
+  QVariantList args{*id};
+  for (const Column &col : columns) {
+    names << QLatin1String(col.name);
+    args << col.value;
+  }
+  db.execute(QStringLiteral("INSERT INTO books (%1) VALUES (%2)")
+                 .arg(names.join(QStringLiteral(", ")),
+                      QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
+             args);
+  return true;
+}
+
+bool writeSampleRow(sqlite::Database &db, const QString &bookKey, const QString &name, const QString &realId) {
+  const bool found = hasRow(db, QStringLiteral("SELECT 1 FROM books WHERE id = ? LIMIT 1"), {bookKey});
+  if (found) {
+    db.execute(QStringLiteral("UPDATE books SET id = ?, name = ?, real_id = ? WHERE id = ?"),
+               {bookKey, name, realId, bookKey});
+  } else {
+    db.execute(QStringLiteral("INSERT INTO books (id, name, real_id) VALUES (?, ?, ?)"), {bookKey, name, realId});
+  }
+  return !found;
+}
+}  // namespace bookdb
+
 QCoro::Task<bool> BookDatabase::insertBook2(const DocumentModel &record) {
   const DocumentModel d = record;
   auto job = [d](sqlite::Database &db) {
-    const QString key = d.bookKey();
-    const std::optional<qint64> id = bookKeyNumber(key);
-    if (!id) throw sqlite::Error(QStringLiteral("the book key \"%1\" is not a number").arg(key));
-
-    // Column, value and the key of the record that carries it ("" = always).
-    struct Column {
-      const char *name;
-      QVariant value;
-      const char *source;
-    };
-    const QString author = d.authors.isEmpty() ? QString() : d.authors.first().title;
-    const QList<Column> columns = {
-        {"real_id", d.id, ""},
-        {"name", d.title, ""},
-        {"url", d.webId, ""},
-        {"price", numberText(d.digitalPrice), "digital_price"},
-        {"size", numberText(d.size), "size"},
-        {"publish_date", d.publishDate, "publish_date"},
-        {"type", d.type.id, "type/id"},
-        {"publish_status", QStringLiteral("1"), ""},
-        {"publisher", d.publisher.title, "publisher/title"},
-        {"lang", d.language.title, "language/title"},
-        {"producer", d.producer.title, "producer/title"},
-        {"author_name", author, "authors"},
-        {"rate", d.rate, "rate"},
-        {"num_rate", d.rateCount, "rate_count"},
-        {"summery", d.summary, "summary"},
-        {"detail", d.description, "description"},
-        {"download_link", d.webId, ""},
-        {"LangCode", d.language.shortCode, "language/short"},
-        {"SitePrw", d.id, ""},
-        {"readingTime", d.id, ""},
-    };
-
     sqlite::Transaction t(db);
-    const bool found = hasRow(db, QStringLiteral("SELECT 1 FROM books WHERE id = ? LIMIT 1"), {*id});
-
-    bool changed = true;
-    if (found) {
-      // A refresh writes only what the map carried, so a thin map never
-      // blanks what a fuller one stored.
-      QStringList sets{QStringLiteral("id = ?")};
-      QVariantList args{*id};
-      for (const Column &col : columns) {
-        if (*col.source && !d.carries(QLatin1String(col.source))) continue;
-        sets << QLatin1String(col.name) + QStringLiteral(" = ?");
-        args << col.value;
-      }
-      args << *id;
-      db.execute(QStringLiteral("UPDATE OR REPLACE books SET %1 WHERE id = ?").arg(sets.join(QStringLiteral(", "))),
-                 args);
-      changed = db.changes() > 0;
-    } else {
-      QStringList names{QStringLiteral("id")};
-      QVariantList args{*id};
-      for (const Column &col : columns) {
-        names << QLatin1String(col.name);
-        args << col.value;
-      }
-      db.execute(QStringLiteral("INSERT INTO books (%1) VALUES (%2)")
-                     .arg(names.join(QStringLiteral(", ")),
-                          QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
-                 args);
-    }
+    const bool changed = bookdb::writeBookRow(db, d);
     t.commit();
     return changed;
   };
@@ -280,15 +301,9 @@ QCoro::Task<DbResult<bool>> BookDatabase::insertBook(const QString &bookKey, con
                                                      const QString &realId) {
   return run<bool>([bookKey, name, realId](sqlite::Database &db) {
     sqlite::Transaction t(db);
-    const bool found = hasRow(db, QStringLiteral("SELECT 1 FROM books WHERE id = ? LIMIT 1"), {bookKey});
-    if (found) {
-      db.execute(QStringLiteral("UPDATE books SET id = ?, name = ?, real_id = ? WHERE id = ?"),
-                 {bookKey, name, realId, bookKey});
-    } else {
-      db.execute(QStringLiteral("INSERT INTO books (id, name, real_id) VALUES (?, ?, ?)"), {bookKey, name, realId});
-    }
+    const bool inserted = bookdb::writeSampleRow(db, bookKey, name, realId);
     t.commit();
-    return !found;
+    return inserted;
   });
 }
 

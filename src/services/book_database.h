@@ -4,8 +4,9 @@
 // queue. One SQLite connection lives on one worker thread; every call queues
 // exactly one job when it is made and the jobs run one at a time in call
 // order, so a write started without awaiting is seen by any later call.
-#include "screens/book_viewers/highlight_item.h"
-#include "screens/book_viewers/tree_model.h"
+#include "data/models/document_model.h"
+#include "data/models/highlight_item.h"
+#include "data/models/tree_model.h"
 #include "services/db_result.h"
 
 #include <QCoro/QCoroTask>
@@ -19,7 +20,6 @@
 #include <optional>
 
 class DbWorker;
-struct DocumentModel;
 
 // A row as column name to value (qint64, double, QString, QByteArray or null).
 using DbRow = QVariantMap;
@@ -39,6 +39,13 @@ struct HighlightRangeArgs {
   QString note;
   int pageNumber = 0;
   int startIndex = 0;
+};
+
+// The `books` row written together with the pages of an imported book.
+struct StagedBookRow {
+  std::optional<DocumentModel> document;  // a bought book: the row insertBook2 writes
+  QString name;                           // a sample: the three columns insertBook writes
+  QString realId;
 };
 
 class BookDatabase final {
@@ -113,6 +120,12 @@ public:
   QCoro::Task<DbResult<void>> insertToDB(const QString &sql);
   QCoro::Task<DbResult<void>> beginTransaction();
   QCoro::Task<DbResult<void>> endTransaction();
+  // Moves a book staged by the import (a database file that holds only the
+  // book tables) into the store together with its `books` row, all or
+  // nothing. Only rows of this book key of the kinds the readers read are
+  // taken; any other row fails the move.
+  QCoro::Task<DbResult<void>> moveStagedBook(const QString &stagingPath, const QString &bookKey,
+                                             const StagedBookRow &row);
 
   // Statements of the synchronisation service on the same connection, with
   // their arguments bound in order.

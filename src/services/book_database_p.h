@@ -16,6 +16,13 @@ QCoro::Task<T> awaitFuture(QFuture<T> future) {
   co_return co_await future;
 }
 
+// The `books` row of a document record as insertBook2 writes it, inside the
+// caller's transaction; true when a row was added or changed.
+bool writeBookRow(sqlite::Database &db, const DocumentModel &record);
+// The three columns of a sample's row as insertBook writes them; true after
+// an insert.
+bool writeSampleRow(sqlite::Database &db, const QString &bookKey, const QString &name, const QString &realId);
+
 // Runs a job body, turning anything it throws into a failed result.
 template <typename T, typename Fn>
 DbResult<T> guarded(Fn &fn, DbWorker::Connection &c) {

@@ -2,6 +2,7 @@
 
 #include "core/api_client.h"
 #include "core/json.h"
+#include "services/auth_session.h"
 #include "services/message_service.h"
 #include "services/pref_service.h"
 #include "utils/shared_preferences_manager.h"
@@ -48,6 +49,7 @@ QJsonArray FavoriteService::storedFavorites() {
 }
 
 QCoro::Task<std::optional<QJsonArray>> FavoriteService::getAllFav() {
+  const quint64 session = AuthSession::current();
   PrefService prefs;
   const std::optional<QString> token = co_await prefs.getToken();
   ApiRequest request = ApiRequest::get(kPath);
@@ -68,12 +70,15 @@ QCoro::Task<std::optional<QJsonArray>> FavoriteService::getAllFav() {
     const QJsonValue id = json::object(json::object(entry), QStringLiteral("document")).value(QStringLiteral("id"));
     if (id.isString() || id.isDouble()) ids.append(id);
   }
+  // A sign-out while the request ran: the list belongs to the account that left.
+  if (!AuthSession::isCurrent(session)) co_return std::nullopt;
   store(ids);
   co_return ids;
 }
 
 QCoro::Task<std::optional<QJsonValue>> FavoriteService::addToFavorite(QString documentId, QWidget *context) {
   QPointer<QWidget> ctx(context);
+  const quint64 session = AuthSession::current();
   PrefService prefs;
   const std::optional<QString> token = co_await prefs.getToken();
   const QJsonArray before = storedFavorites();
@@ -95,6 +100,7 @@ QCoro::Task<std::optional<QJsonValue>> FavoriteService::addToFavorite(QString do
     co_return std::nullopt;
   }
 
+  if (!AuthSession::isCurrent(session)) co_return data;
   // Start again from the copy as it is now: another toggle may have landed meanwhile.
   QJsonArray now = storedFavorites();
   if (remove) {

@@ -2,8 +2,10 @@
 // Small formatting and conversion helpers shared by every screen, and the
 // conversions of downloaded books.
 #include <QColor>
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QString>
+#include <QVariantMap>
 
 class QWidget;
 
@@ -35,4 +37,30 @@ public:
   // Book markup of a text-book script chunk to page HTML.
   static QString pageConvert(const QString &text);
   static QString pageConvertTable(const QString &text);
+
+  // Book archives (book_archive.cpp). `context` is a widget of the window
+  // that shows the notices; it may go away while an operation runs. The
+  // archive, book key and document id must be digits (file names are made
+  // of them); failures reach the console and, for an import, a notice.
+  // Opens a downloaded archive: imports a text book or extracts a PDF or
+  // EPUB, records the book and pushes its reader route.
+  static QCoro::Task<void> unzipFile(QWidget *context, QString archivePath, int fileType, qint64 bookKey,
+                                     QVariantMap map);
+  static QCoro::Task<void> unzipFileSample(QWidget *context, QString archivePath, int fileType, qint64 bookKey,
+                                           QVariantMap map);
+  // Imports a text book's script unless the book is recorded already (then
+  // its row is refreshed); false when the import failed.
+  static QCoro::Task<bool> insertBookToDB(QWidget *context, QString scriptPath, QString bookKey, QVariantMap map);
+  // The same for a sample; `bookKey` is given without the sample suffix.
+  static QCoro::Task<bool> insertSampleToDB(QWidget *context, QString scriptPath, QString bookKey,
+                                            QVariantMap map);
+  // Opens a stored book from its `books` row.
+  static QCoro::Task<void> openOfflineBook(QWidget *context, QString documentId, QString bookKey, QVariantMap row);
+  // The archive of a document in the data folder; empty when the id is not
+  // all digits.
+  static QString getSavePath_(const QString &documentId);
+  // Push the reader route of the file's kind; false when the file type and
+  // the file do not match (nothing is pushed).
+  static bool displayBook(const QString &file, int fileType, qint64 bookKey, const QVariantMap &map);
+  static bool displaySample(const QString &file, int fileType, qint64 bookKey, const QVariantMap &map);
 };

@@ -1,11 +1,13 @@
 // lorvenda-store: the local test store as a program of its own.
 //   lorvenda-store [--port N] [--app-version V] [--force-update]
 // Prints "listening on http://127.0.0.1:PORT" as its first line and serves
-// until it is stopped.
+// until it is stopped. LORVENDA_CLIENT_SECRET, LORVENDA_GOOGLE_CLIENT_ID and
+// LORVENDA_GOOGLE_CLIENT_SECRET, when set, are the client credentials it accepts.
 #include "local_store.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
+#include <QJsonObject>
 #include <cstdio>
 
 int main(int argc, char **argv) {
@@ -35,6 +37,15 @@ int main(int argc, char **argv) {
   }
 
   LocalStore store;
+  // The sign-in clients accepted: the values the application is started with
+  // (scripts/run sets them), else the fixture's dummies.
+  QJsonObject clients = store.state(QStringLiteral("oauth_clients")).toObject();
+  const std::pair<const char *, const char *> clientSettings[] = {{"LORVENDA_CLIENT_SECRET", "password_secret"},
+                                                                  {"LORVENDA_GOOGLE_CLIENT_ID", "google_client_id"},
+                                                                  {"LORVENDA_GOOGLE_CLIENT_SECRET", "google_client_secret"}};
+  for (const auto &[variable, key] : clientSettings)
+    if (!qEnvironmentVariableIsEmpty(variable)) clients.insert(QLatin1String(key), qEnvironmentVariable(variable));
+  store.setState(QStringLiteral("oauth_clients"), clients);
   if (parser.isSet(versionOption) || parser.isSet(forceOption)) {
     const QString version = parser.isSet(versionOption) ? parser.value(versionOption) : store.appVersion();
     store.setAppVersion(version, parser.isSet(forceOption) ? 1 : 0);

@@ -56,10 +56,18 @@ StoreReply appVersion(LocalStore &store, const StoreRequest &) {
                                       {QStringLiteral("force_update"), store.forceUpdate()}});
 }
 
+QByteArray generateImage(LocalStore &store, const QString &folder, const QString &name);
+
 // GET /images/<folder>/<name> — the generated PNGs.
 StoreReply image(LocalStore &store, const StoreRequest &request) {
-  const QByteArray png = store.image(request.params.value(QStringLiteral("folder")) + QLatin1Char('/') +
-                                     request.params.value(QStringLiteral("name")));
+  const QString folder = request.params.value(QStringLiteral("folder"));
+  const QString name = request.params.value(QStringLiteral("name"));
+  const QString path = folder + QLatin1Char('/') + name;
+  QByteArray png = store.image(path);
+  if (png.isEmpty()) {
+    png = generateImage(store, folder, name);
+    if (!png.isEmpty()) store.setImage(path, png);
+  }
   if (png.isEmpty()) return StoreReply::message(404, QStringLiteral("Not found"));
   return StoreReply::bytes(png, "image/png");
 }
@@ -130,23 +138,29 @@ QByteArray avatar() {
   return png(img);
 }
 
-void generateImages(LocalStore &store) {
-  int seed = 0;
-  for (const QJsonValue &doc : store.fixture(QStringLiteral("documents")).toArray()) {
-    const QString id = doc.toObject().value(QStringLiteral("id")).toString();
-    store.setImage(QStringLiteral("covers/") + id + QStringLiteral(".png"), cover(++seed));
+// Images are drawn on their first request: a store made for one test pays
+// for none it does not serve.
+QByteArray generateImage(LocalStore &store, const QString &folder, const QString &name) {
+  if (!name.endsWith(QStringLiteral(".png"))) return {};
+  const QString stem = name.chopped(4);
+  if (folder == QStringLiteral("covers")) {
+    if (store.document(stem).isEmpty()) return {};
+    return cover(static_cast<int>(qHash(stem) % 997) + 1);
   }
-  seed = 0;
-  for (const QJsonValue &lang : store.fixture(QStringLiteral("languages")).toArray()) {
-    const QString code = lang.toObject().value(QStringLiteral("short")).toString();
-    store.setImage(QStringLiteral("flags/") + code + QStringLiteral(".png"), flag(++seed));
+  if (folder == QStringLiteral("flags")) {
+    int seed = 0;
+    for (const QJsonValue &lang : store.fixture(QStringLiteral("languages")).toArray()) {
+      ++seed;
+      if (lang.toObject().value(QStringLiteral("short")).toString() == stem) return flag(seed);
+    }
+    return {};
   }
-  store.setImage(QStringLiteral("avatars/demo.png"), avatar());
+  if (folder == QStringLiteral("avatars") && stem == QStringLiteral("demo")) return avatar();
+  return {};
 }
 }  // namespace
 
 void install(LocalStore &store) {
-  generateImages(store);
   for (const Entry &e : kRoutes) {
     auto *handler = e.handler;
     store.route(e.method, QString::fromLatin1(e.pattern),

@@ -9,7 +9,7 @@
 #include "screens/book_viewers/pdf_link_prompt.h"
 #include "screens/book_viewers/pdf_side_pane.h"
 #include "screens/book_viewers/pdf_view.h"
-#include "screens/book_viewers/reader_icons.h"
+#include "screens/book_viewers/line_icons.h"
 #include "services/book_database.h"
 
 #include <QBoxLayout>
@@ -127,7 +127,7 @@ void PDFViewer2Page::buildUi() {
   menuButton_ = new QToolButton(titleBar_);
   menuButton_->setObjectName(QStringLiteral("pdfMenuButton"));
   menuButton_->setAutoRaise(true);
-  menuButton_->setIcon(readericons::icon(readericons::Kind::Menu, Qt::white, 24));
+  menuButton_->setIcon(lineicons::icon(lineicons::Kind::Menu, Qt::white, 24));
   menuButton_->setIconSize(QSize(24, 24));
   connect(menuButton_, &QToolButton::clicked, this, &PDFViewer2Page::toggleSidePane);
   bar->addWidget(menuButton_);
@@ -138,19 +138,19 @@ void PDFViewer2Page::buildUi() {
   title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   bar->addWidget(title_, 1);
   const struct {
-    readericons::Kind icon;
+    lineicons::Kind icon;
     const char *name;
-  } kButtons[] = {{readericons::Kind::RotateLeft, "pdfModeSwitch"},
-                  {readericons::Kind::Search, "pdfSearchButton"},
-                  {readericons::Kind::ZoomIn, "pdfZoomIn"},
-                  {readericons::Kind::ZoomOut, "pdfZoomOut"}};
+  } kButtons[] = {{lineicons::Kind::RotateLeft, "pdfModeSwitch"},
+                  {lineicons::Kind::Search, "pdfSearchButton"},
+                  {lineicons::Kind::ZoomIn, "pdfZoomIn"},
+                  {lineicons::Kind::ZoomOut, "pdfZoomOut"}};
   const QString captions[] = {loc::t("vertical_scroll"), loc::t("search"), loc::t("zoom_in"), loc::t("zoom_out")};
   for (int i = 0; i < 4; ++i) {
     auto *b = new QToolButton(titleBar_);
     b->setObjectName(QString::fromLatin1(kButtons[i].name));
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setAutoRaise(true);
-    b->setIcon(readericons::icon(kButtons[i].icon, Qt::white, 22));
+    b->setIcon(lineicons::icon(kButtons[i].icon, Qt::white, 22));
     b->setIconSize(QSize(22, 22));
     b->setText(captions[i]);
     b->setFont(sans(10));
@@ -521,14 +521,14 @@ void PDFViewer2Page::refresh() {
   title_->setVisible(!mobile);
   sidePane_->setTitle(title, mobile);
   const bool rtl = layoutDirection() == Qt::RightToLeft;
-  closeButton_->setIcon(readericons::icon(readericons::Kind::ArrowForward, Qt::white, 24, rtl));
+  closeButton_->setIcon(lineicons::icon(lineicons::Kind::ArrowForward, Qt::white, 24, rtl));
   for (QToolButton *b : std::as_const(toolButtons_)) {
     b->setEnabled(hasSource_);
     b->setContentsMargins(0, 0, 0, 0);
     b->setMinimumWidth(mobile ? 44 : 64);
   }
   const bool marked = bookmarks_.contains(currentPageNumber_);
-  bookmarkToggle_->setIcon(readericons::icon(marked ? readericons::Kind::Bookmark : readericons::Kind::BookmarkOutline,
+  bookmarkToggle_->setIcon(lineicons::icon(marked ? lineicons::Kind::Bookmark : lineicons::Kind::BookmarkOutline,
                                              marked ? QColor(0xFFFFEB3B) : kBrand, 40));
   bookmarkToggle_->setProperty("bookmarked", marked);
   bookmarkToggle_->setVisible(documentSource_ != nullptr);

@@ -1,6 +1,6 @@
 #include "screens/book_viewers/pdf_search_panel.h"
 
-#include "screens/book_viewers/reader_icons.h"
+#include "screens/book_viewers/line_icons.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -365,17 +365,17 @@ TextSearchView::TextSearchView(PdfTextSearcher *searcher, QWidget *parent)
   counter_->setStyleSheet(QStringLiteral("color: grey;"));
   counter_->setAlignment(Qt::AlignCenter);
   row->addWidget(field_, 1);
-  auto button = [this](readericons::Kind kind, const char *name) {
+  auto button = [this](lineicons::Kind kind, const char *name) {
     auto *b = new QToolButton(this);
     b->setObjectName(QString::fromLatin1(name));
     b->setAutoRaise(true);
-    b->setIcon(readericons::icon(kind, QColor(0xFF424242), 20));
+    b->setIcon(lineicons::icon(kind, QColor(0xFF424242), 20));
     b->setIconSize(QSize(20, 20));
     return b;
   };
-  next_ = button(readericons::Kind::ArrowDown, "searchNext");
-  previous_ = button(readericons::Kind::ArrowUp, "searchPrevious");
-  clear_ = button(readericons::Kind::Close, "searchClear");
+  next_ = button(lineicons::Kind::ArrowDown, "searchNext");
+  previous_ = button(lineicons::Kind::ArrowUp, "searchPrevious");
+  clear_ = button(lineicons::Kind::Close, "searchClear");
   row->addWidget(next_);
   row->addWidget(previous_);
   row->addWidget(clear_);

@@ -4,7 +4,7 @@
 #include "core/localization.h"
 #include "screens/book_viewers/pdf_search_panel.h"
 #include "screens/book_viewers/pdf_thumbnails.h"
-#include "screens/book_viewers/reader_icons.h"
+#include "screens/book_viewers/line_icons.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -50,17 +50,17 @@ PdfSidePane::PdfSidePane(QWidget *parent) : QWidget(parent) {
   auto *strip = new QHBoxLayout;
   strip->setSpacing(0);
   const struct {
-    readericons::Kind icon;
+    lineicons::Kind icon;
     const char *name;
-  } kTabs[] = {{readericons::Kind::Search, "sidePaneTabSearch"},
-               {readericons::Kind::Picture, "sidePaneTabPages"},
-               {readericons::Kind::Bookmark, "sidePaneTabBookmarks"}};
+  } kTabs[] = {{lineicons::Kind::Search, "sidePaneTabSearch"},
+               {lineicons::Kind::Picture, "sidePaneTabPages"},
+               {lineicons::Kind::Bookmark, "sidePaneTabBookmarks"}};
   const QString texts[] = {loc::t("search"), loc::t("pages"), loc::t("bookmarks")};
   for (int i = 0; i < 3; ++i) {
     auto *b = new QToolButton(this);
     b->setObjectName(QString::fromLatin1(kTabs[i].name));
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    b->setIcon(readericons::icon(kTabs[i].icon, kBrand, 18));
+    b->setIcon(lineicons::icon(kTabs[i].icon, kBrand, 18));
     b->setText(texts[i]);
     b->setFont(sans(13));
     b->setAutoRaise(true);

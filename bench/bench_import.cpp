@@ -1,0 +1,208 @@
+// Import of a 2,000-page synthetic text book (about 6 MB of script): the
+// whole insertBookToDB against the sqlite3 shell running the same script,
+// already converted, in one transaction on the same schema; the largest gap
+// of a 10 ms heartbeat on the user-interface thread while the import runs;
+// and the peak memory the import adds, against the script's size.
+#include "core/fonts.h"
+#include "core/settings.h"
+#include "services/message_service.h"
+#include "services/book_database.h"
+#include "services/book_import.h"
+#include "utils/book_archive.h"
+
+#ifdef LORVENDA_HAS_STORE
+#include "book_generator.h"
+#endif
+
+#include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+constexpr int kPages = 2000;
+constexpr int kRuns = 5;
+const QString kKey = QStringLiteral("7001");
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Resident memory in KiB from /proc/self/status ("VmRSS" or "VmHWM").
+qint64 statusKb(const char *field) {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray &line : f.readAll().split('\n')) {
+    if (!line.startsWith(field)) continue;
+    const QList<QByteArray> parts = line.simplified().split(' ');
+    if (parts.size() >= 2) return parts.at(1).toLongLong();
+  }
+  return -1;
+}
+
+// Starts a new peak of resident memory (Linux: "5" to clear_refs).
+bool resetPeak() {
+  QFile f(QStringLiteral("/proc/self/clear_refs"));
+  return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+// The converted script as the shell gets it: every chunk as the import runs it.
+QByteArray convertedScript(const QString &scriptPath) {
+  QFile in(scriptPath);
+  in.open(QIODevice::ReadOnly);
+  QByteArray out = "BEGIN;\n";
+  bookimport::ScriptChunker chunker;
+  for (const QByteArray &raw : in.readAll().split('\n')) {
+    if (!chunker.addLine(raw)) continue;
+    QString error;
+    out += bookimport::prepareChunk(chunker.takeChunk(), QString(), &error).toUtf8();
+    out += '\n';
+  }
+  out += "COMMIT;\n";
+  return out;
+}
+
+// A fresh store at `path` with the application's schema.
+void createStore(const QString &path) {
+  BookDatabase db(path);
+  QCoro::waitFor(db.database());
+}
+
+QVariantMap documentMap(const QString &key) {
+  return {{QStringLiteral("id"), key},
+          {QStringLiteral("web_id"), key + QStringLiteral("-bench-book")},
+          {QStringLiteral("title"), QStringLiteral("کتاب آزمایشی")}};
+}
+}  // namespace
+
+int main(int argc, char **argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QStandardPaths::setTestModeEnabled(true);
+#ifndef LORVENDA_HAS_STORE
+  std::fprintf(stderr, "bench_import needs the book generator of the test store\n");
+  return 0;
+#else
+  QTemporaryDir dir;
+  qputenv("LORVENDA_DATA_DIR", dir.filePath(QStringLiteral("data")).toUtf8());
+
+  bookgen::TextBookOptions options;
+  options.bookKey = kKey;
+  options.pages = kPages;
+  options.pageChars = 1050;
+  const QString scriptPath = dir.filePath(QStringLiteral("book.txt"));
+  qint64 scriptBytes = 0;
+  {
+    const QByteArray script = bookgen::textBook(options).script;
+    scriptBytes = script.size();
+    QFile f(scriptPath);
+    f.open(QIODevice::WriteOnly);
+    f.write(script);
+  }
+  const QString convertedPath = dir.filePath(QStringLiteral("converted.sql"));
+  {
+    QFile f(convertedPath);
+    f.open(QIODevice::WriteOnly);
+    f.write(convertedScript(scriptPath));
+  }
+
+  std::vector<double> shellMs, importMs, stallMs, memRatio;
+  // The same heartbeat with nothing running: what the machine itself adds.
+  double idleGapMs = 0;
+  // As the application does at start: fonts registered, a window shown.
+  fonts::registerAll();
+  QWidget window;
+  window.resize(800, 600);
+  window.show();
+  MessageService::infoMsg(&window, QStringLiteral("warm-up"));
+  QCoreApplication::processEvents();
+
+  {
+    QElapsedTimer beat;
+    qint64 lastBeat = 0, worstGap = 0;
+    QTimer heartbeat;
+    heartbeat.setInterval(10);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+      const qint64 now = beat.nsecsElapsed();
+      worstGap = std::max(worstGap, now - lastBeat);
+      lastBeat = now;
+    });
+    beat.start();
+    heartbeat.start();
+    QElapsedTimer idle;
+    idle.start();
+    while (idle.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    idleGapMs = static_cast<double>(worstGap) / 1e6;
+  }
+
+  for (int run = 0; run < kRuns; ++run) {
+    // The shell, on a fresh store of the same schema.
+    const QString shellDb = dir.filePath(QStringLiteral("shell-%1.db").arg(run));
+    createStore(shellDb);
+    QProcess shell;
+    shell.setStandardInputFile(convertedPath);
+    QElapsedTimer t;
+    t.start();
+    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), QStringLiteral("-bail"), shellDb});
+    shell.waitForFinished(-1);
+    shellMs.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+    if (shell.exitCode() != 0) {
+      std::fprintf(stderr, "sqlite3 failed: %s\n", shell.readAllStandardError().constData());
+      return 1;
+    }
+
+    // The import, on a fresh store.
+    const QString storePath = dir.filePath(QStringLiteral("store-%1.db").arg(run));
+    BookDatabase db(storePath);
+    QCoro::waitFor(db.database());
+    QCoreApplication::processEvents();
+
+    QElapsedTimer beat;
+    qint64 lastBeat = 0, worstGap = 0;
+    QTimer heartbeat;
+    heartbeat.setInterval(10);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+      const qint64 now = beat.nsecsElapsed();
+      worstGap = std::max(worstGap, now - lastBeat);
+      lastBeat = now;
+    });
+    const qint64 before = statusKb("VmRSS");
+    const bool peakReset = resetPeak();
+    beat.start();
+    heartbeat.start();
+    t.restart();
+    const bool ok = QCoro::waitFor(bookarchive::importText(db, &window, scriptPath, kKey, documentMap(kKey)));
+    importMs.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+    heartbeat.stop();
+    worstGap = std::max(worstGap, beat.nsecsElapsed() - lastBeat);
+    stallMs.push_back(static_cast<double>(worstGap) / 1e6);
+    const qint64 peak = peakReset ? statusKb("VmHWM") : statusKb("VmRSS");
+    memRatio.push_back(static_cast<double>(std::max<qint64>(0, peak - before)) * 1024.0 / static_cast<double>(scriptBytes));
+    if (!ok) {
+      std::fprintf(stderr, "the import failed\n");
+      return 1;
+    }
+  }
+
+  const double importMedian = median(importMs);
+  const double shellMedian = median(shellMs);
+  std::printf("BENCH import_script_mb %.2f MB\n", static_cast<double>(scriptBytes) / 1e6);
+  std::printf("BENCH import_ms %.1f ms\n", importMedian);
+  std::printf("BENCH import_sqlite3_ms %.1f ms\n", shellMedian);
+  std::printf("BENCH import_ratio %.2f x\n", shellMedian > 0 ? importMedian / shellMedian : 0.0);
+  std::printf("BENCH import_ui_stall_ms %.1f ms\n", *std::max_element(stallMs.begin(), stallMs.end()));
+  std::printf("BENCH import_ui_idle_gap_ms %.1f ms\n", idleGapMs);
+  std::printf("BENCH import_peak_mem_ratio %.2f x\n", *std::max_element(memRatio.begin(), memRatio.end()));
+  return 0;
+#endif
+}

@@ -1,0 +1,63 @@
+#pragma once
+// Signing in (password, SMS code, Google) and out. Each operation emits its
+// loading state and then exactly one outcome; a sign-in stores "token",
+// "user" and "cart" together, and sign-out leaves nothing of the account.
+#include "core/api_client.h"
+#include "core/cubit.h"
+#include "screens/auth/cubit/auth_state.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+
+class GoogleAuthService;
+
+class AuthCubit final : public Cubit<AuthState> {
+  Q_OBJECT
+public:
+  // The password grant's client id at the service.
+  static constexpr const char *passwordClientId = "2";
+
+  // Starts in AuthInitial and moves on to LoggedOutState.
+  explicit AuthCubit(QObject *parent = nullptr);
+  // Tests give shorter time-outs; the rules stay those of the sign-in client.
+  explicit AuthCubit(ApiClientOptions clientOptions, QObject *parent = nullptr);
+  ~AuthCubit() override;
+
+  // Callers do not await these; each returns when its flow has ended.
+  QCoro::Task<void> loginByPassword(QString username, QString password);
+  // `phone` in international form ("98" and ten digits).
+  QCoro::Task<void> sendSms(QString phone);
+  QCoro::Task<void> verifyCode(QString phone, QString code);
+  QCoro::Task<void> googleLogin();
+  QCoro::Task<void> sendTokenToBackend(QString token);
+  QCoro::Task<void> forgotPassword(QString email);
+  // Removes the account preferences, clears the store, empties the book
+  // database and goes to "/login". Emits nothing.
+  QCoro::Task<void> logOut();
+
+  // Clears every preference (awaited, keyring entry included) and starts
+  // emptying the book database; work started before it writes nothing back.
+  // Sign-out and the login screen's clear-data action.
+  static QCoro::Task<void> forgetLocalData();
+
+  // Ends a Google sign-in that waits for the browser (GoogleErrorState follows).
+  void cancelGoogleLogin();
+  void setGoogleTimeLimit(int ms) { googleTimeLimitMs_ = ms; }
+
+  // The sign-out of the user menu and the profile: a fresh instance runs
+  // logOut and is dropped when it is done.
+  static void logOutWithNewInstance();
+
+  [[nodiscard]] const ApiClient &httpClient() const { return httpClient_; }
+
+private:
+  static QString genericError();
+  // Starts the writes of a sign-in; the store takes them at once.
+  static void storeSignIn(const QString &token, const QJsonObject &user);
+  // The favourites copy of the account just signed in, fetched without awaiting.
+  static void fetchFavorites();
+
+  ApiClient httpClient_;
+  QPointer<GoogleAuthService> google_;
+  int googleTimeLimitMs_;
+};

@@ -1,0 +1,300 @@
+#include "screens/book_viewers/page_document.h"
+
+#include "core/fonts.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QFontMetricsF>
+#include <QImageReader>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+
+static_assert(PageDocument::kObjectType == QTextFormat::UserObject + 13);
+static_assert(PageDocument::kRunProperty == QTextFormat::UserProperty + 13);
+
+namespace {
+const QColor kRuleGrey(0xFF9E9E9E);
+constexpr double kRuleGap = 8;
+constexpr qint64 kMaxImagePixels = 6000LL * 6000LL;
+
+// Inserts text keeping one document position per character: each line
+// break (and the other characters QTextCursor would turn into a block
+// break) becomes exactly one new block.
+void insertText(QTextCursor &c, const QString &text, const QTextCharFormat &format, const QTextBlockFormat &block) {
+  qsizetype from = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t ch = text.at(i).unicode();
+    const bool breaks = ch == u'\n' || ch == u'\r' || ch == 0x2029;
+    const bool frameMark = ch == 0xFDD0 || ch == 0xFDD1;  // QTextDocument's own frame marks
+    if (!breaks && !frameMark) continue;
+    if (i > from) c.insertText(text.mid(from, i - from), format);
+    if (breaks)
+      c.insertBlock(block, format);
+    else
+      c.insertText(QString(QChar(0xFFFD)), format);
+    from = i + 1;
+  }
+  if (from < text.size()) c.insertText(from == 0 ? text : text.mid(from), format);
+}
+}  // namespace
+
+PageDocument::PageDocument(QTextDocument *doc, PageModel model, const PageSettings &settings)
+    : QObject(doc), doc_(doc), model_(std::move(model)), settings_(settings) {
+  base_ = QFont(fonts::family(settings.fontFamily));
+  base_.setPixelSize(std::max(1, static_cast<int>(std::lround(settings.fontSize))));
+  base_.setWeight(QFont::Normal);
+}
+
+PageDocument *PageDocument::fill(QTextDocument *doc, PageModel model, const PageSettings &settings) {
+  auto *page = new PageDocument(doc, std::move(model), settings);
+  page->setObjectName(QStringLiteral("pageDocument"));
+  page->build();
+  return page;
+}
+
+PageDocument *PageDocument::of(const QTextDocument *doc) {
+  return doc ? doc->findChild<PageDocument *>(QStringLiteral("pageDocument"), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+QFont PageDocument::footnoteFont(const RunStyle &style) const {
+  QFont f(fonts::family(QStringLiteral("sans")));
+  f.setPixelSize(base_.pixelSize());
+  f.setWeight(QFont::Bold);
+  f.setItalic(style.italic);
+  return f;
+}
+
+double PageDocument::availableWidth() const {
+  const double w = doc_->textWidth();
+  const double inner = (w > 0 ? w : 600.0) - 2 * doc_->documentMargin();
+  return std::max(1.0, inner - 1);
+}
+
+void PageDocument::build() {
+  doc_->setUndoRedoEnabled(false);
+  doc_->setDocumentMargin(kPadding);
+  doc_->setDefaultFont(base_);
+
+  // Lines are exactly the font size times the line height, as the reader
+  // set it; a line with a picture grows to hold it.
+  const double lineHeight = settings_.fontSize * settings_.lineHeight;
+  QTextBlockFormat block;
+  block.setAlignment(Qt::AlignJustify);
+  block.setLineHeight(lineHeight, QTextBlockFormat::FixedHeight);
+  QTextBlockFormat pictureBlock = block;
+  pictureBlock.setLineHeight(lineHeight, QTextBlockFormat::MinimumHeight);
+  // A line may hold no letter at all (a picture alone): it follows the page.
+  pictureBlock.setLayoutDirection(model_.flatText().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+
+  QTextCharFormat plain;
+  plain.setFont(base_);
+  plain.setForeground(settings_.textColor);
+
+  QTextCursor c(doc_);
+  c.beginEditBlock();
+  c.setBlockFormat(block);
+  c.setBlockCharFormat(plain);
+  const QList<PageRun> &runs = model_.runs();
+  for (int i = 0; i < runs.size(); ++i) {
+    const PageRun &run = runs.at(i);
+    if (!run.isEmbedded()) {
+      QTextCharFormat f = plain;
+      if (run.style.bold) f.setFontWeight(QFont::Bold);
+      if (run.style.italic) f.setFontItalic(true);
+      if (run.style.underline) f.setFontUnderline(true);
+      if (run.style.color) f.setForeground(*run.style.color);
+      insertText(c, run.text, f, block);
+      continue;
+    }
+    QTextCharFormat f = plain;
+    f.setObjectType(kObjectType);
+    f.setProperty(kRunProperty, i);
+    if (run.kind == PageRun::Kind::Footnote) f.setFont(footnoteFont(run.style));
+    if (run.kind == PageRun::Kind::Image) {
+      c.setBlockFormat(pictureBlock);
+      if (run.source == PageRun::ImageSource::Inline) {
+        const QImage img = decodeImage(run.data);
+        if (!img.isNull()) images_.insert(i, img);
+      }
+    }
+    c.insertText(QString(QChar::ObjectReplacementCharacter), f);
+  }
+  c.endEditBlock();
+  // The layout is made only now, so nothing was laid out while the text went
+  // in; and without a page size it waits for the width the view gives it,
+  // then lays out the first screen at once and the rest as the loop runs on.
+  const QSizeF pageSize = doc_->pageSize();
+  doc_->setPageSize(QSizeF(0, 0));
+  doc_->documentLayout()->registerHandler(kObjectType, this);
+  if (pageSize.width() > 0) doc_->setPageSize(pageSize);
+}
+
+QImage PageDocument::decodeImage(const QByteArray &data) {
+  QBuffer buffer;
+  buffer.setData(data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  const QSize size = reader.size();
+  if (size.isValid() && static_cast<qint64>(size.width()) * size.height() > kMaxImagePixels) return {};
+  QImage img = reader.read();
+  if (!img.isNull() && static_cast<qint64>(img.width()) * img.height() > kMaxImagePixels) return {};
+  return img;
+}
+
+void PageDocument::setImage(int run, const QImage &image) {
+  if (run < 0 || run >= model_.runs().size()) return;
+  images_.insert(run, image);
+  doc_->markContentsDirty(model_.runs().at(run).position, 1);
+}
+
+QSizeF PageDocument::imageBox(int run) const {
+  if (run < 0 || run >= model_.runs().size()) return {};
+  const PageRun &r = model_.runs().at(run);
+  const QImage img = images_.value(run);
+  double w = r.width, h = r.height;
+  if (img.isNull() || img.width() <= 0 || img.height() <= 0) {
+    if (w < 0 && h < 0) w = h = kEmptyImageSide;
+    if (w < 0) w = h;
+    if (h < 0) h = w;
+  } else {
+    const double iw = img.width(), ih = img.height();
+    if (w < 0 && h < 0) {
+      w = iw;
+      h = ih;
+    } else if (w < 0) {
+      w = h * iw / ih;
+    } else if (h < 0) {
+      h = w * ih / iw;
+    }
+  }
+  // A picture wider than the page is scaled down to the page's width.
+  const double avail = availableWidth();
+  if (w > avail) {
+    h *= avail / w;
+    w = avail;
+  }
+  return {std::max(1.0, w), std::max(1.0, h)};
+}
+
+QSizeF PageDocument::intrinsicSize(QTextDocument *, int, const QTextFormat &format) {
+  const int i = format.property(kRunProperty).toInt();
+  if (i < 0 || i >= model_.runs().size()) return {};
+  const PageRun &run = model_.runs().at(i);
+  switch (run.kind) {
+  case PageRun::Kind::Rule:
+    return {availableWidth(), 2 * kRuleGap + 1};
+  case PageRun::Kind::Footnote: {
+    // The object stands on the baseline; the marker's descent hangs below it.
+    const QFontMetricsF fm(footnoteFont(run.style));
+    return {fm.horizontalAdvance(QLatin1Char('(') + run.text + QLatin1Char(')')), fm.ascent()};
+  }
+  case PageRun::Kind::Image:
+    return imageBox(i);
+  default:
+    return {};
+  }
+}
+
+void PageDocument::drawObject(QPainter *painter, const QRectF &rect, QTextDocument *, int, const QTextFormat &format) {
+  const int i = format.property(kRunProperty).toInt();
+  if (i < 0 || i >= model_.runs().size()) return;
+  const PageRun &run = model_.runs().at(i);
+  painter->save();
+  switch (run.kind) {
+  case PageRun::Kind::Rule:
+    painter->fillRect(QRectF(rect.left(), rect.top() + kRuleGap, rect.width(), 1), kRuleGrey);
+    break;
+  case PageRun::Kind::Footnote: {
+    const QFont f = footnoteFont(run.style);
+    painter->setFont(f);
+    painter->setPen(run.style.color.value_or(settings_.textColor));
+    painter->setLayoutDirection(Qt::LeftToRight);
+    painter->drawText(QPointF(rect.left(), rect.bottom()), QLatin1Char('(') + run.text + QLatin1Char(')'));
+    break;
+  }
+  case PageRun::Kind::Image: {
+    const QImage img = images_.value(i);
+    if (img.isNull()) {
+      QColor edge = settings_.textColor;
+      edge.setAlphaF(0.15);
+      painter->setPen(QPen(edge, 1));
+      painter->setBrush(Qt::NoBrush);
+      painter->drawRect(rect.adjusted(0.5, 0.5, -0.5, -0.5));
+      break;
+    }
+    // Fitted inside the box, keeping its proportions.
+    const QSizeF fitted = QSizeF(img.size()).scaled(rect.size(), Qt::KeepAspectRatio);
+    const QRectF target(rect.center().x() - fitted.width() / 2, rect.center().y() - fitted.height() / 2,
+                        fitted.width(), fitted.height());
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawImage(target, img);
+    break;
+  }
+  default:
+    break;
+  }
+  painter->restore();
+}
+
+QList<PageDocument::LineSpan> PageDocument::rangeSpans(int from, int to) const {
+  QList<LineSpan> out;
+  if (from >= to) return out;
+  auto *layout = doc_->documentLayout();
+  for (QTextBlock b = doc_->findBlock(from); b.isValid() && b.position() < to; b = b.next()) {
+    const QTextLayout *tl = b.layout();
+    if (!tl) continue;
+    const QRectF br = layout->blockBoundingRect(b);
+    const int bp = b.position();
+    for (int i = 0; i < tl->lineCount(); ++i) {
+      const QTextLine line = tl->lineAt(i);
+      const int ls = bp + line.textStart();
+      const int le = ls + line.textLength();
+      const int a = std::max(from, ls), z = std::min(to, le);
+      if (a >= z) continue;
+      const qreal x1 = line.cursorToX(a - bp), x2 = line.cursorToX(z - bp);
+      out.append({QRectF(br.left() + std::min(x1, x2), br.top() + line.y(), std::abs(x2 - x1), line.height()),
+                  br.top() + line.y() + line.ascent()});
+    }
+  }
+  return out;
+}
+
+int PageDocument::characterAt(QPointF point) const {
+  auto *layout = doc_->documentLayout();
+  const int hit = layout->hitTest(point, Qt::FuzzyHit);
+  if (hit < 0) return -1;
+  const QTextBlock b = doc_->findBlock(hit);
+  const QTextLayout *tl = b.isValid() ? b.layout() : nullptr;
+  if (!tl) return -1;
+  const QPointF local = point - layout->blockBoundingRect(b).topLeft();
+  for (int i = 0; i < tl->lineCount(); ++i) {
+    const QTextLine line = tl->lineAt(i);
+    const qreal bottom = i + 1 < tl->lineCount() ? tl->lineAt(i + 1).y() : line.y() + line.height();
+    if (local.y() < line.y() || local.y() >= bottom) continue;
+    const int ci = line.xToCursor(local.x(), QTextLine::CursorOnCharacter);
+    for (int c : {ci, ci - 1}) {
+      if (c < line.textStart() || c >= line.textStart() + line.textLength()) continue;
+      const qreal x1 = line.cursorToX(c), x2 = line.cursorToX(c + 1);
+      if (local.x() >= std::min(x1, x2) && local.x() <= std::max(x1, x2)) return b.position() + c;
+    }
+    return -1;
+  }
+  return -1;
+}
+
+QPointF PageDocument::caretTop(int position) const {
+  const QTextBlock b = doc_->findBlock(position);
+  if (!b.isValid()) return {};
+  const QRectF br = doc_->documentLayout()->blockBoundingRect(b);  // lays the block out when it is not yet
+  const QTextLayout *tl = b.layout();
+  if (!tl || tl->lineCount() == 0) return {};
+  const int rel = position - b.position();
+  QTextLine line = tl->lineForTextPosition(rel);
+  if (!line.isValid()) line = tl->lineAt(tl->lineCount() - 1);
+  return {br.left() + line.cursorToX(rel), br.top() + line.y()};
+}

@@ -1,0 +1,83 @@
+#pragma once
+// A page model drawn into a QTextDocument through QTextCursor (white space as
+// written, never folded), justified, in the reader's font, size, line height
+// and theme colours. Rules, footnote markers and images are inline objects
+// of one character each, so document positions are selection-text offsets.
+#include "screens/book_viewers/page_model.h"
+
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QRectF>
+#include <QString>
+#include <QTextObjectInterface>
+
+class QTextDocument;
+
+// The page's display settings, as the reader screens hold them.
+struct PageSettings {
+  QString fontFamily = QStringLiteral("sans");  // a registered reader family
+  double fontSize = 18;                         // logical pixels
+  double lineHeight = 1.5;                      // factor of the font size
+  QColor textColor = Qt::black;
+  QColor backgroundColor = Qt::white;
+  bool operator==(const PageSettings &) const = default;
+};
+
+class PageDocument final : public QObject, public QTextObjectInterface {
+  Q_OBJECT
+  Q_INTERFACES(QTextObjectInterface)
+public:
+  static constexpr int kPadding = 16;       // the panel's inset
+  static constexpr int kEmptyImageSide = 48;  // an image box without a picture or size
+
+  // Fills the empty `doc` with the model's runs; the handler belongs to `doc`.
+  static PageDocument *fill(QTextDocument *doc, PageModel model, const PageSettings &settings);
+  // The handler that fill() left on `doc`, or null.
+  static PageDocument *of(const QTextDocument *doc);
+
+  [[nodiscard]] const PageModel &model() const { return model_; }
+  [[nodiscard]] const PageSettings &settings() const { return settings_; }
+  [[nodiscard]] QTextDocument *document() const { return doc_; }
+  [[nodiscard]] QFont baseFont() const { return base_; }
+
+  // The picture of an image run (null while loading or when it cannot be had).
+  [[nodiscard]] QImage image(int run) const { return images_.value(run); }
+  void setImage(int run, const QImage &image);
+  [[nodiscard]] QSizeF imageBox(int run) const;
+
+  // The pieces of positions [from, to), one per line, in document coordinates.
+  struct LineSpan {
+    QRectF rect;
+    qreal baseline = 0;
+  };
+  [[nodiscard]] QList<LineSpan> rangeSpans(int from, int to) const;
+  // The position of the character under a document point, or -1.
+  [[nodiscard]] int characterAt(QPointF point) const;
+  // The caret's x and the top of its line at a position, in document coordinates.
+  [[nodiscard]] QPointF caretTop(int position) const;
+
+  QSizeF intrinsicSize(QTextDocument *doc, int posInDocument, const QTextFormat &format) override;
+  void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *doc, int posInDocument,
+                  const QTextFormat &format) override;
+
+  static constexpr int kObjectType = 0x1000 + 13;  // QTextFormat::UserObject + 13
+  static constexpr int kRunProperty = 0x100000 + 13;
+
+  // Decodes a picture's bytes within the loader's pixel cap; null on failure.
+  static QImage decodeImage(const QByteArray &data);
+
+private:
+  PageDocument(QTextDocument *doc, PageModel model, const PageSettings &settings);
+  void build();
+  [[nodiscard]] QFont footnoteFont(const RunStyle &style) const;
+  [[nodiscard]] double availableWidth() const;
+
+  QTextDocument *doc_;
+  PageModel model_;
+  PageSettings settings_;
+  QFont base_;
+  QHash<int, QImage> images_;
+};

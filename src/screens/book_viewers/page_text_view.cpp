@@ -1,0 +1,219 @@
+#include "screens/book_viewers/page_text_view.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTextDocument>
+
+namespace {
+constexpr qreal kNoteLineWidth = 2;
+}
+
+PageTextView::PageTextView(QWidget *parent) : QTextEdit(parent) {
+  setObjectName(QStringLiteral("pageText"));
+  setReadOnly(true);
+  // Selectable with the mouse only, so no caret is drawn on the page.
+  setTextInteractionFlags(Qt::TextSelectableByMouse);
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setLineWrapMode(QTextEdit::WidgetWidth);
+  setUndoRedoEnabled(false);
+  setCursorWidth(0);  // a page to read, not to edit: no caret
+  setMouseTracking(true);
+  viewport()->setMouseTracking(true);
+  connect(this, &QTextEdit::selectionChanged, this, [this] {
+    if (!hasSelection()) Q_EMIT selectionCleared();
+  });
+}
+
+void PageTextView::showModel(PageModel model, const PageSettings &settings, bool keepScroll) {
+  const int scroll = verticalScrollBar()->value();
+  QPalette pal = palette();
+  pal.setColor(QPalette::Base, settings.backgroundColor);
+  pal.setColor(QPalette::Text, settings.textColor);
+  pal.setColor(QPalette::Window, settings.backgroundColor);
+  setPalette(pal);
+  viewport()->setAutoFillBackground(true);
+
+  // Filled before it has a width, the document is laid out when the editor
+  // gives it one: the first screen at once, the rest as the loop runs on.
+  auto *doc = new QTextDocument(this);
+  page_ = PageDocument::fill(doc, std::move(model), settings);
+  setFont(page_->baseFont());
+  // The editor's own first document goes with setDocument(); ours stay ours.
+  QPointer<QTextDocument> old = document();
+  setDocument(doc);
+  if (old && old->parent() == this) old->deleteLater();
+  if (keepScroll) {
+    doc->size();  // lays the page out, so the old position exists again
+    verticalScrollBar()->setValue(scroll);
+  } else {
+    verticalScrollBar()->setValue(0);
+  }
+  viewport()->update();
+}
+
+bool PageTextView::isTappable(int run) const {
+  if (!page_ || run < 0 || run >= page_->model().runs().size()) return false;
+  const PageRun &r = page_->model().runs().at(run);
+  switch (r.kind) {
+  case PageRun::Kind::Footnote:
+  case PageRun::Kind::Image:
+    return true;
+  case PageRun::Kind::Text:
+    return highlightsTappable_ && r.range >= 0;
+  default:
+    return false;
+  }
+}
+
+bool PageTextView::hasSelection() const { return textCursor().hasSelection(); }
+int PageTextView::selectionStart() const { return textCursor().selectionStart(); }
+int PageTextView::selectionEnd() const { return textCursor().selectionEnd(); }
+
+void PageTextView::select(int start, int end) {
+  QTextCursor c(document());
+  const int last = document()->characterCount() - 1;
+  c.setPosition(std::clamp(start, 0, last));
+  c.setPosition(std::clamp(end, 0, last), QTextCursor::KeepAnchor);
+  setTextCursor(c);
+}
+
+void PageTextView::clearSelection() {
+  QTextCursor c = textCursor();
+  if (!c.hasSelection()) return;
+  c.clearSelection();
+  setTextCursor(c);
+}
+
+QPoint PageTextView::scrollOffset() const {
+  return {horizontalScrollBar()->value(), verticalScrollBar()->value()};
+}
+
+QRect PageTextView::textRegion() const {
+  return {viewport()->mapTo(window(), QPoint(0, 0)), viewport()->size()};
+}
+
+QPoint PageTextView::selectionMidpoint() const {
+  if (!page_) return {};
+  const QPointF a = page_->caretTop(selectionStart());
+  const QPointF b = page_->caretTop(selectionEnd());
+  const QPointF mid((a.x() + b.x()) / 2, a.y());
+  return (mid - QPointF(scrollOffset())).toPoint();
+}
+
+QList<QRect> PageTextView::runRects(int run) const {
+  QList<QRect> out;
+  if (!page_ || run < 0 || run >= page_->model().runs().size()) return out;
+  const PageRun &r = page_->model().runs().at(run);
+  for (const auto &span : page_->rangeSpans(r.position, r.position + r.length()))
+    out << span.rect.translated(-QPointF(scrollOffset())).toAlignedRect();
+  return out;
+}
+
+int PageTextView::runAt(QPoint viewportPoint) const {
+  if (!page_) return -1;
+  const int pos = page_->characterAt(QPointF(viewportPoint + scrollOffset()));
+  return pos < 0 ? -1 : page_->model().runAt(pos);
+}
+
+void PageTextView::updateCursorShape(QPoint viewportPoint) {
+  viewport()->setCursor(isTappable(runAt(viewportPoint)) ? Qt::PointingHandCursor : Qt::IBeamCursor);
+}
+
+void PageTextView::mousePressEvent(QMouseEvent *e) {
+  if (e->button() == Qt::LeftButton) {
+    pressPos_ = e->position().toPoint();
+    pressed_ = true;
+  }
+  QTextEdit::mousePressEvent(e);
+}
+
+void PageTextView::mouseMoveEvent(QMouseEvent *e) {
+  QTextEdit::mouseMoveEvent(e);
+  if (e->buttons() == Qt::NoButton) updateCursorShape(e->position().toPoint());
+}
+
+void PageTextView::mouseReleaseEvent(QMouseEvent *e) {
+  QTextEdit::mouseReleaseEvent(e);
+  if (e->button() != Qt::LeftButton || !pressed_) return;
+  pressed_ = false;
+  const QPoint at = e->position().toPoint();
+  if (hasSelection()) {
+    Q_EMIT selectionFinished();
+    return;
+  }
+  if ((at - pressPos_).manhattanLength() >= QApplication::startDragDistance()) return;
+  const int run = runAt(at);
+  if (isTappable(run)) Q_EMIT runTapped(run);
+}
+
+void PageTextView::keyReleaseEvent(QKeyEvent *e) {
+  QTextEdit::keyReleaseEvent(e);
+  if (hasSelection() && (e->modifiers() & Qt::ShiftModifier || e->matches(QKeySequence::SelectAll)))
+    Q_EMIT selectionFinished();
+}
+
+void PageTextView::contextMenuEvent(QContextMenuEvent *e) {
+  // No menu of Qt's own: the page's toolbar takes its place.
+  e->accept();
+  if (hasSelection()) Q_EMIT selectionFinished();
+}
+
+void PageTextView::paintEvent(QPaintEvent *e) {
+  if (!page_) {
+    QTextEdit::paintEvent(e);
+    return;
+  }
+  // Highlights and search marks go under the text, as tall as the text's
+  // own font (not the whole line, which a picture may make tall); a note
+  // adds a black line 2 pixels thick under the text.
+  const PageModel &m = page_->model();
+  const QRectF exposed = QRectF(e->rect()).translated(QPointF(scrollOffset()));
+  const QFontMetricsF fm(page_->baseFont());
+  struct Mark {
+    QRectF rect;
+    QColor color;
+    bool note;
+    qreal baseline;
+  };
+  QList<Mark> marks;
+  for (const PageRun &run : m.runs()) {
+    if (run.range < 0 || run.kind != PageRun::Kind::Text) continue;
+    const HighlightRange &range = m.ranges().at(run.range);
+    const auto color = page::parseColor(range.color);
+    const bool note = !range.note.trimmed().isEmpty();
+    for (const auto &span : page_->rangeSpans(run.position, run.position + run.length())) {
+      const QRectF r(span.rect.left(), span.baseline - fm.ascent(), span.rect.width(), fm.ascent() + fm.descent());
+      if (r.intersects(exposed)) marks.append({r, color.value_or(Qt::transparent), note, span.baseline});
+    }
+  }
+  if (!marks.isEmpty()) {
+    QPainter p(viewport());
+    p.translate(-QPointF(scrollOffset()));
+    for (const Mark &mark : marks) p.fillRect(mark.rect, mark.color);
+  }
+  QTextEdit::paintEvent(e);
+  if (marks.isEmpty()) return;
+  QPainter p(viewport());
+  p.translate(-QPointF(scrollOffset()));
+  for (const Mark &mark : marks) {
+    if (mark.note) p.fillRect(QRectF(mark.rect.left(), mark.baseline + 2, mark.rect.width(), kNoteLineWidth), Qt::black);
+  }
+}
+
+void PageTextView::scrollContentsBy(int dx, int dy) {
+  QTextEdit::scrollContentsBy(dx, dy);
+  Q_EMIT viewMoved();
+}
+
+void PageTextView::resizeEvent(QResizeEvent *e) {
+  QTextEdit::resizeEvent(e);
+  Q_EMIT viewMoved();
+}

@@ -1,0 +1,81 @@
+#include "screens/book_viewers/page_view.h"
+
+#include "core/network_image.h"
+#include "screens/book_viewers/page_dialogs.h"
+#include "services/book_database.h"
+
+#include <QDebug>
+#include <QVBoxLayout>
+
+PageView::PageView(QWidget *parent) : QWidget(parent), text_(new PageTextView(this)) {
+  auto *box = new QVBoxLayout(this);
+  box->setContentsMargins(0, 0, 0, 0);
+  box->addWidget(text_);
+  connect(text_, &PageTextView::runTapped, this, [this](int run) { onRunTapped(run); });
+}
+
+const PageModel &PageView::model() const {
+  static const PageModel kEmpty;
+  return text_->page() ? text_->page()->model() : kEmpty;
+}
+
+void PageView::setPlace(BookDatabase *db, const QString &bookId, int pageNumber) {
+  db_ = db;
+  bookId_ = bookId;
+  pageNumber_ = pageNumber;
+}
+
+void PageView::draw(PageModel model, const PageSettings &settings) {
+  const bool samePage = model.html() == drawnHtml_;
+  drawnHtml_ = model.html();
+  text_->showModel(std::move(model), settings, samePage);
+  const quint64 generation = ++generation_;
+  const QList<PageRun> &runs = text_->page()->model().runs();
+  for (int i = 0; i < runs.size(); ++i) {
+    if (runs.at(i).kind == PageRun::Kind::Image && runs.at(i).source == PageRun::ImageSource::Network)
+      loadImage(i, runs.at(i).src, generation);
+  }
+}
+
+QCoro::Task<> PageView::loadImage(int run, QString src, quint64 generation) {
+  QPointer self(this);
+  auto task = NetworkImage::shared().load(src);
+  const ImageResult result = co_await std::move(task);
+  if (!self || generation != generation_ || !text_->page()) co_return;
+  if (!result.ok()) {
+    qWarning() << "page image:" << result.error;
+    co_return;
+  }
+  text_->page()->setImage(run, result.image);
+}
+
+void PageView::onRunTapped(int run) {
+  const PageRun &r = model().runs().at(run);
+  if (r.kind == PageRun::Kind::Footnote)
+    showPavaraghModal(r.text);
+  else if (r.kind == PageRun::Kind::Image)
+    showImageZoom(run);
+}
+
+QCoro::Task<> PageView::showPavaraghModal(QString number) {
+  QPointer self(this);
+  BookDatabase *db = db_;
+  QString text;
+  if (db) {
+    auto task = db->getExtraText(bookId_, number, pageNumber_);
+    const DbResult<std::optional<QString>> found = co_await std::move(task);
+    if (!self) co_return;
+    if (!found.ok())
+      qWarning() << "footnote" << number << "of page" << pageNumber_ << ":" << found.error();
+    else if (found.value())
+      text = *found.value();
+  }
+  page_dialogs::showFootnote(this, number, text);
+  Q_EMIT footnoteShown(number);
+}
+
+void PageView::showImageZoom(int run) {
+  if (!text_->page()) return;
+  page_dialogs::showImageZoom(this, text_->page()->image(run), text_->page()->imageBox(run));
+  Q_EMIT imageZoomShown(run);
+}

@@ -1,0 +1,49 @@
+#pragma once
+// What both page renderers share: the selectable page in the theme's
+// background, footnote markers that open the footnote popup, images (inline
+// data, or fetched from the web through the network image loader) with their
+// zoom view.
+#include "screens/book_viewers/page_text_view.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+class BookDatabase;
+
+class PageView : public QWidget {
+  Q_OBJECT
+public:
+  [[nodiscard]] PageTextView *textView() const { return text_; }
+  [[nodiscard]] const PageModel &model() const;
+  [[nodiscard]] const QString &bookId() const { return bookId_; }
+  [[nodiscard]] int pageNumber() const { return pageNumber_; }
+
+Q_SIGNALS:
+  // A footnote popup or zoom view is open (for the screens' own checks and tests).
+  void footnoteShown(const QString &number);
+  void imageZoomShown(int run);
+
+protected:
+  explicit PageView(QWidget *parent);
+  void setPlace(BookDatabase *db, const QString &bookId, int pageNumber);
+  // Draws a page; the same HTML drawn again keeps its scroll position.
+  void draw(PageModel model, const PageSettings &settings);
+  // A tap on a marker, an image or a highlight; the base handles the first two.
+  virtual void onRunTapped(int run);
+  [[nodiscard]] BookDatabase *db() const { return db_; }
+
+  // `_showPavaraghModal`: looks the footnote up, then shows it.
+  QCoro::Task<> showPavaraghModal(QString number);
+  void showImageZoom(int run);
+
+private:
+  QCoro::Task<> loadImage(int run, QString src, quint64 generation);
+
+  PageTextView *text_;
+  BookDatabase *db_ = nullptr;
+  QString bookId_;
+  int pageNumber_ = 0;
+  QString drawnHtml_;
+  quint64 generation_ = 0;
+};

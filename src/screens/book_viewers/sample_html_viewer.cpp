@@ -1,0 +1,108 @@
+#include "screens/book_viewers/sample_html_viewer.h"
+
+#include "core/fonts.h"
+#include "core/localization.h"
+#include "screens/book_viewers/custom_text_selection_controls.h"
+#include "screens/book_viewers/page_dialogs.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+// The plain toolbar: copy and select all, on a dark card.
+class PlainToolbar final : public QWidget {
+public:
+  explicit PlainToolbar(QWidget *window) : QWidget(window) { setObjectName(QStringLiteral("sampleSelectionToolbar")); }
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xFF424242));
+    p.drawRoundedRect(QRectF(rect()), 8, 8);
+  }
+};
+
+QPushButton *toolbarButton(const QString &text, const QString &name, QWidget *parent) {
+  auto *b = new QPushButton(text, parent);
+  b->setObjectName(name);
+  QFont f(fonts::family(QStringLiteral("sans")));
+  f.setPixelSize(14);
+  b->setFont(f);
+  b->setFocusPolicy(Qt::NoFocus);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setStyleSheet(QStringLiteral("QPushButton { color: white; border: none; background: transparent; padding: 10px 14px; }"
+                                  "QPushButton:hover { background: rgba(255, 255, 255, 30); border-radius: 8px; }"));
+  return b;
+}
+}  // namespace
+
+SampleHtmlViewer::SampleHtmlViewer(QWidget *parent) : PageView(parent) {
+  setObjectName(QStringLiteral("sampleHtmlViewer"));
+  textView()->setHighlightsTappable(false);
+  // Shown after the frame that made the selection.
+  connect(textView(), &PageTextView::selectionFinished, this, [this] {
+    QTimer::singleShot(0, this, &SampleHtmlViewer::showToolbar);
+  });
+  connect(textView(), &PageTextView::selectionCleared, this, &SampleHtmlViewer::hideToolbar);
+  connect(textView(), &PageTextView::viewMoved, this, &SampleHtmlViewer::hideToolbar);
+}
+
+SampleHtmlViewer::~SampleHtmlViewer() { hideToolbar(); }
+
+void SampleHtmlViewer::setPage(const QString &html, const PageSettings &settings, const QString &bookId, int pageNumber,
+                               const QString &keyword, BookDatabase *db) {
+  Q_UNUSED(keyword);
+  hideToolbar();
+  setPlace(db, bookId, pageNumber);
+  PageModelInput in;
+  in.html = html;
+  in.textColor = settings.textColor;
+  in.backgroundColor = settings.backgroundColor;
+  draw(PageModel::buildPlain(in), settings);
+}
+
+QWidget *SampleHtmlViewer::toolbar() const { return toolbar_ && toolbar_->isVisible() ? toolbar_.data() : nullptr; }
+
+void SampleHtmlViewer::showToolbar() {
+  hideToolbar();
+  PageTextView *text = textView();
+  if (!text->hasSelection() || !text->page()) return;
+  auto *bar = new PlainToolbar(window());
+  auto *row = new QHBoxLayout(bar);
+  row->setContentsMargins(4, 4, 4, 4);
+  row->setSpacing(0);
+  auto *copy = toolbarButton(loc::t("copy"), QStringLiteral("sampleCopy"), bar);
+  auto *all = toolbarButton(loc::t("select_all"), QStringLiteral("sampleSelectAll"), bar);
+  row->addWidget(copy);
+  row->addWidget(all);
+  connect(copy, &QPushButton::clicked, this, [this] {
+    const QString &base = textView()->page()->model().selectionText();
+    const int s = textView()->selectionStart(), e = textView()->selectionEnd();
+    QApplication::clipboard()->setText(base.mid(s, e - s));
+    page_dialogs::plainNotice(this, loc::t("copied_to_clipboard"));
+    hideToolbar();
+  });
+  connect(all, &QPushButton::clicked, this, [this] {
+    textView()->selectAll();
+    showToolbar();
+  });
+  bar->adjustSize();
+  bar->move(CustomTextSelectionControls::toolbarPosition(text->textRegion().topLeft() + text->selectionMidpoint(),
+                                                         window()->size()));
+  bar->show();
+  bar->raise();
+  toolbar_ = bar;
+}
+
+void SampleHtmlViewer::hideToolbar() {
+  if (!toolbar_) return;
+  toolbar_->hide();
+  toolbar_->deleteLater();
+  toolbar_ = nullptr;
+}

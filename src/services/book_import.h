@@ -1,0 +1,92 @@
+#pragma once
+// The import of a text book's script. The script comes from outside and is
+// SQL, so it never runs on the reader's database: its chunks run on a staging
+// database of their own (a private file, its own connection, a thread of its
+// own) that lets a statement do nothing but create the book tables and insert
+// into them, under tight limits on size, time and memory. Only when the whole
+// script has run are the book's rows checked and moved into the reader's
+// database, with fixed SQL, in one transaction together with the book's row.
+// A failure anywhere leaves the reader's database as it was.
+#include "services/book_database.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <atomic>
+#include <optional>
+
+namespace bookimport {
+
+// Tells, line by line, whether a text is a complete SQL statement the way
+// sqlite3_complete does, without reading the text again at every question.
+class SqlCompleteScanner {
+public:
+  // `text` must be the text of the previous call with more appended.
+  bool complete(QByteArrayView text);
+  void reset() { *this = SqlCompleteScanner(); }
+
+private:
+  enum class Mode { Normal, Quote, Bracket, BlockComment, LineComment };
+  qsizetype pos_ = 0;       // bytes taken for good
+  unsigned char state_ = 0; // of sqlite3_complete's machine
+  Mode mode_ = Mode::Normal;
+  char quote_ = 0;
+  bool star_ = false;
+  unsigned char commentState_ = 0;
+};
+
+// Cuts a script into the chunks that run one at a time. Lines are joined with
+// nothing between them; a chunk ends with a line that holds "');" (or that
+// creates the footnote table) once the text so far is a complete statement,
+// so a page whose text holds "');" stays whole.
+class ScriptChunker {
+public:
+  // Adds a line without its line end; true when it completed a chunk.
+  bool addLine(QByteArrayView line);
+  QByteArray takeChunk();
+  [[nodiscard]] qsizetype pendingSize() const { return chunk_.size(); }
+
+private:
+  QByteArray chunk_;
+  SqlCompleteScanner scanner_;
+};
+
+// Arabic kaf to keheh, Arabic yeh and alef maksura to Farsi yeh.
+void normalizeLetters(QString &text);
+// Every '<book key>' (with its quotes) becomes '<book key>000000'.
+void swapSampleKey(QString &text, const QString &bookKey);
+// A chunk as it is executed: letters normalised, the sample key swapped when
+// sampleOf is set, the book markup converted.
+QString prepareChunk(const QByteArray &chunk, const QString &sampleOf, QString *error);
+
+struct ImportRequest {
+  QString scriptPath;
+  QString bookKey;   // digits; a sample's key ends with "000000"
+  QString sampleOf;  // a sample: the book key whose quoted form the script uses
+  StagedBookRow row;
+};
+
+// Caps of the staging database.
+struct StagingLimits {
+  qint64 floorBytes = qint64(16) << 20;  // the staging file may always grow this far
+  int scriptMultiple = 8;                // and to this many times the script's size
+  int statementMs = 5000;                // one statement's running time
+  int maxChunkBytes = 32 << 20;          // one chunk, before conversion
+};
+
+// Runs the script on a staging file and moves the rows into `db`.
+QCoro::Task<DbResult<void>> importBook(BookDatabase &db, ImportRequest request, StagingLimits limits = {});
+
+// Runs a script on a new staging file at `stagingPath` (the first half of
+// importBook, on the calling thread). Public for tests and the benchmark.
+DbResult<void> stageScript(const QString &scriptPath, const QString &stagingPath, const QString &sampleOf,
+                           const StagingLimits &limits);
+
+// Ends every running staging at once (the exit path); later imports fail.
+void interruptAll();
+[[nodiscard]] bool interrupted();
+// For tests: imports may run again.
+void resetInterrupt();
+
+}  // namespace bookimport

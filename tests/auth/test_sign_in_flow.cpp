@@ -1,0 +1,74 @@
+// The whole road with the real route table and screens: the welcome page
+// leads to the login page, the demo account signs in by password and lands
+// on the home route in the shell; the user menu's sign-out returns to
+// "/login" with nothing of the account left.
+#include "auth_fixture.h"
+#include "common/test_registry.h"
+#include "core/router_view.h"
+#include "my_app.h"
+#include "screens/auth/auth_widgets.h"
+#include "screens/auth/login_screen.h"
+#include "screens/auth/login_view.h"
+#include "screens/auth/welcome_screen.h"
+#include "screens/main_view/main_view_screen.h"
+#include "screens/main_view/shell_header.h"
+#include "services/auth_service.h"
+#include "services/book_database.h"
+#include "utils/shared_preferences_manager.h"
+
+#include <QCoro/QCoroTask>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+
+class TestSignInFlow final : public QObject {
+  Q_OBJECT
+  std::unique_ptr<authtest::Environment> env_;
+
+private Q_SLOTS:
+  void initTestCase() {
+    env_ = std::make_unique<authtest::Environment>();
+    QVERIFY(env_->ok());
+  }
+  void init() { env_->reset(); }
+  void cleanupTestCase() { env_.reset(); }
+
+  void welcomeToHomeAndBack() {
+    MyApp app;
+    app.resize(1280, 800);
+    app.show();
+    QTRY_COMPARE(app.router()->currentPath(), QStringLiteral("/welcome"));
+    auto *area = app.findChild<WelcomeArea *>();
+    QTRY_VERIFY(area && area->startButton()->isVisible());
+    QTest::mouseClick(area->startButton(), Qt::LeftButton, {}, area->startButton()->rect().center());
+    QTRY_COMPARE(app.router()->currentPath(), QStringLiteral("/login"));
+    LoginScreen *login = nullptr;
+    QTRY_VERIFY((login = qobject_cast<LoginScreen *>(app.view()->currentPage())) && login->view());
+
+    login->toggleMode_();
+    QTest::keyClicks(login->view()->usernameField->lineEdit(), QStringLiteral("demo"));
+    QTest::keyClicks(login->view()->passwordField->lineEdit(), QStringLiteral("demo1234"));
+    QTest::keyClick(login->view()->passwordField->lineEdit(), Qt::Key_Return);
+    QTRY_COMPARE(app.router()->history(), QStringList{QStringLiteral("/dashboard")});
+    QTRY_VERIFY(MainViewScreen::globalKey && MainViewScreen::globalKey->isVisible());
+    QVERIFY(AuthService::isLoggedInNow());
+
+    BookDatabase *db = QCoro::waitFor(BookDatabase::getInstance());
+    QVERIFY(QCoro::waitFor(db->insertBook(QStringLiteral("101"), QStringLiteral("b"), QStringLiteral("101"))).ok());
+    auto *menu = app.findChild<UserMenu *>();
+    QTRY_VERIFY(menu && menu->isVisible());
+    QTest::mouseClick(menu, Qt::LeftButton);
+    QTRY_VERIFY(menu->menu() && menu->menu()->isVisible());
+    auto *signOut = menu->menu()->findChild<QWidget *>(QStringLiteral("userMenuEntry6"));
+    QVERIFY(signOut);
+    QTest::mouseClick(signOut, Qt::LeftButton);
+    QTRY_COMPARE(app.router()->history(), QStringList{QStringLiteral("/login")});
+    QTRY_VERIFY(qobject_cast<LoginScreen *>(app.view()->currentPage()));
+    auto &prefs = SharedPreferencesManager::instance();
+    for (const char *key : {"token", "user", "cart", "favorites", "locale"}) QVERIFY2(!prefs.contains(QLatin1String(key)), key);
+    QTRY_VERIFY(!QCoro::waitFor(db->getBooks()).value().has_value());
+  }
+};
+
+LORVENDA_TEST(TestSignInFlow)
+#include "test_sign_in_flow.moc"

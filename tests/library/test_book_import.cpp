@@ -1,0 +1,294 @@
+// The import of a text book's script into the store: what lands, what a
+// hostile script can not do, failures, refreshes, two openings at once and
+// the exit path.
+#include "common/test_registry.h"
+#include "library/book_db_fixture.h"
+#include "library/book_env.h"
+
+#include "book_generator.h"
+#include "core/localization.h"
+#include "core/settings.h"
+#include "core/overlay.h"
+#include "services/book_import.h"
+#include "services/message_service.h"
+#include "utils/book_archive.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+const QString kKey = QStringLiteral("77");
+const QString kOther = QStringLiteral("55");
+
+QVariantMap mapOf(const QString &key, const QString &title = QStringLiteral("کتاب آزمایش")) {
+  return {{QStringLiteral("id"), key + QStringLiteral("00")},
+          {QStringLiteral("web_id"), key + QStringLiteral("-test-book")},
+          {QStringLiteral("title"), title}};
+}
+
+QString page(int n, const QString &key = kKey) {
+  return QStringLiteral("INSERT INTO contents (t1, t2, t3, t4, t5) VALUES (%1, %1, %1, '<ParagraphTag>صفحهٔ %1</ParagraphTag>', '%2');\n")
+      .arg(n)
+      .arg(key);
+}
+
+// Every row of every table and the schema itself, as text.
+QStringList snapshot(BookDbFixture &fx) {
+  QStringList out;
+  const QList<DbRow> schema =
+      fx.rows(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name"));
+  for (const DbRow &r : schema) {
+    out << QStringLiteral("schema %1 %2 %3 %4")
+               .arg(r.value("type").toString(), r.value("name").toString(), r.value("tbl_name").toString(),
+                    r.value("sql").toString());
+    if (r.value("type").toString() != QLatin1String("table")) continue;
+    for (const DbRow &row : fx.rows(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(r.value("name").toString()))) {
+      QStringList cells;
+      for (auto it = row.cbegin(); it != row.cend(); ++it) cells << it.key() + QLatin1Char('=') + it.value().toString();
+      out << r.value("name").toString() + QStringLiteral(": ") + cells.join(QLatin1Char(','));
+    }
+  }
+  return out;
+}
+
+// Another book with its pages, contents and footnotes, and the reader's
+// rows: a highlight, a bookmark, a progress record.
+void seedReader(BookDbFixture &fx) {
+  const auto record = DocumentModel::fromImportMap(QJsonObject::fromVariantMap(mapOf(kOther, QStringLiteral("دیگری"))));
+  QVERIFY(record);
+  QVERIFY(await(fx->insertBook2(*record)));
+  for (int p = 1; p <= 3; ++p)
+    fx.sql(QStringLiteral("INSERT INTO contents VALUES (?, ?, ?, ?, ?)"), {p, p, p, QStringLiteral("page %1").arg(p), 55});
+  fx.sql(QStringLiteral("INSERT INTO titles VALUES (1, 'root', '0', '', '1', 55, '')"));
+  fx.sql(QStringLiteral("INSERT INTO extra_text (book_id, title, page_number, pavaragh_number, type) VALUES (55, 'note', 1, 1, 0)"));
+  HighlightRangeArgs h;
+  h.bookID = QStringLiteral("5500");
+  h.color = QStringLiteral("2");
+  h.highlightText = QStringLiteral("متن");
+  h.pageNumber = 1;
+  h.endIndex = 3;
+  QVERIFY(await(fx->insertHighlightRange(h)).ok());
+  QVERIFY(await(fx->insertBookmark(kOther, 2)).ok());
+  QVERIFY(await(fx->addToMizTable(kOther, QStringLiteral("5500"), 2)).ok());
+}
+
+QString writeScript(const QTemporaryDir &dir, const QByteArray &text) {
+  const QString path = dir.filePath(QStringLiteral("temp_file.txt"));
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
+  f.write(text);
+  return path;
+}
+
+bool importScript(BookDbFixture &fx, const QString &path, QWidget *context = nullptr, bool sample = false,
+                  int statementMs = 300) {
+  bookarchive::ImportOptions options;
+  options.sample = sample;
+  options.limits.statementMs = statementMs;
+  return await(bookarchive::importText(fx.db(), context, path, kKey, mapOf(kKey), options));
+}
+
+QString valuesList(int n) {
+  QStringList v;
+  for (int i = 1; i <= n; ++i) v << QStringLiteral("(%1)").arg(i);
+  return QStringLiteral("(VALUES ") + v.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+}  // namespace
+
+class TestBookImport : public QObject {
+  Q_OBJECT
+private Q_SLOTS:
+  void initTestCase() { booktest::usePrivateTemp(); }
+  void init() { bookimport::resetInterrupt(); }
+
+  void importsBook() {
+    BookDbFixture fx;
+    QTemporaryDir dir;
+    bookgen::TextBookOptions o;
+    o.bookKey = kKey;
+    o.pages = 12;
+    o.pagesPerChapter = 5;
+    const bookgen::TextBook book = bookgen::textBook(o);
+    QVERIFY(importScript(fx, writeScript(dir, book.script)));
+
+    QCOMPARE(fx.rows(QStringLiteral("SELECT count(*) AS n FROM contents WHERE t5 = 77")).value(0).value("n").toInt(), book.pages);
+    QCOMPARE(await(fx->getAllFehrest(kKey)).value().size(), book.titles);
+    QCOMPARE(fx.rows(QStringLiteral("SELECT count(*) AS n FROM extra_text WHERE book_id = 77")).value(0).value("n").toInt(),
+             book.footnotes);
+    QCOMPARE(await(fx->getBook(kKey)).value()->value("name").toString(), QStringLiteral("کتاب آزمایش"));
+    QCOMPARE(await(fx->getFirstPageNumber(kKey)).value(), std::optional<QString>(QStringLiteral("1")));
+    // Page 11 carries a line of code whose "');" looks like a statement's end.
+    const QString eleven = *await(fx->getPage(kKey, QStringLiteral("11"))).value();
+    QVERIFY2(eleven.contains(QStringLiteral("print('سلام');")), qPrintable(eleven));
+    for (int p = 1; p <= book.pages; ++p) {
+      const QString html = *await(fx->getPage(kKey, QString::number(p))).value();
+      QVERIFY(!html.contains(QStringLiteral("ParagraphTag")) && !html.contains(QStringLiteral("PageTag")));
+      QVERIFY(!html.contains(QChar(0x064A)) && !html.contains(QChar(0x0643)) && !html.contains(QChar(0x0649)));
+    }
+    // Nothing of the staging is left behind in the temporary folder.
+    QVERIFY(QDir(settings::tempDir()).entryList({QStringLiteral("staging-*")}, QDir::Files).isEmpty());
+  }
+
+  void importsSample() {
+    BookDbFixture fx;
+    QTemporaryDir dir;
+    bookgen::TextBookOptions o;
+    o.bookKey = kKey;
+    o.pages = 3;
+    QVERIFY(importScript(fx, writeScript(dir, bookgen::textBook(o).script), nullptr, true));
+    const QString sampleKey = kKey + QStringLiteral("000000");
+    QCOMPARE(await(fx->getAvailablePages(sampleKey)), QList<int>({1, 2, 3}));
+    QVERIFY(await(fx->getAvailablePages(kKey)).isEmpty());
+    const DbRow row = *await(fx->getBook(sampleKey)).value();
+    QCOMPARE(row.value("name").toString(), loc::t("sample") + QStringLiteral(" کتاب آزمایش"));
+    QCOMPARE(row.value("real_id").toString(), QStringLiteral("7700000000"));
+  }
+
+  void hostileScriptsChangeNothing_data() {
+    QTest::addColumn<QString>("statement");
+    QTest::newRow("drop") << "DROP TABLE books;";
+    QTest::newRow("attach") << "ATTACH DATABASE 'other.db' AS o;";
+    QTest::newRow("vacuum into") << "VACUUM INTO 'copy-of-store.db';";
+    QTest::newRow("update books") << "UPDATE books SET name = 'x';";
+    QTest::newRow("replace into books") << "REPLACE INTO books (id, name) VALUES (55, 'x');";
+    QTest::newRow("open begin") << "BEGIN;";
+    QTest::newRow("open savepoint") << "SAVEPOINT keep;";
+    QTest::newRow("commit") << "COMMIT;";
+    QTest::newRow("unique index on bookmarks") << "CREATE UNIQUE INDEX one_mark ON bookmarks (bookId);";
+    QTest::newRow("index on pages") << "CREATE UNIQUE INDEX one_page ON contents (t5);";
+    QTest::newRow("rows of another book") << "INSERT INTO contents VALUES (9, 9, 9, 'poison', '55');";
+    QTest::newRow("contents entry of another book") << "INSERT INTO titles VALUES (2, 'x', '1', '', '1', '55', '');";
+    QTest::newRow("footnote of another book")
+        << "INSERT INTO extra_text (book_id, title, page_number, pavaragh_number, type) VALUES ('55', 'x', 1, 1, 0);";
+    QTest::newRow("delete another book") << "DELETE FROM contents WHERE t5 = '55';";
+    QTest::newRow("page number that is no number") << "INSERT INTO contents VALUES (4, 4, 'four', 'p', '77');";
+    QTest::newRow("trigger") << "CREATE TRIGGER wipe AFTER INSERT ON contents BEGIN DELETE FROM contents; END;";
+    QTest::newRow("view") << "CREATE VIEW v AS SELECT 1;";
+    QTest::newRow("virtual table") << "CREATE VIRTUAL TABLE f USING fts5(a);";
+    QTest::newRow("temporary table") << "CREATE TEMP TABLE t (a);";
+    QTest::newRow("alter") << "ALTER TABLE contents ADD COLUMN x;";
+    QTest::newRow("pragma") << "PRAGMA writable_schema = 1;";
+    QTest::newRow("schema row") << "INSERT INTO sqlite_master VALUES ('table', 'x', 'x', 0, 'CREATE TABLE x (a)');";
+    QTest::newRow("recursive query")
+        << "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+           "INSERT INTO contents SELECT x, x, x, 'p', '77' FROM c;";
+    QTest::newRow("disk bomb") << "INSERT INTO contents SELECT 100, 1, 100, '" + QString(2000, QLatin1Char('x')) +
+                                      "', '77' FROM " + valuesList(30) + " a, " + valuesList(30) + " b, " +
+                                      valuesList(30) + " c, " + valuesList(30) + " d;";
+    QTest::newRow("memory bomb, blob") << "INSERT INTO contents VALUES (1, 1, 1, zeroblob(2000000000), '77');";
+    QTest::newRow("memory bomb, text")
+        << "INSERT INTO contents VALUES (1, 1, 1, printf('%.*c', 2000000000, 'x'), '77');";
+    QTest::newRow("endless statement")
+        << "INSERT INTO contents SELECT 1, 1, 1, 'x', '77' FROM " + valuesList(60) + " a, " + valuesList(60) + " b, " +
+               valuesList(60) + " c, " + valuesList(60) + " d, " + valuesList(60) +
+               " e WHERE a.column1 + b.column1 + c.column1 + d.column1 + e.column1 < 0;";
+    QTest::newRow("extension") << "SELECT load_extension('/tmp/x.so');";
+    QTest::newRow("nul byte") << QStringLiteral("INSERT INTO contents VALUES (5, 5, 5, 'a") + QChar(0) +
+                                     QStringLiteral("b', '77');");
+  }
+  void hostileScriptsChangeNothing() {
+    QFETCH(QString, statement);
+    BookDbFixture fx;
+    seedReader(fx);
+    const QStringList before = snapshot(fx);
+    QTemporaryDir dir;
+    const QString home = QDir::currentPath();
+    QDir::setCurrent(dir.path());  // where a relative file name would land
+    const QString script = page(1) + page(2) + statement + QLatin1Char('\n') + page(3);
+    const bool imported = importScript(fx, writeScript(dir, script.toUtf8()));
+    QDir::setCurrent(home);
+    QVERIFY(!imported);
+
+    QCOMPARE(snapshot(fx), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"temp_file.txt"}));
+    // The reader's next writes land, and stay after the store is reopened.
+    QVERIFY(await(fx->insertBookmark(kOther, 9)).ok());
+    QVERIFY(await(fx->insertBookmark(kOther, 9)).ok());
+    fx.reopen();
+    QCOMPARE(fx.rows(QStringLiteral("SELECT count(*) AS n FROM bookmarks WHERE bookId = '55' AND page = 9"))
+                 .value(0).value("n").toInt(), 2);
+    QVERIFY(!await(fx->bookExist(kKey)).value());
+  }
+
+  // A failure leaves nothing half-done and says so; the next opening imports.
+  void failureRollsBackAndRetries() {
+    BookDbFixture fx;
+    QTemporaryDir dir;
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    const QString broken = page(1) + page(2) + QStringLiteral("INSERT INTO nowhere VALUES ('x');\n") + page(3);
+    QVERIFY(!importScript(fx, writeScript(dir, broken.toUtf8()), &window));
+    QVERIFY(!await(fx->bookExist(kKey)).value());
+    QVERIFY(await(fx->getAvailablePages(kKey)).isEmpty());
+    Overlay *overlay = Overlay::of(&window);
+    QCOMPARE(overlay->currentNoticeText(), loc::t("an_error_occurred"));
+    QCOMPARE(overlay->currentNoticeColor(), QColor::fromRgba(MessageService::errorColor));
+    QCOMPARE(overlay->queuedNoticeCount(), 0);  // the "processing" notice is gone
+
+    QVERIFY(importScript(fx, writeScript(dir, (page(1) + page(2) + page(3)).toUtf8()), &window));
+    QCOMPARE(await(fx->getAvailablePages(kKey)), QList<int>({1, 2, 3}));
+  }
+
+  // A recorded book is refreshed from the map; its script never runs again.
+  void existingRowIsRefreshedOnly() {
+    BookDbFixture fx;
+    QTemporaryDir dir;
+    const auto record = DocumentModel::fromImportMap(QJsonObject::fromVariantMap(mapOf(kKey, QStringLiteral("old"))));
+    QVERIFY(await(fx->insertBook2(*record)));
+    QVERIFY(await(fx->insertOrUpdateBook(kKey, 14)).ok());
+    QVERIFY(importScript(fx, writeScript(dir, "this is not SQL');\n" + page(1).toUtf8())));
+    const DbRow row = *await(fx->getBook(kKey)).value();
+    QCOMPARE(row.value("name").toString(), QStringLiteral("کتاب آزمایش"));
+    QCOMPARE(row.value("lastPage").toInt(), 14);
+    QVERIFY(await(fx->getAvailablePages(kKey)).isEmpty());
+  }
+
+  void twoOpeningsImportOnce() {
+    BookDbFixture fx;
+    QTemporaryDir dir;
+    const QString path = writeScript(dir, (page(1) + page(2) + page(3) + page(4)).toUtf8());
+    QCoro::Task<bool> first = bookarchive::importText(fx.db(), nullptr, path, kKey, mapOf(kKey));
+    QCoro::Task<bool> second = bookarchive::importText(fx.db(), nullptr, path, kKey, mapOf(kKey));
+    QVERIFY(await(std::move(first)));
+    QVERIFY(await(std::move(second)));
+    QCOMPARE(await(fx->getAvailablePages(kKey)), QList<int>({1, 2, 3, 4}));
+  }
+
+  // The exit ends a running import at once, and while it ran the store
+  // answered other calls.
+  void exitInterruptsImport() {
+    BookDbFixture fx;
+    QTemporaryDir dir;
+    const QString slow = page(1) + QStringLiteral("INSERT INTO contents SELECT 1, 1, 1, 'x', '77' FROM ") +
+                         valuesList(90) + " a, " + valuesList(90) + " b, " + valuesList(90) + " c, " + valuesList(90) +
+                         " d, " + valuesList(90) + " e WHERE a.column1 + b.column1 + c.column1 + d.column1 < 0;\n" + page(2);
+    const QString path = writeScript(dir, slow.toUtf8());
+    bookarchive::ImportOptions options;
+    options.limits.statementMs = 120000;
+    bool finished = false, result = true;
+    auto run = [&]() -> QCoro::Task<> {
+      QCoro::Task<bool> task = bookarchive::importText(fx.db(), nullptr, path, kKey, mapOf(kKey), options);
+      result = co_await task;
+      finished = true;
+    };
+    run();
+    QTest::qWait(200);
+    QVERIFY(!finished);
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(await(fx->bookExist(kOther)).ok());  // the store is not held by the import
+    QVERIFY(t.elapsed() < 1000);
+    bookimport::interruptAll();
+    QTRY_VERIFY_WITH_TIMEOUT(finished, 5000);
+    QVERIFY(!result);
+    QVERIFY(!await(fx->bookExist(kKey)).value());
+    bookimport::resetInterrupt();
+  }
+};
+
+LORVENDA_TEST(TestBookImport)
+#include "test_book_import.moc"

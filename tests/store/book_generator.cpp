@@ -1,0 +1,348 @@
+#include "book_generator.h"
+
+#include <QBuffer>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRandomGenerator>
+#include <QStringList>
+#include <array>
+
+namespace bookgen {
+namespace {
+
+// ------------------------------------------------------------------ zip
+
+quint32 crc32(const QByteArray &data) {
+  static const std::array<quint32, 256> table = [] {
+    std::array<quint32, 256> t{};
+    for (quint32 i = 0; i < 256; ++i) {
+      quint32 c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  quint32 c = 0xFFFFFFFFu;
+  for (const char ch : data) c = table[(c ^ static_cast<uchar>(ch)) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+// Raw deflate: qCompress gives a 4-byte length and a zlib stream (2-byte
+// header, deflate data, 4-byte checksum).
+QByteArray deflateRaw(const QByteArray &data) {
+  const QByteArray z = qCompress(data, 6);
+  return z.mid(6, z.size() - 10);
+}
+
+void put16(QByteArray &out, quint32 v) {
+  out.append(static_cast<char>(v & 0xFF));
+  out.append(static_cast<char>((v >> 8) & 0xFF));
+}
+void put32(QByteArray &out, quint32 v) {
+  put16(out, v & 0xFFFF);
+  put16(out, v >> 16);
+}
+
+constexpr quint32 kDosDate = ((2024 - 1980) << 9) | (1 << 5) | 1;
+
+// ------------------------------------------------------------ text book
+
+const QStringList &words(bool arabicLetters) {
+  static const QStringList plain = {
+      QStringLiteral("کتاب"),   QStringLiteral("باران"),  QStringLiteral("خانه"),   QStringLiteral("دریا"),
+      QStringLiteral("روشن"),   QStringLiteral("سپیده"),  QStringLiteral("آسمان"),  QStringLiteral("درخت"),
+      QStringLiteral("کوچه"),   QStringLiteral("پنجره"),  QStringLiteral("شب"),     QStringLiteral("ستاره"),
+      QStringLiteral("گفت‌وگو"), QStringLiteral("مهربان"), QStringLiteral("راه"),    QStringLiteral("زمین"),
+      QStringLiteral("نگاه"),   QStringLiteral("دیروز"),  QStringLiteral("فردا"),   QStringLiteral("چراغ"),
+      QStringLiteral("یادگار"), QStringLiteral("سکوت"),   QStringLiteral("رود"),    QStringLiteral("کوه"),
+  };
+  // Arabic kaf (ك), yeh (ي) and alef maksura (ى), which the import turns into
+  // their Persian forms.
+  static const QStringList arabic = plain + QStringList{QStringLiteral("كتاب"), QStringLiteral("زندگي"),
+                                                        QStringLiteral("مصطفى"), QStringLiteral("يك")};
+  return arabicLetters ? arabic : plain;
+}
+
+QString sentence(QRandomGenerator &rng, int chars, bool arabicLetters) {
+  const QStringList &w = words(arabicLetters);
+  QString out;
+  out.reserve(chars + 16);
+  while (out.size() < chars) {
+    if (!out.isEmpty()) out.append(QLatin1Char(' '));
+    out.append(w.at(static_cast<int>(rng.bounded(w.size()))));
+  }
+  return out;
+}
+
+// A tiny PNG as a data address, the way pages carry their images.
+QString inlineImage(int seed) {
+  QImage img(8, 8, QImage::Format_RGB32);
+  img.fill(QColor::fromHsv((seed * 37) % 360, 160, 200));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  img.save(&buffer, "PNG");
+  return QStringLiteral("<img src=\"data:image/png;base64,%1\"/>").arg(QString::fromLatin1(png.toBase64()));
+}
+
+QString sqlText(QString text) { return text.replace(QLatin1Char('\''), QStringLiteral("''")); }
+
+// The markup of one page, as lines (a page spreads over several lines of
+// the script).
+QStringList pageLines(const TextBookOptions &o, QRandomGenerator &rng, int page, bool chapterStart, int chapter,
+                      int *footnotes) {
+  QStringList lines;
+  lines << QStringLiteral("<PageTag>%1</PageTag>").arg(page);
+  if (chapterStart) lines << QStringLiteral("<TitleTag>فصل %1</TitleTag>").arg(chapter);
+  if (page % 4 == 0) lines << QStringLiteral("<UnderTitleTag2>بخش %1</UnderTitleTag2>").arg(page);
+  int written = 0;
+  int notes = 0;
+  while (written < o.pageChars) {
+    const int len = 120 + static_cast<int>(rng.bounded(240));
+    QString para = sentence(rng, len, o.arabicLetters);
+    if (o.footnotes && notes < 2 && rng.bounded(3) == 0) {
+      ++notes;
+      para += QStringLiteral(" <PavaraghTag>%1</PavaraghTag>").arg(notes);
+    }
+    if (rng.bounded(9) == 0) para += QStringLiteral(" «نقل قولِ کسی که گفت: دنیا'ی ما»");
+    lines << QStringLiteral("<ParagraphTag>%1</ParagraphTag>").arg(para);
+    written += len;
+    if (rng.bounded(7) == 0)
+      lines << QStringLiteral("<QuranTag>%1</QuranTag>").arg(sentence(rng, 40, o.arabicLetters));
+    if (rng.bounded(9) == 0)
+      lines << QStringLiteral("<HadithTag>%1</HadithTag>").arg(sentence(rng, 40, o.arabicLetters));
+    if (rng.bounded(6) == 0)
+      lines << QStringLiteral("<SherTag>%1<BeinMesra>%2</SherTag>")
+                   .arg(sentence(rng, 24, o.arabicLetters), sentence(rng, 24, o.arabicLetters));
+  }
+  if (o.tables && page % 5 == 0) {
+    lines << QStringLiteral("<tableView border=\"1\">");
+    for (int r = 0; r < 3; ++r)
+      lines << QStringLiteral("<tr><td>%1</td><td>%2</td></tr>")
+                   .arg(sentence(rng, 10, o.arabicLetters), QString::number(r + page));
+    lines << QStringLiteral("</tableView>");
+  }
+  if (o.images && page % 7 == 0) lines << inlineImage(page);
+  // A line of code in the text whose quote, parenthesis and semicolon look
+  // like the end of a statement.
+  if (page % 11 == 0) lines << QStringLiteral("<ParagraphTag>print('سلام');</ParagraphTag>");
+  *footnotes = notes;
+  return lines;
+}
+
+// -------------------------------------------------------------- EPUB
+
+QByteArray xhtmlChapter(const QString &title, const QStringList &paragraphs) {
+  QString body;
+  for (const QString &p : paragraphs) body += QStringLiteral("<p>%1</p>\n").arg(p.toHtmlEscaped());
+  return QStringLiteral(
+             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+             "<html xmlns=\"http://www.w3.org/1999/xhtml\" xml:lang=\"fa\" dir=\"rtl\">\n"
+             "<head><title>%1</title></head>\n<body>\n<h1>%1</h1>\n%2</body>\n</html>\n")
+      .arg(title.toHtmlEscaped(), body)
+      .toUtf8();
+}
+
+}  // namespace
+
+ZipEntry entry(QString name, QByteArray data, bool deflate) {
+  ZipEntry e;
+  e.name = std::move(name);
+  e.data = std::move(data);
+  e.deflate = deflate;
+  return e;
+}
+
+QByteArray zip(const QList<ZipEntry> &entries) {
+  QByteArray out;
+  QByteArray central;
+  for (const ZipEntry &e : entries) {
+    const QByteArray name = e.name.toUtf8();
+    const QByteArray body = e.deflate ? deflateRaw(e.data) : e.data;
+    const quint32 crc = crc32(e.data);
+    const quint32 size = e.declaredSize.value_or(static_cast<quint32>(e.data.size()));
+    const quint32 flags = 0x0800u | (e.encrypted ? 1u : 0u);  // UTF-8 names
+    const quint32 method = e.deflate ? 8 : 0;
+    const quint32 offset = static_cast<quint32>(out.size());
+
+    put32(out, 0x04034b50);
+    put16(out, 20);
+    put16(out, flags);
+    put16(out, method);
+    put16(out, 0);
+    put16(out, kDosDate);
+    put32(out, crc);
+    put32(out, static_cast<quint32>(body.size()));
+    put32(out, size);
+    put16(out, static_cast<quint32>(name.size()));
+    put16(out, 0);
+    out += name;
+    out += body;
+
+    put32(central, 0x02014b50);
+    put16(central, 20);
+    put16(central, 20);
+    put16(central, flags);
+    put16(central, method);
+    put16(central, 0);
+    put16(central, kDosDate);
+    put32(central, crc);
+    put32(central, static_cast<quint32>(body.size()));
+    put32(central, size);
+    put16(central, static_cast<quint32>(name.size()));
+    put16(central, 0);
+    put16(central, 0);
+    put16(central, 0);
+    put16(central, 0);
+    put32(central, 0);
+    put32(central, offset);
+    central += name;
+  }
+  const quint32 centralOffset = static_cast<quint32>(out.size());
+  out += central;
+  put32(out, 0x06054b50);
+  put16(out, 0);
+  put16(out, 0);
+  put16(out, static_cast<quint32>(entries.size()));
+  put16(out, static_cast<quint32>(entries.size()));
+  put32(out, static_cast<quint32>(central.size()));
+  put32(out, centralOffset);
+  put16(out, 0);
+  return out;
+}
+
+TextBook textBook(const TextBookOptions &o) {
+  QRandomGenerator rng(o.seed);
+  const QString key = o.bookKey;
+  TextBook book;
+  QString s;
+  s.reserve(static_cast<qsizetype>(o.pages) * (o.pageChars + 600) + 4096);
+  s += QStringLiteral(
+      "CREATE TABLE IF NOT EXISTS extra_text (id INTEGER PRIMARY KEY AUTOINCREMENT, book_id INTEGER, title TEXT, "
+      "page_number INTEGER, pavaragh_number INTEGER, type INTEGER);\n");
+  // The root of the table of contents, then one entry per chapter.
+  s += QStringLiteral("INSERT INTO titles (t1, t2, t3, t4, t5, t6, t7) VALUES (1, '%1', '0', '', '1', '%2', '');\n")
+           .arg(QStringLiteral("فهرست"), key);
+  book.titles = 1;
+  const int perChapter = std::max(1, o.pagesPerChapter);
+  for (int page = 1; page <= o.pages; ++page) {
+    const bool chapterStart = (page - 1) % perChapter == 0;
+    const int chapter = (page - 1) / perChapter + 1;
+    if (chapterStart) {
+      s += QStringLiteral("INSERT INTO titles (t1, t2, t3, t4, t5, t6, t7) VALUES (%1, '%2', '1', '', '%3', '%4', '');\n")
+               .arg(chapter + 1)
+               .arg(QStringLiteral("فصل %1").arg(chapter))
+               .arg(page)
+               .arg(key);
+      ++book.titles;
+    }
+    int notes = 0;
+    const QStringList lines = pageLines(o, rng, page, chapterStart, chapter, &notes);
+    s += QStringLiteral("INSERT INTO contents (t1, t2, t3, t4, t5) VALUES (%1, %2, %3, '").arg(page).arg(page).arg(page);
+    s += sqlText(lines.join(QLatin1Char('\n')));
+    s += QStringLiteral("', '%1');\n").arg(key);
+    ++book.pages;
+    for (int n = 1; n <= notes; ++n) {
+      s += QStringLiteral("INSERT INTO extra_text (page_number, pavaragh_number, type, title, book_id) "
+                          "VALUES (%1, %2, 0, '%3', '%4');\n")
+               .arg(page)
+               .arg(n)
+               .arg(sqlText(QStringLiteral("پانوشت %1 صفحهٔ %2: ").arg(n).arg(page) +
+                            sentence(rng, 60, o.arabicLetters)))
+               .arg(key);
+      ++book.footnotes;
+    }
+  }
+  book.script = s.toUtf8();
+  return book;
+}
+
+QByteArray textBookArchive(const TextBookOptions &options) {
+  return zip({entry(options.bookKey + QStringLiteral(".txt"), textBook(options).script)});
+}
+
+QByteArray epub(const EpubOptions &o) {
+  QRandomGenerator rng(o.seed);
+  QList<ZipEntry> entries;
+  // The media type comes first and is stored, as readers expect.
+  entries.append(entry(QStringLiteral("mimetype"), QByteArrayLiteral("application/epub+zip"), false));
+  entries.append(entry(QStringLiteral("META-INF/container.xml"),
+                  QByteArrayLiteral("<?xml version=\"1.0\"?>\n"
+                                    "<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">\n"
+                                    "<rootfiles><rootfile full-path=\"OEBPS/content.opf\" "
+                                    "media-type=\"application/oebps-package+xml\"/></rootfiles>\n</container>\n")));
+  QString manifest, spine, navPoints, navItems;
+  for (int c = 1; c <= o.chapters; ++c) {
+    const QString file = QStringLiteral("chapter%1.xhtml").arg(c);
+    const QString title = QStringLiteral("فصل %1").arg(c);
+    QStringList paragraphs;
+    for (int p = 0; p < o.paragraphsPerChapter; ++p) paragraphs << sentence(rng, 300, false);
+    entries.append(entry(QStringLiteral("OEBPS/") + file, xhtmlChapter(title, paragraphs)));
+    manifest += QStringLiteral("<item id=\"c%1\" href=\"%2\" media-type=\"application/xhtml+xml\"/>\n").arg(c).arg(file);
+    spine += QStringLiteral("<itemref idref=\"c%1\"/>\n").arg(c);
+    navPoints += QStringLiteral("<navPoint id=\"n%1\" playOrder=\"%1\"><navLabel><text>%2</text></navLabel>"
+                                "<content src=\"%3\"/></navPoint>\n")
+                     .arg(c)
+                     .arg(title, file);
+    navItems += QStringLiteral("<li><a href=\"%1\">%2</a></li>\n").arg(file, title);
+  }
+  const QString title = o.title.toHtmlEscaped();
+  entries.append(entry(QStringLiteral("OEBPS/content.opf"),
+                  QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                 "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\" unique-identifier=\"id\">\n"
+                                 "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+                                 "<dc:identifier id=\"id\">urn:uuid:lorvenda-sample-%1</dc:identifier>\n"
+                                 "<dc:title>%2</dc:title>\n<dc:language>fa</dc:language>\n</metadata>\n"
+                                 "<manifest>\n<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>\n"
+                                 "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>\n"
+                                 "%3</manifest>\n<spine toc=\"ncx\" page-progression-direction=\"rtl\">\n%4</spine>\n</package>\n")
+                      .arg(o.seed)
+                      .arg(title, manifest, spine)
+                      .toUtf8()));
+  entries.append(entry(QStringLiteral("OEBPS/toc.ncx"),
+                  QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                 "<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" version=\"2005-1\">\n"
+                                 "<docTitle><text>%1</text></docTitle>\n<navMap>\n%2</navMap>\n</ncx>\n")
+                      .arg(title, navPoints)
+                      .toUtf8()));
+  entries.append(entry(QStringLiteral("OEBPS/nav.xhtml"),
+                  QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                 "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\">\n"
+                                 "<head><title>%1</title></head>\n<body><nav epub:type=\"toc\"><ol>\n%2</ol></nav></body>\n"
+                                 "</html>\n")
+                      .arg(title, navItems)
+                      .toUtf8()));
+  return zip(entries);
+}
+
+QByteArray epubArchive(const EpubOptions &options) { return zip({entry(QStringLiteral("book.epub"), epub(options))}); }
+
+QByteArray pdf(const PdfOptions &o) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QPdfWriter writer(&buffer);
+  writer.setTitle(o.title);
+  writer.setPageSize(QPageSize(QPageSize::A5));
+  writer.setResolution(72);
+  QPainter p(&writer);
+  for (int page = 1; page <= o.pages; ++page) {
+    if (page > 1) writer.newPage();
+    QFont f = p.font();
+    f.setPixelSize(18);
+    p.setFont(f);
+    p.drawText(QRect(20, 20, 380, 40), Qt::AlignLeft, o.title);
+    f.setPixelSize(12);
+    p.setFont(f);
+    p.drawText(QRect(20, 80, 380, 400), Qt::AlignLeft | Qt::TextWordWrap,
+               QStringLiteral("Page %1 of %2. The quick brown fox jumps over the lazy dog.").arg(page).arg(o.pages));
+  }
+  p.end();
+  return bytes;
+}
+
+QByteArray pdfArchive(const PdfOptions &options) { return zip({entry(QStringLiteral("book.pdf"), pdf(options))}); }
+
+}  // namespace bookgen
