@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -182,20 +183,12 @@ int main(int argc, char **argv) {
   const double pdftotextCpu = childrenCpuMs() - childCpu;
   stall.resume();
 
-  // A first search, while the view scrolls.
+  // A first search over the whole book, the view at rest.
   PdfTextSearcher searcher(doc);
   view.setSearcher(&searcher);
-  QTimer scroller;
-  QObject::connect(&scroller, &QTimer::timeout, [&view] {
-    QWheelEvent wheel(QPointF(500, 400), view.mapToGlobal(QPointF(500, 400)), QPoint(), QPoint(0, -120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(&view, &wheel);
-  });
-  scroller.start(16);
   const double searchCpu = processCpuMs();
   const auto [first, firstHits] = search(searcher, QStringLiteral("lazy"));
   const double searchCpuMs = processCpuMs() - searchCpu;
-  scroller.stop();
   const int expected = expectedLazy;
   if (searcher.matches().size() != expected) {
     std::fprintf(stderr, "bench_pdf: %lld hits, %d expected\n", static_cast<long long>(searcher.matches().size()),
@@ -205,14 +198,40 @@ int main(int argc, char **argv) {
   bench("pdf_search_ms", first, "ms");
   bench("pdf_pdftotext_ms", pdftotext, "ms");
   bench("pdf_search_ratio", first / pdftotext, "x");
-  // Processor time of the whole process while it searched and scrolled, and of pdftotext.
+  // Processor time of the whole process while it searched, and of pdftotext.
   bench("pdf_search_cpu_ms", searchCpuMs, "ms");
   bench("pdf_pdftotext_cpu_ms", pdftotextCpu, "ms");
+  bench("pdf_first_hits_ms", firstHits, "ms");
   const auto [cached, cachedFirst] = search(searcher, QStringLiteral("library"));
   Q_UNUSED(cachedFirst);
   if (searcher.matches().size() != expectedLibrary) return 1;
   bench("pdf_search_cached_ms", cached, "ms");
-  bench("pdf_first_hits_ms", firstHits, "ms");
+
+  // A first search in another copy of the book while the view scrolls it:
+  // renders go before the search, which takes longer.
+  view.setSearcher(nullptr);
+  const QString copy = dir.filePath(QStringLiteral("copy.pdf"));
+  if (!QFile::copy(file, copy)) return 1;
+  PdfOpenResult second = QCoro::waitFor(PdfEngine::shared().open(copy));
+  if (!second.ok()) return 1;
+  view.setDocument(second.document);
+  PdfTextSearcher scrolledSearcher(second.document);
+  view.setSearcher(&scrolledSearcher);
+  QTimer scroller;
+  QObject::connect(&scroller, &QTimer::timeout, [&view] {
+    QWheelEvent wheel(QPointF(500, 400), view.mapToGlobal(QPointF(500, 400)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&view, &wheel);
+  });
+  scroller.start(16);
+  const auto [scrolled, scrolledFirst] = search(scrolledSearcher, QStringLiteral("lazy"));
+  Q_UNUSED(scrolledFirst);
+  scroller.stop();
+  if (scrolledSearcher.matches().size() != expected) return 1;
+  bench("pdf_search_scrolling_ms", scrolled, "ms");
+  // The longest the interface thread was kept busy between two ticks, and the
+  // longest wall-clock gap (which includes time other programs of a busy
+  // machine held the processor).
   bench("pdf_ui_block_ms", stall.worstCpuMs(), "ms");
   bench("pdf_ui_gap_ms", stall.worstMs(), "ms");
   std::printf("pdf: %d hits of \"lazy\" found, as written\n", expected);

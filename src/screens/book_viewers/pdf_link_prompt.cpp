@@ -7,9 +7,48 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QCoro/QCoroSignal>
+#include <coroutine>
+#include <memory>
+#include <utility>
 
 namespace pdflinks {
+namespace {
+// The dialog's answer: true for "Go". Taken when the dialog closes, not
+// through a queued call, and "no" when the dialog goes without closing (its
+// window destroyed first): a wait on a queued call would then never end.
+class DialogAnswer {
+public:
+  explicit DialogAnswer(OverlayHandle *dialog) : state_(std::make_shared<State>()) { state_->dialog = dialog; }
+
+  [[nodiscard]] bool await_ready() const noexcept { return !state_->dialog || !state_->dialog->isOpen(); }
+  void await_suspend(std::coroutine_handle<> waiting) {
+    std::shared_ptr<State> state = state_;
+    state->waiting = waiting;
+    state->closed = QObject::connect(state->dialog, &OverlayHandle::closed, [state](const QVariant &result) {
+      state->finish(result.typeId() == QMetaType::Bool && result.toBool());
+    });
+    state->destroyed = QObject::connect(state->dialog, &QObject::destroyed, [state] { state->finish(false); });
+  }
+  [[nodiscard]] bool await_resume() const noexcept { return state_->answer; }
+
+private:
+  struct State {
+    QPointer<OverlayHandle> dialog;
+    QMetaObject::Connection closed;
+    QMetaObject::Connection destroyed;
+    std::coroutine_handle<> waiting;
+    bool answer = false;
+
+    void finish(bool value) {
+      QObject::disconnect(closed);
+      QObject::disconnect(destroyed);
+      answer = value;
+      if (auto w = std::exchange(waiting, {})) w.resume();
+    }
+  };
+  std::shared_ptr<State> state_;
+};
+}  // namespace
 
 std::optional<QUrl> allowedWebAddress(const QString &address) {
   const QUrl url(withoutBidiControls(address).trimmed(), QUrl::StrictMode);
@@ -86,9 +125,9 @@ QCoro::Task<bool> shouldOpenUrl(QWidget *context, QString url, OverlayHandle **h
     if (dialog) dialog->close(true);
   });
   if (!dialog) co_return false;
-  auto closed = qCoro(dialog.data(), &OverlayHandle::closed);
-  const QVariant result = co_await closed;
-  co_return result.typeId() == QMetaType::Bool && result.toBool();
+  DialogAnswer answer(dialog.data());
+  const bool accepted = co_await answer;
+  co_return accepted;
 }
 
 }  // namespace pdflinks

@@ -7,8 +7,8 @@
 // restored.
 #include "core/pdf_engine.h"
 #include "core/pdf_text_search.h"
-#include "routing/screen_factories.h"
 #include "screens/book_viewers/pdf_bookmarks.h"
+#include "utils/viewer_arguments.h"
 
 #include <QPointer>
 #include <QTimer>
