@@ -116,6 +116,8 @@ private Q_SLOTS:
     focus->setFocus();
     QKeyEvent press(QEvent::KeyPress, key, keypad ? Qt::KeypadModifier : Qt::NoModifier, QStringLiteral("\r"), repeat);
     QApplication::sendEvent(focus, &press);
+    // A request may take long on a busy machine: wait for the one expected.
+    if (sent > 0) QTRY_COMPARE_WITH_TIMEOUT(store().count("POST", kToken), sent, 10000);
     QTest::qWait(300);
     QCOMPARE(store().count("POST", kToken), sent);
   }
@@ -148,6 +150,8 @@ private Q_SLOTS:
     QTest::mouseClick(view()->loginButton, Qt::LeftButton);
     QVERIFY(!phone->isInvalid());
     waitForRequests(kPhone, 1);
+    // The next submit counts once this request has been answered.
+    QTRY_VERIFY_WITH_TIMEOUT(!view()->loginButton->isLoading(), 10000);
 
     // User-name mode: an empty password is marked, the user name is not.
     screen_->toggleMode_();

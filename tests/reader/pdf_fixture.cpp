@@ -36,10 +36,11 @@ const Files &files() {
     out.password = path("password.pdf");
     out.oddSizes = path("odd.pdf");
     out.search = path("search.pdf");
+    out.compact4 = path("compact4.pdf");
     bool ok = pdfgen::writeBook(out.book12, 12, {5, 9}) && pdfgen::writeBook(out.book300, 300, {}, 4) &&
               pdfgen::writeLinks(out.links) && pdfgen::writeZeroPages(out.zeroPages) &&
               pdfgen::writeNotPdf(out.notPdf) && pdfgen::writePasswordProtected(out.password) &&
-              pdfgen::writeOddSizes(out.oddSizes);
+              pdfgen::writeOddSizes(out.oddSizes) && pdfgen::writeCompactBook(out.compact4, 4);
     QList<pdfgen::Page> pages;
     for (const QStringList &lines : searchPages()) {
       pdfgen::Page p;

@@ -23,6 +23,7 @@ struct Files {
   QString password;
   QString oddSizes;
   QString search;     // hand-picked lines for the search tests
+  QString compact4;   // 4 pages in the compact form (standard and shared embedded fonts)
 };
 const Files &files();
 

@@ -1,11 +1,17 @@
 // The PDF engine: opening good and broken files, sharing a document by its
-// file, renders and tiles, dropped requests, priority order, and links.
+// file, renders and tiles, dropped requests, priority order, page texts
+// read from the content streams, and links.
 #include "common/test_registry.h"
 #include "core/pdf_image_cache.h"
+#include "core/pdf_file.h"
 #include "core/pdf_links.h"
+#include "core/pdf_text_extract.h"
+#include "core/pdf_text_search.h"
 #include "pdf_fixture.h"
 
 #include <QFile>
+#include <QPdfDocument>
+#include <QPdfSelection>
 #include <QtTest>
 #include <mutex>
 
@@ -132,6 +138,50 @@ private Q_SLOTS:
     QVERIFY(text->contains(QStringLiteral("کتاب")) || text->contains(QStringLiteral("دانش")));
     // An image-only page has no text.
     QVERIFY(!wait(doc->pageText(4, PdfPriority::Visible)));
+  }
+
+  // Page texts are read from the content streams: each line as written, in
+  // reading order, for books set in either form; the rectangles of a word
+  // lie where the renderer has it.
+  void textAsWritten_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("pages");
+    QTest::newRow("embedded fonts") << files().book12 << 4;
+    QTest::newRow("standard and shared fonts") << files().compact4 << 4;
+  }
+  void textAsWritten() {
+    QFETCH(QString, path);
+    QFETCH(int, pages);
+    // Straight from the reader of content streams, which the engine prefers
+    // to the renderer's slow text: it must read both forms itself.
+    PdfTextExtractor extractor(std::make_shared<PdfFile>(path));
+    QPdfDocument renderer;
+    QCOMPARE(renderer.load(path), QPdfDocument::Error::None);
+    for (int page = 0; page < pages; ++page) {
+      const std::optional<PdfPageText> read = extractor.read(page, true);
+      QVERIFY(read);
+      const QString *text = &read->text;
+      const QStringList lines = text->split(QLatin1Char('\n'));
+      // The page number printed above the lines, then the lines.
+      const QStringList written = QStringList{QString::number(page + 1)} + pdfgen::bookLines(page + 1);
+      QCOMPARE(lines.size(), written.size());
+      for (int l = 0; l < lines.size(); ++l)
+        QCOMPARE(pdfsearch::normalize(lines[l]), pdfsearch::normalize(written[l]));
+
+      const QString word = QStringLiteral("line");
+      const qsizetype at = text->indexOf(word);
+      const qsizetype theirs = renderer.getAllText(page).text().indexOf(word);
+      QVERIFY(at >= 0 && theirs >= 0);
+      QRectF ours;
+      for (const QRectF &r : PdfTextExtractor::rangeRects(*read, int(at), int(word.size()))) ours |= r;
+      QRectF expected;
+      for (const QPolygonF &p : renderer.getSelectionAtIndex(page, int(theirs), int(word.size())).bounds())
+        expected |= p.boundingRect();
+      QVERIFY2(std::abs(ours.center().x() - expected.center().x()) < 3 &&
+                   std::abs(ours.center().y() - expected.center().y()) < 3,
+               qPrintable(QStringLiteral("page %1: %2,%3 against %4,%5").arg(page).arg(ours.center().x()).arg(ours.center().y())
+                              .arg(expected.center().x()).arg(expected.center().y())));
+    }
   }
 
   void links_data() {
