@@ -9,6 +9,7 @@
 #include "screens/auth/welcome_screen.h"
 #include "screens/book_details/document_details_screen.h"
 #include "screens/book_viewers/epub_screen.h"
+#include "screens/book_viewers/pdf_screen2.h"
 #include "screens/book_viewers/text_screen.h"
 #include "screens/competitions/competition_detail_screen.h"
 #include "screens/competitions/competitions_screen.h"
@@ -49,7 +50,7 @@ ScreenFactories ScreenFactories::defaults() {
   ScreenFactories f;
   f.mainView = [] { return new MainViewScreen; };
   f.epubViewer = [](const ReaderArgs &a) { return new EpubViewerScreen(a.filePath, a.bookId, a.data); };
-  f.pdfViewer = reader("PDFViewer2Page", "/pdfViewer");
+  f.pdfViewer = [](const ReaderArgs &a) -> QWidget * { return new PDFViewer2Page(a); };
   f.pdfViewer2 = reader("PDFViewerPage", "/pdfViewer2");
   f.txtViewer = [](const ReaderArgs &a) { return new TextViewerScreen(a.bookId, a.data); };
   f.sampleText = reader("SampleTextScreen", "/txtViewer/sample");

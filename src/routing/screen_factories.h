@@ -2,6 +2,8 @@
 // One factory per screen of the route table. The table reads the route's
 // parameters and arguments and hands them over typed; a screen that joins
 // later replaces its factory in screen_factories.cpp and nothing else.
+#include "utils/viewer_arguments.h"
+
 #include <QString>
 #include <QVariantMap>
 #include <functional>
@@ -10,12 +12,6 @@ class DashboardCubit;
 class LibraryCubit;
 class QWidget;
 
-// What a reader route takes from its argument map.
-struct ReaderArgs {
-  QString filePath;   // the extracted file (EPUB and PDF readers)
-  QString bookId;     // the book key
-  QVariantMap data;   // the document map
-};
 
 struct ScreenFactories {
   using Plain = std::function<QWidget *()>;

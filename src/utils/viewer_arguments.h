@@ -37,3 +37,10 @@ struct ViewerArguments {
     return inner.isValid() && !inner.isNull() && inner.canConvert<QVariantMap>() ? inner.toMap() : map;
   }
 };
+
+// What a reader screen takes from its route's argument map.
+struct ReaderArgs {
+  QString filePath;   // the extracted file (EPUB and PDF readers)
+  QString bookId;     // the book key
+  QVariantMap data;   // the document map
+};

@@ -272,6 +272,8 @@ private Q_SLOTS:
     for (const QString &dir : {settings::tempDir(), Environment::dataDir(), Environment::tempDir(),
                                Environment::tempDir() + "/.."})
       QVERIFY(!QFile::exists(QDir(dir).filePath(QStringLiteral("escaped.pdf"))));
+    // The cover fetched on the side lands here, not in the next test.
+    QVERIFY(booktest::waitUntil([&] { return QFile::exists(Environment::dataFile("images/2002.jpg")); }));
   }
 
   // A book opened from the offline list is pushed with the offline map, and

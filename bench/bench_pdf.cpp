@@ -1,0 +1,245 @@
+// The PDF reader on a generated 1,000-page text book: opening to the first
+// drawn page, page renders at 150 dpi, a first and a second search over every
+// page against pdftotext extracting the same file, the first hits after the
+// debounce, and the longest stall of the user-interface thread meanwhile.
+#include "core/pdf_engine.h"
+#include "core/pdf_image_cache.h"
+#include "core/pdf_text_search.h"
+#include "screens/book_viewers/pdf_view.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QCoro/QCoroTask>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <sys/resource.h>
+
+#if LORVENDA_HAS_STORE
+#include "pdf_generator.h"
+
+namespace {
+void bench(const char *name, double value, const char *unit) {
+  std::printf("BENCH %s %.2f %s\n", name, value, unit);
+  std::fflush(stdout);
+}
+
+template <typename T>
+QCoro::Task<T> awaitJob(PdfJob<T> job) {
+  co_return co_await job;
+}
+
+double threadCpuNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e9 + ts.tv_nsec;
+}
+
+// The longest gap between two ticks of a 2 ms timer on this thread: on the
+// wall clock (which counts the time other programs of a busy machine hold
+// the processor), and in this thread's own processor time (what our code
+// keeps it busy with).
+struct StallWatch {
+  QTimer timer;
+  QElapsedTimer clock;
+  qint64 last = 0;
+  qint64 worst = 0;
+  double lastCpu = 0;
+  double worstCpu = 0;
+  StallWatch() {
+    timer.setInterval(2);
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+      const qint64 now = clock.nsecsElapsed();
+      const double cpu = threadCpuNs();
+      worst = std::max(worst, now - last);
+      worstCpu = std::max(worstCpu, cpu - lastCpu);
+      last = now;
+      lastCpu = cpu;
+    });
+  }
+  void start() {
+    clock.start();
+    last = 0;
+    worst = 0;
+    lastCpu = threadCpuNs();
+    worstCpu = 0;
+    timer.start();
+  }
+  // The peer program blocks this thread on purpose: not a stall of ours.
+  void pause() { timer.stop(); }
+  void resume() {
+    last = clock.nsecsElapsed();
+    lastCpu = threadCpuNs();
+    timer.start();
+  }
+  [[nodiscard]] double worstMs() const { return std::max(0.0, worst / 1e6 - 2.0); }
+  [[nodiscard]] double worstCpuMs() const { return worstCpu / 1e6; }
+};
+
+// Processor time of this process, and of the programs it waited for.
+double processCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+double childrenCpuMs() {
+  rusage u{};
+  getrusage(RUSAGE_CHILDREN, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+int expectedHits(int pages, const QString &word) {
+  int n = 0;
+  for (int p = 1; p <= pages; ++p) n += pdfsearch::findAll(pdfgen::bookLines(p).join('\n'), word).size();
+  return n;
+}
+
+// Runs one search to its end; gives (total ms, first hits ms), both from the
+// moment the debounce ran out.
+std::pair<double, double> search(PdfTextSearcher &s, const QString &word) {
+  QElapsedTimer clock;
+  double firstHits = -1;
+  bool started = false;
+  const int session = s.searchSession();
+  auto c = QObject::connect(&s, &PdfTextSearcher::changed, [&] {
+    if (!started && s.searchSession() != session) {
+      started = true;
+      clock.start();
+    }
+    if (started && firstHits < 0 && !s.matches().isEmpty()) firstHits = clock.nsecsElapsed() / 1e6;
+  });
+  s.startTextSearch(word);
+  while (!started || s.isSearching()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  const double total = clock.nsecsElapsed() / 1e6;
+  QObject::disconnect(c);
+  return {total, firstHits};
+}
+}  // namespace
+
+int main(int argc, char **argv) {
+  QApplication app(argc, argv);
+  constexpr int kPages = 1000;
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("book.pdf"));
+  if (!pdfgen::writeCompactBook(file, kPages)) {
+    std::fprintf(stderr, "bench_pdf: cannot write the book\n");
+    return 1;
+  }
+  // A book opens in the application's window, drawn (its fonts set up, its
+  // back buffer made) long before: so here, before the watch starts.
+  QWidget window;
+  window.resize(1000, 800);
+  auto *shell = new QLabel(QStringLiteral("Lorvenda ۱۲۳"), &window);
+  shell->resize(200, 40);
+  window.show();
+  for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+  window.repaint();
+  // The hits as written, counted before the watch starts: not our stall.
+  const int expectedLazy = expectedHits(kPages, QStringLiteral("lazy"));
+  const int expectedLibrary = expectedHits(kPages, QStringLiteral("library"));
+  StallWatch stall;
+  stall.start();
+
+  // Open to the first drawn page.
+  PdfContinuousView view(&window, new PdfImageCache);
+  view.resize(1000, 800);
+  view.show();
+  QElapsedTimer clock;
+  clock.start();
+  PdfOpenResult opened = QCoro::waitFor(PdfEngine::shared().open(file));
+  if (!opened.ok()) return 1;
+  view.setDocument(opened.document);
+  while (!view.visiblePagesDrawn()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  bench("pdf_open_ms", clock.nsecsElapsed() / 1e6, "ms");
+
+  // Renders at 150 dpi, off this thread.
+  auto doc = opened.document;
+  QList<double> renders;
+  for (int page = 100; page < 121; ++page) {
+    const QSize px = (doc->pageSize(page) * 150.0 / 72.0).toSize();
+    QElapsedTimer r;
+    r.start();
+    const QImage img = QCoro::waitFor(awaitJob(doc->render(page, px, QRect(), PdfPriority::Visible)));
+    renders << r.nsecsElapsed() / 1e6;
+    if (img.isNull()) return 1;
+  }
+  std::sort(renders.begin(), renders.end());
+  bench("pdf_render_ms", renders[renders.size() / 2], "ms");
+
+  // pdftotext on the same file.
+  stall.pause();
+  QElapsedTimer t;
+  t.start();
+  const double childCpu = childrenCpuMs();
+  QProcess::execute(QStringLiteral("pdftotext"), {file, QStringLiteral("/dev/null")});
+  const double pdftotext = t.nsecsElapsed() / 1e6;
+  const double pdftotextCpu = childrenCpuMs() - childCpu;
+  stall.resume();
+
+  // A first search over the whole book, the view at rest.
+  PdfTextSearcher searcher(doc);
+  view.setSearcher(&searcher);
+  const double searchCpu = processCpuMs();
+  const auto [first, firstHits] = search(searcher, QStringLiteral("lazy"));
+  const double searchCpuMs = processCpuMs() - searchCpu;
+  const int expected = expectedLazy;
+  if (searcher.matches().size() != expected) {
+    std::fprintf(stderr, "bench_pdf: %lld hits, %d expected\n", static_cast<long long>(searcher.matches().size()),
+                 expected);
+    return 1;
+  }
+  bench("pdf_search_ms", first, "ms");
+  bench("pdf_pdftotext_ms", pdftotext, "ms");
+  bench("pdf_search_ratio", first / pdftotext, "x");
+  // Processor time of the whole process while it searched, and of pdftotext.
+  bench("pdf_search_cpu_ms", searchCpuMs, "ms");
+  bench("pdf_pdftotext_cpu_ms", pdftotextCpu, "ms");
+  bench("pdf_first_hits_ms", firstHits, "ms");
+  const auto [cached, cachedFirst] = search(searcher, QStringLiteral("library"));
+  Q_UNUSED(cachedFirst);
+  if (searcher.matches().size() != expectedLibrary) return 1;
+  bench("pdf_search_cached_ms", cached, "ms");
+
+  // A first search in another copy of the book while the view scrolls it:
+  // renders go before the search, which takes longer.
+  view.setSearcher(nullptr);
+  const QString copy = dir.filePath(QStringLiteral("copy.pdf"));
+  if (!QFile::copy(file, copy)) return 1;
+  PdfOpenResult second = QCoro::waitFor(PdfEngine::shared().open(copy));
+  if (!second.ok()) return 1;
+  view.setDocument(second.document);
+  PdfTextSearcher scrolledSearcher(second.document);
+  view.setSearcher(&scrolledSearcher);
+  QTimer scroller;
+  QObject::connect(&scroller, &QTimer::timeout, [&view] {
+    QWheelEvent wheel(QPointF(500, 400), view.mapToGlobal(QPointF(500, 400)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&view, &wheel);
+  });
+  scroller.start(16);
+  const auto [scrolled, scrolledFirst] = search(scrolledSearcher, QStringLiteral("lazy"));
+  Q_UNUSED(scrolledFirst);
+  scroller.stop();
+  if (scrolledSearcher.matches().size() != expected) return 1;
+  bench("pdf_search_scrolling_ms", scrolled, "ms");
+  // The longest the interface thread was kept busy between two ticks, and the
+  // longest wall-clock gap (which includes time other programs of a busy
+  // machine held the processor).
+  bench("pdf_ui_block_ms", stall.worstCpuMs(), "ms");
+  bench("pdf_ui_gap_ms", stall.worstMs(), "ms");
+  std::printf("pdf: %d hits of \"lazy\" found, as written\n", expected);
+  return 0;
+}
+#else
+int main() {
+  std::printf("bench_pdf: needs the test generator (build with LORVENDA_TESTS=ON)\n");
+  return 0;
+}
+#endif

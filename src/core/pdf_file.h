@@ -1,0 +1,78 @@
+#pragma once
+// A PDF file as libqpdf reads it: the page list and the shown area of each
+// page, for what the rendering engine does not give (page boxes without
+// loading pages, links, the text of the content streams). One object is used
+// by one thread at a time (the engine thread).
+
+// Use qpdf 11 with std::shared_ptr throughout, without its transition warning.
+#ifndef POINTERHOLDER_TRANSITION
+#define POINTERHOLDER_TRANSITION 4
+#endif
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include <QByteArray>
+#include <QFile>
+#include <QHash>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <map>
+#include <vector>
+
+// The shown area of a page: its crop box cut to its media box, and its
+// rotation, as the renderer takes them.
+struct PdfPageFrame {
+  double llx = 0, lly = 0, urx = 612, ury = 792;
+  int rotate = 0;  // 0, 90, 180 or 270, clockwise
+
+  [[nodiscard]] double width() const { return urx - llx; }
+  [[nodiscard]] double height() const { return ury - lly; }
+  // The page's size as shown (rotation applied), in points.
+  [[nodiscard]] QSizeF shownSize() const {
+    return rotate % 180 ? QSizeF(height(), width()) : QSizeF(width(), height());
+  }
+  // A point of the page's user space on the shown page, origin top left.
+  [[nodiscard]] QPointF map(double x, double y) const {
+    const double u = x - llx;  // from the left edge
+    const double v = ury - y;  // from the top edge
+    switch (rotate) {
+      case 90: return {height() - v, u};
+      case 180: return {width() - u, height() - v};
+      case 270: return {v, width() - u};
+      default: return {u, v};
+    }
+  }
+};
+
+class PdfFile final {
+public:
+  // Reads the file's structure; a file libqpdf cannot read (or an encrypted
+  // one it cannot open without a password) gives a file that is not open.
+  explicit PdfFile(const QString &path);
+  PdfFile(const PdfFile &) = delete;
+  PdfFile &operator=(const PdfFile &) = delete;
+
+  [[nodiscard]] bool isOpen() const { return open_; }
+  [[nodiscard]] int pageCount() const { return static_cast<int>(pages_.size()); }
+  // The 0-based page's frame; a page without usable boxes is US Letter.
+  PdfPageFrame frame(int page);
+  // The 0-based index of the page object, or -1.
+  [[nodiscard]] int pageIndex(QPDFObjGen page) const;
+
+  QPDF &pdf() { return pdf_; }
+  QPDFPageObjectHelper &page(int index) { return pages_[static_cast<size_t>(index)]; }
+
+  // A key of the page or of the nearest page-tree node above it that has it.
+  static QPDFObjectHandle inherited(QPDFObjectHandle page, const char *key);
+
+private:
+  QByteArray fileName_;  // qpdf keeps the pointer
+  QFile file_;           // mapped while the object lives: qpdf reads from memory
+  QPDF pdf_;
+  bool open_ = false;
+  std::vector<QPDFPageObjectHelper> pages_;
+  std::map<QPDFObjGen, int> pageIndex_;
+  QHash<int, PdfPageFrame> frames_;
+};

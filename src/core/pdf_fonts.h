@@ -1,0 +1,108 @@
+#pragma once
+// What reading the text of PDF content needs of its fonts and streams: a
+// lexer for content streams and CMaps, and fonts that split a string into
+// character codes and give each code's text and advance width. A font whose
+// text cannot be trusted (no ToUnicode map and no known encoding, vertical
+// writing, a predefined CMap) says so, and its pages are read another way.
+#include "core/pdf_file.h"
+
+#include <QHash>
+#include <QString>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pdftext {
+
+class Lexer {
+public:
+  enum class Kind { End, Number, Name, String, ArrayOpen, ArrayClose, DictOpen, DictClose, Operator };
+  struct Token {
+    Kind kind = Kind::End;
+    double number = 0;
+    std::string_view word;  // a name (without the slash, escapes kept) or an operator
+  };
+
+  Lexer(const char *data, size_t size) : p_(data), end_(data + size) {}
+  explicit Lexer(const std::string &data) : Lexer(data.data(), data.size()) {}
+
+  Token next();
+  // The bytes of the last string token: literal escapes resolved, hex decoded.
+  [[nodiscard]] const std::string &string() const { return string_; }
+  // After the operator ID of an inline image: skips its data and the EI.
+  void skipInlineImageData();
+
+private:
+  void skipSpace();
+  void readLiteral();
+  void readHex();
+
+  const char *p_;
+  const char *end_;
+  std::string string_;
+};
+
+// A name token's text with #xx escapes resolved.
+std::string decodeName(std::string_view raw);
+// The character a glyph name stands for (Adobe names, "uniXXXX", "uXXXX",
+// ligatures joined with "_", suffixes after "."); empty when unknown.
+QString glyphNameText(std::string_view name);
+
+class Font {
+public:
+  // Reads a font dictionary; never null, but possibly not readable().
+  static std::shared_ptr<Font> load(QPDFObjectHandle dict);
+
+  // False when the text this font shows cannot be told from its codes.
+  [[nodiscard]] bool readable() const { return readable_; }
+  // Reads the next code of `bytes` at `pos`; the number of bytes it took (at
+  // least 1 while bytes remain).
+  int nextCode(const std::string &bytes, size_t pos, uint32_t &code) const;
+  // Appends the text of a code; false when the code has none known.
+  bool appendText(uint32_t code, QString &out) const;
+  // Advance width in ems (text space units per unit of font size).
+  [[nodiscard]] double width(uint32_t code) const;
+  // Extent above and below the baseline, in ems (descent negative).
+  [[nodiscard]] double ascent() const { return ascent_; }
+  [[nodiscard]] double descent() const { return descent_; }
+  // Type 3 fonts map glyph space by their matrix; others by 1/1000.
+  [[nodiscard]] double heightScale() const { return heightScale_; }
+
+private:
+  void loadSimple(QPDFObjectHandle dict, const std::string &subtype);
+  void loadComposite(QPDFObjectHandle dict);
+  void loadDescriptor(QPDFObjectHandle descriptor);
+
+  bool readable_ = false;
+  bool composite_ = false;
+  // Composite fonts: code lengths by their first byte's range, and code to CID.
+  struct Space {
+    uint32_t low, high;
+    int bytes;
+  };
+  std::vector<Space> spaces_;
+  bool identity_ = true;
+  QHash<uint32_t, uint32_t> cids_;
+  struct CidRange {
+    uint32_t low, high, cid;
+  };
+  std::vector<CidRange> cidRanges_;
+  QHash<uint32_t, double> cidWidths_;
+  double defaultWidth_ = 1.0;
+  // Text by code: ToUnicode first, then the encoding (simple fonts).
+  QHash<uint32_t, QString> unicode_;
+  struct UnicodeRange {
+    uint32_t low, high;
+    QString first;  // the text of `low`; its last unit counts up
+  };
+  std::vector<UnicodeRange> unicodeRanges_;
+  // Simple fonts: widths by code, in ems.
+  double widths_[256] = {};
+  double ascent_ = 0.8;
+  double descent_ = -0.2;
+  double heightScale_ = 1.0;
+  double widthScale_ = 0.001;
+};
+
+}  // namespace pdftext

@@ -1,0 +1,56 @@
+#pragma once
+// Rendered page images and tiles, bounded in bytes (least recently used go
+// first), shared by every PDF view of the process. Keys name the file by its
+// identity, so two views of one file share their images.
+#include "core/pdf_engine.h"
+
+#include <QCache>
+#include <QHash>
+#include <QImage>
+#include <QRect>
+#include <QSet>
+
+struct PdfImageKey {
+  PdfFileId file;
+  int page = 0;
+  int pageWidthPx = 0;  // width of the whole page at the rendered scale
+  QRect tile;           // empty: the whole page
+
+  bool operator==(const PdfImageKey &o) const {
+    return file == o.file && page == o.page && pageWidthPx == o.pageWidthPx && tile == o.tile;
+  }
+};
+size_t qHash(const PdfImageKey &key, size_t seed = 0) noexcept;
+
+class PdfImageCache final {
+public:
+  static constexpr qint64 kDefaultBytes = 104857600;  // 100 MiB
+
+  explicit PdfImageCache(qint64 maxBytes = kDefaultBytes);
+  // The cache of the user-interface thread.
+  static PdfImageCache &shared();
+
+  void insert(const PdfImageKey &key, const QImage &image);
+  // The image, or null; a hit counts as a use.
+  [[nodiscard]] const QImage *find(const PdfImageKey &key);
+  [[nodiscard]] bool contains(const PdfImageKey &key) const { return cache_.contains(key); }
+  // The sharpest whole-page image held for a page (for drawing while a
+  // sharper one renders), preferring widths up to `maxWidthPx`; null if none.
+  [[nodiscard]] const QImage *bestWholePage(const PdfFileId &file, int page, int maxWidthPx);
+
+  [[nodiscard]] qint64 bytes() const { return cache_.totalCost(); }
+  [[nodiscard]] qint64 maxBytes() const { return cache_.maxCost(); }
+  [[nodiscard]] int count() const { return static_cast<int>(cache_.count()); }
+  void clear();
+
+private:
+  struct PageRef {
+    PdfFileId file;
+    int page;
+    bool operator==(const PageRef &o) const { return file == o.file && page == o.page; }
+  };
+  friend size_t qHash(const PageRef &r, size_t seed) noexcept { return qHashMulti(seed, r.file, r.page); }
+
+  QCache<PdfImageKey, QImage> cache_;
+  QHash<PageRef, QSet<int>> wholeWidths_;  // may name images already evicted
+};

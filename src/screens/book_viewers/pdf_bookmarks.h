@@ -1,0 +1,27 @@
+#pragma once
+// The bookmarked pages of a PDF book as the reader keeps them: loaded once
+// from the database (duplicate rows shown once), toggled on screen before
+// the database is written. A toggle made before the load has finished is
+// kept as an intent and applied to the loaded list.
+#include <QList>
+#include <QPair>
+
+class PdfBookmarkList {
+public:
+  enum class Write { Insert, Remove };
+  using Writes = QList<QPair<int, Write>>;
+
+  [[nodiscard]] bool isLoaded() const { return loaded_; }
+  [[nodiscard]] const QList<int> &pages() const { return pages_; }
+  [[nodiscard]] bool contains(int page) const { return pages_.contains(page); }
+
+  // The rows' pages in row order; returns the writes the early toggles need.
+  Writes load(const QList<int> &rows);
+  // Flips a page; returns the write to make now (none before the load).
+  Writes toggle(int page);
+
+private:
+  QList<int> pages_;
+  QList<QPair<int, bool>> intents_;  // page, wanted
+  bool loaded_ = false;
+};

@@ -1,0 +1,538 @@
+#include "screens/book_viewers/pdf_screen2.h"
+
+#include "core/fonts.h"
+#include "core/localization.h"
+#include "core/overlay.h"
+#include "core/pdf_text_search.h"
+#include "core/pdf_view_math.h"
+#include "core/router.h"
+#include "screens/book_viewers/pdf_link_prompt.h"
+#include "screens/book_viewers/pdf_side_pane.h"
+#include "screens/book_viewers/pdf_view.h"
+#include "screens/book_viewers/line_icons.h"
+#include "services/book_database.h"
+
+#include <QBoxLayout>
+#include <QDebug>
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+const QColor kBrand(0xFF009883);
+const QColor kGrey(0xFF9E9E9E);
+
+QFont sans(int px, bool bold = false) {
+  QFont f = fonts::font(QStringLiteral("sans"));
+  f.setPixelSize(px);
+  f.setBold(bold);
+  return f;
+}
+
+// A circular progress indicator on a grey track, running without a value.
+class LoadingRing final : public QWidget {
+public:
+  explicit LoadingRing(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("pdfLoading"));
+    connect(&timer_, &QTimer::timeout, this, [this] {
+      angle_ = (angle_ + 12) % 360;
+      update();
+    });
+  }
+
+protected:
+  void showEvent(QShowEvent *) override { timer_.start(30); }
+  void hideEvent(QHideEvent *) override { timer_.stop(); }
+  void paintEvent(QPaintEvent *) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF ring(width() / 2.0 - 18, height() / 2.0 - 18, 36, 36);
+    p.setPen(QPen(QColor(0xFFE0E0E0), 4));
+    p.drawEllipse(ring);
+    p.setPen(QPen(kBrand, 4, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(ring, -angle_ * 16, 90 * 16);
+  }
+
+private:
+  QTimer timer_;
+  int angle_ = 0;
+};
+
+// The document map: "document" inside "data" when it holds one.
+QVariantMap resolveDocument(const QVariantMap &data) {
+  const QVariant inner = data.value(QStringLiteral("document"));
+  if (inner.isValid() && !inner.isNull() && inner.canConvert<QVariantMap>()) {
+    const QVariantMap m = inner.toMap();
+    if (!m.isEmpty() || inner.typeId() == QMetaType::QVariantMap) return m;
+  }
+  return data;
+}
+
+int storedPosition(const DbRow &row) {
+  const QVariant v = row.value(QStringLiteral("lastPage"));
+  return v.isNull() || !v.isValid() ? 1 : v.toInt();
+}
+}  // namespace
+
+bool PDFViewer2Page::determineWhetherMobileDeviceOrNot(QSize windowSize) {
+  return std::min(windowSize.width(), windowSize.height()) < 600;
+}
+
+PDFViewer2Page::PDFViewer2Page(const ReaderArgs &args, BookDatabase *db, QWidget *parent)
+    : QWidget(parent), args_(args), db_(db) {
+  setObjectName(QStringLiteral("pdfViewer2Page"));
+  recentre_.setSingleShot(true);
+  recentre_.setInterval(kRecentreMs);
+  connect(&recentre_, &QTimer::timeout, this, [this] {
+    recentreCaptured_ = false;
+    if (!view_ || !view_->isReady()) return;
+    const QPointF centre = recentreCentre_;
+    view_->goTo(pdfview::offsetCentring(centre, view_->zoom(), view_->viewSize()), view_->zoom(), true);
+  });
+  paneAnimation_.setDuration(kSidePaneMs);
+  connect(&paneAnimation_, &QVariantAnimation::valueChanged, this,
+          [this](const QVariant &v) { sidePane_->setFixedWidth(v.toInt()); });
+  buildUi();
+  openDefaultAsset();
+  auto loading = loadDatabaseAndContents();
+  Q_UNUSED(loading);
+}
+
+PDFViewer2Page::~PDFViewer2Page() {
+  if (window_) window_->removeEventFilter(this);
+  if (linkDialog_) linkDialog_->close(false);
+  delete searcher_.data();
+}
+
+void PDFViewer2Page::buildUi() {
+  auto *column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  titleBar_ = new QWidget(this);
+  titleBar_->setObjectName(QStringLiteral("pdfTitleBar"));
+  titleBar_->setAutoFillBackground(true);
+  QPalette pal = titleBar_->palette();
+  pal.setColor(QPalette::Window, kBrand);
+  pal.setColor(QPalette::WindowText, Qt::white);
+  pal.setColor(QPalette::ButtonText, Qt::white);
+  titleBar_->setPalette(pal);
+  titleBar_->setFixedHeight(60);
+  auto *bar = new QHBoxLayout(titleBar_);
+  bar->setContentsMargins(4, 0, 4, 0);
+  bar->setSpacing(4);
+  menuButton_ = new QToolButton(titleBar_);
+  menuButton_->setObjectName(QStringLiteral("pdfMenuButton"));
+  menuButton_->setAutoRaise(true);
+  menuButton_->setIcon(lineicons::icon(lineicons::Kind::Menu, Qt::white, 24));
+  menuButton_->setIconSize(QSize(24, 24));
+  connect(menuButton_, &QToolButton::clicked, this, &PDFViewer2Page::toggleSidePane);
+  bar->addWidget(menuButton_);
+  title_ = new QLabel(titleBar_);
+  title_->setObjectName(QStringLiteral("pdfTitle"));
+  title_->setFont(sans(16, true));
+  title_->setStyleSheet(QStringLiteral("color: white;"));
+  title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  bar->addWidget(title_, 1);
+  const struct {
+    lineicons::Kind icon;
+    const char *name;
+  } kButtons[] = {{lineicons::Kind::RotateLeft, "pdfModeSwitch"},
+                  {lineicons::Kind::Search, "pdfSearchButton"},
+                  {lineicons::Kind::ZoomIn, "pdfZoomIn"},
+                  {lineicons::Kind::ZoomOut, "pdfZoomOut"}};
+  const QString captions[] = {loc::t("vertical_scroll"), loc::t("search"), loc::t("zoom_in"), loc::t("zoom_out")};
+  for (int i = 0; i < 4; ++i) {
+    auto *b = new QToolButton(titleBar_);
+    b->setObjectName(QString::fromLatin1(kButtons[i].name));
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setAutoRaise(true);
+    b->setIcon(lineicons::icon(kButtons[i].icon, Qt::white, 22));
+    b->setIconSize(QSize(22, 22));
+    b->setText(captions[i]);
+    b->setFont(sans(10));
+    b->setStyleSheet(QStringLiteral("QToolButton { color: white; } QToolButton:disabled { color: #80ffffff; }"));
+    bar->addWidget(b);
+    toolButtons_.append(b);
+  }
+  connect(toolButtons_[0], &QToolButton::clicked, this, &PDFViewer2Page::switchMode);
+  connect(toolButtons_[1], &QToolButton::clicked, this, [this] {
+    if (isViewerReady()) toggleSidePane();
+  });
+  connect(toolButtons_[2], &QToolButton::clicked, this, &PDFViewer2Page::zoomIn);
+  connect(toolButtons_[3], &QToolButton::clicked, this, &PDFViewer2Page::zoomOut);
+  closeButton_ = new QToolButton(titleBar_);
+  closeButton_->setObjectName(QStringLiteral("pdfCloseButton"));
+  closeButton_->setAutoRaise(true);
+  closeButton_->setIconSize(QSize(24, 24));
+  connect(closeButton_, &QToolButton::clicked, this, &PDFViewer2Page::close);
+  bar->addWidget(closeButton_);
+  column->addWidget(titleBar_);
+
+  auto *body = new QHBoxLayout;
+  body->setContentsMargins(0, 0, 0, 0);
+  body->setSpacing(0);
+  sidePane_ = new PdfSidePane(this);
+  sidePane_->setFixedWidth(0);
+  connect(sidePane_, &PdfSidePane::pageRequested, this, &PDFViewer2Page::goToPage);
+  body->addWidget(sidePane_);
+
+  viewArea_ = new QStackedWidget(this);
+  viewArea_->setObjectName(QStringLiteral("pdfViewArea"));
+  noDocument_ = new QLabel(QStringLiteral("No document loaded"), viewArea_);
+  noDocument_->setObjectName(QStringLiteral("pdfNoDocument"));
+  noDocument_->setAlignment(Qt::AlignCenter);
+  QFont nf = noDocument_->font();
+  nf.setPixelSize(20);
+  noDocument_->setFont(nf);
+  loading_ = new LoadingRing(viewArea_);
+  error_ = new QLabel(viewArea_);
+  error_->setObjectName(QStringLiteral("pdfError"));
+  error_->setAlignment(Qt::AlignCenter);
+  error_->setWordWrap(true);
+  error_->setFont(sans(16));
+  // The texts must not hold the view area open when the side pane takes the
+  // room of a narrow window.
+  for (QLabel *l : {noDocument_, error_}) {
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    l->setMinimumWidth(1);
+  }
+  viewPage_ = new QWidget(viewArea_);
+  auto *viewLayout = new QVBoxLayout(viewPage_);
+  viewLayout->setContentsMargins(0, 0, 0, 0);
+  view_ = new PdfContinuousView(viewPage_);
+  viewLayout->addWidget(view_);
+  bookmarkToggle_ = new QToolButton(viewPage_);
+  bookmarkToggle_->setObjectName(QStringLiteral("pdfBookmarkToggle"));
+  bookmarkToggle_->setAutoRaise(true);
+  bookmarkToggle_->setIconSize(QSize(40, 40));
+  bookmarkToggle_->setFixedSize(44, 44);
+  bookmarkToggle_->setToolTip(QStringLiteral("<span style=\"color:white; font-size:16px\">%1</span>")
+                                  .arg(loc::t("bookmark").toHtmlEscaped()));
+  bookmarkToggle_->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+  connect(bookmarkToggle_, &QToolButton::clicked, this, [this] {
+    auto t = toggleBookmark();
+    Q_UNUSED(t);
+  });
+  for (QWidget *w : {static_cast<QWidget *>(noDocument_), loading_, static_cast<QWidget *>(error_), viewPage_})
+    viewArea_->addWidget(w);
+  body->addWidget(viewArea_, 1);
+  column->addLayout(body, 1);
+
+  connect(view_, &PdfContinuousView::ready, this, &PDFViewer2Page::onViewerReady);
+  connect(view_, &PdfContinuousView::pageChanged, this, &PDFViewer2Page::onPageChanged);
+  connect(view_, &PdfContinuousView::viewSizeChanged, this, &PDFViewer2Page::onViewSizeChanged);
+  // A move made after a resize wins over the pending re-centring.
+  connect(view_, &PdfContinuousView::moved, this, [this] {
+    recentre_.stop();
+    recentreCaptured_ = false;
+  });
+  connect(view_, &PdfContinuousView::linkTapped, this, [this](const PdfLink &link) {
+    auto t = onLinkTapped(link);
+    Q_UNUSED(t);
+  });
+  connect(view_, &PdfContinuousView::documentChanged, this, [this](bool has) {
+    // The viewer lost its document: the searcher goes with it.
+    if (!has && searcher_) {
+      sidePane_->setSearcher(nullptr);
+      view_->setSearcher(nullptr);
+      delete searcher_.data();
+    }
+  });
+  refresh();
+}
+
+void PDFViewer2Page::openDefaultAsset() {
+  hasSource_ = !args_.filePath.isEmpty();
+  if (!hasSource_) {
+    setViewArea(0);
+    refresh();
+    return;
+  }
+  setViewArea(1);
+  auto opening = openDocument(args_.filePath);
+  Q_UNUSED(opening);
+}
+
+QCoro::Task<> PDFViewer2Page::openDocument(QString path) {
+  QPointer<PDFViewer2Page> self(this);
+  auto task = PdfEngine::shared().open(path);
+  PdfOpenResult result = co_await task;
+  if (!self) co_return;
+  if (!result.ok()) {
+    openError_ = result.error;
+    qWarning() << "pdf: cannot open the book:" << static_cast<int>(result.error);
+    switch (result.error) {
+      case PdfOpenError::Password: error_->setText(loc::t("pdf_password_protected")); break;
+      case PdfOpenError::NoPages: error_->setText(loc::t("pdf_no_pages")); break;
+      default: error_->setText(loc::t("pdf_cannot_open")); break;
+    }
+    setViewArea(2);
+    refresh();
+    co_return;
+  }
+  documentSource_ = result.document;
+  sidePane_->setDocument(documentSource_);
+  setViewArea(3);
+  view_->setDocument(documentSource_);
+  refresh();
+}
+
+void PDFViewer2Page::setViewArea(int index) { viewArea_->setCurrentIndex(index); }
+
+QCoro::Task<> PDFViewer2Page::loadDatabaseAndContents() {
+  QPointer<PDFViewer2Page> self(this);
+  if (!db_) {
+    auto instance = BookDatabase::getInstance();
+    BookDatabase *db = co_await instance;
+    if (!self) co_return;
+    self->db_ = db;
+  }
+  auto bookmarks = self->loadBookmarks();
+  Q_UNUSED(bookmarks);
+  self->document_ = resolveDocument(self->args_.data);
+  self->refresh();
+  auto read = self->db_->getBook(self->args_.bookId);
+  const DbResult<std::optional<DbRow>> row = co_await read;
+  if (!self) co_return;
+  if (!row.ok()) qWarning() << "pdf: reading the book row failed:" << row.error();
+  if (row.ok() && row.value()) self->storedPage_ = storedPosition(*row.value());
+  self->rowRead_ = true;
+  self->restoreIfReady();
+}
+
+QCoro::Task<> PDFViewer2Page::loadBookmarks() {
+  QPointer<PDFViewer2Page> self(this);
+  auto read = db_->getBookmarks(args_.bookId);
+  const DbResult<QList<DbRow>> rows = co_await read;
+  if (!self) co_return;
+  QList<int> pages;
+  if (rows.ok()) {
+    for (const DbRow &r : rows.value()) pages.append(r.value(QStringLiteral("page")).toInt());
+  } else {
+    qWarning() << "pdf: reading the bookmarks failed:" << rows.error();
+  }
+  const PdfBookmarkList::Writes writes = self->bookmarks_.load(pages);
+  self->refresh();
+  Q_EMIT self->bookmarksChanged();
+  co_await self->writeBookmarks(writes);
+}
+
+QCoro::Task<> PDFViewer2Page::writeBookmarks(PdfBookmarkList::Writes writes) {
+  BookDatabase *db = db_;
+  const QString book = args_.bookId;
+  if (!db) co_return;
+  for (const auto &[page, write] : writes) {
+    auto task = write == PdfBookmarkList::Write::Insert ? db->insertBookmark(book, page) : db->removeBookmark(book, page);
+    const DbResult<void> r = co_await task;
+    if (!r.ok()) qWarning() << "pdf: bookmark write failed:" << r.error();
+  }
+}
+
+QCoro::Task<> PDFViewer2Page::toggleBookmark() {
+  const PdfBookmarkList::Writes writes = bookmarks_.toggle(currentPageNumber_);
+  refresh();
+  Q_EMIT bookmarksChanged();
+  co_await writeBookmarks(writes);
+}
+
+void PDFViewer2Page::onViewerReady() {
+  if (!documentSource_) return;
+  delete searcher_.data();
+  auto *searcher = new PdfTextSearcher(documentSource_, this);
+  connect(searcher, &PdfTextSearcher::changed, this, &PDFViewer2Page::updated);
+  searcher_ = searcher;
+  view_->setSearcher(searcher);
+  sidePane_->setSearcher(searcher);
+  refresh();
+  restoreIfReady();
+}
+
+void PDFViewer2Page::restoreIfReady() {
+  if (restored_ || !rowRead_ || !view_->isReady()) return;
+  if (storedPage_) {
+    const int count = view_->pageCount();
+    const int target = std::clamp(*storedPage_, 1, std::max(1, count));
+    // A jump: an animation would report (and store) every page it passes.
+    view_->goToPage(target, false);
+    restored_ = true;
+    currentPageNumber_ = view_->currentPageNumber();
+    // A stored page outside the book is corrected to the page shown.
+    if (target != *storedPage_ || currentPageNumber_ != target) {
+      auto save = saveLastPage(currentPageNumber_);
+      Q_UNUSED(save);
+    }
+  }
+  restored_ = true;
+  refresh();
+}
+
+void PDFViewer2Page::onPageChanged(int page) {
+  currentPageNumber_ = page;
+  refresh();
+  // Reports before the stored page is restored never overwrite it.
+  if (!restored_) return;
+  auto save = saveLastPage(page);
+  Q_UNUSED(save);
+}
+
+QCoro::Task<> PDFViewer2Page::saveLastPage(int page) {
+  // Outlives the screen: copies what it needs.
+  BookDatabase *db = db_;
+  const QString book = args_.bookId;
+  const QVariant id = document_.value(QStringLiteral("id"));
+  if (!db) co_return;
+  QPointer<PDFViewer2Page> self(this);
+  ++pendingWrites_;
+  // Saves overlap while the view moves, and one whose row write finished at
+  // once resumes before an older one: only the newest writes the progress.
+  const std::shared_ptr<int> latest = latestSave_;
+  const int mine = ++*latest;
+  auto update = db->insertOrUpdateBook(book, page);
+  const DbResult<void> r = co_await update;
+  if (!r.ok()) qWarning() << "pdf: saving the position failed:" << r.error();
+  // Progress needs the document id as text.
+  if (id.typeId() == QMetaType::QString && *latest == mine) {
+    auto progress = db->addToMizTable(book, id.toString(), page);
+    const DbResult<void> p = co_await progress;
+    if (!p.ok()) qWarning() << "pdf: saving the progress failed:" << p.error();
+  }
+  if (self) --self->pendingWrites_;
+}
+
+void PDFViewer2Page::onViewSizeChanged(QSizeF, QSizeF previous) {
+  if (previous.isEmpty() || !view_->isReady()) return;
+  // One re-centring per burst of resizes, on the point that was at the centre
+  // before the first of them.
+  if (!recentreCaptured_) {
+    recentreCentre_ = pdfview::centreDocPoint(view_->offset(), view_->zoom(), previous);
+    recentreCaptured_ = true;
+  }
+  recentre_.start();
+}
+
+bool PDFViewer2Page::isViewerReady() const { return view_ && view_->isReady(); }
+
+bool PDFViewer2Page::isMobileLayout() const {
+  const QWidget *w = window();
+  return determineWhetherMobileDeviceOrNot(w ? w->size() : size());
+}
+
+void PDFViewer2Page::toggleSidePane() {
+  sidePaneVisible_ = !sidePaneVisible_;
+  paneAnimation_.stop();
+  paneAnimation_.setStartValue(sidePane_->width());
+  paneAnimation_.setEndValue(sidePaneVisible_ ? kSidePaneWidth : 0);
+  paneAnimation_.start();
+  refresh();
+}
+
+void PDFViewer2Page::switchMode() {
+  if (!isViewerReady()) return;
+  Router *router = Router::instance();
+  if (!router) return;
+  const QVariantMap args{{QStringLiteral("filePath"), args_.filePath},
+                         {QStringLiteral("data"), args_.data},
+                         {QStringLiteral("bookId"), args_.bookId}};
+  auto nav = router->replace(QStringLiteral("/pdfViewer2"), args);
+  Q_UNUSED(nav);
+}
+
+void PDFViewer2Page::zoomIn() {
+  if (isViewerReady()) view_->zoomStep(true);
+}
+
+void PDFViewer2Page::zoomOut() {
+  if (isViewerReady()) view_->zoomStep(false);
+}
+
+void PDFViewer2Page::close() {
+  if (Router *router = Router::instance()) router->pop();
+}
+
+void PDFViewer2Page::goToPage(int pageNumber, bool anchorLastAtBottom) {
+  if (isViewerReady()) view_->goToPage(pageNumber, true, anchorLastAtBottom);
+}
+
+void PDFViewer2Page::showTab(int index) { sidePane_->showTab(index); }
+
+QCoro::Task<> PDFViewer2Page::onLinkTapped(PdfLink link) {
+  switch (link.kind) {
+    case PdfLink::Kind::Web:
+      co_await navigateToUrl(link.url);
+      break;
+    case PdfLink::Kind::Internal:
+      if (isViewerReady()) view_->goToDestination(link.destPage, link.destTop);
+      break;
+    case PdfLink::Kind::Other:
+      // Launch, remote go-to, scripts and named actions are never followed.
+      break;
+  }
+}
+
+QCoro::Task<> PDFViewer2Page::navigateToUrl(QString url) {
+  const std::optional<QUrl> address = pdflinks::allowedWebAddress(url);
+  if (!address) co_return;
+  QPointer<PDFViewer2Page> self(this);
+  OverlayHandle *handle = nullptr;
+  auto ask = pdflinks::shouldOpenUrl(this, address->toString(QUrl::FullyEncoded), &handle);
+  linkDialog_ = handle;
+  const bool yes = co_await ask;
+  if (!self || !yes) co_return;
+  if (!pdflinks::opener()(*address)) qWarning() << "pdf: the link could not be opened";
+}
+
+void PDFViewer2Page::showEvent(QShowEvent *event) {
+  QWidget::showEvent(event);
+  if (window() != window_) {
+    if (window_) window_->removeEventFilter(this);
+    window_ = window();
+    if (window_ && window_ != this) window_->installEventFilter(this);
+  }
+  refresh();
+}
+
+bool PDFViewer2Page::eventFilter(QObject *watched, QEvent *event) {
+  // The mobile test is made anew whenever the window's size changes.
+  if (watched == window_ && event->type() == QEvent::Resize) refresh();
+  return QWidget::eventFilter(watched, event);
+}
+
+void PDFViewer2Page::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  refresh();
+}
+
+void PDFViewer2Page::placeBookmarkToggle() {
+  const int margin = 32;
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  const int x = rtl ? viewPage_->width() - margin - bookmarkToggle_->width() : margin;
+  bookmarkToggle_->move(x, 8);
+  bookmarkToggle_->raise();
+}
+
+void PDFViewer2Page::refresh() {
+  const bool mobile = isMobileLayout();
+  const QString title = document_.value(QStringLiteral("title")).toString();
+  title_->setText(title);
+  title_->setVisible(!mobile);
+  sidePane_->setTitle(title, mobile);
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  closeButton_->setIcon(lineicons::icon(lineicons::Kind::ArrowForward, Qt::white, 24, rtl));
+  for (QToolButton *b : std::as_const(toolButtons_)) {
+    b->setEnabled(hasSource_);
+    b->setContentsMargins(0, 0, 0, 0);
+    b->setMinimumWidth(mobile ? 44 : 64);
+  }
+  const bool marked = bookmarks_.contains(currentPageNumber_);
+  bookmarkToggle_->setIcon(lineicons::icon(marked ? lineicons::Kind::Bookmark : lineicons::Kind::BookmarkOutline,
+                                             marked ? QColor(0xFFFFEB3B) : kBrand, 40));
+  bookmarkToggle_->setProperty("bookmarked", marked);
+  bookmarkToggle_->setVisible(documentSource_ != nullptr);
+  placeBookmarkToggle();
+  sidePane_->setBookmarks(bookmarks_.pages());
+  Q_EMIT updated();
+}

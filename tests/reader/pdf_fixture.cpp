@@ -1,0 +1,63 @@
+#include "pdf_fixture.h"
+
+namespace pdftest {
+
+QList<QStringList> searchPages() {
+  // Long filler lines keep every text page an ordinary page of horizontal lines.
+  const QStringList filler{
+      QStringLiteral("Reading opens doors to distant lands and keeps the memory of a people alive"),
+      QStringLiteral("A library is a garden carried in the pocket, said the old gardener to his son"),
+      QStringLiteral("Every page turned is a small journey taken without leaving the chair at home")};
+  return {
+      // Page 1: the word on the first and the last line.
+      QStringList{QStringLiteral("Lantern at the first line")} + filler + QStringList{QStringLiteral("closing with a lantern")},
+      // Page 2: a phrase broken across two lines, Persian forms.
+      QStringList{QStringLiteral("the quick brown"), QStringLiteral("fox jumps")} + filler +
+          QStringList{QStringLiteral("کتاب یک دو سه چهار پنج شش هفت هشت نه ده"), QStringLiteral("می‌خواهم کتابی تازه بخوانم و بنویسم")},
+      // Page 3: Arabic yeh and kaf, tatweel.
+      filler + QStringList{QStringLiteral("كتاب علي در خانه و باغ و کوه و دشت"), QStringLiteral("کـتـاب بزرگ و زیبای شهر ما")},
+      // Page 4: a picture only.
+      {},
+      // Page 5: the word once more.
+      filler + QStringList{QStringLiteral("Another LANTERN")},
+  };
+}
+
+const Files &files() {
+  static QTemporaryDir dir;
+  static Files f = [] {
+    Files out;
+    auto path = [](const char *name) { return dir.filePath(QString::fromLatin1(name)); };
+    out.book12 = path("book12.pdf");
+    out.book300 = path("book300.pdf");
+    out.links = path("links.pdf");
+    out.zeroPages = path("zero.pdf");
+    out.notPdf = path("not.pdf");
+    out.password = path("password.pdf");
+    out.oddSizes = path("odd.pdf");
+    out.search = path("search.pdf");
+    out.compact4 = path("compact4.pdf");
+    bool ok = pdfgen::writeBook(out.book12, 12, {5, 9}) && pdfgen::writeBook(out.book300, 300, {}, 4) &&
+              pdfgen::writeLinks(out.links) && pdfgen::writeZeroPages(out.zeroPages) &&
+              pdfgen::writeNotPdf(out.notPdf) && pdfgen::writePasswordProtected(out.password) &&
+              pdfgen::writeOddSizes(out.oddSizes) && pdfgen::writeCompactBook(out.compact4, 4);
+    QList<pdfgen::Page> pages;
+    for (const QStringList &lines : searchPages()) {
+      pdfgen::Page p;
+      p.lines = lines;
+      p.imageOnly = lines.isEmpty();
+      pages << p;
+    }
+    ok = ok && pdfgen::writePages(out.search, pages);
+    if (!ok) qWarning("pdftest: a fixture file could not be written");
+    return out;
+  }();
+  return f;
+}
+
+std::shared_ptr<PdfDocument> open(const QString &path) {
+  PdfOpenResult r = await(PdfEngine::shared().open(path));
+  return r.document;
+}
+
+}  // namespace pdftest

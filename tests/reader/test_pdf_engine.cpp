@@ -1,0 +1,248 @@
+// The PDF engine: opening good and broken files, sharing a document by its
+// file, renders and tiles, dropped requests, priority order, page texts
+// read from the content streams, and links.
+#include "common/test_registry.h"
+#include "core/pdf_image_cache.h"
+#include "core/pdf_file.h"
+#include "core/pdf_links.h"
+#include "core/pdf_text_extract.h"
+#include "core/pdf_text_search.h"
+#include "pdf_fixture.h"
+
+#include <QFile>
+#include <QPdfDocument>
+#include <QPdfSelection>
+#include <QtTest>
+#include <mutex>
+
+using namespace pdftest;
+
+class TestPdfEngine : public QObject {
+  Q_OBJECT
+private Q_SLOTS:
+  void initTestCase() { QVERIFY(QFile::exists(files().book12)); }
+
+  void open_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("pages");
+    QTest::newRow("book") << files().book12 << int(PdfOpenError::None) << 12;
+    QTest::newRow("odd sizes") << files().oddSizes << int(PdfOpenError::None) << 3;
+    QTest::newRow("not a pdf") << files().notPdf << int(PdfOpenError::NotPdf) << 0;
+    QTest::newRow("zero pages") << files().zeroPages << int(PdfOpenError::NoPages) << 0;
+    QTest::newRow("password") << files().password << int(PdfOpenError::Password) << 0;
+    QTest::newRow("missing") << files().book12 + QStringLiteral(".gone") << int(PdfOpenError::NotFound) << 0;
+    QTest::newRow("a folder") << QDir::tempPath() << int(PdfOpenError::NotFound) << 0;
+  }
+  void open() {
+    QFETCH(QString, path);
+    QFETCH(int, error);
+    QFETCH(int, pages);
+    const PdfOpenResult r = await(PdfEngine::shared().open(path));
+    QCOMPARE(int(r.error), error);
+    QCOMPARE(r.ok(), error == int(PdfOpenError::None));
+    if (r.ok()) QCOMPARE(r.document->pageCount(), pages);
+  }
+
+  void oddPageSizes() {
+    auto doc = pdftest::open(files().oddSizes);
+    QVERIFY(doc);
+    QCOMPARE(doc->pageSize(0), QSizeF(14400, 14400));
+    QCOMPARE(doc->pageSize(1).toSize(), QSize(3, 5000));
+    // A render of the huge page at a capped size still arrives.
+    const QImage img = wait(doc->render(0, QSize(2000, 2000), QRect(), PdfPriority::Visible));
+    QCOMPARE(img.size(), QSize(2000, 2000));
+  }
+
+  void sharedByFileNotPath() {
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("a.pdf"));
+    const QString link = dir.filePath(QStringLiteral("b.pdf"));
+    QVERIFY(QFile::copy(files().book12, a));
+    QVERIFY(QFile::link(a, link));
+    auto first = pdftest::open(a);
+    auto second = pdftest::open(link);
+    QVERIFY(first && second);
+    QCOMPARE(first.get(), second.get());
+    // The file replaced under the same name is another document.
+    first.reset();
+    second.reset();
+    auto held = pdftest::open(a);
+    QVERIFY(QFile::remove(a));
+    QVERIFY(QFile::copy(files().search, a));
+    auto replaced = pdftest::open(a);
+    QVERIFY(replaced && held);
+    QVERIFY(replaced.get() != held.get());
+    QCOMPARE(replaced->pageCount(), 5);
+  }
+
+  void renderAndTile() {
+    auto doc = pdftest::open(files().book12);
+    QVERIFY(doc);
+    const QImage whole = wait(doc->render(0, QSize(300, 424), QRect(), PdfPriority::Visible));
+    QCOMPARE(whole.size(), QSize(300, 424));
+    // A tile is the matching part of the whole page at that size.
+    const QImage tile = wait(doc->render(0, QSize(300, 424), QRect(100, 0, 100, 100), PdfPriority::Visible));
+    QCOMPARE(tile.size(), QSize(100, 100));
+    QCOMPARE(tile.convertToFormat(QImage::Format_ARGB32).pixel(50, 60),
+             whole.convertToFormat(QImage::Format_ARGB32).pixel(150, 60));
+    // Outside the page: nothing.
+    QVERIFY(wait(doc->render(0, QSize(300, 424), QRect(400, 0, 50, 50), PdfPriority::Visible)).isNull());
+    QVERIFY(wait(doc->render(99, QSize(300, 424), QRect(), PdfPriority::Visible)).isNull());
+  }
+
+  void cancelledRequestsAreDroppedInPriorityOrder() {
+    auto doc = pdftest::open(files().book12);
+    QVERIFY(doc);
+    PdfEngine &engine = PdfEngine::shared();
+    // Hold the engine thread while the others queue.
+    std::mutex gate;
+    gate.lock();
+    auto blocker = engine.submit<int>(PdfPriority::Visible, [&gate] {
+      std::lock_guard l(gate);
+      return 1;
+    });
+    QList<QString> order;
+    std::mutex orderMutex;
+    auto job = [&](PdfPriority p, const QString &name) {
+      return engine.submit<QString>(p, [&, name] {
+        std::lock_guard l(orderMutex);
+        order << name;
+        return name;
+      });
+    };
+    auto search = job(PdfPriority::Search, QStringLiteral("search"));
+    auto thumb = job(PdfPriority::Thumbnail, QStringLiteral("thumbnail"));
+    auto stale = job(PdfPriority::Visible, QStringLiteral("stale"));
+    auto visible = job(PdfPriority::Visible, QStringLiteral("visible"));
+    bool staleCallback = false;
+    stale.then([&](const QString &) { staleCallback = true; });
+    stale.cancel();
+    gate.unlock();
+    QCOMPARE(wait(blocker), 1);
+    QCOMPARE(wait(search), QStringLiteral("search"));
+    QCOMPARE(wait(stale), QString());  // still completes, empty
+    QCOMPARE(wait(visible), QStringLiteral("visible"));
+    QCOMPARE(wait(thumb), QStringLiteral("thumbnail"));
+    QCOMPARE(order, (QList<QString>{"visible", "thumbnail", "search"}));
+    QVERIFY(!staleCallback);
+  }
+
+  void pageText() {
+    auto doc = pdftest::open(files().book12);
+    QVERIFY(doc);
+    const std::optional<QString> text = wait(doc->pageText(0, PdfPriority::Visible));
+    QVERIFY(text);
+    QVERIFY2(text->contains(QStringLiteral("The quick brown fox")) || text->contains(QStringLiteral("page 1 line")),
+             qPrintable(*text));
+    QVERIFY(text->contains(QStringLiteral("کتاب")) || text->contains(QStringLiteral("دانش")));
+    // An image-only page has no text.
+    QVERIFY(!wait(doc->pageText(4, PdfPriority::Visible)));
+  }
+
+  // Page texts are read from the content streams: each line as written, in
+  // reading order, for books set in either form; the rectangles of a word
+  // lie where the renderer has it.
+  void textAsWritten_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("pages");
+    QTest::newRow("embedded fonts") << files().book12 << 4;
+    QTest::newRow("standard and shared fonts") << files().compact4 << 4;
+  }
+  void textAsWritten() {
+    QFETCH(QString, path);
+    QFETCH(int, pages);
+    // Straight from the reader of content streams, which the engine prefers
+    // to the renderer's slow text: it must read both forms itself.
+    PdfTextExtractor extractor(std::make_shared<PdfFile>(path));
+    QPdfDocument renderer;
+    QCOMPARE(renderer.load(path), QPdfDocument::Error::None);
+    for (int page = 0; page < pages; ++page) {
+      const std::optional<PdfPageText> read = extractor.read(page, true);
+      QVERIFY(read);
+      const QString *text = &read->text;
+      const QStringList lines = text->split(QLatin1Char('\n'));
+      // The page number printed above the lines, then the lines.
+      const QStringList written = QStringList{QString::number(page + 1)} + pdfgen::bookLines(page + 1);
+      QCOMPARE(lines.size(), written.size());
+      for (int l = 0; l < lines.size(); ++l)
+        QCOMPARE(pdfsearch::normalize(lines[l]), pdfsearch::normalize(written[l]));
+
+      const QString word = QStringLiteral("line");
+      const qsizetype at = text->indexOf(word);
+      const qsizetype theirs = renderer.getAllText(page).text().indexOf(word);
+      QVERIFY(at >= 0 && theirs >= 0);
+      QRectF ours;
+      for (const QRectF &r : PdfTextExtractor::rangeRects(*read, int(at), int(word.size()))) ours |= r;
+      QRectF expected;
+      for (const QPolygonF &p : renderer.getSelectionAtIndex(page, int(theirs), int(word.size())).bounds())
+        expected |= p.boundingRect();
+      QVERIFY2(std::abs(ours.center().x() - expected.center().x()) < 3 &&
+                   std::abs(ours.center().y() - expected.center().y()) < 3,
+               qPrintable(QStringLiteral("page %1: %2,%3 against %4,%5").arg(page).arg(ours.center().x()).arg(ours.center().y())
+                              .arg(expected.center().x()).arg(expected.center().y())));
+    }
+  }
+
+  void links_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<int>("destPage");
+    QTest::addColumn<double>("destTop");
+    QTest::newRow("web") << 0 << int(PdfLink::Kind::Web) << "https://example.org/book?id=7" << -1 << -1.0;
+    QTest::newRow("explicit destination") << 1 << int(PdfLink::Kind::Internal) << "" << 2 << -1.0;
+    QTest::newRow("named destination") << 2 << int(PdfLink::Kind::Internal) << "" << 1 << 200.0;
+    QTest::newRow("file address") << 3 << int(PdfLink::Kind::Web) << "file:///etc/passwd" << -1 << -1.0;
+    QTest::newRow("script address") << 4 << int(PdfLink::Kind::Web) << "javascript:alert(1)" << -1 << -1.0;
+    QTest::newRow("launch") << 5 << int(PdfLink::Kind::Other) << "" << -1 << -1.0;
+    QTest::newRow("script action") << 6 << int(PdfLink::Kind::Other) << "" << -1 << -1.0;
+  }
+  void links() {
+    QFETCH(int, index);
+    QFETCH(int, kind);
+    QFETCH(QString, url);
+    QFETCH(int, destPage);
+    QFETCH(double, destTop);
+    auto doc = pdftest::open(files().links);
+    QVERIFY(doc);
+    const QList<PdfLink> links = wait(doc->links(0));
+    QCOMPARE(links.size(), 7);
+    // Ordered top to bottom on the page: each rectangle below the one before.
+    for (int i = 1; i < links.size(); ++i) QVERIFY(links[i].rect.top() > links[i - 1].rect.top());
+    const PdfLink &l = links[index];
+    QCOMPARE(int(l.kind), kind);
+    QCOMPARE(l.url, url);
+    QCOMPARE(l.destPage, destPage);
+    QCOMPARE(l.destTop, destTop);
+    // The web link's rectangle, top-left based: y 842 - 780 = 62 to 90.
+    if (index == 0) QCOMPARE(l.rect, QRectF(50, 62, 250, 28));
+    QVERIFY(wait(doc->links(1)).isEmpty());
+  }
+
+  void linksOfUnreadableFile() {
+    PdfLinkReader reader(files().notPdf);
+    QVERIFY(!reader.isOpen());
+    QVERIFY(reader.links(0).isEmpty());
+  }
+
+  void imageCacheIsBoundedInBytes() {
+    PdfImageCache cache(1000 * 1000 * 4 * 2 + 10);  // two 1000 x 1000 images
+    const PdfFileId id{1, 2, 3, 4};
+    QImage img(1000, 1000, QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    for (int page = 0; page < 3; ++page) cache.insert(PdfImageKey{id, page, 1000, QRect()}, img);
+    QCOMPARE(cache.count(), 2);
+    QVERIFY(cache.bytes() <= cache.maxBytes());
+    QVERIFY(!cache.contains(PdfImageKey{id, 0, 1000, QRect()}));
+    // The best whole page: the widest not above the wanted width.
+    QImage small(200, 283, QImage::Format_ARGB32);
+    cache.insert(PdfImageKey{id, 2, 200, QRect()}, small);
+    QCOMPARE(cache.bestWholePage(id, 2, 500)->width(), 200);
+    QCOMPARE(cache.bestWholePage(id, 2, 1000)->width(), 1000);
+    QCOMPARE(PdfImageCache::shared().maxBytes(), 104857600);
+  }
+};
+
+LORVENDA_TEST(TestPdfEngine)
+#include "test_pdf_engine.moc"

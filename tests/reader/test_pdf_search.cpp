@@ -1,0 +1,277 @@
+// PDF text search: the normalised matching, the searcher's debounce and
+// sessions, the search panel's rows and buttons, and the page-text cache.
+#include "common/test_registry.h"
+#include "pdf_fixture.h"
+#include "screens/book_viewers/pdf_search_panel.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace pdftest;
+using Hits = QList<QPair<int, int>>;
+
+class TestPdfSearch : public QObject {
+  Q_OBJECT
+private:
+  // Runs a search to its end; the matches' texts, one per match.
+  static void runSearch(PdfTextSearcher &s, const QString &query) {
+    s.startTextSearch(query);
+    QTRY_VERIFY_WITH_TIMEOUT(!s.isWaitingForDebounce() && !s.isSearching(), 20000);
+  }
+
+private Q_SLOTS:
+  void initTestCase() { QVERIFY(QFile::exists(files().search)); }
+
+  void matching_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<Hits>("hits");
+    QTest::newRow("case folded") << "A Lantern, a LANTERN" << "lantern" << Hits{{2, 7}, {13, 7}};
+    QTest::newRow("Arabic yeh as Persian") << QStringLiteral("علي") << QStringLiteral("علی") << Hits{{0, 3}};
+    QTest::newRow("alef maksura as yeh") << QStringLiteral("موسى") << QStringLiteral("موسی") << Hits{{0, 4}};
+    QTest::newRow("Arabic kaf as Persian") << QStringLiteral("كتاب") << QStringLiteral("کتاب") << Hits{{0, 4}};
+    QTest::newRow("Persian query, Arabic text both ways") << QStringLiteral("کتاب") << QStringLiteral("كتاب") << Hits{{0, 4}};
+    QTest::newRow("zero-width non-joiner ignored")
+        << QStringLiteral("می\u200Cخواهم") << QStringLiteral("میخواهم") << Hits{{0, 8}};
+    QTest::newRow("query with the joiner") << QStringLiteral("میخواهم") << QStringLiteral("می\u200Cخواهم") << Hits{{0, 7}};
+    QTest::newRow("tatweel ignored") << QStringLiteral("کـتـاب") << QStringLiteral("کتاب") << Hits{{0, 6}};
+    QTest::newRow("diacritics ignored, kept in the hit")
+        << QStringLiteral("کِتابُ") << QStringLiteral("کتاب") << Hits{{0, 6}};
+    QTest::newRow("presentation forms") << QStringLiteral("\uFEDB\uFE98\uFE8E\uFE8F") << QStringLiteral("کتاب")
+                                        << Hits{{0, 4}};
+    QTest::newRow("accented Latin") << QStringLiteral("Café au lait") << "cafe" << Hits{{0, 4}};
+    QTest::newRow("across a line break") << "the quick brown\r\nfox jumps" << "brown fox" << Hits{{10, 10}};
+    QTest::newRow("blank runs as one") << "brown   fox" << "brown fox" << Hits{{0, 11}};
+    QTest::newRow("Persian digits") << QStringLiteral("صفحه ۵۷") << "57" << Hits{{5, 2}};
+    QTest::newRow("no overlaps") << "aaaa" << "aa" << Hits{{0, 2}, {2, 2}};
+    QTest::newRow("empty query") << "anything" << "" << Hits{};
+    QTest::newRow("no match") << "nothing here" << "lantern" << Hits{};
+  }
+  void matching() {
+    QFETCH(QString, text);
+    QFETCH(QString, query);
+    QFETCH(Hits, hits);
+    QCOMPARE(pdfsearch::findAll(text, pdfsearch::normalize(query).trimmed()), hits);
+  }
+
+  void searchFindsEveryHitPageByPage() {
+    auto doc = open(files().search);
+    QVERIFY(doc);
+    PdfTextSearcher s(doc);
+    QSignalSpy reveal(&s, &PdfTextSearcher::revealRequested);
+    runSearch(s, QStringLiteral("lantern"));
+    // Page 1: first and last line; page 5 once; the picture page has none.
+    QList<int> pages;
+    for (const PdfTextMatch &m : s.matches()) pages << m.pageNumber;
+    QCOMPARE(pages, (QList<int>{1, 1, 5}));
+    QCOMPARE(s.totalPageCount(), std::optional<int>(5));
+    // The first page with hits made its first match current and showed it.
+    QCOMPARE(s.currentIndex(), std::optional<int>(0));
+    QTRY_COMPARE(reveal.count(), 1);
+    QCOMPARE(reveal.first().at(0).toInt(), 0);
+    QVERIFY(!reveal.first().at(1).toRectF().isEmpty());
+
+    // The hit rows' lines: the first line from the text's start, the last to its end.
+    const std::optional<QString> text = await(s.loadText(1));
+    QVERIFY(text);
+    const SearchHitText first = createTextSpanForMatch(text, s.matches()[0]);
+    QCOMPARE(first.before, QString());
+    QCOMPARE(first.match, QStringLiteral("Lantern"));
+    QCOMPARE(first.after, QStringLiteral(" at the first line"));
+    const SearchHitText last = createTextSpanForMatch(text, s.matches()[1]);
+    QCOMPARE(last.before, QStringLiteral("closing with a "));
+    QCOMPARE(last.match, QStringLiteral("lantern"));
+    QCOMPARE(last.after, QString());
+    // Without the page text: the fragments, unmarked.
+    QCOMPARE(createTextSpanForMatch(std::nullopt, s.matches()[2]).match, QStringLiteral("LANTERN"));
+  }
+
+  void persianVariantsAndLineBreaks_data() {
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QList<int>>("pages");
+    QTest::newRow("kaf and yeh forms, tatweel") << QStringLiteral("کتاب") << QList<int>{2, 2, 3, 3};
+    QTest::newRow("Arabic query finds Persian text") << QStringLiteral("كتاب") << QList<int>{2, 2, 3, 3};
+    QTest::newRow("yeh") << QStringLiteral("علی") << QList<int>{3};
+    QTest::newRow("without the non-joiner") << QStringLiteral("میخواهم") << QList<int>{2};
+    QTest::newRow("with the non-joiner") << QStringLiteral("می\u200Cخواهم") << QList<int>{2};
+    QTest::newRow("across a line break") << QStringLiteral("brown fox") << QList<int>{2};
+    QTest::newRow("nowhere") << QStringLiteral("absent") << QList<int>{};
+  }
+  void persianVariantsAndLineBreaks() {
+    QFETCH(QString, query);
+    QFETCH(QList<int>, pages);
+    auto doc = open(files().search);
+    PdfTextSearcher s(doc);
+    runSearch(s, query);
+    QList<int> found;
+    for (const PdfTextMatch &m : s.matches()) found << m.pageNumber;
+    QCOMPARE(found, pages);
+    QCOMPARE(s.currentIndex().has_value(), !pages.isEmpty());
+  }
+
+  void debounceStartsOneSearch() {
+    auto doc = open(files().search);
+    PdfTextSearcher s(doc);
+    const int before = s.searchSession();
+    QElapsedTimer clock;
+    clock.start();
+    s.startTextSearch(QStringLiteral("lant"));
+    s.startTextSearch(QStringLiteral("lante"));
+    s.startTextSearch(QStringLiteral("lantern"));
+    QCOMPARE(s.searchSession(), before);
+    QVERIFY(s.isWaitingForDebounce());
+    QTRY_VERIFY_WITH_TIMEOUT(s.searchSession() != before, 3000);
+    QVERIFY(clock.elapsed() >= PdfTextSearcher::kDebounceMs - 20);
+    QCOMPARE(s.searchSession(), before + 1);
+    QCOMPARE(s.query(), QStringLiteral("lantern"));
+    QTRY_VERIFY_WITH_TIMEOUT(!s.isSearching(), 20000);
+    QCOMPARE(s.matches().size(), 3);
+    // Emptying the text resets after the debounce; reset() at once.
+    s.startTextSearch(QString());
+    QCOMPARE(s.matches().size(), 3);
+    QTRY_VERIFY(s.matches().isEmpty());
+    QVERIFY(!s.currentIndex());
+  }
+
+  void newSearchDuringARunningOne() {
+    auto doc = open(files().book12);
+    QVERIFY(doc);
+    PdfTextSearcher s(doc);
+    s.startTextSearch(QStringLiteral("page"));
+    QTRY_VERIFY_WITH_TIMEOUT(s.isSearching(), 3000);
+    const int firstSession = s.searchSession();
+    s.startTextSearch(QStringLiteral("کتاب"));
+    QTRY_VERIFY_WITH_TIMEOUT(s.searchSession() != firstSession && !s.isSearching(), 30000);
+    QVERIFY(!s.matches().isEmpty());
+    // Only the second query's hits, no page listed before an earlier one.
+    for (int i = 0; i < s.matches().size(); ++i) {
+      QVERIFY(pdfsearch::normalize(s.matches()[i].fragments.first().text) == pdfsearch::normalize(QStringLiteral("کتاب")));
+      if (i) QVERIFY(s.matches()[i].pageNumber >= s.matches()[i - 1].pageNumber);
+      QVERIFY(s.matches()[i].pageNumber != 5 && s.matches()[i].pageNumber != 9);  // image-only pages
+    }
+  }
+
+  void nextAndPrevious() {
+    auto doc = open(files().search);
+    PdfTextSearcher s(doc);
+    runSearch(s, QStringLiteral("lantern"));
+    await(s.goToNextMatch());
+    QCOMPARE(s.currentIndex(), std::optional<int>(1));
+    await(s.goToNextMatch());
+    await(s.goToNextMatch());  // at the last: nothing changes
+    QCOMPARE(s.currentIndex(), std::optional<int>(2));
+    await(s.goToPrevMatch());
+    await(s.goToPrevMatch());
+    await(s.goToPrevMatch());
+    QCOMPARE(s.currentIndex(), std::optional<int>(0));
+    s.resetTextSearch();
+    QVERIFY(s.matches().isEmpty());
+    await(s.goToPrevMatch());  // none current, no matches: nothing
+    QVERIFY(!s.currentIndex());
+  }
+
+  void panelRowsAndButtons() {
+    auto doc = open(files().search);
+    PdfTextSearcher s(doc);
+    TextSearchView panel(&s);
+    panel.resize(300, 600);
+    panel.show();
+    QVERIFY(!panel.clearEnabled());
+    panel.field()->setText(QStringLiteral("lantern"));
+    Q_EMIT panel.field()->textEdited(panel.field()->text());
+    QVERIFY(panel.clearEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!s.isWaitingForDebounce() && !s.isSearching(), 20000);
+    QTRY_COMPARE(panel.rowEntries(), (QList<int>{-1, 0, 1, -5, 2}));
+    QCOMPARE(panel.rowOfMatch(), (QList<int>{1, 2, 4}));
+    QCOMPARE(panel.counterText(), QStringLiteral("1 / 3"));
+    QVERIFY(panel.nextEnabled());
+    QVERIFY(!panel.previousEnabled());
+    await(panel.goNext());
+    await(panel.goNext());
+    QCOMPARE(panel.counterText(), QStringLiteral("3 / 3"));
+    // At the last match next stays enabled and changes nothing.
+    QVERIFY(panel.nextEnabled());
+    await(panel.goNext());
+    QCOMPARE(panel.counterText(), QStringLiteral("3 / 3"));
+    QVERIFY(panel.previousEnabled());
+    // Tiles exist only for hit rows, and each shows its line once loaded.
+    QTRY_COMPARE(panel.list()->tiles().size(), 3);
+    QTRY_VERIFY(panel.list()->tileAt(1) && panel.list()->tileAt(1)->hasPageText());
+    QCOMPARE(panel.list()->tileAt(1)->shownText(), QStringLiteral("Lantern at the first line"));
+    QVERIFY(panel.list()->tileAt(4)->isCurrent());
+    // Two rows of page 1 share one page text.
+    QCOMPARE(panel.pageTextStore()->referenceCount(1), 2);
+    panel.clear();
+    QVERIFY(panel.rowEntries().isEmpty());
+    QVERIFY(panel.counterText().isEmpty());
+    QVERIFY(!panel.clearEnabled());
+    QVERIFY(!panel.progressShown());
+    // The rows went and gave their page texts back.
+    QVERIFY(!panel.pageTextStore()->contains(1));
+  }
+
+  void conditionScrollPosition() {
+    auto doc = open(files().book12);
+    PdfTextSearcher s(doc);
+    TextSearchView panel(&s);
+    panel.resize(300, 260);
+    panel.show();
+    panel.field()->setText(QStringLiteral("page"));
+    Q_EMIT panel.field()->textEdited(panel.field()->text());
+    QTRY_VERIFY_WITH_TIMEOUT(!s.isWaitingForDebounce() && !s.isSearching(), 60000);
+    QVERIFY(s.matches().size() > 20);
+    // Far below: the row ends at the list's bottom edge.
+    await(s.goToMatchOfIndex(15));
+    panel.conditionScrollPosition();
+    const int visible = panel.list()->viewport()->height();
+    const int bottom = (panel.rowOfMatch()[15] + 1) * TextSearchView::kRowHeight;
+    QTRY_COMPARE(panel.list()->scrollOffset(), bottom - visible);
+    // Above: the row at the top edge.
+    await(s.goToMatchOfIndex(2));
+    panel.conditionScrollPosition();
+    QTRY_COMPARE(panel.list()->scrollOffset(), panel.rowOfMatch()[2] * TextSearchView::kRowHeight);
+  }
+
+  void pageTextCacheCountsReferences() {
+    auto doc = open(files().search);
+    PdfTextSearcher s(doc);
+    auto cache = std::make_shared<PdfPageTextCache>(&s);
+    // Two rows asking together: one fetch, two references.
+    auto a = cache->loadText(2);
+    auto b = cache->loadText(2);
+    const std::optional<QString> ta = await(std::move(a));
+    const std::optional<QString> tb = await(std::move(b));
+    QVERIFY(ta && tb);
+    QCOMPARE(*ta, *tb);
+    QVERIFY(ta->contains(QStringLiteral("quick")));
+    QCOMPARE(cache->referenceCount(2), 2);
+    cache->releaseText(2);
+    QVERIFY(cache->contains(2));
+    cache->releaseText(2);
+    QVERIFY(!cache->contains(2));
+    // No text (a picture page): no entry.
+    QVERIFY(!await(cache->loadText(4)));
+    QVERIFY(!cache->contains(4));
+  }
+
+  void tileGoneWhileItsTextLoadsReleasesIt() {
+    auto doc = open(files().search);
+    PdfTextSearcher s(doc);
+    runSearch(s, QStringLiteral("lantern"));
+    auto cache = std::make_shared<PdfPageTextCache>(&s);
+    auto *tile = new SearchResultTile(s.matches()[0], false, cache, {});
+    delete tile;  // before its page text arrived
+    QTest::qWait(200);
+    QTRY_VERIFY(!cache->contains(1));
+    // A tile that lives holds one reference until it goes.
+    auto *kept = new SearchResultTile(s.matches()[0], false, cache, {});
+    QTRY_VERIFY(kept->hasPageText());
+    QCOMPARE(cache->referenceCount(1), 1);
+    delete kept;
+    QVERIFY(!cache->contains(1));
+  }
+};
+
+LORVENDA_TEST(TestPdfSearch)
+#include "test_pdf_search.moc"

@@ -1,0 +1,47 @@
+#pragma once
+// PDF files for the reader's tests, benchmarks and the local store: text
+// books written with QPdfWriter (Persian and Latin lines, a large page number
+// at the head of every page, image-only pages where asked) and small files
+// written by hand for links and broken or odd documents.
+#include <QList>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+namespace pdfgen {
+
+struct Page {
+  QStringList lines;        // drawn top to bottom, right-aligned when Persian
+  bool imageOnly = false;   // a picture and no text at all
+  QSizeF size = QSizeF(595, 842);  // points
+  int number = 0;           // printed large at the top (0: none)
+};
+
+// Writes the pages; false when the file cannot be written.
+bool writePages(const QString &path, const QList<Page> &pages);
+
+// The lines of page `page` (1-based) of a generated book: Persian and Latin
+// lines in turn, each naming its page and line.
+QStringList bookLines(int page, int lineCount = 36);
+// A book of `pages` pages; the pages listed in `imageOnly` carry a picture only.
+bool writeBook(const QString &path, int pages, const QList<int> &imageOnly = {}, int linesPerPage = 36);
+// The same book in the compact form of most published files: one text
+// operator per line, a standard font for the Latin lines and one embedded,
+// shared font for the Persian ones. Text pages only.
+bool writeCompactBook(const QString &path, int pages, int linesPerPage = 36);
+
+// Three pages; page 1 holds, top to bottom, links to: a web address
+// ("https://example.org/book?id=7"), page 3 (explicit destination), the
+// named destination "chapter2" (page 2, 200 points below its top), a
+// "file:" address, a "javascript:" address, a launch action and a script action.
+bool writeLinks(const QString &path);
+// A well-formed file whose page tree is empty.
+bool writeZeroPages(const QString &path);
+// Bytes that are not a PDF.
+bool writeNotPdf(const QString &path);
+// A two-page book that opens only with the password "secret".
+bool writePasswordProtected(const QString &path);
+// Three pages: 14400 x 14400 points, 3 x 5000 points, and A4.
+bool writeOddSizes(const QString &path);
+
+}  // namespace pdfgen
