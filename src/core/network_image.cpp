@@ -45,7 +45,20 @@ ImageResult failure(const QString &why, bool refused = false) {
   return r;
 }
 
-QCoro::Task<ImageResult> fetchImage(QUrl url, NetworkImageOptions opts) {
+// The encoded bytes of one download, or why there are none.
+struct Fetched {
+  QByteArray bytes;
+  ImageResult failure;
+  bool ok = false;
+};
+
+Fetched failed(const QString &why, bool refused = false) {
+  Fetched f;
+  f.failure = failure(why, refused);
+  return f;
+}
+
+QCoro::Task<Fetched> fetchBytes(QUrl url, NetworkImageOptions opts) {
   QNetworkRequest request(url);
   // Redirects are checked one by one below; cookies are not ours to send.
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
@@ -94,34 +107,41 @@ QCoro::Task<ImageResult> fetchImage(QUrl url, NetworkImageOptions opts) {
   co_await raw;
   timer.stop();
 
-  if (timedOut) co_return failure(QStringLiteral("image download timed out after %1 ms").arg(opts.timeoutMs));
-  if (tooLarge) co_return failure(QStringLiteral("image larger than %1 bytes").arg(opts.maxBytes));
-  if (badRedirect) co_return failure(QStringLiteral("image redirect refused"), true);
+  if (timedOut) co_return failed(QStringLiteral("image download timed out after %1 ms").arg(opts.timeoutMs));
+  if (tooLarge) co_return failed(QStringLiteral("image larger than %1 bytes").arg(opts.maxBytes));
+  if (badRedirect) co_return failed(QStringLiteral("image redirect refused"), true);
   const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   if (raw->error() != QNetworkReply::NoError && (status < 200 || status > 299))
-    co_return failure(status ? QStringLiteral("image request answered HTTP %1").arg(status)
+    co_return failed(status ? QStringLiteral("image request answered HTTP %1").arg(status)
                              : QStringLiteral("image download failed (network error %1)").arg(raw->error()));
-  if (status < 200 || status > 299) co_return failure(QStringLiteral("image request answered HTTP %1").arg(status));
+  if (status < 200 || status > 299) co_return failed(QStringLiteral("image request answered HTTP %1").arg(status));
 
-  QByteArray bytes = raw->readAll();
-  if (bytes.size() > opts.maxBytes) co_return failure(QStringLiteral("image larger than %1 bytes").arg(opts.maxBytes));
+  Fetched f;
+  f.bytes = raw->readAll();
+  if (f.bytes.size() > opts.maxBytes) co_return failed(QStringLiteral("image larger than %1 bytes").arg(opts.maxBytes));
+  f.ok = true;
+  co_return f;
+}
+
+ImageResult decodeImage(QByteArray bytes, const NetworkImageOptions &opts) {
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
   reader.setDecideFormatFromContent(true);
   const QSize size = reader.size();
-  if (!size.isValid()) co_return failure(QStringLiteral("not an image"));
+  if (!size.isValid()) return failure(QStringLiteral("not an image"));
   if (static_cast<qint64>(size.width()) * size.height() > opts.maxPixels)
-    co_return failure(QStringLiteral("image of %1 x %2 pixels is too large").arg(size.width()).arg(size.height()));
+    return failure(QStringLiteral("image of %1 x %2 pixels is too large").arg(size.width()).arg(size.height()));
   ImageResult r;
   r.image = reader.read();
   if (r.image.isNull()) r.error = QStringLiteral("image could not be decoded: ") + reader.errorString();
-  co_return r;
+  return r;
 }
 }  // namespace
 
 NetworkImage::NetworkImage(NetworkImageOptions options, QObject *parent) : QObject(parent), options_(options) {
   cache_.setMaxCost(options_.cacheBytes);
+  encoded_.setMaxCost(options_.encodedCacheBytes);
 }
 
 NetworkImage::~NetworkImage() = default;
@@ -155,6 +175,14 @@ bool NetworkImage::isCached(const QString &address) const {
   return cache_.contains(cacheKey(QUrl(address.trimmed())));
 }
 
+ImageResult NetworkImage::keep(const QString &key, const QByteArray &bytes) {
+  ImageResult r = decodeImage(bytes, options_);
+  if (!r.ok()) return r;
+  const qint64 cost = r.image.sizeInBytes();
+  if (cost <= cache_.maxCost()) cache_.insert(key, new QImage(r.image), cost);
+  return r;
+}
+
 QCoro::Task<ImageResult> NetworkImage::load(QString address) {
   QPointer<NetworkImage> self(this);
   const QUrl url(address.trimmed(), QUrl::StrictMode);
@@ -166,6 +194,9 @@ QCoro::Task<ImageResult> NetworkImage::load(QString address) {
     r.image = *hit;
     co_return r;
   }
+  // Decoded images are large; the encoded bytes stay longer, so a view that
+  // shows an image again decodes it without asking the network.
+  if (const QByteArray *bytes = encoded_.object(key)) co_return keep(key, *bytes);
   // A named awaiter holding a plain pointer: GCC 12 mishandles temporaries
   // with destructors inside co_await expressions. `running` keeps it alive.
   const QSharedPointer<NetworkImagePending> running = pending_.value(key);
@@ -177,13 +208,17 @@ QCoro::Task<ImageResult> NetworkImage::load(QString address) {
 
   const auto pending = QSharedPointer<NetworkImagePending>::create();
   pending_.insert(key, pending);
-  const ImageResult result = co_await fetchImage(url, options_);
+  const Fetched fetched = co_await fetchBytes(url, options_);
+  ImageResult result = fetched.failure;
   if (self) {
     pending_.remove(key);
-    if (result.ok()) {
-      const qint64 cost = result.image.sizeInBytes();
-      if (cost <= cache_.maxCost()) cache_.insert(key, new QImage(result.image), cost);
+    if (fetched.ok) {
+      result = keep(key, fetched.bytes);
+      const qint64 cost = fetched.bytes.size();
+      if (result.ok() && cost <= encoded_.maxCost()) encoded_.insert(key, new QByteArray(fetched.bytes), cost);
     }
+  } else if (fetched.ok) {
+    result = decodeImage(fetched.bytes, options_);
   }
   pending->result = result;
   // The others resume from the event loop, after this caller has its image.
