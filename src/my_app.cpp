@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // ---------------------------------------------------------------- root
 
@@ -75,6 +77,31 @@ void MyApp::applyTheme_() {
 
 // ---------------------------------------------------------------- window
 
+void AppWindow::prepareProcess() {
+  // Everything the application writes (database, archives, covers, extracted
+  // books) is the user's alone.
+  ::umask(S_IRWXG | S_IRWXO);
+  // The embedded web view needs contexts shared before the application exists.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // The web engine refuses to start its sandbox as root; without this the
+  // document page's video view would abort the whole program.
+  if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
+
+void AppWindow::launch() {
+  resize(minimumWidth, minimumHeight);
+  show();
+  fonts::registerAll();
+  if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) lightTheme().applyTheme(*app);
+  start();  // runs on the event loop; a failing step shows its message
+}
+
+void AppWindow::configureApplication() {
+  QCoreApplication::setApplicationName(QString::fromLatin1(applicationName));
+  QCoreApplication::setApplicationVersion(QStringLiteral(LORVENDA_VERSION));
+}
+
 AppWindow::AppWindow(QWidget *parent) : QWidget(parent), stack_(new QStackedLayout(this)) {
   setObjectName(QStringLiteral("appWindow"));
   setWindowTitle(QString::fromLatin1(title));
@@ -84,8 +111,13 @@ AppWindow::AppWindow(QWidget *parent) : QWidget(parent), stack_(new QStackedLayo
 
 QCoro::Task<void> AppWindow::start() {
   QPointer<AppWindow> self(this);
-  // The book database: made and opened once for the whole run.
-  BookDatabase *db = co_await BookDatabase::getInstance();
+  // The book database (made and opened once for the whole run, on its worker
+  // thread) and the preferences load side by side; their failures are
+  // shown in this order.
+  QCoro::Task<BookDatabase *> opening = BookDatabase::getInstance();
+  auto &prefs = SharedPreferencesManager::instance();
+  QCoro::Task<void> loading = prefs.init();
+  BookDatabase *db = co_await opening;
   if (!self) co_return;
   if (!db || !db->isOpen()) {
     showFailure(QStringLiteral("The book database cannot be opened (%1).")
@@ -93,8 +125,7 @@ QCoro::Task<void> AppWindow::start() {
     co_return;
   }
 
-  auto &prefs = SharedPreferencesManager::instance();
-  co_await prefs.init();
+  co_await loading;
   if (!self) co_return;
   // A store that was there but could not be read must not be overwritten.
   if (!prefs.lastError().isEmpty() || !QFileInfo(QFileInfo(prefs.filePath()).absolutePath()).isDir()) {

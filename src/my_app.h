@@ -44,10 +44,22 @@ class AppWindow final : public QWidget {
   Q_OBJECT
 public:
   static constexpr const char *title = "Lorvenda 7.0";
+  static constexpr const char *applicationName = "Lorvenda";
   static constexpr int minimumWidth = 1280;
   static constexpr int minimumHeight = 720;
 
   explicit AppWindow(QWidget *parent = nullptr);
+
+  // Before the application object exists: private file modes for all the
+  // application writes, and what the embedded web view needs.
+  static void prepareProcess();
+  // The application's name and version, for the desktop and the system's
+  // dialogs. The window title stays as it is: only the name is set, as a
+  // display name of its own would be appended to every window title.
+  static void configureApplication();
+  // Shows the window at its size, registers the fonts and the theme and
+  // starts the steps of start(); what main does once the application exists.
+  void launch();
 
   // Opens the book database, loads the preferences and the translations,
   // then shows the root. A failing step shows its message instead.

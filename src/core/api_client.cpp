@@ -4,6 +4,7 @@
 #include "core/settings.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
@@ -14,6 +15,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QCoro/QCoroNetworkReply>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -93,7 +95,8 @@ ApiResponse refusedResponse(const QString &why) {
   return r;
 }
 
-QCoro::Task<ApiResponse> attemptOnce(QUrl url, ApiClientOptions opts, ApiRequest req) {
+// deadline: when the whole request must be over (invalid: none).
+QCoro::Task<ApiResponse> attemptOnce(QUrl url, ApiClientOptions opts, ApiRequest req, QDeadlineTimer deadline) {
   QNetworkRequest nreq(url);
   if (opts.acceptJson) nreq.setRawHeader("accept", "application/json");
   if (req.authorized) {
@@ -144,13 +147,51 @@ QCoro::Task<ApiResponse> attemptOnce(QUrl url, ApiClientOptions opts, ApiRequest
     timer.start();
   }
 
+  // The whole-request deadline: a trickle of bytes keeps the inactivity
+  // timer from firing, never this one.
+  QTimer deadlineTimer;
+  deadlineTimer.setSingleShot(true);
+  bool pastDeadline = false;
+  QObject::connect(&deadlineTimer, &QTimer::timeout, raw, [&pastDeadline, raw] {
+    pastDeadline = true;
+    raw->abort();
+  });
+  if (!deadline.isForever()) deadlineTimer.start(std::max<qint64>(1, deadline.remainingTime()));
+
+  // The body is capped as it arrives, and before it arrives when its length is declared.
+  bool tooLarge = false;
+  const qint64 maxBytes = opts.maxReplyBytes;
+  if (maxBytes > 0) {
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [&tooLarge, raw, maxBytes] {
+      bool ok = false;
+      const qint64 declared = raw->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+      if (ok && declared > maxBytes) {
+        tooLarge = true;
+        raw->abort();
+      }
+    });
+    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [&tooLarge, raw, maxBytes](qint64 received, qint64) {
+      if (received > maxBytes) {
+        tooLarge = true;
+        raw->abort();
+      }
+    });
+  }
+
   co_await raw;
   timer.stop();
+  deadlineTimer.stop();
 
   ApiResponse r;
-  if (timedOut) {
+  if (timedOut || pastDeadline) {
     r.timedOut = true;
-    r.error = QStringLiteral("timed out after %1 ms").arg(opts.timeoutMs);
+    r.error = pastDeadline ? QStringLiteral("request deadline of %1 ms passed").arg(opts.deadlineMs)
+                           : QStringLiteral("timed out after %1 ms").arg(opts.timeoutMs);
+    co_return r;
+  }
+  if (tooLarge) {
+    r.tooLarge = true;
+    r.error = QStringLiteral("reply larger than %1 bytes").arg(maxBytes);
     co_return r;
   }
   r.status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -174,10 +215,13 @@ QCoro::Task<ApiResponse> run(ApiClientOptions opts, ApiRequest req, QUrl url, QS
     co_return refusedResponse(QStringLiteral("token holds characters a header cannot carry"));
   if (req.acceptLanguage && !headerSafe(*req.acceptLanguage, true))
     co_return refusedResponse(QStringLiteral("language holds characters a header cannot carry"));
+  const QDeadlineTimer deadline =
+      opts.deadlineMs > 0 ? QDeadlineTimer(opts.deadlineMs) : QDeadlineTimer(QDeadlineTimer::Forever);
   for (int attempt = 1;; ++attempt) {
-    ApiResponse r = co_await attemptOnce(url, opts, req);
+    QCoro::Task<ApiResponse> task = attemptOnce(url, opts, req, deadline);
+    ApiResponse r = co_await task;
     r.attempts = attempt;
-    if (r.timedOut && attempt <= opts.retriesOnTimeout) continue;
+    if (r.timedOut && attempt <= opts.retriesOnTimeout && !deadline.hasExpired()) continue;
     co_return r;
   }
 }

@@ -59,7 +59,8 @@ struct ApiResponse {
   // address, header or token.
   QString error;
   bool delivered = false;    // a reply the status rule accepts
-  bool timedOut = false;     // the last attempt ended on the time-out
+  bool timedOut = false;     // the last attempt ended on the time-out or the deadline
+  bool tooLarge = false;     // the reply body went past the size cap
   bool refused = false;      // not sent: the address or a header value was refused
   int attempts = 0;          // requests sent, the time-out repetition included
 
@@ -85,6 +86,12 @@ struct ApiClientOptions {
   bool acceptJson = true;   // "accept: application/json"
   StatusRule statusRule = StatusRule::Success;
   int timeoutMs = 30000;    // connect, send and receive: inactivity of this long ends the attempt (0: none)
+  // The whole request, repetitions included, ends after this long however
+  // steadily the server trickles (0: no deadline).
+  int deadlineMs = 120000;
+  // A reply body larger than this is cut off and fails (archives download
+  // on their own path with a cap of their own).
+  qint64 maxReplyBytes = 8LL * 1024 * 1024;
   int retriesOnTimeout = 0; // repetitions after a time-out, with the same method, headers and body
 
   // The sign-in client: 200 to 299 and 422, one repetition after a time-out.

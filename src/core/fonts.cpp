@@ -2,26 +2,64 @@
 
 #include <QFontDatabase>
 #include <QHash>
+#include <QRegularExpression>
+#include <QSet>
 #include <QtDebug>
 
 namespace {
 struct Face {
   const char *logical;
   const char *file;
+  QChar::Script script;  // a script needing OpenType tables that this face draws
 };
+// The interface families, then the faces that draw the scripts they lack:
+// Cyrillic (Roboto, whose Latin the interface faces share) and Gurmukhi.
 constexpr Face kFaces[] = {
-    {"sans", ":/assets/fonts/Vazirmatn-Regular.ttf"},  {"sans", ":/assets/fonts/Vazirmatn-Bold.ttf"},
-    {"yekan", ":/assets/fonts/Vazirmatn-FD-Regular.ttf"}, {"yekan", ":/assets/fonts/Vazirmatn-FD-Bold.ttf"},
-    {"dana", ":/assets/fonts/Vazirmatn-RD-Regular.ttf"}, {"dana", ":/assets/fonts/Vazirmatn-RD-Bold.ttf"},
+    {"sans", ":/assets/fonts/Vazirmatn-Regular.ttf", QChar::Script_Arabic},
+    {"sans", ":/assets/fonts/Vazirmatn-Bold.ttf", QChar::Script_Arabic},
+    {"yekan", ":/assets/fonts/Vazirmatn-FD-Regular.ttf", QChar::Script_Arabic},
+    {"yekan", ":/assets/fonts/Vazirmatn-FD-Bold.ttf", QChar::Script_Arabic},
+    {"dana", ":/assets/fonts/Vazirmatn-RD-Regular.ttf", QChar::Script_Arabic},
+    {"dana", ":/assets/fonts/Vazirmatn-RD-Bold.ttf", QChar::Script_Arabic},
     // The reader's book faces (open fonts standing in for the families the readers offer).
-    {"zar", ":/assets/fonts/Amiri-Regular.ttf"}, {"zar", ":/assets/fonts/Amiri-Bold.ttf"},
-    {"nazanin", ":/assets/fonts/NotoNaskhArabic-Regular.ttf"}, {"nazanin", ":/assets/fonts/NotoNaskhArabic-Bold.ttf"},
-    {"badr", ":/assets/fonts/Scheherazade-Regular.ttf"}, {"badr", ":/assets/fonts/Scheherazade-Bold.ttf"},
-    {"mitra", ":/assets/fonts/Lateef-Regular.ttf"}, {"mitra", ":/assets/fonts/Lateef-Bold.ttf"},
+    {"zar", ":/assets/fonts/Amiri-Regular.ttf", QChar::Script_Arabic},
+    {"zar", ":/assets/fonts/Amiri-Bold.ttf", QChar::Script_Arabic},
+    {"nazanin", ":/assets/fonts/NotoNaskhArabic-Regular.ttf", QChar::Script_Arabic},
+    {"nazanin", ":/assets/fonts/NotoNaskhArabic-Bold.ttf", QChar::Script_Arabic},
+    {"badr", ":/assets/fonts/Scheherazade-Regular.ttf", QChar::Script_Arabic},
+    {"badr", ":/assets/fonts/Scheherazade-Bold.ttf", QChar::Script_Arabic},
+    {"mitra", ":/assets/fonts/Lateef-Regular.ttf", QChar::Script_Arabic},
+    {"mitra", ":/assets/fonts/Lateef-Bold.ttf", QChar::Script_Arabic},
+    {nullptr, ":/assets/fonts/Roboto-Regular.ttf", QChar::Script_Unknown},
+    {nullptr, ":/assets/fonts/Roboto-Bold.ttf", QChar::Script_Unknown},
+    {nullptr, ":/assets/fonts/Lohit-Gurmukhi.ttf", QChar::Script_Gurmukhi},
 };
 QHash<QString, QString> &families() {
   static QHash<QString, QString> map;
   return map;
+}
+QStringList &fallbackList() {
+  static QStringList list;
+  return list;
+}
+// Lower-cased names of every bundled family, and the scripts they draw.
+QSet<QString> &bundledNames() {
+  static QSet<QString> names;
+  return names;
+}
+QSet<int> &bundledScripts() {
+  static QSet<int> scripts;
+  return scripts;
+}
+
+// Qt looks for a face for each script in the order of a font's families and
+// notes every face it passes over for lacking that script's tables, also
+// when a later bundled face draws the text. Those notes say nothing wrong;
+// text that no face draws still shows (and is tested) as empty boxes.
+QtMessageHandler previousHandler = nullptr;
+void quietFallbackNotes(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+  if (type == QtWarningMsg && fonts::isFallbackNote(message)) return;
+  if (previousHandler) previousHandler(type, context, message);
 }
 }  // namespace
 
@@ -35,16 +73,42 @@ void registerAll() {
       qWarning() << "Fonts: cannot load" << f.file;
       continue;
     }
-    const QString logical = QString::fromLatin1(f.logical);
-    if (!families().contains(logical)) {
-      families().insert(logical, fams.first());
-      // Lets QFont("sans") and style sheets find the bundled face too.
-      QFont::insertSubstitution(logical, fams.first());
+    bundledNames().insert(fams.first().toLower());
+    if (f.script != QChar::Script_Unknown) bundledScripts().insert(int(f.script));
+    if (!f.logical) {
+      if (!fallbackList().contains(fams.first())) fallbackList() << fams.first();
+      continue;
     }
+    const QString logical = QString::fromLatin1(f.logical);
+    if (!families().contains(logical)) families().insert(logical, fams.first());
   }
+  // A character the interface face lacks is drawn by the first fallback that
+  // has it. Substitutes of a family are the fallbacks Qt tries first; the
+  // logical names resolve to the face and its fallbacks (QFont("sans") and
+  // style sheets).
+  for (auto it = families().cbegin(); it != families().cend(); ++it) {
+    QFont::insertSubstitutions(it.value(), fallbackList());
+    QFont::insertSubstitutions(it.key(), QStringList{it.value()} + fallbackList());
+  }
+  previousHandler = qInstallMessageHandler(quietFallbackNotes);
+}
+
+bool isFallbackNote(const QString &message) {
+  static const QRegularExpression note(QStringLiteral("^\\s*OpenType support missing for \"([^\"]*)\", script (\\d+)\\s*$"));
+  const QRegularExpressionMatch m = note.match(message);
+  return m.hasMatch() && bundledNames().contains(m.captured(1).toLower()) &&
+         bundledScripts().contains(m.captured(2).toInt());
 }
 
 QString family(const QString &logical) { return families().value(logical, logical); }
+
+QStringList fallbacks() { return fallbackList(); }
+
+QStringList files() {
+  QStringList out;
+  for (const auto &f : kFaces) out << QString::fromLatin1(f.file);
+  return out;
+}
 
 QFont font(const QString &logical, qreal pointSize, int weight) {
   QFont f(family(logical));

@@ -4,11 +4,20 @@
 // families of the bundled files.
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 namespace fonts {
 // Registers the bundled fonts once; safe to call again.
 void registerAll();
 // The registered family behind a logical name ("sans", "yekan", "dana", ...).
 QString family(const QString &logical);
+// The bundled families that draw the scripts the interface faces lack, in
+// the order they are tried.
+QStringList fallbacks();
+// Every bundled font file (resource paths).
+QStringList files();
+// True for Qt's note that it passed over a bundled face for a script that
+// another bundled face draws; registerAll() keeps these out of the log.
+bool isFallbackNote(const QString &message);
 QFont font(const QString &logical, qreal pointSize = -1, int weight = -1);
 }  // namespace fonts

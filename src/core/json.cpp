@@ -1,18 +1,47 @@
 #include "core/json.h"
 
+#include <algorithm>
+#include <charconv>
+#include <string>
+#include <string_view>
 #include <cmath>
 #include <limits>
 
 namespace json {
+QString numberText(double d) {
+  if (std::isnan(d)) return QStringLiteral("NaN");
+  if (std::isinf(d)) return d > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+  if (d == 0) return QStringLiteral("0");  // -0.0 too
+  // Shortest round-trip digits, then laid out by decimal exponent: plain
+  // digits from 1e-6 up to below 1e21, exponent form outside that range.
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(d), std::chars_format::scientific);
+  const std::string_view sci(buf, static_cast<size_t>(res.ptr - buf));  // "d.ddde+XX"
+  const size_t e = sci.find('e');
+  std::string digits(sci.substr(0, e));
+  digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
+  const int k = static_cast<int>(digits.size());
+  const int n = std::stoi(std::string(sci.substr(e + 1))) + 1;  // value = 0.digits x 10^n
+  std::string out = d < 0 ? "-" : "";
+  if (k <= n && n <= 21) {
+    out += digits + std::string(static_cast<size_t>(n - k), '0');
+  } else if (0 < n && n <= 21) {
+    out += digits.substr(0, static_cast<size_t>(n)) + '.' + digits.substr(static_cast<size_t>(n));
+  } else if (-6 < n && n <= 0) {
+    out += "0." + std::string(static_cast<size_t>(-n), '0') + digits;
+  } else {
+    out += digits.substr(0, 1);
+    if (k > 1) out += '.' + digits.substr(1);
+    out += n - 1 >= 0 ? "e+" : "e-";
+    out += std::to_string(std::abs(n - 1));
+  }
+  return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
+}
+
 QString text(const QJsonValue &v, const QString &fallback) {
   switch (v.type()) {
   case QJsonValue::String: return v.toString();
-  case QJsonValue::Double: {
-    const double d = v.toDouble();
-    if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.0e15)
-      return QString::number(static_cast<qint64>(d));
-    return QString::number(d, 'g', 17);
-  }
+  case QJsonValue::Double: return numberText(v.toDouble());
   case QJsonValue::Bool: return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
   default: return fallback;
   }

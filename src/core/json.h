@@ -13,6 +13,10 @@ namespace json {
 // other numbers in shortest form, booleans as "true"/"false"; else fallback.
 QString text(const QJsonValue &v, const QString &fallback = {});
 QString text(const QJsonObject &o, const QString &key, const QString &fallback = {});
+// The shortest text that reads back as the same double, written as a script
+// engine writes numbers: 4.1 as "4.1", 3.0 as "3", -0.0 as "0", 1e21 as
+// "1e+21", 1e-7 as "1e-7".
+QString numberText(double d);
 // Number of a value: numbers, and strings that parse as numbers.
 double number(const QJsonValue &v, double fallback = 0);
 double number(const QJsonObject &o, const QString &key, double fallback = 0);

@@ -1,6 +1,6 @@
 #include "core/localization.h"
 
-#include "utils/shared_preferences_manager.h"
+#include "core/preference_store.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -11,6 +11,11 @@
 namespace {
 const QString kLocaleKey = QStringLiteral("locale");
 const QString kTranslationsDir = QStringLiteral(":/assets/translations/");
+
+QString &translationsDir() {
+  static QString dir = kTranslationsDir;
+  return dir;
+}
 
 QString canonicalCountry(const QString &code) {
   static const QHash<QString, QString> map{
@@ -74,7 +79,7 @@ AppLocale Localization::resolve(const AppLocale *proposed) {
 
 QHash<QString, QString> Localization::loadFile(const AppLocale &loc, QString *error) {
   QHash<QString, QString> out;
-  QFile f(kTranslationsDir + loc.fileName());
+  QFile f(translationsDir() + loc.fileName());
   if (!f.open(QIODevice::ReadOnly)) {
     if (error) *error = QStringLiteral("Cannot read translations %1").arg(loc.fileName());
     return out;
@@ -90,6 +95,10 @@ QHash<QString, QString> Localization::loadFile(const AppLocale &loc, QString *er
     if (it.value().isString()) out.insert(it.key(), it.value().toString());
   if (error) error->clear();
   return out;
+}
+
+void Localization::setTranslationsDir(const QString &dir) {
+  translationsDir() = dir.isEmpty() ? kTranslationsDir : dir + QLatin1Char('/');
 }
 
 bool Localization::load(const AppLocale &loc) {
@@ -112,14 +121,15 @@ bool Localization::load(const AppLocale &loc) {
 }
 
 bool Localization::init() {
-  const auto saved = SharedPreferencesManager::instance().getString(kLocaleKey);
+  const PreferenceStore *prefs = PreferenceStore::installed();
+  const auto saved = prefs ? prefs->getString(kLocaleKey) : std::nullopt;
   return load(chooseStartLocale(saved.value_or(QString())));
 }
 
 bool Localization::setLocale(const AppLocale &loc) {
   const AppLocale target = chooseStartLocale(loc.name());
   if (!load(target)) return false;
-  SharedPreferencesManager::instance().setString(kLocaleKey, locale_.name());
+  if (PreferenceStore *prefs = PreferenceStore::installed()) prefs->setString(kLocaleKey, locale_.name());
   Q_EMIT localeChanged();
   return true;
 }

@@ -42,6 +42,9 @@ public:
   [[nodiscard]] QString text(const QString &key) const;
   // Translations of one locale file (for tests and the key check).
   static QHash<QString, QString> loadFile(const AppLocale &loc, QString *error = nullptr);
+  // Where the translation files are read from: the bundled ones unless a
+  // test names another folder (empty: the bundled ones again).
+  static void setTranslationsDir(const QString &dir);
 
 Q_SIGNALS:
   void localeChanged();

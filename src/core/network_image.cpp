@@ -10,8 +10,11 @@
 #include <QNetworkRequest>
 #include <QPixmap>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
 #include <coroutine>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -43,6 +46,102 @@ ImageResult failure(const QString &why, bool refused = false) {
   r.error = why;
   r.refused = refused;
   return r;
+}
+
+// Raster formats only, named by their first bytes: nothing else (SVG above
+// all, which can load local files) reaches an image reader.
+QByteArray rasterFormat(const QByteArray &b) {
+  if (b.startsWith("\x89PNG\r\n\x1a\n")) return "png";
+  if (b.startsWith("\xFF\xD8\xFF")) return "jpeg";
+  if (b.startsWith("GIF87a") || b.startsWith("GIF89a")) return "gif";
+  if (b.size() >= 12 && b.startsWith("RIFF") && b.mid(8, 4) == "WEBP") return "webp";
+  return {};
+}
+
+// The decoded bytes of every image being decoded at once stay within one
+// budget; a decode that does not fit waits for others to finish. One image
+// alone always fits (the pixel cap keeps it below the budget).
+class DecodeBudget {
+public:
+  static DecodeBudget &shared() {
+    static DecodeBudget budget;
+    return budget;
+  }
+  struct Awaiter {
+    DecodeBudget *budget;
+    qint64 bytes;
+    bool await_ready() const noexcept { return budget->tryTake(bytes); }
+    void await_suspend(std::coroutine_handle<> h) { budget->waiters_.push_back({bytes, h}); }
+    void await_resume() const noexcept {}
+  };
+  Awaiter take(qint64 bytes) { return Awaiter{this, bytes}; }
+  void give(qint64 bytes) {
+    used_ -= bytes;
+    // Waiters in their order; each resumes from the event loop holding its share.
+    while (!waiters_.empty() && tryTake(waiters_.front().bytes)) {
+      const std::coroutine_handle<> h = waiters_.front().handle;
+      waiters_.pop_front();
+      QTimer::singleShot(0, QCoreApplication::instance(), [h] { h.resume(); });
+    }
+  }
+
+private:
+  bool tryTake(qint64 bytes) {
+    if (used_ > 0 && used_ + bytes > NetworkImage::decodeBudgetBytes) return false;
+    used_ += bytes;
+    return true;
+  }
+  struct Waiter {
+    qint64 bytes;
+    std::coroutine_handle<> handle;
+  };
+  qint64 used_ = 0;
+  std::deque<Waiter> waiters_;
+};
+
+struct Decoded {
+  QImage image;
+  QString error;
+};
+
+// Checks the format and the size from the header, then decodes on a worker
+// thread within the shared budget.
+QCoro::Task<ImageResult> decodeImage(QByteArray bytes, NetworkImageOptions opts) {
+  const QByteArray format = rasterFormat(bytes);
+  if (format.isEmpty()) co_return failure(QStringLiteral("not an image in a raster format (PNG, JPEG, WebP, GIF)"));
+  QSize size;
+  {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
+    size = reader.size();
+  }
+  if (!size.isValid() || size.isEmpty()) co_return failure(QStringLiteral("not an image"));
+  if (size.width() > opts.maxSide || size.height() > opts.maxSide ||
+      static_cast<qint64>(size.width()) * size.height() > opts.maxPixels)
+    co_return failure(QStringLiteral("image of %1 x %2 pixels is too large").arg(size.width()).arg(size.height()));
+
+  const qint64 cost = static_cast<qint64>(size.width()) * size.height() * 4;
+  DecodeBudget &budget = DecodeBudget::shared();
+  DecodeBudget::Awaiter share = budget.take(cost);
+  co_await share;
+  QFuture<Decoded> job = QtConcurrent::run([bytes, format]() mutable {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
+    Decoded d;
+    d.image = reader.read();
+    if (d.image.isNull()) d.error = reader.errorString();
+    return d;
+  });
+  const Decoded d = co_await job;
+  budget.give(cost);
+  ImageResult r;
+  r.image = d.image;
+  if (r.image.isNull()) r.error = QStringLiteral("image could not be decoded: ") + d.error;
+  co_return r;
 }
 
 // The encoded bytes of one download, or why there are none.
@@ -118,24 +217,10 @@ QCoro::Task<Fetched> fetchBytes(QUrl url, NetworkImageOptions opts) {
 
   Fetched f;
   f.bytes = raw->readAll();
+  reply.reset();
   if (f.bytes.size() > opts.maxBytes) co_return failed(QStringLiteral("image larger than %1 bytes").arg(opts.maxBytes));
   f.ok = true;
   co_return f;
-}
-
-ImageResult decodeImage(QByteArray bytes, const NetworkImageOptions &opts) {
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
-  reader.setDecideFormatFromContent(true);
-  const QSize size = reader.size();
-  if (!size.isValid()) return failure(QStringLiteral("not an image"));
-  if (static_cast<qint64>(size.width()) * size.height() > opts.maxPixels)
-    return failure(QStringLiteral("image of %1 x %2 pixels is too large").arg(size.width()).arg(size.height()));
-  ImageResult r;
-  r.image = reader.read();
-  if (r.image.isNull()) r.error = QStringLiteral("image could not be decoded: ") + reader.errorString();
-  return r;
 }
 }  // namespace
 
@@ -175,14 +260,6 @@ bool NetworkImage::isCached(const QString &address) const {
   return cache_.contains(cacheKey(QUrl(address.trimmed())));
 }
 
-ImageResult NetworkImage::keep(const QString &key, const QByteArray &bytes) {
-  ImageResult r = decodeImage(bytes, options_);
-  if (!r.ok()) return r;
-  const qint64 cost = r.image.sizeInBytes();
-  if (cost <= cache_.maxCost()) cache_.insert(key, new QImage(r.image), cost);
-  return r;
-}
-
 QCoro::Task<ImageResult> NetworkImage::load(QString address) {
   QPointer<NetworkImage> self(this);
   const QUrl url(address.trimmed(), QUrl::StrictMode);
@@ -194,9 +271,6 @@ QCoro::Task<ImageResult> NetworkImage::load(QString address) {
     r.image = *hit;
     co_return r;
   }
-  // Decoded images are large; the encoded bytes stay longer, so a view that
-  // shows an image again decodes it without asking the network.
-  if (const QByteArray *bytes = encoded_.object(key)) co_return keep(key, *bytes);
   // A named awaiter holding a plain pointer: GCC 12 mishandles temporaries
   // with destructors inside co_await expressions. `running` keeps it alive.
   const QSharedPointer<NetworkImagePending> running = pending_.value(key);
@@ -208,17 +282,30 @@ QCoro::Task<ImageResult> NetworkImage::load(QString address) {
 
   const auto pending = QSharedPointer<NetworkImagePending>::create();
   pending_.insert(key, pending);
-  const Fetched fetched = co_await fetchBytes(url, options_);
-  ImageResult result = fetched.failure;
+  // Decoded images are large and leave their cache first; the bytes of an
+  // image stay longer, so a view that shows it again decodes it without
+  // asking the network.
+  QByteArray bytes;
+  if (const QByteArray *kept = encoded_.object(key)) bytes = *kept;
+  ImageResult result;
+  if (bytes.isEmpty()) {
+    QCoro::Task<Fetched> fetching = fetchBytes(url, options_);
+    const Fetched fetched = co_await fetching;
+    if (fetched.ok) bytes = fetched.bytes;
+    else result = fetched.failure;
+  }
+  if (!bytes.isEmpty()) {
+    QCoro::Task<ImageResult> decoding = decodeImage(bytes, options_);
+    result = co_await decoding;
+  }
   if (self) {
     pending_.remove(key);
-    if (fetched.ok) {
-      result = keep(key, fetched.bytes);
-      const qint64 cost = fetched.bytes.size();
-      if (result.ok() && cost <= encoded_.maxCost()) encoded_.insert(key, new QByteArray(fetched.bytes), cost);
+    if (result.ok()) {
+      const qint64 cost = result.image.sizeInBytes();
+      if (cost <= cache_.maxCost()) cache_.insert(key, new QImage(result.image), cost);
+      if (bytes.size() <= encoded_.maxCost() && !encoded_.contains(key))
+        encoded_.insert(key, new QByteArray(bytes), qMax<qint64>(1, bytes.size()));
     }
-  } else if (fetched.ok) {
-    result = decodeImage(fetched.bytes, options_);
   }
   pending->result = result;
   // The others resume from the event loop, after this caller has its image.

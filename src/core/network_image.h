@@ -22,9 +22,12 @@ struct ImageResult {
   [[nodiscard]] bool ok() const { return error.isEmpty() && !image.isNull(); }
 };
 
+// Only raster formats are taken (PNG, JPEG, WebP, GIF); decoding runs off the
+// user-interface thread.
 struct NetworkImageOptions {
   qint64 maxBytes = 10 * 1024 * 1024;     // encoded size of one image
-  qint64 maxPixels = 6000LL * 6000LL;     // decoded width x height
+  qint64 maxPixels = 2400LL * 2400LL;     // decoded width x height: covers, banners, avatars
+  int maxSide = 4096;                     // decoded width or height
   int timeoutMs = 30000;                  // a whole download
   qint64 cacheBytes = 64 * 1024 * 1024;   // decoded images kept in memory
   qint64 encodedCacheBytes = 48 * 1024 * 1024;  // downloaded bytes kept to decode again
@@ -40,6 +43,8 @@ public:
 
   // The loader of the user-interface thread.
   static NetworkImage &shared();
+  // Decoded bytes of all images being decoded at once, by every loader.
+  static constexpr qint64 decodeBudgetBytes = 128LL * 1024 * 1024;
 
   // http or https with a host and no user credentials; *why says why not.
   static bool isAllowed(const QUrl &url, QString *why = nullptr);

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QPointer>
 #include <QWidget>
+#include <algorithm>
 #include <exception>
 
 namespace routing {
@@ -74,6 +75,7 @@ std::optional<PathMatch> matchSegments(const QList<QStringList> &compiled, const
 
   PathMatch m;
   m.index = best->index;
+  m.literals = static_cast<int>(std::count(best->literal.begin(), best->literal.end(), true));
   const QStringList &pattern = compiled[best->index];
   for (int k = 0; k < pattern.size(); ++k) {
     if (!pattern[k].startsWith(QLatin1Char(':'))) continue;
@@ -113,12 +115,14 @@ std::optional<PathMatch> matchPath(const QStringList &patterns, const QString &p
   for (const QString &p : patterns) compiled << pathSegments(p);
 
   QStringList segments = pathSegments(path);
+  std::optional<PathMatch> whole = matchSegments(compiled, segments);
   if (!segments.isEmpty() && segments.last().isEmpty()) {
     QStringList trimmed = segments;
     trimmed.removeLast();
-    if (auto m = matchSegments(compiled, trimmed)) return m;
+    std::optional<PathMatch> shorter = matchSegments(compiled, trimmed);
+    if (shorter && (!whole || whole->literals <= shorter->literals)) return shorter;
   }
-  return matchSegments(compiled, segments);
+  return whole;
 }
 }  // namespace routing
 

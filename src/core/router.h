@@ -57,6 +57,7 @@ struct PathMatch {
   int index = -1;                 // position of the pattern in the list given
   QMap<QString, QString> params;  // decoded once; empty ones are left out
   bool complete = true;           // every parameter of the pattern has a value
+  int literals = 0;               // segments matched by literal text
 };
 
 // Segments of a path without its query and fragment, still percent-encoded.
@@ -65,8 +66,10 @@ QStringList pathSegments(const QString &path);
 // Parent and child patterns joined, doubled "/" reduced, no trailing "/".
 QString joinPaths(const QString &parent, const QString &child);
 // The best pattern for a path: a literal segment beats a parameter where both
-// match, then declaration order. A trailing "/" is ignored first; failing
-// that, the empty last segment fills a parameter, which is then missing.
+// match, then declaration order. A trailing "/" is ignored, unless the empty
+// last segment leaves a pattern with more literal segments matched: then it
+// fills that pattern's parameter, which is missing ("/document/all/" is the
+// list route without its parameter, not the document "all").
 std::optional<PathMatch> matchPath(const QStringList &patterns, const QString &path);
 }  // namespace routing
 

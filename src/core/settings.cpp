@@ -2,8 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+#include <QtDebug>
 #include <QtGlobal>
+#include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -14,6 +18,19 @@ QString env(const char *name, const char *fallback) {
 QString trimSlash(QString s) {
   while (s.endsWith(QLatin1Char('/'))) s.chop(1);
   return s;
+}
+
+// A folder of this user's only (0700): made so when it is new, and narrowed
+// to it when `narrowExisting` and it is already there. True when it is a
+// real folder (not a symbolic link) owned by this user.
+bool privateFolder(const QString &dir, bool narrowExisting) {
+  const QByteArray path = QFile::encodeName(dir);
+  QDir().mkpath(QFileInfo(dir).absolutePath());
+  const bool made = ::mkdir(path.constData(), S_IRWXU) == 0;
+  struct stat st {};
+  if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
+  if ((made || narrowExisting) && (st.st_mode & 07777) != S_IRWXU) ::chmod(path.constData(), S_IRWXU);
+  return true;
 }
 }  // namespace
 
@@ -33,16 +50,28 @@ QString passwordClientSecret() { return qEnvironmentVariable("LORVENDA_CLIENT_SE
 
 QString dataDir() {
   QString dir = qEnvironmentVariable("LORVENDA_DATA_DIR");
-  if (dir.isEmpty()) dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-  if (dir.isEmpty()) dir = QDir::homePath() + QStringLiteral("/.local/share/lorvenda");
-  QDir().mkpath(dir);
+  const bool chosen = !dir.isEmpty();
+  // The folder keeps its name whatever the application is called.
+  if (!chosen) {
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    dir = (base.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : base) + QStringLiteral("/lorvenda");
+  }
+  // Our own folder is narrowed to this user; one named in the environment
+  // only when we make it.
+  if (!privateFolder(dir, !chosen)) QDir().mkpath(dir);
   return dir;
 }
 
 QString tempDir() {
   const QString dir = QDir::tempPath() + QStringLiteral("/lorvenda-") + QString::number(::getuid());
-  QDir().mkpath(dir);
-  QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  return dir;
+  if (privateFolder(dir, true)) return dir;
+  // The shared name is taken by someone else (or is a link): a folder of
+  // our own, with a name nobody could have guessed, for this run.
+  static const QString own = [] {
+    QByteArray tmpl = QFile::encodeName(QDir::tempPath() + QStringLiteral("/lorvenda-XXXXXX"));
+    return ::mkdtemp(tmpl.data()) ? QFile::decodeName(tmpl) : QString();
+  }();
+  if (own.isEmpty()) qWarning() << "Settings: no private temporary folder can be made";
+  return own;
 }
 }  // namespace settings

@@ -1,5 +1,7 @@
 #include "core/sqlite.h"
 
+#include "core/json.h"
+
 #include <sqlite3.h>
 #include <limits>
 #include <utility>
@@ -214,7 +216,7 @@ std::optional<QString> Statement::textForm(int i) const {
   switch (columnType(i)) {
   case Type::Null: return std::nullopt;
   case Type::Integer: return QString::number(sqlite3_column_int64(stmt_, i));
-  case Type::Float: return QString::number(sqlite3_column_double(stmt_, i), 'g', 17);
+  case Type::Float: return json::numberText(sqlite3_column_double(stmt_, i));
   case Type::Text: return text(i);
   case Type::Blob: break;
   }

@@ -3,15 +3,18 @@
 // support are in book_database_marks.cpp.
 #include "services/book_database.h"
 
+#include "core/json.h"
 #include "core/settings.h"
 #include "data/models/document_model.h"
 #include "services/book_database_p.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <functional>
 #include <cmath>
+#include <sys/stat.h>
 
 std::unique_ptr<BookDatabase> BookDatabase::instance_;
 
@@ -88,12 +91,8 @@ std::optional<qint64> bookKeyNumber(const QString &key) {
   return ok ? std::optional<qint64>(v) : std::nullopt;
 }
 
-// Numbers go into the text columns as their shortest text (0 as "0").
-QString numberText(double v) {
-  if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 9.0e15)
-    return QString::number(static_cast<qint64>(v));
-  return QString::number(v, 'g', 17);
-}
+// Numbers go into the text columns as their shortest text (0 as "0", 2.3 as "2.3").
+QString numberText(double v) { return json::numberText(v); }
 }  // namespace
 
 // ------------------------------------------------------------ instance, open
@@ -142,15 +141,22 @@ QCoro::Task<DbResult<void>> BookDatabase::initDatabase_() {
     const QString dir = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(dir)) throw sqlite::Error(QStringLiteral("cannot create the folder %1").arg(dir));
     auto db = std::make_unique<sqlite::Database>(sqlite::Database::open(path));
+    // Private like the preference file; the engine gives the -wal and -shm
+    // files the database's own mode, so this comes before any write.
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+      ::chmod(QFile::encodeName(path + QString::fromLatin1(suffix)).constData(), S_IRUSR | S_IWUSR);
+    // Write-ahead logging first, and the schema with its indexes in one
+    // transaction: every commit waits for the disk, and a new store is made
+    // before the first screen shows.
+    (void)db->query(QStringLiteral("PRAGMA journal_mode=WAL"));
+    sqlite::Transaction t(*db);
     if (userVersion(*db) == 0) {
-      sqlite::Transaction t(*db);
       onCreate(*db);
       db->execute(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
-      t.commit();
     }
     // One schema version: the upgrade step has nothing to do.
     for (const char *sql : kSpeedIndexes) db->execute(QString::fromLatin1(sql));
-    (void)db->query(QStringLiteral("PRAGMA journal_mode=WAL"));
+    t.commit();
     c = std::move(db);
     open->store(true);
     qInfo().noquote() << "Database successfully initialized at path: " + path;

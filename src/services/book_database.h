@@ -5,8 +5,8 @@
 // exactly one job when it is made and the jobs run one at a time in call
 // order, so a write started without awaiting is seen by any later call.
 #include "data/models/document_model.h"
-#include "screens/book_viewers/highlight_item.h"
-#include "screens/book_viewers/tree_model.h"
+#include "data/models/highlight_item.h"
+#include "data/models/tree_model.h"
 #include "services/db_result.h"
 
 #include <QCoro/QCoroTask>

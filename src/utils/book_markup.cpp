@@ -13,9 +13,14 @@ const QString kHeadingClose = QStringLiteral("</font></b><br>");
 
 // Characters that can continue a tag name: a table form followed by one of
 // them is the start of another tag ("<tablet", "<table_view") and stays.
-bool continuesTagName(QChar c) {
-  return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char(':') ||
-         c == QLatin1Char('.');
+// Decided by the whole code point at `at`, so a letter outside the Basic
+// Multilingual Plane (two UTF-16 units) counts as the letter it is.
+bool continuesTagName(const QString &text, qsizetype at) {
+  const QChar c = text.at(at);
+  char32_t code = c.unicode();
+  if (c.isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate())
+    code = QChar::surrogateToUcs4(c, text.at(at + 1));
+  return QChar::isLetterOrNumber(code) || code == U'_' || code == U'-' || code == U':' || code == U'.';
 }
 
 void collapse(QString &text, const QString &pair) {
@@ -79,7 +84,7 @@ QString Utils::pageConvertTable(const QString &text) {
     for (const QString &form : forms) {
       if (QStringView(text).mid(lt).startsWith(form)) {
         const qsizetype after = lt + form.size();
-        if (after < n && continuesTagName(text.at(after))) continue;
+        if (after < n && continuesTagName(text, after)) continue;
         matched = form.size();
         break;
       }

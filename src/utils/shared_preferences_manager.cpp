@@ -6,10 +6,18 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QtDebug>
 #include <QCoro/QCoroTimer>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QString kTokenKey = QStringLiteral("token");
@@ -22,6 +30,7 @@ SharedPreferencesManager &SharedPreferencesManager::instance() {
     m->saveTimer_.setSingleShot(true);
     m->saveTimer_.setInterval(0);
     QObject::connect(&m->saveTimer_, &QTimer::timeout, m, [m] { m->writeFile(); });
+    PreferenceStore::install(m);
     return m;
   }();
   return *mgr;
@@ -29,34 +38,18 @@ SharedPreferencesManager &SharedPreferencesManager::instance() {
 
 QCoro::Task<void> SharedPreferencesManager::init(const QString &dir) {
   if (ready_) co_return;
-  const QString folder = dir.isEmpty() ? settings::dataDir() : dir;
-  QDir().mkpath(folder);
-  path_ = folder + QLatin1Char('/') + kFileName;
+  folder_ = dir.isEmpty() ? settings::dataDir() : dir;
+  QDir().mkpath(folder_);
+  path_ = folder_ + QLatin1Char('/') + kFileName;
   values_ = {};
-  QFile f(path_);
-  if (f.exists()) {
-    if (!f.open(QIODevice::ReadOnly)) {
-      lastError_ = QStringLiteral("cannot read %1: %2").arg(path_, f.errorString());
-      qWarning() << "Preferences:" << lastError_;
-    } else {
-      QJsonParseError err{};
-      const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
-      f.close();
-      if (err.error != QJsonParseError::NoError || !doc.isObject()) {
-        // Keep the damaged file for inspection; start empty.
-        const QString stem = path_ + QStringLiteral(".damaged-") +
-                             QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
-        QString aside = stem;
-        for (int n = 1; QFile::exists(aside); ++n) aside = stem + QLatin1Char('-') + QString::number(n);
-        QFile::rename(path_, aside);
-        qWarning() << "Preferences: damaged file moved to" << aside;
-      } else {
-        values_ = doc.object();
-      }
-    }
-  }
+  lastError_.clear();
+  loaded_ = readFile();
   ready_ = true;
-  const auto tok = co_await TokenStore::read();
+  // A store that could not be read takes nothing in and schedules no save:
+  // the file stays as it was for the start-up error to point at.
+  if (!loaded_) co_return;
+  QCoro::Task<TokenStore::ReadResult> read = TokenStore::read(folder_);
+  const TokenStore::ReadResult tok = co_await read;
   keyring_ = tok.result != TokenStore::Result::Unavailable;
   if (tok.result == TokenStore::Result::Ok && !values_.contains(kTokenKey)) values_.insert(kTokenKey, tok.token);
   if (keyring_ && values_.contains(kTokenKey)) {
@@ -64,6 +57,61 @@ QCoro::Task<void> SharedPreferencesManager::init(const QString &dir) {
     tokenDirty_ = true;
     changed(kTokenKey);
   }
+}
+
+bool SharedPreferencesManager::readFile() {
+  const QByteArray native = QFile::encodeName(path_);
+  // No symbolic link is followed, and a FIFO or device cannot hold the
+  // start: opening does not wait, and only a regular file is read.
+  const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ENOENT) return true;  // a fresh store
+    lastError_ = err == ELOOP ? QStringLiteral("%1 is a symbolic link").arg(path_)
+                              : QStringLiteral("cannot read %1: %2").arg(path_, QString::fromLocal8Bit(std::strerror(err)));
+    qWarning().noquote() << "Preferences:" << lastError_;
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    lastError_ = QStringLiteral("%1 is not a regular file").arg(path_);
+    qWarning().noquote() << "Preferences:" << lastError_;
+    return false;
+  }
+  QFile f;
+  if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    lastError_ = QStringLiteral("cannot read %1: %2").arg(path_, f.errorString());
+    qWarning().noquote() << "Preferences:" << lastError_;
+    return false;
+  }
+  const QByteArray bytes = f.readAll();
+  if (f.error() != QFileDevice::NoError) {
+    lastError_ = QStringLiteral("cannot read %1: %2").arg(path_, f.errorString());
+    qWarning().noquote() << "Preferences:" << lastError_;
+    return false;
+  }
+  f.close();
+  QJsonParseError err{};
+  const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
+  if (err.error == QJsonParseError::NoError && doc.isObject()) {
+    values_ = doc.object();
+    return true;
+  }
+  // Keep the damaged file for inspection; start empty.
+  const QString stem = path_ + QStringLiteral(".damaged-") +
+                       QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
+  QString aside = stem;
+  for (int n = 1; QFileInfo::exists(aside); ++n) aside = stem + QLatin1Char('-') + QString::number(n);
+  if (::rename(native.constData(), QFile::encodeName(aside).constData()) != 0) {
+    lastError_ = QStringLiteral("cannot move the damaged %1 aside: %2")
+                     .arg(path_, QString::fromLocal8Bit(std::strerror(errno)));
+    qWarning().noquote() << "Preferences:" << lastError_;
+    return false;
+  }
+  qWarning() << "Preferences: damaged file moved to" << aside;
+  return true;
 }
 
 std::optional<QString> SharedPreferencesManager::getString(const QString &key) const {
@@ -81,7 +129,11 @@ QCoro::Task<void> SharedPreferencesManager::saveString(const QString &key, const
 std::optional<qint64> SharedPreferencesManager::getInt(const QString &key) const {
   const QJsonValue v = values_.value(key);
   if (!ready_ || !v.isDouble()) return std::nullopt;
-  return static_cast<qint64>(v.toDouble());
+  const double d = v.toDouble();
+  // Converting a double outside [-2^63, 2^63) to an integer is undefined.
+  constexpr double kLimit = 9223372036854775808.0;  // 2^63
+  if (!std::isfinite(d) || d < -kLimit || d >= kLimit) return std::nullopt;
+  return static_cast<qint64>(d);
 }
 std::optional<double> SharedPreferencesManager::getDouble(const QString &key) const {
   const QJsonValue v = values_.value(key);
@@ -127,7 +179,7 @@ void SharedPreferencesManager::changed(const QString &key) {
     tokenDirty_ = true;
     syncToken();  // runs on its own; flush() waits for it
   }
-  if (!path_.isEmpty()) saveTimer_.start();
+  if (!path_.isEmpty() && loaded_) saveTimer_.start();
 }
 
 QCoro::Task<void> SharedPreferencesManager::syncToken() {
@@ -136,7 +188,9 @@ QCoro::Task<void> SharedPreferencesManager::syncToken() {
   while (tokenDirty_) {
     tokenDirty_ = false;
     const QJsonValue v = values_.value(kTokenKey);
-    const auto r = v.isString() ? co_await TokenStore::write(v.toString()) : co_await TokenStore::remove();
+    QCoro::Task<TokenStore::Result> task =
+        v.isString() ? TokenStore::write(folder_, v.toString()) : TokenStore::remove(folder_);
+    const TokenStore::Result r = co_await task;
     if (r == TokenStore::Result::Unavailable) {
       // The keyring went away: the file keeps the token from now on.
       qWarning() << "Preferences: keyring unavailable, keeping the token in the private file";
@@ -149,23 +203,44 @@ QCoro::Task<void> SharedPreferencesManager::syncToken() {
 }
 
 bool SharedPreferencesManager::writeFile() {
-  if (path_.isEmpty()) return false;
+  if (path_.isEmpty() || !loaded_) return false;
   QJsonObject out = values_;
   if (keyring_) out.remove(kTokenKey);
-  QSaveFile f(path_);
-  if (!f.open(QIODevice::WriteOnly)) {
-    lastError_ = f.errorString();
-    qWarning() << "Preferences: cannot write" << path_ << lastError_;
+  const QByteArray bytes = QJsonDocument(out).toJson(QJsonDocument::Compact);
+  // A new private file beside the old one, renamed over it: the name then
+  // holds a regular file, whatever was there (a symbolic link is replaced,
+  // never written through).
+  QByteArray temp = QFile::encodeName(folder_ + QStringLiteral("/.preferences.json-XXXXXX"));
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  auto fail = [this](const QString &what) {
+    lastError_ = QStringLiteral("cannot save %1: %2").arg(path_, what);
+    qWarning().noquote() << "Preferences:" << lastError_;
     return false;
+  };
+  if (fd < 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));
+  ::fchmod(fd, S_IRUSR | S_IWUSR);
+  qsizetype done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int err = errno;
+      ::close(fd);
+      ::unlink(temp.constData());
+      return fail(QString::fromLocal8Bit(std::strerror(err)));
+    }
+    done += n;
   }
-  f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  f.write(QJsonDocument(out).toJson(QJsonDocument::Compact));
-  if (!f.commit()) {
-    lastError_ = f.errorString();
-    qWarning() << "Preferences: cannot save" << path_ << lastError_;
-    return false;
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    const int err = errno;
+    ::unlink(temp.constData());
+    return fail(QString::fromLocal8Bit(std::strerror(err)));
   }
-  QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  if (::rename(temp.constData(), QFile::encodeName(path_).constData()) != 0) {
+    const int err = errno;
+    ::unlink(temp.constData());
+    return fail(QString::fromLocal8Bit(std::strerror(err)));
+  }
   return true;
 }
 
@@ -190,8 +265,11 @@ QCoro::Task<void> SharedPreferencesManager::flush() {
 void SharedPreferencesManager::resetForTests() {
   saveTimer_.stop();
   values_ = {};
+  folder_.clear();
   path_.clear();
+  lastError_.clear();
   ready_ = false;
+  loaded_ = false;
   keyring_ = false;
   tokenDirty_ = false;
 }

@@ -2,6 +2,7 @@
 // each request and the states they give, what is sent, what is stored, and
 // a sign-out that leaves nothing of the account behind.
 #include "auth_fixture.h"
+#include "common/fake_keyring.h"
 #include "common/test_registry.h"
 #include "core/json.h"
 #include "core/localization.h"
@@ -310,14 +311,15 @@ private Q_SLOTS:
   // Sign-out: every preference, the keyring entry, the file's token and
   // every table of the book database are gone; the stack holds "/login".
   void signOutLeavesNothing() {
-    TokenStore::MemoryKeyring keyring;
-    TokenStore::useMemoryKeyring(&keyring);
+    auto keyring = std::make_shared<FakeKeyring>();
+    TokenStore::setBackend(keyring);
     env_->reset();  // the store now finds a keyring
+    const QString entry = TokenStore::entryKey(env_->dataDir());
     AuthCubit cubit;
     QCoro::waitFor(cubit.loginByPassword(QStringLiteral("demo"), QStringLiteral("demo1234")));
     QTRY_VERIFY(AuthService::isLoggedInNow());
     QCoro::waitFor(prefs().flush());
-    QCOMPARE(keyring.token, std::optional<QString>(LocalStore::demoToken()));
+    QCOMPARE(keyring->entries.value(entry), LocalStore::demoToken());
     for (const char *key : {"locale", "lang", "lang_id", "dir", "favorites", "101-fontFamily"})
       prefs().setString(QLatin1String(key), QStringLiteral("x"));
     prefs().setBool(QStringLiteral("isUpdateDialogShown"), true);
@@ -337,7 +339,7 @@ private Q_SLOTS:
     for (const char *key : {"token", "user", "cart", "favorites", "locale", "lang", "lang_id", "dir", "101-fontFamily",
                             "isUpdateDialogShown"})
       QVERIFY2(!prefs().contains(QLatin1String(key)), key);
-    QVERIFY(!keyring.token.has_value());
+    QVERIFY(!keyring->entries.contains(entry));
     QFile file(prefs().filePath());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll().trimmed(), QByteArray("{}"));
@@ -346,7 +348,7 @@ private Q_SLOTS:
     // Sign-out reports nothing through states.
     QTest::qWait(50);
     QCOMPARE(seen.seen, QStringList{QStringLiteral("LoggedOutState")});
-    TokenStore::useMemoryKeyring(nullptr);
+    TokenStore::setBackend(nullptr);
   }
 
   // A favourites fetch started before the sign-out answers after it: the

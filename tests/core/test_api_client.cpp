@@ -2,9 +2,13 @@
 #include "core/api_client.h"
 #include "local_store.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 
@@ -384,6 +388,74 @@ private Q_SLOTS:
     if (delivered) QCOMPARE(r.data().toObject().value("confirm_code").toString(), QStringLiteral("4821"));
     else QVERIFY(r.error.contains("timed out"));
     store_->releaseHeld();
+  }
+
+  // A server that sends its reply a byte at a time keeps the inactivity
+  // timer from firing; the whole-request deadline still ends the request.
+  void tricklingServerHitsTheDeadline() {
+    QTcpServer trickler;
+    QVERIFY(trickler.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> clients;
+    QTimer drip;
+    connect(&trickler, &QTcpServer::newConnection, &trickler, [&] {
+      while (QTcpSocket *c = trickler.nextPendingConnection()) {
+        clients << c;
+        c->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100000\r\n\r\n");
+      }
+    });
+    connect(&drip, &QTimer::timeout, &trickler, [&] {
+      for (QTcpSocket *c : clients)
+        if (c->state() == QAbstractSocket::ConnectedState) c->write(" ");
+    });
+    drip.start(50);
+    ApiClientOptions o;
+    o.baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(trickler.serverPort());
+    o.timeoutMs = 400;   // never reached: a byte comes every 50 ms
+    o.deadlineMs = 1200;
+    QElapsedTimer clock;
+    clock.start();
+    const ApiResponse r = QCoro::waitFor(ApiClient(o).get(QStringLiteral("/v1/slow")));
+    const qint64 took = clock.elapsed();
+    QVERIFY(!r.delivered);
+    QVERIFY(r.timedOut);
+    QVERIFY2(r.error.contains(QLatin1String("deadline")), qPrintable(r.error));
+    QVERIFY2(took >= 1100 && took < 5000, qPrintable(QString::number(took)));
+  }
+
+  // A reply body over the cap fails, whether its length is declared or not.
+  void replyBodyIsCapped_data() {
+    QTest::addColumn<bool>("declared");
+    QTest::newRow("declared length") << true;
+    QTest::newRow("no declared length") << false;
+  }
+  void replyBodyIsCapped() {
+    QFETCH(bool, declared);
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const QByteArray body(64 * 1024, 'x');
+    connect(&server, &QTcpServer::newConnection, &server, [&] {
+      while (QTcpSocket *c = server.nextPendingConnection()) {
+        connect(c, &QTcpSocket::readyRead, c, [c, body, declared] {
+          c->readAll();
+          QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+          head += declared ? "Content-Length: " + QByteArray::number(body.size()) + "\r\n" : QByteArray("Connection: close\r\n");
+          c->write(head + "\r\n" + body);
+          if (!declared) c->disconnectFromHost();
+        });
+      }
+    });
+    ApiClientOptions o;
+    o.baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort());
+    o.maxReplyBytes = 16 * 1024;
+    const ApiResponse r = QCoro::waitFor(ApiClient(o).get(QStringLiteral("/v1/big")));
+    QVERIFY(!r.delivered);
+    QVERIFY(r.tooLarge);
+    QVERIFY(r.body.size() <= o.maxReplyBytes);
+    // Within the cap the same reply is delivered.
+    o.maxReplyBytes = 1024 * 1024;
+    const ApiResponse whole = QCoro::waitFor(ApiClient(o).get(QStringLiteral("/v1/big")));
+    QVERIFY2(whole.delivered, qPrintable(whole.error));
+    QCOMPARE(whole.body.size(), body.size());
   }
 
   void noSecretInLogsOrErrors() {

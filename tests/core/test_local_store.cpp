@@ -2,6 +2,7 @@
 #include "local_store.h"
 #include "store_http.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QImage>
@@ -360,6 +361,95 @@ private Q_SLOTS:
     QVERIFY(answer.contains("Connection: keep-alive"));
     QVERIFY(answer.endsWith("}"));  // closed after the second reply
     QCOMPARE(store_->count("GET", "/v1/settings/app/version/2"), 2);
+  }
+
+  // A request begun and never finished is answered 408 and closed after the
+  // time-out instead of holding its connection open.
+  void halfSentRequestTimesOut() {
+    LocalStore store;
+    store.setRequestTimeout(300);
+    QVERIFY(store.listen());
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, store.port());
+    QVERIFY(socket.waitForConnected(3000));
+    socket.write("GET /v1/settings/app/version/2 HTTP/1.1\r\nHost: x\r\n");  // no blank line
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray answer;
+    QVERIFY(QTest::qWaitFor([&] {
+      answer += socket.readAll();
+      return socket.state() == QAbstractSocket::UnconnectedState;
+    }, 5000));
+    answer += socket.readAll();
+    QVERIFY2(answer.startsWith("HTTP/1.1 408"), answer.left(60).constData());
+    QVERIFY(clock.elapsed() >= 250);
+    QVERIFY(store.requests().isEmpty());
+    // A connection that waits between requests is not cut.
+    const QByteArray two = rawExchange(store.port(), "GET /v1/settings/app/version/2 HTTP/1.1\r\nHost: x\r\n\r\n");
+    QVERIFY(two.startsWith("HTTP/1.1 200"));
+  }
+
+  // Requests with large bodies do not pile up without bound.
+  void recordedRequestsAreBoundedInBytes() {
+    const QByteArray body(14 * 1024 * 1024, 'b');
+    store_->route("POST", "/v1/upload", [](const StoreRequest &) { return StoreReply::data(QJsonValue(true)); });
+    for (int i = 0; i < 5; ++i) {
+      QTcpSocket socket;
+      socket.connectToHost(QHostAddress::LocalHost, store_->port());
+      QVERIFY(socket.waitForConnected(3000));
+      socket.write("POST /v1/upload HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " +
+                   QByteArray::number(body.size()) + "\r\n\r\n" + body);
+      QByteArray answer;
+      QVERIFY(QTest::qWaitFor([&] {
+        answer += socket.readAll();
+        return socket.state() == QAbstractSocket::UnconnectedState;
+      }, 20000));
+      QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.left(40).constData());
+    }
+    qint64 kept = 0;
+    for (const StoreRequest &r : store_->requests()) kept += r.body.size();
+    QVERIFY(kept <= 64LL * 1024 * 1024);
+    QVERIFY(store_->count("POST", "/v1/upload") >= 3);
+    // The newest is always kept.
+    QCOMPARE(store_->requests().last().body.size(), body.size());
+  }
+
+  // A burst of connections that would take every file descriptor: the
+  // program keeps some to spare and goes on accepting once the burst is over.
+  void burstOfClientsLeavesDescriptorsAndTheStoreServes() {
+    const QString dir = qEnvironmentVariable("LORVENDA_BINARY_DIR");
+    if (dir.isEmpty()) QSKIP("LORVENDA_BINARY_DIR is not set");
+    QProcess program;
+    program.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("ulimit -n 40 && exec \"$0\" --port 0"),
+                                              dir + "/tests/store/lorvenda-store"});
+    QVERIFY(program.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(program.canReadLine(), 10000);
+    const QString first = QString::fromUtf8(program.readLine()).trimmed();
+    const quint16 port = first.section(QLatin1Char(':'), -1).toUShort();
+    QVERIFY2(port > 0, qPrintable(first));
+    const QByteArray request = "GET /v1/settings/app/version/2 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    QVERIFY(rawExchange(port, request).startsWith("HTTP/1.1 200"));
+
+    // Far more connections than the program may hold descriptors for: it
+    // holds as many as leave it some to spare, never all.
+    std::vector<std::unique_ptr<QTcpSocket>> burst;
+    for (int i = 0; i < 150; ++i) {
+      burst.push_back(std::make_unique<QTcpSocket>());
+      burst.back()->connectToHost(QHostAddress::LocalHost, port);
+    }
+    QTest::qWait(1000);
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(program.processId()));
+    QVERIFY(descriptors.exists());
+    const qsizetype open = descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+    QVERIFY2(open < 40, qPrintable(QString::number(open)));
+    burst.clear();
+    QTest::qWait(300);
+
+    QCOMPARE(program.state(), QProcess::Running);
+    const QByteArray answer = rawExchange(port, request);
+    QVERIFY2(answer.startsWith("HTTP/1.1 200"), (answer.left(60) + program.readAllStandardError().right(400)).constData());
+    program.kill();
+    program.waitForFinished(5000);
   }
 
   void programPrintsItsAddressAndServes() {

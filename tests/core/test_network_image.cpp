@@ -11,6 +11,14 @@
 #include <memory>
 
 namespace {
+QByteArray encoded(const QImage &img, const char *format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  img.save(&buffer, format);
+  return bytes;
+}
+
 QByteArray pngOf(QSize size) {
   QImage img(size, QImage::Format_ARGB32);
   img.fill(Qt::darkCyan);
@@ -127,6 +135,71 @@ private Q_SLOTS:
     QCOMPARE(r.image.size(), QSize(10, 12));
     QVERIFY(!loader.isCached(store_->url("/img/" + kind)));
     QCOMPARE(loader.inFlight(), 0);
+  }
+
+  // Only raster formats load, and only at sizes that fit covers.
+  void takesCoverSizedRasterImagesOnly_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QString>("errorPart");  // empty: loads
+    QTest::addColumn<QSize>("size");
+    const QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink")"
+                           R"( width="40" height="40"><image xlink:href="file:///etc/hostname" width="40" height="40"/>)"
+                           R"(<rect width="40" height="40" fill="teal"/></svg>)";
+    QTest::newRow("SVG") << svg << QByteArray("image/svg+xml") << "raster" << QSize();
+    QTest::newRow("SVG sent as PNG") << svg << QByteArray("image/png") << "raster" << QSize();
+    // A one-colour 5000 x 5000 picture packs into a few kilobytes.
+    QImage huge(5000, 5000, QImage::Format_Mono);
+    huge.fill(0);
+    const QByteArray hugePng = encoded(huge, "PNG");
+    QTest::newRow("small file, huge picture") << hugePng << QByteArray("image/png") << "too large" << QSize();
+    QImage wide(4100, 10, QImage::Format_Mono);
+    wide.fill(1);
+    QTest::newRow("wider than any cover") << encoded(wide, "PNG") << QByteArray("image/png") << "too large" << QSize();
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QSize size(40, 30);
+    QTest::newRow("PNG") << encoded(picture, "PNG") << QByteArray("image/png") << QString() << size;
+    QTest::newRow("JPEG") << encoded(picture, "JPEG") << QByteArray("image/jpeg") << QString() << size;
+    QTest::newRow("WebP") << encoded(picture, "WEBP") << QByteArray("image/webp") << QString() << size;
+    // Qt writes no GIF; the smallest one there is, one pixel.
+    const QByteArray gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00,"
+                         "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;", 43);
+    QTest::newRow("GIF") << gif << QByteArray("image/gif") << QString() << QSize(1, 1);
+  }
+  void takesCoverSizedRasterImagesOnly() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, contentType);
+    QFETCH(QString, errorPart);
+    QFETCH(QSize, size);
+    QVERIFY(!bytes.isEmpty());
+    store_->route("GET", "/img/x", [bytes, contentType](const StoreRequest &) { return StoreReply::bytes(bytes, contentType); });
+    NetworkImage loader;
+    const ImageResult r = QCoro::waitFor(loader.load(store_->url("/img/x")));
+    if (errorPart.isEmpty()) {
+      QVERIFY2(r.ok(), qPrintable(r.error));
+      QCOMPARE(r.image.size(), size);
+      return;
+    }
+    QVERIFY(!r.ok());
+    QVERIFY(r.image.isNull());
+    QVERIFY2(r.error.contains(errorPart), qPrintable(r.error));
+  }
+
+  // Many images decoding at once all arrive, within the shared budget.
+  void manyDecodesAtOnce() {
+    QImage picture(1200, 1200, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QByteArray png = encoded(picture, "PNG");
+    store_->route("GET", "/img/:n", [png](const StoreRequest &) { return StoreReply::bytes(png, "image/png"); });
+    NetworkImage loader;
+    std::vector<QCoro::Task<ImageResult>> tasks;
+    for (int i = 0; i < 40; ++i) tasks.push_back(loader.load(store_->url(QStringLiteral("/img/%1").arg(i))));
+    for (auto &t : tasks) {
+      const ImageResult r = QCoro::waitFor(std::move(t));
+      QVERIFY2(r.ok(), qPrintable(r.error));
+      QCOMPARE(r.image.size(), QSize(1200, 1200));
+    }
   }
 
   void oneDownloadForManyAskers() {

@@ -166,6 +166,10 @@ private Q_SLOTS:
     QTest::newRow("trailing slash") << "/dashboard/" << "/dashboard" << QStringList{} << "/";
     QTest::newRow("trailing slash before a param route") << "/categories/" << "/categories" << QStringList{} << "/";
     QTest::newRow("missing param") << "/document/" << "/document/:id" << QStringList{} << "/";
+    QTest::newRow("list route with a trailing slash") << "/document/all/" << "/document/all/:params" << QStringList{}
+                                                      << "/";
+    QTest::newRow("list route with an empty param") << "/document/all//" << "/document/all/:params" << QStringList{}
+                                                    << "/";
     QTest::newRow("missing second param") << "/show-more/author/" << "/show-more/:staff/:id"
                                           << QStringList{"staff=author"} << "/";
     QTest::newRow("both params") << "/show-more/author/9" << "/show-more/:staff/:id"

@@ -124,6 +124,15 @@ private Q_SLOTS:
     QTest::newRow("tag broken over a line") << QStringLiteral("<Table\nclass=x>")
                                             << QStringLiteral("<table_view\nclass=x>");
     QTest::newRow("form at the very end") << QStringLiteral("x<table") << QStringLiteral("x<table_view");
+    // Letters outside the Basic Multilingual Plane are two UTF-16 units.
+    QTest::newRow("letter beyond the BMP continues the name")
+        << QString::fromUcs4(U"<table\U0001D400>") << QString::fromUcs4(U"<table\U0001D400>");
+    QTest::newRow("digit beyond the BMP continues the name")
+        << QString::fromUcs4(U"</Table\U0001D7CE>") << QString::fromUcs4(U"</Table\U0001D7CE>");
+    QTest::newRow("symbol beyond the BMP ends the name")
+        << QString::fromUcs4(U"<table\U0001F600>") << QString::fromUcs4(U"<table_view\U0001F600>");
+    QTest::newRow("lone high surrogate ends the name")
+        << QStringLiteral("<table") + QChar(0xD835) << QStringLiteral("<table_view") + QChar(0xD835);
     QTest::newRow("other markup untouched") << QStringLiteral("<TitleTag>a</TitleTag> < b")
                                             << QStringLiteral("<TitleTag>a</TitleTag> < b");
   }

@@ -1,5 +1,6 @@
 // The shell (desktop, tablet and mobile widths), its menus and prompts, and
-// the start and welcome screens, with the demo account signed in.
+// the start and welcome screens, with the demo account signed in, in every
+// interface language.
 #include "screens/screen_registry.h"
 
 #include "core/fonts.h"
@@ -62,8 +63,9 @@ void grabScreens(const QString &outDir) {
   prefs.setString(QStringLiteral("user"),
                   QString::fromUtf8(QJsonDocument(store.fixture(QStringLiteral("user")).toObject()).toJson(QJsonDocument::Compact)));
 
-  for (const AppLocale &loc : {AppLocale{QStringLiteral("fa"), QStringLiteral("IR")},
-                               AppLocale{QStringLiteral("en"), QStringLiteral("US")}}) {
+  // Every interface language: each draws its own script, and nothing may be
+  // clipped in any of them.
+  for (const AppLocale &loc : Localization::supportedLocales()) {
     Localization::instance().setLocale(loc);
     for (const Form &form : kForms) {
       const QString suffix = QStringLiteral("-%1-%2").arg(QString::fromLatin1(form.name), loc.name());

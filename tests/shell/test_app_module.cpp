@@ -219,7 +219,8 @@ private Q_SLOTS:
   void missingParameterLeadsHome_data() {
     QTest::addColumn<QString>("path");
     for (const char *p : {"/document/", "/tags/", "/languages/", "/category/", "/groups/", "/author/", "/producer/",
-                          "/show-more/authors/", "/handler"})
+                          "/show-more/authors/", "/handler", "/document/all/", "/publishers/all/", "/authors/all/",
+                          "/producers/all/", "/document/all//"})
       QTest::newRow(p) << QString::fromLatin1(p);
   }
   void missingParameterLeadsHome() {

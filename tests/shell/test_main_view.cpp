@@ -10,6 +10,7 @@
 #include "screens/main_view/shell_header.h"
 #include "shell_fixture.h"
 #include "utils/shared_preferences_manager.h"
+#include "widgets/rounded_popup.h"
 
 #include <QCoro/QCoroTask>
 #include <QGuiApplication>
@@ -18,6 +19,10 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QMenu>
+#include <QScreen>
 #include <QTest>
 
 using shelltest::Frame;
@@ -289,6 +294,91 @@ private Q_SLOTS:
     // Through "/handler" to the home page alone, in the same shell.
     QTRY_COMPARE(f.history(), QStringList{QStringLiteral("/dashboard")});
     QCOMPARE(MainViewScreen::globalKey.data(), shell.data());
+  }
+
+  // A translation file that cannot be loaded: the language shown stays, so do
+  // the stored choice and the page, and an error notice says so.
+  void languageWhoseTranslationsFailKeepsTheLanguage_data() {
+    QTest::addColumn<QByteArray>("contents");  // empty: no file at all
+    QTest::newRow("damaged file") << QByteArray("{\"home\": ");
+    QTest::newRow("missing file") << QByteArray();
+  }
+  void languageWhoseTranslationsFailKeepsTheLanguage() {
+    QFETCH(QByteArray, contents);
+    QVERIFY(Localization::instance().setLocale({QStringLiteral("en"), QStringLiteral("US")}));
+    prefs().setString(QStringLiteral("lang_id"), QStringLiteral("2"));
+    QTemporaryDir translations;
+    for (const char *name : {"en-US.json", "fa-IR.json"})
+      QVERIFY(QFile::copy(QStringLiteral(":/assets/translations/") + QLatin1String(name), translations.filePath(QLatin1String(name))));
+    if (!contents.isEmpty()) {
+      QFile broken(translations.filePath(QStringLiteral("pa-PA.json")));
+      QVERIFY(broken.open(QIODevice::WriteOnly));
+      broken.write(contents);
+    }
+    Localization::setTranslationsDir(translations.path());
+    Frame f(withRealShell());
+    QVERIFY(f.go(QStringLiteral("/news")));
+    QPointer<MainViewScreen> shell = MainViewScreen::globalKey;
+    QVERIFY(shell);
+    shell->setLanguage(language("4", QStringLiteral("pa"), "ltr"));
+    Localization::setTranslationsDir(QString());
+
+    QCOMPARE(Localization::instance().locale().name(), QStringLiteral("en_US"));
+    QCOMPARE(loc::t("home"), QStringLiteral("Home"));
+    QCOMPARE(prefs().getString(QStringLiteral("locale")), std::optional<QString>(QStringLiteral("en_US")));
+    QCOMPARE(prefs().getString(QStringLiteral("lang_id")), std::optional<QString>(QStringLiteral("2")));
+    Overlay *overlay = Overlay::of(shell);
+    QTRY_COMPARE(overlay->currentNoticeText(), loc::t("an_error_occurred"));
+    QCOMPARE(overlay->currentNoticeColor(), QColor(0xFFF44336));
+    QTest::qWait(50);
+    QCOMPARE(f.history(), QStringList{QStringLiteral("/news")});
+  }
+
+  // The rounded menus: translucent where a compositor blends them, cut to a
+  // rounded mask where not (no black corners on a plain X server).
+  void popupsAreRoundWithOrWithoutACompositor_data() {
+    QTest::addColumn<bool>("translucency");
+    QTest::newRow("compositor") << true;
+    QTest::newRow("plain X server") << false;
+  }
+  void popupsAreRoundWithOrWithoutACompositor() {
+    QFETCH(bool, translucency);
+    rounded_popup::overrideTranslucency(translucency);
+    Frame f(withRealShell());
+    QVERIFY(f.go(QStringLiteral("/news")));
+    // The header is rebuilt as the user and the languages arrive; then it stays.
+    QTRY_VERIFY([&] {
+      auto *name = f.view->findChild<QLabel *>(QStringLiteral("userName"));
+      return name && name->isVisible() && !name->text().isEmpty();
+    }());
+    QTest::qWait(200);
+    QPointer<UserMenu> userMenu = f.view->findChild<UserMenu *>();
+    QVERIFY(userMenu);
+    QTest::mouseClick(userMenu, Qt::LeftButton);
+    QTRY_VERIFY(userMenu && userMenu->menu() && userMenu->menu()->isVisible());
+    QPointer<QMenu> menu = userMenu->menu();
+    QCOMPARE(menu->testAttribute(Qt::WA_TranslucentBackground), translucency);
+    const QRegion mask = menu->mask();
+    if (translucency) {
+      QVERIFY(mask.isEmpty());
+    } else {
+      QVERIFY(!mask.isEmpty());
+      const QRect r = menu->rect();
+      for (const QPoint corner : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()})
+        QVERIFY2(!mask.contains(corner), qPrintable(QStringLiteral("%1,%2").arg(corner.x()).arg(corner.y())));
+      QVERIFY(mask.contains(r.center()));
+      QVERIFY(mask.contains(QPoint(r.center().x(), r.top())));
+      // On a real X server, what shows at a corner is what lies under it.
+      if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        QTest::qWait(300);
+        QVERIFY(menu && menu->isVisible());
+        const QImage screen = menu->screen()->grabWindow(0).toImage();
+        const QPoint corner = menu->mapToGlobal(QPoint(1, 1));
+        QVERIFY(QColor(screen.pixel(corner)).lightness() > 100);
+      }
+    }
+    if (menu) menu->close();
+    rounded_popup::overrideTranslucency(std::nullopt);
   }
 
   void languageShownAsChosen_data() {

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 
+#include <QGuiApplication>
 #include <QTest>
 
 namespace {
@@ -113,6 +114,16 @@ private Q_SLOTS:
     QVERIFY(message && message->isVisible());
     QVERIFY(QFileInfo(data.path() + QStringLiteral("/preferences.json")).isDir());
     QCOMPARE(window.minimumSize(), QSize(1280, 720));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Lorvenda 7.0"));
+  }
+
+  // The application is called Lorvenda; its window keeps its versioned title.
+  void applicationIsNamedLorvenda() {
+    AppWindow::configureApplication();
+    QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Lorvenda"));
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("Lorvenda"));
+    QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("7.0"));
+    AppWindow window;
     QCOMPARE(window.windowTitle(), QStringLiteral("Lorvenda 7.0"));
   }
 

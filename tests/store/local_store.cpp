@@ -12,11 +12,32 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 #include <exception>
+#include <sys/resource.h>
 
 namespace {
 // A long-running store would otherwise keep every request forever.
 constexpr qsizetype kMaxRecorded = 10000;
+constexpr qint64 kMaxRecordedBytes = 64LL * 1024 * 1024;
+// After accepting failed (out of descriptors), it starts again this soon.
+constexpr int kAcceptRetryMs = 100;
+// Descriptors kept free for everything but client connections (fixtures,
+// covers, the event loop's own).
+constexpr int kReservedDescriptors = 24;
+
+// As many connections as the process may open while keeping the reserve.
+int connectionCap() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 4096;
+  return static_cast<int>(std::clamp<rlim_t>(limit.rlim_cur, kReservedDescriptors + 4, 1 << 20)) - kReservedDescriptors;
+}
+
+qint64 recordedSize(const StoreRequest &r) {
+  qint64 n = r.body.size() + r.target.size();
+  for (const auto &h : r.headers) n += h.first.size() + h.second.size();
+  return n;
+}
 
 QByteArray quotedParam(const QByteArray &header, const QByteArray &key) {
   for (QByteArray part : header.split(';')) {
@@ -152,8 +173,19 @@ QString LocalStore::demoToken() {
   return QStringLiteral("lorvenda-demo-7c1f4e2a9b30d586");
 }
 
-LocalStore::LocalStore(QObject *parent) : QObject(parent), server_(new QTcpServer(this)) {
+LocalStore::LocalStore(QObject *parent)
+    : QObject(parent), server_(new QTcpServer(this)), connectionCap_(connectionCap()) {
+  // A burst of clients must neither take every descriptor (accepting would
+  // then fail over and over, or stop) nor end the store: past the cap a
+  // client waits, accepted by the system but not taken, until another leaves.
+  // With one pending connection allowed, the server pauses itself there.
+  server_->setMaxPendingConnections(1);
   connect(server_, &QTcpServer::newConnection, this, &LocalStore::acceptConnections);
+  // Should accepting fail all the same, it starts again shortly.
+  connect(server_, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
+    server_->pauseAccepting();
+    QTimer::singleShot(kAcceptRetryMs, this, [this] { server_->resumeAccepting(); });
+  });
   storeroutes::install(*this);
 }
 
@@ -175,7 +207,17 @@ QString LocalStore::baseUrl() const {
 }
 
 void LocalStore::acceptConnections() {
-  while (QTcpSocket *socket = server_->nextPendingConnection()) new StoreConnection(socket, this);
+  while (connections_ < connectionCap_) {
+    QTcpSocket *socket = server_->nextPendingConnection();
+    if (!socket) break;
+    auto *connection = new StoreConnection(socket, this, requestTimeoutMs_);
+    ++connections_;
+    connect(connection, &QObject::destroyed, this, [this] {
+      --connections_;
+      acceptConnections();
+      if (connections_ < connectionCap_) server_->resumeAccepting();
+    });
+  }
 }
 
 void LocalStore::route(const QByteArray &method, const QString &pattern, Handler handler) {
@@ -348,7 +390,11 @@ StoreReply LocalStore::answer(StoreRequest &request) const {
 
 void LocalStore::handle(StoreConnection *connection, StoreRequest request) {
   requests_.append(request);
-  if (requests_.size() > kMaxRecorded) requests_.removeFirst();
+  recordedBytes_ += recordedSize(request);
+  while (!requests_.isEmpty() && (requests_.size() > kMaxRecorded || recordedBytes_ > kMaxRecordedBytes)) {
+    recordedBytes_ -= recordedSize(requests_.first());
+    requests_.removeFirst();
+  }
   Q_EMIT requestReceived(request);
 
   const std::optional<StoreFailure> failure = takeFailure(request);

@@ -112,11 +112,19 @@ public:
   // Answers every held request as its route would have.
   void releaseHeld();
 
-  // Recorded requests, oldest first.
+  // A request begun but not finished in this time is answered 408 and its
+  // connection closed (default 10 s). Applies to connections made after.
+  void setRequestTimeout(int ms) { requestTimeoutMs_ = ms; }
+
+  // Recorded requests, oldest first. The oldest give way when more than
+  // 10,000 are kept or their bodies pass 64 MB together.
   [[nodiscard]] QList<StoreRequest> requests() const { return requests_; }
   [[nodiscard]] QList<StoreRequest> requestsTo(const QByteArray &method, const QString &pattern) const;
   [[nodiscard]] int count(const QByteArray &method, const QString &pattern) const;
-  void clearRequests() { requests_.clear(); }
+  void clearRequests() {
+    requests_.clear();
+    recordedBytes_ = 0;
+  }
 
   // The latest client version "/v1/settings/app/version/2" offers.
   void setAppVersion(const QString &version, int forceUpdate = 0);
@@ -179,11 +187,15 @@ private:
   std::optional<StoreFailure> takeFailure(const StoreRequest &request);
 
   QTcpServer *server_ = nullptr;
+  int connectionCap_;
+  int connections_ = 0;
   QString error_;
   QList<Route> routes_;
   QList<Script> scripts_;
   QList<Held> held_;
   QList<StoreRequest> requests_;
+  qint64 recordedBytes_ = 0;
+  int requestTimeoutMs_ = 10000;
   QHash<QString, QByteArray> images_;
   QHash<QString, QJsonValue> state_;
   mutable QHash<QString, QJsonValue> fixtureCache_;

@@ -4,6 +4,7 @@
 
 #include <QMetaObject>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 
@@ -24,6 +25,7 @@ QByteArray reasonPhrase(int status) {
   case 403: return "Forbidden";
   case 404: return "Not Found";
   case 405: return "Method Not Allowed";
+  case 408: return "Request Timeout";
   case 413: return "Content Too Large";
   case 422: return "Unprocessable Content";
   case 431: return "Request Header Fields Too Large";
@@ -84,9 +86,12 @@ bool parseTarget(const QByteArray &target, StoreRequest &r) {
 }
 }  // namespace
 
-StoreConnection::StoreConnection(QTcpSocket *socket, LocalStore *store)
-    : QObject(store), socket_(socket), store_(store) {
+StoreConnection::StoreConnection(QTcpSocket *socket, LocalStore *store, int requestTimeoutMs)
+    : QObject(store), socket_(socket), store_(store), idle_(new QTimer(this)) {
   socket_->setParent(this);
+  idle_->setSingleShot(true);
+  idle_->setInterval(requestTimeoutMs);
+  connect(idle_, &QTimer::timeout, this, &StoreConnection::timeOut);
   connect(socket_, &QTcpSocket::readyRead, this, &StoreConnection::readMore);
   connect(socket_, &QTcpSocket::disconnected, this, &QObject::deleteLater);
   connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
@@ -108,17 +113,30 @@ void StoreConnection::readMore() {
   processBuffer();
 }
 
-void StoreConnection::processBuffer() {
+void StoreConnection::timeOut() {
   if (busy_ || closing_ || buffer_.isEmpty()) return;
+  refuse(408, "request not completed in time");
+}
+
+void StoreConnection::processBuffer() {
+  if (busy_ || closing_) return;
 
   // Tolerate blank lines between requests.
   while (buffer_.startsWith("\r\n")) buffer_.remove(0, 2);
   while (buffer_.startsWith('\n')) buffer_.remove(0, 1);
-  if (buffer_.isEmpty()) return;
+  if (buffer_.isEmpty()) {
+    idle_->stop();  // between requests: nothing half-sent
+    return;
+  }
+  // A request has begun; it has until the time-out to arrive whole.
+  if (!idle_->isActive()) idle_->start();
 
-  qsizetype headerEnd = buffer_.indexOf("\r\n\r\n");
+  // The header block ends within its cap; the body is not searched again
+  // each time more of it arrives.
+  const QByteArrayView head = QByteArrayView(buffer_).first(std::min<qsizetype>(buffer_.size(), kMaxHeaderBytes + 4));
+  qsizetype headerEnd = head.indexOf(QByteArrayView("\r\n\r\n"));
   qsizetype bodyStart = headerEnd + 4;
-  const qsizetype bare = buffer_.indexOf("\n\n");
+  const qsizetype bare = head.indexOf(QByteArrayView("\n\n"));
   if (bare >= 0 && (headerEnd < 0 || bare < headerEnd)) {
     headerEnd = bare;
     bodyStart = bare + 2;
@@ -198,6 +216,7 @@ void StoreConnection::processBuffer() {
 
   request.body = buffer_.mid(bodyStart, contentLength);
   buffer_.remove(0, bodyStart + contentLength);
+  idle_->stop();
   busy_ = true;
   headOnly_ = request.method == "HEAD";
   closeAfterReply_ = !keepAlive;
@@ -245,6 +264,7 @@ void StoreConnection::drop() {
 }
 
 void StoreConnection::refuse(int status, const QByteArray &reason) {
+  idle_->stop();
   buffer_.clear();
   busy_ = false;
   headOnly_ = false;

@@ -327,6 +327,10 @@ void MainViewScreen::handleMobileNavigation_(int index) {
   rebuild_();
 }
 
+void MainViewScreen::back() {
+  if (Router *r = Router::instance()) goBack(*r);
+}
+
 void MainViewScreen::goBack(Router &router) {
   const QList<RouteMatch> &stack = router.stack();
   if (stack.isEmpty()) {
@@ -421,11 +425,6 @@ std::optional<LanguageModel> MainViewScreen::getUserLang(const QList<LanguageMod
 }
 
 void MainViewScreen::setLanguage(const LanguageModel &language) {
-  auto &prefs = SharedPreferencesManager::instance();
-  prefs.saveString(QStringLiteral("lang_id"), language.id.value_or(QString()));
-  prefs.saveString(QStringLiteral("lang"), language.short_.value_or(QString()));
-  prefs.saveString(QStringLiteral("dir"), language.direction.value_or(QString()));
-
   static const QHash<QString, AppLocale> locales{
       {QStringLiteral("fa"), {QStringLiteral("fa"), QStringLiteral("IR")}},
       {QStringLiteral("en"), {QStringLiteral("en"), QStringLiteral("US")}},
@@ -437,8 +436,17 @@ void MainViewScreen::setLanguage(const LanguageModel &language) {
       {QStringLiteral("pa"), {QStringLiteral("pa"), QStringLiteral("PA")}},
   };
   const auto it = locales.constFind(language.short_.value_or(QString()));
-  if (it != locales.constEnd() && !Localization::instance().setLocale(*it))
+  if (it != locales.constEnd() && !Localization::instance().setLocale(*it)) {
+    // The translations could not be loaded: the language shown stays, and
+    // so do the stored choice and the page.
     qWarning() << "Shell: cannot switch to" << it->name() << Localization::instance().error();
+    MessageService::errorMsg(this, loc::t("an_error_occurred"));
+    return;
+  }
+  auto &prefs = SharedPreferencesManager::instance();
+  prefs.saveString(QStringLiteral("lang_id"), language.id.value_or(QString()));
+  prefs.saveString(QStringLiteral("lang"), language.short_.value_or(QString()));
+  prefs.saveString(QStringLiteral("dir"), language.direction.value_or(QString()));
 
   selectedLanguage = language;
   rebuild_();

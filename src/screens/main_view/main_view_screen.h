@@ -4,6 +4,7 @@
 // router outlet that shows the child page.
 #include "data/models/language_model.h"
 #include "screens/main_view/navigation_rail.h"
+#include "screens/main_view/shell_actions.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
@@ -20,7 +21,7 @@ class RouterOutlet;
 class CurvedNavigationBar;
 struct BottomBarEntry;
 
-class MainViewScreen final : public QWidget {
+class MainViewScreen final : public QWidget, public ShellActions {
   Q_OBJECT
 public:
   explicit MainViewScreen(QWidget *parent = nullptr);
@@ -32,23 +33,21 @@ public:
   static inline QPointer<MainViewScreen> globalKey;
 
   // The signed-in user's record as last decoded from the preference "user".
-  struct UserDataResult {
-    std::optional<QJsonObject> user;  // unchanged (maybe absent) when signed out
-    QString error;                    // set when "user" is not a JSON object
-    [[nodiscard]] bool ok() const { return error.isEmpty(); }
-  };
-  QCoro::Task<UserDataResult> getUserData();
+  using UserDataResult = ShellUserData;
+  QCoro::Task<UserDataResult> getUserData() override;
   QCoro::Task<void> getCartData();
   // Refreshes the cart badge after a cart change elsewhere.
   QCoro::Task<void> cartHandler();
 
   // Re-reads the signed-in user from the service; the reply body, or an
   // empty list when nothing was stored.
-  QCoro::Task<QJsonValue> checkAuth();
+  QCoro::Task<QJsonValue> checkAuth() override;
   // Switches the interface language (not awaited by anyone: the steps are
-  // started in order and the home data reloads once "/handler" is gone).
-  void setLanguage(const LanguageModel &language);
-  QCoro::Task<void> syncData();
+  // started in order and the home data reloads once "/handler" is gone). A
+  // translation file that cannot be loaded keeps the language shown and
+  // says so in an error notice.
+  void setLanguage(const LanguageModel &language) override;
+  QCoro::Task<void> syncData() override;
   // The language whose id is the preference "lang_id", else the first one;
   // nullopt for an empty list.
   [[nodiscard]] static std::optional<LanguageModel> getUserLang(const QList<LanguageModel> &languages);
@@ -57,7 +56,7 @@ public:
   // prompt's "yes", and the prompt.
   QCoro::Task<void> checkUpdate();
   QCoro::Task<bool> checkUpdate2();
-  void updateModal();
+  void updateModal() override;
 
   // The header's back button: one step back through the history; a lone
   // page other than the home page gives way to the home page.
@@ -68,11 +67,16 @@ public:
   [[nodiscard]] static int mapPathToIndex_(const QString &path, int current);
 
   // For the views of the shell.
-  [[nodiscard]] QString searchText() const { return searchController; }
-  [[nodiscard]] bool rtl() const { return isRtl; }
+  [[nodiscard]] QObject *shellObject() override { return this; }
+  [[nodiscard]] QString searchText() const override { return searchController; }
+  [[nodiscard]] bool rtl() const override { return isRtl; }
   [[nodiscard]] const std::optional<QJsonObject> &user() const { return userData; }
   [[nodiscard]] const std::optional<LanguageModel> &chosenLanguage() const { return selectedLanguage; }
-  void chooseLanguage(const LanguageModel &language) { selectedLanguage = language; }
+  void chooseLanguage(const LanguageModel &language) override { selectedLanguage = language; }
+  [[nodiscard]] std::optional<LanguageModel> userLanguage(const QList<LanguageModel> &languages) const override {
+    return getUserLang(languages);
+  }
+  void back() override;
   [[nodiscard]] int currentMobileIndex() const { return mobileIndex; }
   [[nodiscard]] bool updatePromptShown() const { return isUpdatePromptShown; }
   [[nodiscard]] const QList<RailItem> &currentRailItems() const { return railItems; }
@@ -80,11 +84,11 @@ public:
 
   void selectItems_(int index);
   void handleMobileNavigation_(int index);
-  void searchModal_();
+  void searchModal_() override;
   void modalBottomSheetMenu_();
-  void giftModal_();
-  void signOut_();
-  void setSearchText(const QString &text) { searchController = text; }
+  void giftModal_() override;
+  void signOut_() override;
+  void setSearchText(const QString &text) override { searchController = text; }
 
 Q_SIGNALS:
   // After every rebuild of the shell's chrome.

@@ -3,6 +3,7 @@
 #include "core/localization.h"
 #include "screens/main_view/cart_badge.h"
 #include "screens/main_view/shell_widgets.h"
+#include "widgets/fitted_label.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
@@ -119,7 +120,10 @@ void CurvedNavigationBar::paintEvent(QPaintEvent *) {
     p.drawPixmap(QPointF(x - 12, top + 8), icon);
     p.setPen(QColor(0, 0, 0, 200));
     p.setFont(shell::font("sans", 12));
-    p.drawText(QRectF(x - w / entries_.size() / 2, top + 34, w / entries_.size(), 20), Qt::AlignCenter, e.label);
+    const qreal slot = w / entries_.size();
+    // A label wider than its slot ends in an ellipsis rather than running into the next.
+    const QString label = p.fontMetrics().elidedText(e.label, Qt::ElideRight, int(slot) - 4);
+    p.drawText(QRectF(x - slot / 2, top + 34, slot, 20), Qt::AlignCenter, label);
   }
 
   if (selected >= 0 && selected < entries_.size()) {
@@ -170,7 +174,7 @@ QWidget *MobileTopBlock::topBar_(bool rtl) {
   auto *logo = new QLabel(chip);
   logo->setPixmap(shell::picture(QStringLiteral(":/assets/icons/main_icon2.png"), QSize(30, 30), devicePixelRatioF()));
   chipRow->addWidget(logo);
-  auto *name = new QLabel(loc::t("lorvenda"), chip);
+  auto *name = new FittedLabel(loc::t("lorvenda"), chip);
   name->setFont(shell::font("yekan", 14, true));
   name->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
   chipRow->addWidget(name, 1);

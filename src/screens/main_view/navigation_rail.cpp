@@ -1,6 +1,7 @@
 #include "screens/main_view/navigation_rail.h"
 
 #include "screens/main_view/shell_widgets.h"
+#include "widgets/fitted_label.h"
 #include "widgets/hover_text.h"
 
 #include <QLabel>
@@ -70,7 +71,7 @@ QWidget *NavigationRail::railItem_(const RailItem &item, int index, bool rtl) {
   icon->setFixedHeight(qMin(34, qMax(28, iconSize.height())));
   icon->setPixmap(shell::picture(item.isSelected ? item.iconSelected : item.icon, iconSize, devicePixelRatioF()));
   box->addWidget(icon);
-  auto *title = new QLabel(item.title, cell);
+  auto *title = new FittedLabel(item.title, cell);
   title->setObjectName(QStringLiteral("railTitle"));
   title->setAlignment(Qt::AlignCenter);
   title->setFont(shell::font("yekan", 14));

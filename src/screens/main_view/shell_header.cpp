@@ -7,10 +7,11 @@
 #include "core/router.h"
 #include "screens/main_view/cart_badge.h"
 #include "screens/main_view/cubit/language_cubit.h"
-#include "screens/main_view/main_view_screen.h"
 #include "screens/main_view/shell_widgets.h"
 #include "utils/utils.h"
+#include "widgets/fitted_label.h"
 #include "widgets/hover_text.h"
+#include "widgets/rounded_popup.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -30,7 +31,7 @@ const QString kSampleProfile = QStringLiteral(":/assets/icons/profile_sample.png
 QMenu *roundedMenu(QWidget *parent, int width) {
   auto *menu = new QMenu(parent);
   menu->setWindowFlags(menu->windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
-  menu->setAttribute(Qt::WA_TranslucentBackground);
+  rounded_popup::apply(menu, 16);
   menu->setFixedWidth(width);
   menu->setStyleSheet(QStringLiteral("QMenu { background: white; border: 1px solid #E6E6E6; border-radius: 16px;"
                                      " padding: 6px 0; }"));
@@ -77,7 +78,7 @@ void push(const char *path) {
 
 // ---------------------------------------------------------------- header
 
-ShellHeader::ShellHeader(MainViewScreen *shell, QWidget *parent) : QWidget(parent), shell_(shell) {
+ShellHeader::ShellHeader(ShellActions *shell, QWidget *parent) : QWidget(parent), shell_(shell) {
   setObjectName(QStringLiteral("shellHeader"));
   setFixedHeight(height);
   auto *row = new QHBoxLayout(this);
@@ -95,9 +96,9 @@ ShellHeader::ShellHeader(MainViewScreen *shell, QWidget *parent) : QWidget(paren
     l->setPixmap(pm);
     return l;
   };
-  QPointer<MainViewScreen> s(shell);
-  row->addWidget(button_("backButton", loc::t("back"), icon(shell::arrowIcon(shell::ink, 24, !rtl, dpr)), [] {
-    if (Router *r = Router::instance()) MainViewScreen::goBack(*r);
+  const ShellRef s(shell);
+  row->addWidget(button_("backButton", loc::t("back"), icon(shell::arrowIcon(shell::ink, 24, !rtl, dpr)), [s] {
+    if (s) s->back();
   }));
   row->addWidget(button_("syncButton", loc::t("sync"), icon(shell::syncIcon(shell::ink, 24, dpr)), [s] {
     if (s) s->syncData();
@@ -157,7 +158,7 @@ QWidget *ShellHeader::searchBox_() {
                                    devicePixelRatioF())));
   go->setStyleSheet(QStringLiteral("QToolButton { background: #009883; border: none; border-radius: 20px; }"));
   row->addWidget(go);
-  QPointer<MainViewScreen> s(shell_);
+  const ShellRef s = shell_;
   connect(search_, &QLineEdit::textEdited, this, [s](const QString &t) {
     if (s) s->setSearchText(t);
   });
@@ -171,7 +172,7 @@ QWidget *ShellHeader::searchBox_() {
 
 // ---------------------------------------------------------------- language
 
-LanguageDropDown::LanguageDropDown(MainViewScreen *shell, QWidget *parent)
+LanguageDropDown::LanguageDropDown(ShellActions *shell, QWidget *parent)
     : QWidget(parent), shell_(shell), box_(new QHBoxLayout(this)) {
   setObjectName(QStringLiteral("languageDropDown"));
   box_->setContentsMargins(0, 0, 0, 0);
@@ -203,7 +204,7 @@ void LanguageDropDown::build_() {
     return;
   }
   const auto *loaded = std::get_if<LanguageLoadedState>(&state);
-  const std::optional<LanguageModel> chosen = loaded ? MainViewScreen::getUserLang(loaded->data) : std::nullopt;
+  const std::optional<LanguageModel> chosen = loaded && shell_ ? shell_->userLanguage(loaded->data) : std::nullopt;
   if (!chosen) {
     // Initial, error, or a list with nothing in it: no control.
     setFixedWidth(0);
@@ -225,7 +226,7 @@ void LanguageDropDown::build_() {
   auto *arrow = new QLabel(face);
   arrow->setPixmap(shell::downArrow(shell::ink, 24, devicePixelRatioF()));
   row->addWidget(arrow);
-  auto *title = new QLabel(chosen->title.value_or(QString()), face);
+  auto *title = new FittedLabel(chosen->title.value_or(QString()), face);
   title->setObjectName(QStringLiteral("languageTitle"));
   title->setFont(shell::font("sans", 14));
   title->setStyleSheet(QStringLiteral("background: transparent;"));
@@ -249,7 +250,7 @@ void LanguageDropDown::openMenu_() {
     row->setFixedHeight(40);
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(12, 0, 12, 0);
-    auto *title = new QLabel(l.title.value_or(QString()), row);
+    auto *title = new FittedLabel(l.title.value_or(QString()), row);
     title->setFont(shell::font("sans", 14));
     h->addWidget(title, 1);
     auto *flag = new NetworkImageLabel(row);
@@ -257,7 +258,7 @@ void LanguageDropDown::openMenu_() {
     flag->setScaledContents(true);
     flag->setSource(l.image.value_or(QString()));
     h->addWidget(flag);
-    QPointer<MainViewScreen> s(shell_);
+    const ShellRef s = shell_;
     addRow(menu_, row, [s, l] {
       if (s) s->setLanguage(l);
     });
@@ -268,7 +269,7 @@ void LanguageDropDown::openMenu_() {
 
 // ---------------------------------------------------------------- user menu
 
-UserMenu::UserMenu(MainViewScreen *shell, QWidget *parent) : QWidget(parent), shell_(shell) {
+UserMenu::UserMenu(ShellActions *shell, QWidget *parent) : QWidget(parent), shell_(shell) {
   setObjectName(QStringLiteral("userMenu"));
   setFixedSize(264, 48);
   setCursor(Qt::PointingHandCursor);
@@ -280,7 +281,7 @@ UserMenu::UserMenu(MainViewScreen *shell, QWidget *parent) : QWidget(parent), sh
   row->addWidget(arrow);
   nameSpinner_ = new ShellSpinner(20, shell::brand, this);
   row->addWidget(nameSpinner_);
-  name_ = new QLabel(this);
+  name_ = new FittedLabel(QString(), this);
   name_->setObjectName(QStringLiteral("userName"));
   name_->setFont(shell::font("sans", 16));
   QPalette pal = name_->palette();
@@ -312,10 +313,10 @@ QString UserMenu::creditText(const std::optional<QJsonObject> &user) {
 void UserMenu::load_() {
   if (!shell_) return;
   QPointer<UserMenu> self(this);
-  QPointer<MainViewScreen> shellPtr(shell_);
   // One user-data call serves the name, the picture and the credit text.
-  [](QPointer<UserMenu> self, QPointer<MainViewScreen> shellPtr) -> QCoro::Task<void> {
-    const MainViewScreen::UserDataResult r = co_await shellPtr->getUserData();
+  [](QPointer<UserMenu> self, ShellRef shell) -> QCoro::Task<void> {
+    QCoro::Task<ShellUserData> load = shell->getUserData();
+    const ShellUserData r = co_await load;
     if (!self) co_return;
     self->nameSpinner_->hide();
     self->name_->show();
@@ -338,7 +339,7 @@ void UserMenu::load_() {
     self->avatarSpinner_->hide();
     self->avatar_->setImage(picture.image);
     self->avatar_->show();
-  }(self, shellPtr);
+  }(self, shell_);
 }
 
 void UserMenu::mouseReleaseEvent(QMouseEvent *event) {
@@ -371,7 +372,7 @@ void UserMenu::openMenu_() {
     auto *i = new QLabel(row);
     i->setPixmap(shell::picture(QString::fromLatin1(icon), QSize(18, 18), dpr));
     h->addWidget(i);
-    auto *t = new QLabel(label, row);
+    auto *t = new FittedLabel(label, row);
     t->setFont(shell::font("yekan", 14));
     QPalette pal = t->palette();
     pal.setColor(QPalette::WindowText, color);
@@ -379,12 +380,12 @@ void UserMenu::openMenu_() {
     h->addWidget(t, 1);
     return row;
   };
-  QPointer<MainViewScreen> s(shell_);
+  const ShellRef s = shell_;
   const QColor ink(0xDD000000);
 
   auto *credit = entry(1, ":/assets/icons/credit_icon.png", loc::t("my_credit"), ink);
   if (loaded_) {
-    auto *creditValue = new QLabel(credit_, credit);
+    auto *creditValue = new FittedLabel(credit_, credit);
     creditValue->setObjectName(QStringLiteral("creditText"));
     creditValue->setFont(shell::font(rtl ? "sans" : "yekan", 14));
     credit->layout()->addWidget(creditValue);

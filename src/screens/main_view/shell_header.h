@@ -3,18 +3,19 @@
 // the start side; back, sync, gift-card and cart buttons and the user menu
 // on the end side. Built afresh with every rebuild of the shell.
 #include "data/models/language_model.h"
+#include "screens/main_view/shell_actions.h"
 
 #include <QJsonObject>
 #include <QList>
+#include <QMenu>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
 
-class MainViewScreen;
 class QLabel;
+class FittedLabel;
 class QLineEdit;
-#include <QMenu>
 class QHBoxLayout;
 class AvatarWidget;
 
@@ -22,13 +23,13 @@ class ShellHeader final : public QWidget {
   Q_OBJECT
 public:
   static constexpr int height = 90;
-  explicit ShellHeader(MainViewScreen *shell, QWidget *parent = nullptr);
+  explicit ShellHeader(ShellActions *shell, QWidget *parent = nullptr);
   [[nodiscard]] QLineEdit *searchField() const { return search_; }
 
 private:
   QWidget *searchBox_();
   QWidget *button_(const char *object, const QString &tooltip, QWidget *face, std::function<void()> onClick);
-  QPointer<MainViewScreen> shell_;
+  ShellRef shell_;
   QLineEdit *search_ = nullptr;
 };
 
@@ -37,7 +38,7 @@ private:
 class LanguageDropDown final : public QWidget {
   Q_OBJECT
 public:
-  explicit LanguageDropDown(MainViewScreen *shell, QWidget *parent = nullptr);
+  explicit LanguageDropDown(ShellActions *shell, QWidget *parent = nullptr);
   // The languages offered as entries: those with both a title in their own
   // language and an image.
   [[nodiscard]] static QList<LanguageModel> offered(const QList<LanguageModel> &languages);
@@ -46,7 +47,7 @@ public:
 private:
   void build_();
   void openMenu_();
-  QPointer<MainViewScreen> shell_;
+  ShellRef shell_;
   QHBoxLayout *box_;
   QList<LanguageModel> entries_;
   QPointer<QMenu> menu_;
@@ -56,7 +57,7 @@ private:
 class UserMenu final : public QWidget {
   Q_OBJECT
 public:
-  explicit UserMenu(MainViewScreen *shell, QWidget *parent = nullptr);
+  explicit UserMenu(ShellActions *shell, QWidget *parent = nullptr);
   [[nodiscard]] QMenu *menu() const { return menu_; }
   // "Error", the name, or the formatted user name when there is no name.
   [[nodiscard]] static QString displayName(const QJsonObject &user);
@@ -70,8 +71,8 @@ protected:
 private:
   void load_();
   void openMenu_();
-  QPointer<MainViewScreen> shell_;
-  QLabel *name_ = nullptr;
+  ShellRef shell_;
+  FittedLabel *name_ = nullptr;
   QWidget *nameSpinner_ = nullptr;
   AvatarWidget *avatar_ = nullptr;
   QWidget *avatarSpinner_ = nullptr;

@@ -1,0 +1,54 @@
+#include "widgets/fitted_label.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QResizeEvent>
+#include <algorithm>
+
+FittedLabel::FittedLabel(const QString &text, QWidget *parent) : QLabel(parent) {
+  setTextFormat(Qt::PlainText);
+  setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
+  setText(text);
+}
+
+void FittedLabel::setText(const QString &text) {
+  full_ = text;
+  updateGeometry();
+  refit();
+}
+
+QSize FittedLabel::sizeHint() const {
+  const QMargins m = contentsMargins();
+  const int w = fontMetrics().horizontalAdvance(full_) + m.left() + m.right() + 2 * margin() + 1;
+  return {w, QLabel::sizeHint().height()};
+}
+
+QSize FittedLabel::minimumSizeHint() const {
+  const QMargins m = contentsMargins();
+  const int w = std::min(fontMetrics().horizontalAdvance(full_), fontMetrics().horizontalAdvance(QStringLiteral("W…")));
+  return {w + m.left() + m.right() + 2 * margin(), QLabel::minimumSizeHint().height()};
+}
+
+void FittedLabel::resizeEvent(QResizeEvent *event) {
+  QLabel::resizeEvent(event);
+  refit();
+}
+
+void FittedLabel::changeEvent(QEvent *event) {
+  QLabel::changeEvent(event);
+  if (event->type() == QEvent::FontChange) {
+    updateGeometry();
+    refit();
+  }
+}
+
+void FittedLabel::refit() {
+  const int room = contentsRect().width() - 2 * margin();
+  const QFontMetrics fm = fontMetrics();
+  const bool fits = fm.horizontalAdvance(full_) <= room;
+  const QString shown = fits ? full_ : fm.elidedText(full_, Qt::ElideRight, std::max(0, room));
+  elided_ = !fits;
+  const QString tip = elided_ ? full_ : QString();
+  if (toolTip() != tip) setToolTip(tip);
+  if (QLabel::text() != shown) QLabel::setText(shown);
+}

@@ -1,0 +1,30 @@
+#pragma once
+// A one-line label that never draws past its box: a text wider than the
+// label is cut with an ellipsis at its end (in the text's own direction),
+// and the whole text becomes the tool tip. Long translations stay readable
+// where a plain label would be clipped at its edges.
+#include <QLabel>
+
+class FittedLabel : public QLabel {
+  Q_OBJECT
+public:
+  explicit FittedLabel(const QString &text = {}, QWidget *parent = nullptr);
+
+  // Hides QLabel::setText: the whole text is kept, the shown one fitted.
+  void setText(const QString &text);
+  [[nodiscard]] QString fullText() const { return full_; }
+  [[nodiscard]] bool isElided() const { return elided_; }
+
+  // As wide as the whole text, but content with a few characters.
+  [[nodiscard]] QSize sizeHint() const override;
+  [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+  void resizeEvent(QResizeEvent *event) override;
+  void changeEvent(QEvent *event) override;
+
+private:
+  void refit();
+  QString full_;
+  bool elided_ = false;
+};
