@@ -66,8 +66,6 @@ public:
 
 private:
   static QString cacheKey(const QUrl &url);
-  // Decodes downloaded bytes and keeps the image.
-  ImageResult keep(const QString &key, const QByteArray &bytes);
 
   NetworkImageOptions options_;
   QCache<QString, QImage> cache_;
