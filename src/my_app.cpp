@@ -8,9 +8,18 @@
 #include "core/router_view.h"
 #include "routing/app_module.h"
 #include "screens/auth/cubit/auth_cubit.h"
+#include "screens/authors_list/cubit/authors_list_cubit.h"
+#include "screens/categories/cubit/categories_cubit.h"
 #include "screens/dashboard/cubit/dashboard_cubit.h"
+#include "screens/documents_list/cubit/documents_list_cubit.h"
+#include "screens/lorvendane/cubit/lorvendane_cubit.h"
 #include "screens/main_view/cubit/language_cubit.h"
 #include "screens/main_view/cubit/theme_cubit.h"
+#include "screens/producers_list/cubit/producers_list_cubit.h"
+#include "screens/publisher_list/cubit/publishers_list_cubit.h"
+#include "screens/section_details/cubit/section_details_cubit.h"
+#include "screens/show_more/cubit/show_more_cubit.h"
+#include "screens/staff_details/cubit/staff_details_cubit.h"
 #include "services/book_database.h"
 #include "utils/shared_preferences_manager.h"
 
@@ -63,10 +72,20 @@ void MyApp::provideStateHolders(AppScope &scope) {
   scope.registerFactory<LanguageCubit>([] { return std::make_unique<LanguageCubit>(); });
   scope.registerFactory<AuthCubit>([] { return std::make_unique<AuthCubit>(); });
   scope.registerFactory<DashboardCubit>([] { return std::make_unique<DashboardCubit>(); });
-  // GiftCardCubit, AddToCartCubit, LorvendaneCubit,
-  // CategoriesCubit, SectionDetailsCubit, StaffDetailsCubit, LibraryCubit,
-  // FAQCubit, DocumentsListCubit, ShowMoreCubit, ProfileCubit,
-  // PublishersListCubit, AuthorsListCubit, ProducersListCubit, CartCubit.
+  // GiftCardCubit, AddToCartCubit,
+  scope.registerFactory<LorvendaneCubit>([] { return std::make_unique<LorvendaneCubit>(); });
+  scope.registerFactory<CategoriesCubit>([] { return std::make_unique<CategoriesCubit>(); });
+  scope.registerFactory<SectionDetailsCubit>([] { return std::make_unique<SectionDetailsCubit>(); });
+  scope.registerFactory<StaffDetailsCubit>([] { return std::make_unique<StaffDetailsCubit>(); });
+  // LibraryCubit,
+  // FAQCubit,
+  scope.registerFactory<DocumentsListCubit>([] { return std::make_unique<DocumentsListCubit>(); });
+  scope.registerFactory<ShowMoreCubit>([] { return std::make_unique<ShowMoreCubit>(); });
+  // ProfileCubit,
+  scope.registerFactory<PublishersListCubit>([] { return std::make_unique<PublishersListCubit>(); });
+  scope.registerFactory<AuthorsListCubit>([] { return std::make_unique<AuthorsListCubit>(); });
+  scope.registerFactory<ProducersListCubit>([] { return std::make_unique<ProducersListCubit>(); });
+  // CartCubit.
 }
 
 void MyApp::applyTheme_() {

@@ -2,6 +2,7 @@
 
 #include "core/injector.h"
 #include "routing/app_exit.h"
+#include "screens/catalogue/entity_documents_cubit.h"
 #include "screens/dashboard/cubit/dashboard_cubit.h"
 #include "screens/dashboard/handler_screen.h"
 #include "services/auth_guard.h"
@@ -110,10 +111,12 @@ std::vector<Route> AppModule::shellChildren_() const {
   for (const char *p : {"/publishers/:id", "/publisher/:id", "/producers/:id", "/producer/:id", "/authors/:id",
                         "/author/:id"})
     c.push_back(route(p, withParam("id", f.staffsDetails), kSlide));
+  // Only a contributor's kind names a show-more list; any other counts as missing.
   c.push_back(route("/show-more/:staff/:id", [showMore = f.showMore](const RouteContext &ctx) -> QWidget * {
                       const QString id = ctx.param(QStringLiteral("id"));
-                      if (id.isEmpty() || !showMore) return handler();
-                      return showMore(id, ctx.param(QStringLiteral("staff")));
+                      const QString staff = ctx.param(QStringLiteral("staff"));
+                      if (id.isEmpty() || !entitykind::isContributor(staff) || !showMore) return handler();
+                      return showMore(id, staff);
                     }, kSlide));
   c.push_back(route("/update", exitPage, kPlain));
   c.push_back(route("/exit", exitPage, kPlain));

@@ -12,10 +12,7 @@
 
 namespace cataloguelinks {
 
-bool isUsableId(const QString &id) {
-  const QString t = id.trimmed();
-  return !t.isEmpty() && t != QLatin1String(".") && t != QLatin1String("..");
-}
+bool isUsableId(const QString &id) { return home::namesPage(id); }
 
 QString path(const QString &prefix, const QString &id) {
   if (!isUsableId(id)) return {};

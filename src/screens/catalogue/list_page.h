@@ -74,14 +74,16 @@ void onTap(QWidget *w, std::function<void()> action);
 // The success view of a list: inside an inset, `header` over the grid and,
 // while a further page loads, the loading mark under it. The grid follows
 // the scroll area's view.
+struct ListBodyOptions {
+  int inset = 16;
+  // When set, the scroll area sits in a pull-to-refresh running it.
+  std::function<QCoro::Task<void>()> refresh;
+};
+
 class ListBody final : public QWidget {
   Q_OBJECT
 public:
-  struct Options {
-    int inset = 16;
-    // When set, the scroll area sits in a pull-to-refresh running it.
-    std::function<QCoro::Task<void>()> refresh;
-  };
+  using Options = ListBodyOptions;
   ListBody(QWidget *header, PagedGrid *grid, Options options = {}, QWidget *parent = nullptr);
   [[nodiscard]] PagingScrollArea *scroll() const { return scroll_; }
   [[nodiscard]] PagedGrid *grid() const { return grid_; }

@@ -350,3 +350,7 @@ QCoro::Task<void> CategoriesScreen::refresh(bool backToList) {
   QCoro::Task<void> task = cubit->getData(CategoriesCubit::openingCategory);
   co_await task;
 }
+
+Responsive *CategoriesScreen::responsive() const { return responsive_; }
+
+ListBody *CategoriesScreen::documentsArea() const { return documents_; }

@@ -28,8 +28,8 @@ public:
   // Mobile: the documents stand in place of the category list.
   [[nodiscard]] bool showDocuments() const { return showDocuments_; }
   [[nodiscard]] StateFrame *frame() const { return frame_; }
-  [[nodiscard]] Responsive *responsive() const { return responsive_; }
-  [[nodiscard]] ListBody *documentsArea() const { return documents_; }
+  [[nodiscard]] Responsive *responsive() const;
+  [[nodiscard]] ListBody *documentsArea() const;
   [[nodiscard]] CategoriesBuilderWidget *grid() const;
 
   // A tap on a category's row: its page 1, and on mobile its documents.

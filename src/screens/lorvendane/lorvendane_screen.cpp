@@ -145,3 +145,5 @@ QCoro::Task<void> LorvendaneScreen::refresh() {
   QCoro::Task<void> task = cubit->getData();
   co_await task;
 }
+
+LorvendaneBuilderWidget *LorvendaneScreen::grid() const { return grid_; }

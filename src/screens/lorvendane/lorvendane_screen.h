@@ -25,7 +25,7 @@ public:
   [[nodiscard]] QString shownState() const { return shownState_; }
   [[nodiscard]] PagingScrollArea *scroll() const { return scroll_; }
   [[nodiscard]] PullToRefresh *pullToRefresh() const { return pull_; }
-  [[nodiscard]] LorvendaneBuilderWidget *grid() const { return grid_; }
+  [[nodiscard]] LorvendaneBuilderWidget *grid() const;
   [[nodiscard]] bool isLoadingMore() const;
 
   QWidget *header();

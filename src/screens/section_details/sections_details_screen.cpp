@@ -115,3 +115,5 @@ void SectionsDetailsScreen::showEvent(QShowEvent *event) {
   if (shownOnce_ && cubit_ && !cubit_->holds(kind(), id_)) reload();
   shownOnce_ = true;
 }
+
+SectionItemBuilderWidget *SectionsDetailsScreen::grid() const { return grid_; }

@@ -28,7 +28,7 @@ public:
   [[nodiscard]] QString shownState() const { return shownState_; }
   [[nodiscard]] QString headerText() const;
   [[nodiscard]] PagingScrollArea *scroll() const { return scroll_; }
-  [[nodiscard]] SectionItemBuilderWidget *grid() const { return grid_; }
+  [[nodiscard]] SectionItemBuilderWidget *grid() const;
 
   // The first segment of a route path.
   static QString kindOf(const QString &path);
