@@ -29,6 +29,7 @@ public:
   void reset();
   // The demo account's token and user record, as a sign-in leaves them.
   void signIn() { base_.signIn(); }
+  [[nodiscard]] QString dataDir() const { return base_.dataDir(); }
   // The same client settings the store accepts.
   void configureClients();
 

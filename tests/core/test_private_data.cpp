@@ -2,6 +2,7 @@
 // never overwritten, nothing is written through a link or blocks on a FIFO,
 // the keyring keeps one token per data folder, and a fresh data folder is
 // the user's alone.
+#include "common/fake_keyring.h"
 #include "common/test_registry.h"
 #include "core/settings.h"
 #include "core/token_store.h"
@@ -22,23 +23,12 @@
 #include <QTest>
 #include <linux/capability.h>
 #include <memory>
-#include "common/fake_keyring.h"
 
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
-    co_return TokenStore::ReadResult{TokenStore::Result::Ok, entries.value(key)};
-  }
-  QCoro::Task<TokenStore::Result> write(QString key, QString text) override {
-    entries.insert(key, text);
-    co_return TokenStore::Result::Ok;
-  }
-  QCoro::Task<TokenStore::Result> remove(QString key) override {
-    co_return entries.remove(key) ? TokenStore::Result::Ok : TokenStore::Result::NotFound;
-  }
-};
 
 // Root reads every file whatever its mode. For as long as this lives, this
 // thread does without the capabilities that allow it, so a file of mode 000
