@@ -24,11 +24,18 @@ Route route(const char *path, Builder builder, std::optional<RouteTransition> tr
 
 QWidget *handler() { return new HandlerScreen; }
 
+// A parameter that names something: "." and ".." would be steps of the path
+// once it reaches the service, so they count as missing.
+bool named(const QString &value) {
+  const QString t = value.trimmed();
+  return !t.isEmpty() && t != QLatin1String(".") && t != QLatin1String("..");
+}
+
 // A builder that needs one path parameter: without it, HandlerScreen.
 Builder withParam(const char *name, ScreenFactories::WithText factory) {
   return [name, factory](const RouteContext &ctx) -> QWidget * {
     const QString value = ctx.param(QString::fromLatin1(name));
-    if (value.isEmpty() || !factory) return handler();
+    if (!named(value) || !factory) return handler();
     return factory(value);
   };
 }
@@ -115,7 +122,7 @@ std::vector<Route> AppModule::shellChildren_() const {
   c.push_back(route("/show-more/:staff/:id", [showMore = f.showMore](const RouteContext &ctx) -> QWidget * {
                       const QString id = ctx.param(QStringLiteral("id"));
                       const QString staff = ctx.param(QStringLiteral("staff"));
-                      if (id.isEmpty() || !entitykind::isContributor(staff) || !showMore) return handler();
+                      if (!named(id) || !entitykind::isContributor(staff) || !showMore) return handler();
                       return showMore(id, staff);
                     }, kSlide));
   c.push_back(route("/update", exitPage, kPlain));
