@@ -10,6 +10,11 @@
 #include "core/app_scope.h"
 #include "core/localization.h"
 #include "screens/catalogue/grid_document_card.h"
+#include "screens/categories/categories_builder_widget.h"
+#include "screens/categories/categories_screen.h"
+#include "screens/categories/cubit/categories_cubit.h"
+#include "widgets/error_widget.h"
+#include "widgets/responsive.h"
 #include "screens/catalogue/list_page.h"
 #include "screens/catalogue/paged_grid.h"
 #include "screens/dashboard/handler_screen.h"
@@ -18,6 +23,7 @@
 #include "screens/documents_list/documents_list_screen.h"
 #include "screens/section_details/sections_details_screen.h"
 #include "screens/show_more/cubit/show_more_cubit.h"
+#include "screens/show_more/show_more_item_builder_widget.h"
 #include "screens/show_more/show_more_screen.h"
 #include "screens/staff_details/cubit/staff_details_cubit.h"
 #include "screens/staff_details/staff_item_builder_widget.h"
@@ -25,7 +31,10 @@
 #include "screens/staff_details/staffs_details_screen.h"
 
 #include <QJsonDocument>
+#include <QAbstractButton>
 #include <QLabel>
+#include <QScrollBar>
+#include <QSet>
 #include <QUrl>
 #include <QTest>
 #include <memory>
@@ -278,6 +287,65 @@ private Q_SLOTS:
     QVERIFY2(asked < 40, "pages went on being asked after the view was full");
   }
 
+  // The show-more list of the contributor with five hundred documents,
+  // scrolled to its end again and again: every page once, in order, and
+  // every document once.
+  void showMoreHundredsDeep() {
+    storecatalogue::setPageSize(store(), 25);
+    ShowMoreCubit cubit;
+    ShowMoreScreen screen(QString::number(storecatalogue::prolificAuthorId) + QStringLiteral("-x"), QStringLiteral("authors"), &cubit);
+    screen.resize(1280, 800);
+    screen.show();
+    QTRY_COMPARE_WITH_TIMEOUT(screen.frame()->state(), QStringLiteral("success"), 10000);
+    for (int guard = 0; guard < 60 && !cubit.list().atEnd(); ++guard) {
+      QScrollBar *bar = screen.body()->scroll()->verticalScrollBar();
+      bar->setValue(bar->maximum());
+      QTest::qWait(30);
+      QTRY_VERIFY_WITH_TIMEOUT(!cubit.isLoading(), 10000);
+    }
+    QVERIFY(cubit.list().atEnd());
+    QStringList pages;
+    for (const StoreRequest &r : store().requestsTo("GET", QStringLiteral("/v1/web/authors/:id/documents")))
+      pages << r.queryValue(QStringLiteral("page"));
+    QStringList expected;
+    for (int i = 1; i <= pages.size(); ++i) expected << QString::number(i);
+    QCOMPARE(pages, expected);
+    QStringList seen;
+    for (const QJsonValue &v : cubit.data()) seen << v.toObject().value(QStringLiteral("id")).toString();
+    QVERIFY2(seen.size() >= 500, qPrintable(QString::number(seen.size())));
+    QCOMPARE(QSet<QString>(seen.begin(), seen.end()).size(), seen.size());
+    QCOMPARE(screen.grid()->count(), static_cast<int>(seen.size()));
+  }
+
+  // An entity reply whose "data" is no object: the section's header falls
+  // back to the id, the show-more list's to "all", the contributor page
+  // shows its no-data view.
+  void entityNotAnObject_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("text") << QByteArray(R"({"data":"x"})");
+    QTest::newRow("list") << QByteArray(R"({"data":[1,2]})");
+    QTest::newRow("null") << QByteArray(R"({"data":null})");
+  }
+  void entityNotAnObject() {
+    QFETCH(QByteArray, body);
+    store().failWith("GET", QStringLiteral("/v1/web/:kind/:id"), 200, body);
+    Frame frame;
+    QVERIFY(frame.go(QStringLiteral("/tags/301-x")));
+    auto *section = qobject_cast<SectionsDetailsScreen *>(frame.page());
+    QVERIFY(section);
+    QTRY_COMPARE_WITH_TIMEOUT(section->shownState(), QStringLiteral("success"), 10000);
+    QCOMPARE(section->headerText(), QStringLiteral("301-x"));
+    QVERIFY(frame.go(QStringLiteral("/show-more/authors/5001-x")));
+    auto *more = qobject_cast<ShowMoreScreen *>(frame.page());
+    QVERIFY(more);
+    QTRY_COMPARE_WITH_TIMEOUT(more->frame()->state(), QStringLiteral("success"), 10000);
+    QCOMPARE(more->headerText(), loc::t("all"));
+    QVERIFY(frame.go(QStringLiteral("/authors/5001-x")));
+    auto *staff = qobject_cast<StaffsDetailsScreen *>(frame.page());
+    QVERIFY(staff);
+    QTRY_COMPARE_WITH_TIMEOUT(staff->frame()->state(), QStringLiteral("noData"), 10000);
+  }
+
   // The profile card: 800 with a description, 600 without; the banner's
   // picture, colour and name.
   void contributorCard_data() {
@@ -348,6 +416,48 @@ private Q_SLOTS:
     QTest::qWait(300);
     QVERIFY(!AppScope::instance().isCreated<StaffDetailsCubit>() ||
             std::holds_alternative<StaffDetailsInitial>(AppScope::instance().get<StaffDetailsCubit>()->state()));
+  }
+
+  // The categories browser: the category list beside the documents on wide
+  // windows, in their place on a narrow one; a pick shows that category's
+  // documents, and the retry after a failure asks for the category that
+  // failed.
+  void categoriesBrowser_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("mobile");
+    QTest::newRow("desktop") << 1280 << false;
+    QTest::newRow("tablet") << 900 << false;
+    QTest::newRow("mobile") << 420 << true;
+  }
+  void categoriesBrowser() {
+    QFETCH(int, width);
+    QFETCH(bool, mobile);
+    CategoriesCubit cubit;
+    CategoriesScreen screen(&cubit);
+    screen.resize(width, 800);
+    screen.show();
+    QTRY_COMPARE_WITH_TIMEOUT(screen.frame()->state(), QStringLiteral("success"), 10000);
+    QCOMPARE(screen.grid() != nullptr, !mobile);
+    const auto categories = std::get<CategoriesSuccessState>(cubit.state()).categories;
+    const QString other = categories.at(3).toObject().value(QStringLiteral("web_id")).toString();
+    screen.pick(other);
+    QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<CategoriesSuccessState>(cubit.state()) && cubit.webId() == other &&
+                                 !cubit.isLoading(),
+                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(screen.grid() != nullptr, 5000);
+    if (mobile) QVERIFY(screen.showDocuments());
+    QCOMPARE(screen.grid()->count(), static_cast<int>(std::get<CategoriesSuccessState>(cubit.state()).documents.size()));
+
+    const QString failing = categories.at(4).toObject().value(QStringLiteral("web_id")).toString();
+    store().failWith("GET", QStringLiteral("/v1/categories"), 500, {}, 1);
+    screen.pick(failing);
+    QTRY_COMPARE_WITH_TIMEOUT(screen.frame()->state(), QStringLiteral("error"), 10000);
+    store().clearRequests();
+    auto *retry = screen.findChild<AppErrorWidget *>();
+    QVERIFY(retry);
+    retry->retryButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(screen.frame()->state(), QStringLiteral("success"), 10000);
+    QCOMPARE(entityRequests(store()), QStringList{QStringLiteral("categories|") + failing});
   }
 
   // The hostile description: its script is not run, its pictures are not
