@@ -287,15 +287,17 @@ QCoro::Task<ImageResult> NetworkImage::load(QString address) {
   // asking the network.
   QByteArray bytes;
   if (const QByteArray *kept = encoded_.object(key)) bytes = *kept;
+  // This loader may be gone when the download answers.
+  const NetworkImageOptions options = options_;
   ImageResult result;
   if (bytes.isEmpty()) {
-    QCoro::Task<Fetched> fetching = fetchBytes(url, options_);
+    QCoro::Task<Fetched> fetching = fetchBytes(url, options);
     const Fetched fetched = co_await fetching;
     if (fetched.ok) bytes = fetched.bytes;
     else result = fetched.failure;
   }
   if (!bytes.isEmpty()) {
-    QCoro::Task<ImageResult> decoding = decodeImage(bytes, options_);
+    QCoro::Task<ImageResult> decoding = decodeImage(bytes, options);
     result = co_await decoding;
   }
   if (self) {
