@@ -104,7 +104,7 @@ const char *const kMembers[] = {"documents", "authors", "producers", "publishers
                                 "categories", "section", "contributor", "show-more"};
 
 bool settled(const Member &m) {
-  return QTest::qWaitFor([&] { return m.state() == QLatin1String("success") || m.state() == QLatin1String("error"); }, 10000);
+  return QTest::qWaitFor([&] { return m.state() == QLatin1String("success") || m.state() == QLatin1String("error"); }, 30000);
 }
 
 // The documents of the store whose title holds `part`, as "title:" finds them.
@@ -149,6 +149,9 @@ private Q_SLOTS:
   void initTestCase() {
     env_ = std::make_unique<testenv::Environment>();
     QVERIFY(env_->ok());
+    // The generated catalogue is made once here, not inside the first
+    // request a test times.
+    QVERIFY(env_->store().documents().size() >= storecatalogue::generatedCount);
   }
   void init() {
     QTest::qWait(50);

@@ -62,6 +62,9 @@ private Q_SLOTS:
   void initTestCase() {
     env_ = std::make_unique<testenv::Environment>();
     QVERIFY(env_->ok());
+    // The generated catalogue is made once here, not inside the first
+    // request a test times.
+    QVERIFY(env_->store().documents().size() >= storecatalogue::generatedCount);
   }
   void init() {
     QTest::qWait(50);

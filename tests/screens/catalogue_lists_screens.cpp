@@ -88,6 +88,8 @@ void grabCatalogueLists(const QString &outDir) {
       app.resize(form.width, 800);
       app.show();
       QCoro::waitFor(app.router()->pushAndRemoveAll(QStringLiteral("/dashboard")));
+      // The home page's own first steps (its language check) settle first.
+      QTest::qWait(1500);
       for (const Page &page : kPages) {
         QCoro::waitFor(app.router()->push(QString::fromLatin1(page.path)));
         settle(&app);
