@@ -8,12 +8,21 @@
 #include "core/router_view.h"
 #include "routing/app_module.h"
 #include "screens/auth/cubit/auth_cubit.h"
+#include "screens/authors_list/cubit/authors_list_cubit.h"
 #include "screens/cart/cubit/add_to_cart_cubit.h"
+#include "screens/categories/cubit/categories_cubit.h"
 #include "screens/dashboard/cubit/dashboard_cubit.h"
+#include "screens/documents_list/cubit/documents_list_cubit.h"
 #include "screens/faq/cubit/faq_cubit.h"
 #include "screens/library/cubit/library_cubit.h"
+#include "screens/lorvendane/cubit/lorvendane_cubit.h"
 #include "screens/main_view/cubit/language_cubit.h"
 #include "screens/main_view/cubit/theme_cubit.h"
+#include "screens/producers_list/cubit/producers_list_cubit.h"
+#include "screens/publisher_list/cubit/publishers_list_cubit.h"
+#include "screens/section_details/cubit/section_details_cubit.h"
+#include "screens/show_more/cubit/show_more_cubit.h"
+#include "screens/staff_details/cubit/staff_details_cubit.h"
 #include "services/book_database.h"
 #include "utils/shared_preferences_manager.h"
 
@@ -68,12 +77,19 @@ void MyApp::provideStateHolders(AppScope &scope) {
   scope.registerFactory<DashboardCubit>([] { return std::make_unique<DashboardCubit>(); });
   // GiftCardCubit
   scope.registerFactory<AddToCartCubit>([] { return std::make_unique<AddToCartCubit>(); });
-  scope.registerFactory<FAQCubit>([] { return std::make_unique<FAQCubit>(); });
-  // LorvendaneCubit,
-  // CategoriesCubit, SectionDetailsCubit, StaffDetailsCubit.
+  scope.registerFactory<LorvendaneCubit>([] { return std::make_unique<LorvendaneCubit>(); });
+  scope.registerFactory<CategoriesCubit>([] { return std::make_unique<CategoriesCubit>(); });
+  scope.registerFactory<SectionDetailsCubit>([] { return std::make_unique<SectionDetailsCubit>(); });
+  scope.registerFactory<StaffDetailsCubit>([] { return std::make_unique<StaffDetailsCubit>(); });
   scope.registerFactory<LibraryCubit>([] { return std::make_unique<LibraryCubit>(); });
-  // DocumentsListCubit, ShowMoreCubit, ProfileCubit,
-  // PublishersListCubit, AuthorsListCubit, ProducersListCubit, CartCubit.
+  scope.registerFactory<FAQCubit>([] { return std::make_unique<FAQCubit>(); });
+  scope.registerFactory<DocumentsListCubit>([] { return std::make_unique<DocumentsListCubit>(); });
+  scope.registerFactory<ShowMoreCubit>([] { return std::make_unique<ShowMoreCubit>(); });
+  // ProfileCubit,
+  scope.registerFactory<PublishersListCubit>([] { return std::make_unique<PublishersListCubit>(); });
+  scope.registerFactory<AuthorsListCubit>([] { return std::make_unique<AuthorsListCubit>(); });
+  scope.registerFactory<ProducersListCubit>([] { return std::make_unique<ProducersListCubit>(); });
+  // CartCubit.
 }
 
 void MyApp::applyTheme_() {

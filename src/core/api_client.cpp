@@ -26,8 +26,8 @@ struct DeleteLater {
 };
 
 // Reserved characters of a query value that must stay literal for the
-// service's filters ("search=status:1", "ids=1,2").
-const QByteArray kQueryKeep = ":,";
+// service's filters ("search=status:1", "ids=1,2", "search=a:1;b:2").
+const QByteArray kQueryKeep = ":,;";
 
 bool accepted(StatusRule rule, int status) {
   if (status >= 200 && status <= 299) return true;

@@ -144,7 +144,20 @@ QCoro::Task<ImageResult> decodeImage(QByteArray bytes, NetworkImageOptions opts)
   co_return r;
 }
 
-QCoro::Task<ImageResult> fetchImage(QUrl url, NetworkImageOptions opts) {
+// The encoded bytes of one download, or why there are none.
+struct Fetched {
+  QByteArray bytes;
+  ImageResult failure;
+  bool ok = false;
+};
+
+Fetched failed(const QString &why, bool refused = false) {
+  Fetched f;
+  f.failure = failure(why, refused);
+  return f;
+}
+
+QCoro::Task<Fetched> fetchBytes(QUrl url, NetworkImageOptions opts) {
   QNetworkRequest request(url);
   // Redirects are checked one by one below; cookies are not ours to send.
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
@@ -193,26 +206,27 @@ QCoro::Task<ImageResult> fetchImage(QUrl url, NetworkImageOptions opts) {
   co_await raw;
   timer.stop();
 
-  if (timedOut) co_return failure(QStringLiteral("image download timed out after %1 ms").arg(opts.timeoutMs));
-  if (tooLarge) co_return failure(QStringLiteral("image larger than %1 bytes").arg(opts.maxBytes));
-  if (badRedirect) co_return failure(QStringLiteral("image redirect refused"), true);
+  if (timedOut) co_return failed(QStringLiteral("image download timed out after %1 ms").arg(opts.timeoutMs));
+  if (tooLarge) co_return failed(QStringLiteral("image larger than %1 bytes").arg(opts.maxBytes));
+  if (badRedirect) co_return failed(QStringLiteral("image redirect refused"), true);
   const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   if (raw->error() != QNetworkReply::NoError && (status < 200 || status > 299))
-    co_return failure(status ? QStringLiteral("image request answered HTTP %1").arg(status)
+    co_return failed(status ? QStringLiteral("image request answered HTTP %1").arg(status)
                              : QStringLiteral("image download failed (network error %1)").arg(raw->error()));
-  if (status < 200 || status > 299) co_return failure(QStringLiteral("image request answered HTTP %1").arg(status));
+  if (status < 200 || status > 299) co_return failed(QStringLiteral("image request answered HTTP %1").arg(status));
 
-  QByteArray bytes = raw->readAll();
+  Fetched f;
+  f.bytes = raw->readAll();
   reply.reset();
-  if (bytes.size() > opts.maxBytes) co_return failure(QStringLiteral("image larger than %1 bytes").arg(opts.maxBytes));
-  QCoro::Task<ImageResult> decoding = decodeImage(std::move(bytes), opts);
-  ImageResult decoded = co_await decoding;
-  co_return decoded;
+  if (f.bytes.size() > opts.maxBytes) co_return failed(QStringLiteral("image larger than %1 bytes").arg(opts.maxBytes));
+  f.ok = true;
+  co_return f;
 }
 }  // namespace
 
 NetworkImage::NetworkImage(NetworkImageOptions options, QObject *parent) : QObject(parent), options_(options) {
   cache_.setMaxCost(options_.cacheBytes);
+  encoded_.setMaxCost(options_.encodedCacheBytes);
 }
 
 NetworkImage::~NetworkImage() = default;
@@ -268,12 +282,31 @@ QCoro::Task<ImageResult> NetworkImage::load(QString address) {
 
   const auto pending = QSharedPointer<NetworkImagePending>::create();
   pending_.insert(key, pending);
-  const ImageResult result = co_await fetchImage(url, options_);
+  // Decoded images are large and leave their cache first; the bytes of an
+  // image stay longer, so a view that shows it again decodes it without
+  // asking the network.
+  QByteArray bytes;
+  if (const QByteArray *kept = encoded_.object(key)) bytes = *kept;
+  // This loader may be gone when the download answers.
+  const NetworkImageOptions options = options_;
+  ImageResult result;
+  if (bytes.isEmpty()) {
+    QCoro::Task<Fetched> fetching = fetchBytes(url, options);
+    const Fetched fetched = co_await fetching;
+    if (fetched.ok) bytes = fetched.bytes;
+    else result = fetched.failure;
+  }
+  if (!bytes.isEmpty()) {
+    QCoro::Task<ImageResult> decoding = decodeImage(bytes, options);
+    result = co_await decoding;
+  }
   if (self) {
     pending_.remove(key);
     if (result.ok()) {
       const qint64 cost = result.image.sizeInBytes();
       if (cost <= cache_.maxCost()) cache_.insert(key, new QImage(result.image), cost);
+      if (bytes.size() <= encoded_.maxCost() && !encoded_.contains(key))
+        encoded_.insert(key, new QByteArray(bytes), qMax<qint64>(1, bytes.size()));
     }
   }
   pending->result = result;

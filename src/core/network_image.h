@@ -1,7 +1,8 @@
 #pragma once
 // Images from the network: http and https only, never an Authorization
 // header, capped in bytes, pixels and time, one download per address however
-// many views ask at once, and a cache bounded in bytes.
+// many views ask at once, and caches bounded in bytes (decoded images, and
+// the downloaded bytes to decode again once an image has left the first).
 
 #include <QCache>
 #include <QHash>
@@ -29,6 +30,7 @@ struct NetworkImageOptions {
   int maxSide = 4096;                     // decoded width or height
   int timeoutMs = 30000;                  // a whole download
   qint64 cacheBytes = 64 * 1024 * 1024;   // decoded images kept in memory
+  qint64 encodedCacheBytes = 48 * 1024 * 1024;  // downloaded bytes kept to decode again
 };
 
 class NetworkImagePending;
@@ -55,16 +57,19 @@ public:
 
   [[nodiscard]] bool isCached(const QString &address) const;
   [[nodiscard]] qint64 cachedBytes() const { return cache_.totalCost(); }
+  [[nodiscard]] qint64 encodedBytes() const { return encoded_.totalCost(); }
   [[nodiscard]] int inFlight() const { return static_cast<int>(pending_.size()); }
   [[nodiscard]] const NetworkImageOptions &options() const { return options_; }
+  // Forgets the decoded images; the encoded bytes stay.
   void clearCache() { cache_.clear(); }
+  void clearEncoded() { encoded_.clear(); }
 
 private:
-  QCoro::Task<ImageResult> download(QUrl url);
   static QString cacheKey(const QUrl &url);
 
   NetworkImageOptions options_;
   QCache<QString, QImage> cache_;
+  QCache<QString, QByteArray> encoded_;
   QHash<QString, QSharedPointer<NetworkImagePending>> pending_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/injector.h"
 #include "routing/app_exit.h"
+#include "screens/catalogue/entity_documents_cubit.h"
 #include "screens/dashboard/cubit/dashboard_cubit.h"
 #include "screens/dashboard/handler_screen.h"
 #include "screens/library/cubit/library_cubit.h"
@@ -24,11 +25,18 @@ Route route(const char *path, Builder builder, std::optional<RouteTransition> tr
 
 QWidget *handler() { return new HandlerScreen; }
 
+// A parameter that names something: "." and ".." would be steps of the path
+// once it reaches the service, so they count as missing.
+bool named(const QString &value) {
+  const QString t = value.trimmed();
+  return !t.isEmpty() && t != QLatin1String(".") && t != QLatin1String("..");
+}
+
 // A builder that needs one path parameter: without it, HandlerScreen.
 Builder withParam(const char *name, ScreenFactories::WithText factory) {
   return [name, factory](const RouteContext &ctx) -> QWidget * {
     const QString value = ctx.param(QString::fromLatin1(name));
-    if (value.isEmpty() || !factory) return handler();
+    if (!named(value) || !factory) return handler();
     return factory(value);
   };
 }
@@ -117,10 +125,12 @@ std::vector<Route> AppModule::shellChildren_() const {
   for (const char *p : {"/publishers/:id", "/publisher/:id", "/producers/:id", "/producer/:id", "/authors/:id",
                         "/author/:id"})
     c.push_back(route(p, withParam("id", f.staffsDetails), kSlide));
+  // Only a contributor's kind names a show-more list; any other counts as missing.
   c.push_back(route("/show-more/:staff/:id", [showMore = f.showMore](const RouteContext &ctx) -> QWidget * {
                       const QString id = ctx.param(QStringLiteral("id"));
-                      if (id.isEmpty() || !showMore) return handler();
-                      return showMore(id, ctx.param(QStringLiteral("staff")));
+                      const QString staff = ctx.param(QStringLiteral("staff"));
+                      if (!named(id) || !entitykind::isContributor(staff) || !showMore) return handler();
+                      return showMore(id, staff);
                     }, kSlide));
   c.push_back(route("/update", exitPage, kPlain));
   c.push_back(route("/exit", exitPage, kPlain));

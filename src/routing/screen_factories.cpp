@@ -7,17 +7,26 @@
 #include "screens/auth/login_screen.h"
 #include "screens/auth/register_screen.h"
 #include "screens/auth/welcome_screen.h"
+#include "screens/authors_list/authors_list_screen.h"
 #include "screens/book_details/document_details_screen.h"
 #include "screens/book_viewers/epub_screen.h"
 #include "screens/book_viewers/pdf_screen2.h"
 #include "screens/book_viewers/text_screen.h"
+#include "screens/categories/categories_screen.h"
 #include "screens/competitions/competition_detail_screen.h"
 #include "screens/competitions/competitions_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
+#include "screens/documents_list/documents_list_screen.h"
 #include "screens/faq/faq_screen.h"
 #include "screens/library/library_screen.h"
+#include "screens/lorvendane/lorvendane_screen.h"
 #include "screens/main_view/main_view_screen.h"
 #include "screens/news/news_screen.h"
+#include "screens/producers_list/producers_list_screen.h"
+#include "screens/publisher_list/publishers_list_screen.h"
+#include "screens/section_details/sections_details_screen.h"
+#include "screens/show_more/show_more_screen.h"
+#include "screens/staff_details/staffs_details_screen.h"
 
 namespace {
 // A page for a screen whose issue has not landed yet.
@@ -64,8 +73,8 @@ ScreenFactories ScreenFactories::defaults() {
   f.dashboard = [](DashboardCubit *cubit) { return new DashboardScreen(cubit); };
   f.library = [](LibraryCubit *cubit) { return new LibraryScreen(cubit); };
   f.profile = plain("ProfileScreen", "/profile");
-  f.categories = plain("CategoriesScreen", "/categories");
-  f.lorvendane = plain("LorvendaneScreen", "/lorvendane");
+  f.categories = [] { return new CategoriesScreen; };
+  f.lorvendane = [] { return new LorvendaneScreen; };
   f.competitions = [] { return new CompetitionsScreen; };
   f.competitionDetail = [](const QString &id) { return new CompetitionDetailScreen(id); };
   f.news = [] { return new NewsScreen; };
@@ -73,15 +82,12 @@ ScreenFactories ScreenFactories::defaults() {
   f.faq = [] { return new FAQScreen(AppScope::instance().get<FAQCubit>()); };
   f.cart = plain("CartScreen", "/cart");
   f.documentDetails = [](const QString &id) { return new DocumentDetailsScreen(id); };
-  f.sectionsDetails = withText("SectionsDetailsScreen", "/(tags|languages|categories|category|groups)/:id", "id");
-  f.documentsList = withText("DocumentsListScreen", "/document/all/:params", "params");
-  f.publishersList = withText("PublishersListScreen", "/publishers/all/:params", "params");
-  f.authorsList = withText("AuthorsListScreen", "/authors/all/:params", "params");
-  f.producersList = withText("ProducersListScreen", "/producers/all/:params", "params");
-  f.staffsDetails = withText("StaffsDetailsScreen", "/(publishers|publisher|producers|producer|authors|author)/:id", "id");
-  f.showMore = [](const QString &id, const QString &staff) {
-    return notBuilt("ShowMoreScreen", "/show-more/:staff/:id",
-                    {{QStringLiteral("id"), id}, {QStringLiteral("staff"), staff}});
-  };
+  f.sectionsDetails = [](const QString &id) { return new SectionsDetailsScreen(id); };
+  f.documentsList = [](const QString &params) { return new DocumentsListScreen(params); };
+  f.publishersList = [](const QString &params) { return new PublishersListScreen(params); };
+  f.authorsList = [](const QString &params) { return new AuthorsListScreen(params); };
+  f.producersList = [](const QString &params) { return new ProducersListScreen(params); };
+  f.staffsDetails = [](const QString &id) { return new StaffsDetailsScreen(id); };
+  f.showMore = [](const QString &id, const QString &staff) { return new ShowMoreScreen(id, staff); };
   return f;
 }

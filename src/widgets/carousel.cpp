@@ -76,6 +76,24 @@ void Carousel::setItems(int count, Builder builder) {
   relayout();
 }
 
+void Carousel::appendItems(int more) {
+  if (more <= 0) return;
+  const bool wrapped = wraps();
+  count_ += more;
+  // A carousel that starts wrapping now shows other items on its pages.
+  if (wraps() != wrapped) {
+    for (auto &[page, w] : pages_) {
+      if (w) {
+        w->hide();
+        w->deleteLater();
+      }
+    }
+    pages_.clear();
+  }
+  updateTimer();
+  relayout();
+}
+
 int Carousel::currentIndex() const { return itemForPage(static_cast<int>(std::lround(position_))); }
 
 double Carousel::pageExtent() const { return width() * options_.viewportFraction; }

@@ -51,6 +51,8 @@ public:
   [[nodiscard]] const CarouselOptions &options() const { return options_; }
   // Replaces the items and starts again at the initial page.
   void setItems(int count, Builder builder);
+  // More items after the last: the position and the pages built stay.
+  void appendItems(int more);
   [[nodiscard]] int count() const { return count_; }
   [[nodiscard]] bool wraps() const { return options_.enableInfiniteScroll && count_ >= 2; }
   [[nodiscard]] bool playsByItself() const { return options_.autoPlay && count_ >= 2; }

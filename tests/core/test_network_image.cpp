@@ -229,6 +229,7 @@ private Q_SLOTS:
     const qint64 coverBytes = 200 * 300 * 4;
     NetworkImageOptions o;
     o.cacheBytes = coverBytes * 5 / 2;  // room for two covers
+    o.encodedCacheBytes = 0;            // nothing to decode again from
     NetworkImage loader(o);
     for (const char *id : {"101", "102", "103"}) QVERIFY(QCoro::waitFor(loader.load(cover(id))).ok());
     QVERIFY(loader.cachedBytes() <= o.cacheBytes);
@@ -238,6 +239,17 @@ private Q_SLOTS:
     QCOMPARE(store_->count("GET", "/images/covers/103.png"), 1);
     QVERIFY(QCoro::waitFor(loader.load(cover("101"))).ok());
     QCOMPARE(store_->count("GET", "/images/covers/101.png"), 2);
+
+    // With the downloaded bytes kept, an image that left the decoded cache
+    // is decoded again without a download.
+    NetworkImageOptions keeping = o;
+    keeping.encodedCacheBytes = 1024 * 1024;
+    NetworkImage again(keeping);
+    const int before = store_->count("GET", "/images/covers/101.png");
+    for (const char *id : {"101", "102", "103"}) QVERIFY(QCoro::waitFor(again.load(cover(id))).ok());
+    QVERIFY(!again.isCached(cover("101")));
+    QVERIFY(QCoro::waitFor(again.load(cover("101"))).ok());
+    QCOMPARE(store_->count("GET", "/images/covers/101.png"), before + 1);
 
     // An image larger than the whole cache is shown but not kept.
     NetworkImageOptions tiny;

@@ -326,22 +326,35 @@ QJsonValue LocalStore::fixture(const QString &name) const {
 }
 
 QJsonArray LocalStore::documents() const {
+  // Built once per base address, like the fixtures it is made of.
+  if (documentsBase_ == baseUrl() && !documentsBase_.isEmpty()) return documentsCache_;
   QJsonArray all = fixture(QStringLiteral("documents")).toArray();
   const QStringList more = QDir(QStringLiteral(":/store")).entryList({QStringLiteral("documents_*.json")},
                                                                      QDir::Files, QDir::Name);
   for (const QString &file : more)
     for (const QJsonValue &v : fixture(file.chopped(5)).toArray()) all.append(v);
+  for (const DocumentSource &source : documentSources_)
+    for (const QJsonValue &v : source(*this)) all.append(v);
+  documentIndex_.clear();
+  for (qsizetype i = 0; i < all.size(); ++i) {
+    const QJsonValue docId = all.at(i).toObject().value(QStringLiteral("id"));
+    const QString text = docId.isString() ? docId.toString() : QString::number(docId.toInteger());
+    if (!documentIndex_.contains(text)) documentIndex_.insert(text, i);  // the first of an id wins
+  }
+  documentsCache_ = all;
+  documentsBase_ = baseUrl();
   return all;
 }
 
 QJsonObject LocalStore::document(const QString &id) const {
-  for (const QJsonValue &v : documents()) {
-    const QJsonObject doc = v.toObject();
-    const QJsonValue docId = doc.value(QStringLiteral("id"));
-    const QString text = docId.isString() ? docId.toString() : QString::number(docId.toInteger());
-    if (text == id) return doc;
-  }
-  return {};
+  const QJsonArray all = documents();
+  const auto it = documentIndex_.constFind(id);
+  return it == documentIndex_.constEnd() ? QJsonObject() : all.at(*it).toObject();
+}
+
+void LocalStore::addDocumentSource(DocumentSource source) {
+  documentSources_.append(std::move(source));
+  documentsBase_.clear();
 }
 
 QJsonValue LocalStore::state(const QString &key) const {

@@ -135,9 +135,15 @@ public:
   // below fixtures/ without ".json".
   [[nodiscard]] QJsonValue fixture(const QString &name) const;
   // The catalogue's documents: "documents.json" followed by every
-  // "documents_*.json" in name order; document() finds one by its "id".
+  // "documents_*.json" in name order, then those of the document sources in
+  // the order they were added; document() finds one by its "id".
   [[nodiscard]] QJsonArray documents() const;
   [[nodiscard]] QJsonObject document(const QString &id) const;
+  // Documents made by code rather than kept as fixture files (a catalogue of
+  // a thousand is cheaper to generate than to read). Asked once per base
+  // address, as fixtures are.
+  using DocumentSource = std::function<QJsonArray(const LocalStore &)>;
+  void addDocumentSource(DocumentSource source);
 
   // State the endpoints share and tests read back, by name. A name never set
   // reads as the fixture of that name ("user": the demo account's record).
@@ -196,6 +202,10 @@ private:
   QHash<QString, QJsonValue> state_;
   mutable QHash<QString, QJsonValue> fixtureCache_;
   mutable QString fixtureBase_;
+  QList<DocumentSource> documentSources_;
+  mutable QJsonArray documentsCache_;
+  mutable QHash<QString, qsizetype> documentIndex_;
+  mutable QString documentsBase_;
   QString appVersion_ = QStringLiteral("7.0");
   int forceUpdate_ = 0;
 };

@@ -1,10 +1,13 @@
 #include "store_routes.h"
 
+#include "catalogue_generator.h"
+
 #include "local_store.h"
 
 #include <QBuffer>
 #include <QColor>
 #include <QImage>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLinearGradient>
@@ -138,13 +141,34 @@ QByteArray avatar() {
   return png(img);
 }
 
+// Whether a document of this id has a cover, told without making the
+// generated catalogue: a cover asked first must not wait for a thousand
+// documents to be made.
+bool hasDocument(const LocalStore &store, const QString &id) {
+  bool number = false;
+  const int n = id.toInt(&number);
+  if (number && n >= storecatalogue::firstGeneratedId && n < storecatalogue::firstGeneratedId + storecatalogue::generatedCount)
+    return true;
+  auto holds = [&id](const QJsonArray &docs) {
+    for (const QJsonValue &v : docs) {
+      const QJsonValue docId = v.toObject().value(QStringLiteral("id"));
+      if ((docId.isString() ? docId.toString() : QString::number(docId.toInteger())) == id) return true;
+    }
+    return false;
+  };
+  if (holds(store.fixture(QStringLiteral("documents")).toArray())) return true;
+  for (const QString &file : QDir(QStringLiteral(":/store")).entryList({QStringLiteral("documents_*.json")}, QDir::Files))
+    if (holds(store.fixture(file.chopped(5)).toArray())) return true;
+  return false;
+}
+
 // Images are drawn on their first request: a store made for one test pays
 // for none it does not serve.
 QByteArray generateImage(LocalStore &store, const QString &folder, const QString &name) {
   if (!name.endsWith(QStringLiteral(".png"))) return {};
   const QString stem = name.chopped(4);
   if (folder == QStringLiteral("covers")) {
-    if (store.document(stem).isEmpty()) return {};
+    if (!hasDocument(store, stem)) return {};
     return cover(static_cast<int>(qHash(stem) % 997) + 1);
   }
   if (folder == QStringLiteral("flags")) {

@@ -18,104 +18,89 @@ constexpr int kArrowSize = 14;
 constexpr int kArrowSpace = 8;
 constexpr int kRuleInset = 16;
 
-// The show-more link: the text and a forward arrow, in the brand colour.
-class ShowMoreLink final : public QWidget {
-public:
-  ShowMoreLink(std::optional<CarouselWidget::Link> link, QWidget *parent) : QWidget(parent), link_(std::move(link)) {
-    setObjectName(QStringLiteral("showMoreLink"));
-    setCursor(Qt::PointingHandCursor);
-    text_ = loc::t("show_more");
-    const QFontMetrics fm(home::font("yekan", kLinkTextSize));
-    setFixedSize(fm.horizontalAdvance(text_) + 6 + kArrowSize + kArrowSpace, CarouselWidget::headerHeight);
-  }
-
-protected:
-  void paintEvent(QPaintEvent *) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const QFont f = home::font("yekan", kLinkTextSize);
-    p.setFont(f);
-    p.setPen(home::brand);
-    // Text first in reading order, the arrow after it; 8 px free on the
-    // arrow's right side.
-    const int textWidth = width() - kArrowSize - kArrowSpace - 6;
-    const QRect textRect = rtl ? QRect(width() - textWidth, 0, textWidth, height()) : QRect(0, 0, textWidth, height());
-    p.drawText(textRect, Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft), text_);
-    const double arrowLeft = rtl ? width() - textWidth - 6 - kArrowSize : textWidth + 6;
-    const QRectF a(arrowLeft, (height() - kArrowSize) / 2.0, kArrowSize, kArrowSize);
-    QPen pen(home::brand, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(pen);
-    const double y = a.center().y();
-    const double tip = rtl ? a.left() + 1 : a.right() - 1;
-    const double tail = rtl ? a.right() - 1 : a.left() + 1;
-    const double head = rtl ? tip + 5 : tip - 5;
-    p.drawLine(QPointF(tail, y), QPointF(tip, y));
-    p.drawLine(QPointF(tip, y), QPointF(head, y - 5));
-    p.drawLine(QPointF(tip, y), QPointF(head, y + 5));
-  }
-  void mousePressEvent(QMouseEvent *event) override {
-    if (event->button() == Qt::LeftButton) pressed_ = true;
-    event->accept();
-  }
-  void mouseReleaseEvent(QMouseEvent *event) override {
-    const bool was = pressed_;
-    pressed_ = false;
-    if (!was || event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
-    // Exactly one route per tap.
-    if (link_) home::push(link_->path, link_->args);
-  }
-
-private:
-  std::optional<CarouselWidget::Link> link_;
-  QString text_;
-  bool pressed_ = false;
-};
-
-// The header row: the title at the reading start, the link at the end and a
-// hairline rule between them.
-class SectionHeader final : public QWidget {
-public:
-  SectionHeader(const QString &title, QWidget *link, QWidget *parent) : QWidget(parent), title_(title), link_(link) {
-    setObjectName(QStringLiteral("sectionHeader"));
-    link_->setParent(this);
-  }
-
-protected:
-  void resizeEvent(QResizeEvent *) override {
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    link_->move(rtl ? 0 : width() - link_->width(), (height() - link_->height()) / 2);
-  }
-  void paintEvent(QPaintEvent *) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const QFont f = home::font("yekan", 24, QFont::Bold);
-    const QFontMetrics fm(f);
-    const int room = qMax(0, width() - link_->width() - 2 * kRuleInset - 24);
-    const QString shown = fm.elidedText(title_, Qt::ElideRight, room);
-    const int titleWidth = shown.isEmpty() ? 0 : fm.horizontalAdvance(shown);
-    p.setFont(f);
-    p.setPen(home::brand);
-    const QRect titleRect = rtl ? QRect(width() - titleWidth, 0, titleWidth, height()) : QRect(0, 0, titleWidth, height());
-    p.drawText(titleRect, Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft), shown);
-    // The rule fills what is left, 16 in from the title and the link.
-    const int ruleStart = titleWidth + kRuleInset;
-    const int ruleEnd = width() - link_->width() - kRuleInset;
-    if (ruleEnd > ruleStart) {
-      const double y = height() / 2.0 + 0.5;
-      const double x0 = rtl ? width() - ruleEnd : ruleStart;
-      const double x1 = rtl ? width() - ruleStart : ruleEnd;
-      p.setPen(QPen(QColor(0, 0, 0, 40), 1.0));
-      p.drawLine(QPointF(x0, y), QPointF(x1, y));
-    }
-  }
-
-private:
-  QString title_;
-  QWidget *link_;
-};
 }  // namespace
+
+ShowMoreLink::ShowMoreLink(std::optional<CarouselWidget::Link> link, QWidget *parent) : QWidget(parent), link_(std::move(link)) {
+  setObjectName(QStringLiteral("showMoreLink"));
+  setCursor(Qt::PointingHandCursor);
+  text_ = loc::t("show_more");
+  const QFontMetrics fm(home::font("yekan", kLinkTextSize));
+  setFixedSize(fm.horizontalAdvance(text_) + 6 + kArrowSize + kArrowSpace, CarouselWidget::headerHeight);
+}
+
+void ShowMoreLink::paintEvent(QPaintEvent *) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  const QFont f = home::font("yekan", kLinkTextSize);
+  p.setFont(f);
+  p.setPen(home::brand);
+  // Text first in reading order, the arrow after it; 8 px free on the
+  // arrow's right side.
+  const int textWidth = width() - kArrowSize - kArrowSpace - 6;
+  const QRect textRect = rtl ? QRect(width() - textWidth, 0, textWidth, height()) : QRect(0, 0, textWidth, height());
+  p.drawText(textRect, Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft), text_);
+  const double arrowLeft = rtl ? width() - textWidth - 6 - kArrowSize : textWidth + 6;
+  const QRectF a(arrowLeft, (height() - kArrowSize) / 2.0, kArrowSize, kArrowSize);
+  QPen pen(home::brand, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  p.setPen(pen);
+  const double y = a.center().y();
+  const double tip = rtl ? a.left() + 1 : a.right() - 1;
+  const double tail = rtl ? a.right() - 1 : a.left() + 1;
+  const double head = rtl ? tip + 5 : tip - 5;
+  p.drawLine(QPointF(tail, y), QPointF(tip, y));
+  p.drawLine(QPointF(tip, y), QPointF(head, y - 5));
+  p.drawLine(QPointF(tip, y), QPointF(head, y + 5));
+}
+
+void ShowMoreLink::mousePressEvent(QMouseEvent *event) {
+  if (event->button() == Qt::LeftButton) pressed_ = true;
+  event->accept();
+}
+
+void ShowMoreLink::mouseReleaseEvent(QMouseEvent *event) {
+  const bool was = pressed_;
+  pressed_ = false;
+  if (!was || event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
+  // Exactly one route per tap.
+  if (link_) home::push(link_->path, link_->args);
+}
+
+SectionHeader::SectionHeader(const QString &title, QWidget *link, QWidget *parent, const QColor &titleColor)
+    : QWidget(parent), title_(title), link_(link), titleColor_(titleColor) {
+  setObjectName(QStringLiteral("sectionHeader"));
+  link_->setParent(this);
+}
+
+void SectionHeader::resizeEvent(QResizeEvent *) {
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  link_->move(rtl ? 0 : width() - link_->width(), (height() - link_->height()) / 2);
+}
+
+void SectionHeader::paintEvent(QPaintEvent *) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  const QFont f = home::font("yekan", 24, QFont::Bold);
+  const QFontMetrics fm(f);
+  const int room = qMax(0, width() - link_->width() - 2 * kRuleInset - 24);
+  const QString shown = fm.elidedText(title_, Qt::ElideRight, room);
+  const int titleWidth = shown.isEmpty() ? 0 : fm.horizontalAdvance(shown);
+  p.setFont(f);
+  p.setPen(titleColor_);
+  const QRect titleRect = rtl ? QRect(width() - titleWidth, 0, titleWidth, height()) : QRect(0, 0, titleWidth, height());
+  p.drawText(titleRect, Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft), shown);
+  // The rule fills what is left, 16 in from the title and the link.
+  const int ruleStart = titleWidth + kRuleInset;
+  const int ruleEnd = width() - link_->width() - kRuleInset;
+  if (ruleEnd > ruleStart) {
+    const double y = height() / 2.0 + 0.5;
+    const double x0 = rtl ? width() - ruleEnd : ruleStart;
+    const double x1 = rtl ? width() - ruleStart : ruleEnd;
+    p.setPen(QPen(QColor(0, 0, 0, 40), 1.0));
+    p.drawLine(QPointF(x0, y), QPointF(x1, y));
+  }
+}
 
 int CarouselWidget::itemsPerView(double width) {
   if (width > 1200) return 7;
@@ -151,6 +136,9 @@ std::optional<CarouselWidget::Link> CarouselWidget::showMoreRoute(const QJsonObj
   const QString type = json::text(typeValue);
   const QString webId = json::text(meta, QStringLiteral("web_id"));
   const QString link2 = json::text(meta, QStringLiteral("link2"));
+  // "." and ".." would be read as steps of the path, not as an id.
+  auto isDots = [](const QString &t) { return t.trimmed() == QLatin1String(".") || t.trimmed() == QLatin1String(".."); };
+  if (isDots(type) || isDots(type == QLatin1String("all") ? link2 : webId)) return std::nullopt;
   const QVariantMap args{{QStringLiteral("arguments"), webId + QLatin1Char('?') + link2}};
   if (type == QLatin1String("publisher") || type == QLatin1String("author") || type == QLatin1String("producer") ||
       type == QLatin1String("group"))

@@ -3,6 +3,7 @@
 // over a carousel of document cards, as many per view as the width allows.
 // The home page shows one per document section; the document page shows the
 // related books with it.
+#include <QColor>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QVariantMap>
@@ -60,4 +61,41 @@ private:
   QWidget *header_ = nullptr;
   Carousel *carousel_ = nullptr;
   int perView_ = 0;
+};
+
+// The show-more link of a carousel's header: the text of "show_more" and a
+// forward arrow in the brand colour; a tap pushes the link's path.
+class ShowMoreLink final : public QWidget {
+  Q_OBJECT
+public:
+  explicit ShowMoreLink(std::optional<CarouselWidget::Link> link, QWidget *parent = nullptr);
+  [[nodiscard]] const std::optional<CarouselWidget::Link> &link() const { return link_; }
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
+  void mousePressEvent(QMouseEvent *event) override;
+  void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+  std::optional<CarouselWidget::Link> link_;
+  QString text_;
+  bool pressed_ = false;
+};
+
+// A carousel's header row: the title at the reading start (size 24, bold),
+// the link at the end and a hairline rule between them.
+class SectionHeader final : public QWidget {
+  Q_OBJECT
+public:
+  SectionHeader(const QString &title, QWidget *link, QWidget *parent, const QColor &titleColor = QColor(0xFF009883));
+  [[nodiscard]] QString title() const { return title_; }
+
+protected:
+  void resizeEvent(QResizeEvent *event) override;
+  void paintEvent(QPaintEvent *event) override;
+
+private:
+  QString title_;
+  QWidget *link_;
+  QColor titleColor_;
 };

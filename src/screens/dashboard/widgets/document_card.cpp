@@ -66,22 +66,23 @@ DocumentCard::Texts DocumentCard::textsFor(const QJsonObject &item) {
   return t;
 }
 
-DocumentCard::DocumentCard(const QJsonObject &item, const QJsonArray &favoriteIds, QWidget *parent)
-    : QWidget(parent) {
+DocumentCard::DocumentCard(const QJsonObject &item, const QJsonArray &favoriteIds, QWidget *parent, bool bookmarkActs)
+    : QWidget(parent), bookmarkActs_(bookmarkActs) {
   setObjectName(QStringLiteral("documentCard"));
   setCursor(Qt::PointingHandCursor);
   id_ = json::text(item, QStringLiteral("id"));
   webId_ = json::text(item, QStringLiteral("web_id"));
   imageAddress_ = json::text(item, QStringLiteral("image"));
   texts_ = textsFor(item);
-  favorite_ = FavoriteService::contains(favoriteIds, id_);
+  favorite_ = bookmarkActs_ && FavoriteService::contains(favoriteIds, id_);
   // Every card of one document follows a toggle made anywhere.
-  connect(&FavoriteNotifier::instance(), &FavoriteNotifier::changed, this, [this](const QJsonArray &list) {
-    const bool now = FavoriteService::contains(list, id_);
-    if (now == favorite_) return;
-    favorite_ = now;
-    update();
-  });
+  if (bookmarkActs_)
+    connect(&FavoriteNotifier::instance(), &FavoriteNotifier::changed, this, [this](const QJsonArray &list) {
+      const bool now = FavoriteService::contains(list, id_);
+      if (now == favorite_) return;
+      favorite_ = now;
+      update();
+    });
   if (const QImage *hit = home::memoImage(imageAddress_))
     cover_ = *hit;
   else if (!imageAddress_.isEmpty())
@@ -226,11 +227,11 @@ void DocumentCard::mouseReleaseEvent(QMouseEvent *event) {
     return;
   }
   event->accept();
-  if (bookmarkRect().adjusted(-4, -4, 4, 4).contains(event->position().toPoint())) {
+  if (bookmarkActs_ && bookmarkRect().adjusted(-4, -4, 4, 4).contains(event->position().toPoint())) {
     toggleFavorite();
     return;
   }
-  if (!webId_.isEmpty())
+  if (home::namesPage(webId_))
     home::push(home::routePath(QStringLiteral("/document/"), webId_), {{QStringLiteral("web_id"), webId_}});
 }
 

@@ -13,7 +13,9 @@
 class DocumentCard final : public QWidget {
   Q_OBJECT
 public:
-  DocumentCard(const QJsonObject &item, const QJsonArray &favorites, QWidget *parent = nullptr);
+  // `bookmarkActs` false: the bookmark is an outline for show (the
+  // contributor page's carousel).
+  DocumentCard(const QJsonObject &item, const QJsonArray &favorites, QWidget *parent = nullptr, bool bookmarkActs = true);
 
   // What the card shows, read leniently from a document of a list: a value
   // of the wrong kind gives an empty text, never a failure.
@@ -32,6 +34,7 @@ public:
   [[nodiscard]] QString documentId() const { return id_; }
   [[nodiscard]] QString webId() const { return webId_; }
   [[nodiscard]] bool isFavorite() const { return favorite_; }
+  [[nodiscard]] bool bookmarkActs() const { return bookmarkActs_; }
   [[nodiscard]] bool coverShown() const { return !cover_.isNull(); }
   // Where the bookmark is, in the card's coordinates.
   [[nodiscard]] QRect bookmarkRect() const;
@@ -60,6 +63,7 @@ private:
   QString imageAddress_;
   Texts texts_;
   bool favorite_ = false;
+  bool bookmarkActs_ = true;
   QImage cover_;
   bool pressed_ = false;
 };

@@ -52,6 +52,11 @@ QString routePath(const QString &prefix, const QString &id) {
   return prefix + segment;
 }
 
+bool namesPage(const QString &id) {
+  const QString t = id.trimmed();
+  return !t.isEmpty() && t != QLatin1String(".") && t != QLatin1String("..");
+}
+
 bool push(const QString &path, const QVariantMap &args) {
   Router *router = Router::instance();
   if (!router) return false;

@@ -29,6 +29,9 @@ const char *cardFamily(bool rtl);
 // Only the characters that would end or split a path segment are escaped;
 // the router decodes them once.
 QString routePath(const QString &prefix, const QString &id);
+// Whether an id from the service can name a page: not empty, "." or "..",
+// which would be read as steps of the path.
+bool namesPage(const QString &id);
 // Pushes onto the shell's outlet; false when no router runs.
 bool push(const QString &path, const QVariantMap &args = {});
 

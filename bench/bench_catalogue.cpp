@@ -1,0 +1,162 @@
+// The document list holding the whole catalogue (a thousand and more
+// documents, paged by the local test store) at 1280 x 800: scrolled from the
+// top to the bottom and back in steps of 120, each step set, handled and
+// painted as one frame.
+//   BENCH list_scroll_frame_ms      the slowest frame
+//   BENCH list_scroll_frame_p95_ms  the 95th percentile of the frames
+//   BENCH list_items                documents listed when the scroll began
+//   BENCH list_cover_repeats        cover addresses the store saw more than once
+#include "core/fonts.h"
+#include "core/localization.h"
+#include "screens/catalogue/list_page.h"
+#include "screens/catalogue/paged_grid.h"
+#include "screens/documents_list/cubit/documents_list_cubit.h"
+#include "screens/documents_list/documents_list_screen.h"
+#include "screens/main_view/cubit/theme_cubit.h"
+#include "utils/shared_preferences_manager.h"
+
+#include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#ifdef LORVENDA_HAS_STORE
+#include "catalogue_generator.h"
+#include "local_store.h"
+#endif
+
+namespace {
+#ifdef LORVENDA_HAS_STORE
+// The local test store on a thread of its own, gone with this object.
+class StoreThread {
+public:
+  LocalStore *start() {
+    context_.moveToThread(&thread_);
+    thread_.start();
+    run([this] {
+      store_ = new LocalStore;
+      if (!store_->listen()) {
+        delete store_;
+        store_ = nullptr;
+      }
+    });
+    return store_;
+  }
+  // Runs `fn` on the store's thread and waits for it.
+  template <class F>
+  void run(F fn) {
+    QMetaObject::invokeMethod(&context_, fn, Qt::BlockingQueuedConnection);
+  }
+  ~StoreThread() {
+    if (thread_.isRunning()) {
+      run([this] { delete store_; });
+      thread_.quit();
+      thread_.wait();
+    }
+  }
+
+private:
+  QThread thread_;
+  QObject context_;
+  LocalStore *store_ = nullptr;
+};
+#endif
+}  // namespace
+
+int main(int argc, char **argv) {
+#ifndef LORVENDA_HAS_STORE
+  (void)argc;
+  (void)argv;
+  std::printf("bench_catalogue: built without the local test store; nothing measured\n");
+  return 0;
+#else
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("LORVENDA_NO_KEYRING", "1");
+  QApplication app(argc, argv);
+  QTemporaryDir data;
+  qputenv("LORVENDA_DATA_DIR", data.path().toUtf8());
+  fonts::registerAll();
+  lightTheme().applyTheme(app);
+  QCoro::waitFor(SharedPreferencesManager::instance().init(data.path()));
+  Localization::instance().init();
+
+  StoreThread storeThread;
+  LocalStore *store = storeThread.start();
+  if (!store) {
+    std::fprintf(stderr, "bench_catalogue: the local test store cannot listen\n");
+    return 1;
+  }
+  storeThread.run([store] { storecatalogue::setPageSize(*store, 50); });
+  qputenv("LORVENDA_API_BASE", store->baseUrl().toUtf8());
+  SharedPreferencesManager::instance().setString(QStringLiteral("token"), LocalStore::demoToken());
+
+  const QString params = QStringLiteral("title:");
+  DocumentsListCubit cubit;
+  QWidget window;
+  window.resize(1280, 800);
+  auto *box = new QVBoxLayout(&window);
+  box->setContentsMargins(0, 0, 0, 0);
+  auto *screen = new DocumentsListScreen(params, &cubit, &window);
+  box->addWidget(screen);
+  window.show();
+
+  // Every page, as a reader leafing to the end would have them.
+  QElapsedTimer loading;
+  loading.start();
+  while (!(cubit.list().hasList() && cubit.list().atEnd()) && loading.elapsed() < 120000) {
+    if (!cubit.isLoading()) QCoro::waitFor(cubit.loadMoreData(params));
+    QApplication::processEvents();
+  }
+  QApplication::processEvents();
+  ListBody *body = screen->body();
+  if (!body || cubit.data().size() < 1000) {
+    std::fprintf(stderr, "bench_catalogue: the list did not fill (%lld items)\n", static_cast<long long>(cubit.data().size()));
+    return 1;
+  }
+  const long long items = cubit.data().size();
+  QScrollBar *bar = body->scroll()->verticalScrollBar();
+
+  std::vector<double> frames;
+  QImage frame(1280, 800, QImage::Format_ARGB32_Premultiplied);
+  auto step = [&](int value) {
+    QElapsedTimer timer;
+    timer.start();
+    bar->setValue(value);
+    QApplication::processEvents();
+    {
+      QPainter p(&frame);
+      window.render(&p);
+    }
+    frames.push_back(timer.nsecsElapsed() / 1e6);
+  };
+  for (int v = 0; v <= bar->maximum(); v += 120) step(v);
+  step(bar->maximum());
+  for (int v = bar->maximum(); v >= 0; v -= 120) step(v);
+  step(0);
+
+  // Covers come once each, however often their rows were made again.
+  int repeats = 0;
+  storeThread.run([store, &repeats] {
+    QHash<QString, int> seen;
+    for (const StoreRequest &r : store->requests())
+      if (r.path.startsWith(QLatin1String("/images/")) && ++seen[r.path] == 2) ++repeats;
+  });
+
+  std::vector<double> sorted = frames;
+  std::sort(sorted.begin(), sorted.end());
+  std::printf("BENCH list_scroll_frame_ms %.1f ms\n", sorted.back());
+  std::printf("BENCH list_scroll_frame_p95_ms %.1f ms\n", sorted[sorted.size() * 95 / 100]);
+  std::printf("BENCH list_items %lld items\n", items);
+  std::printf("BENCH list_cover_repeats %d addresses\n", repeats);
+  return 0;
+#endif
+}

@@ -1,0 +1,10 @@
+#pragma once
+// The author directory's grid: contributor cards in cells of 0.85; 6, 4 or 2
+// columns; a card opens "/authors/" and the contributor's web id.
+#include "screens/catalogue/document_grid.h"
+
+class AuthorsListItemBuilderWidget final : public ContributorGrid {
+  Q_OBJECT
+public:
+  explicit AuthorsListItemBuilderWidget(const QJsonArray &data, quint64 generation = 0, QWidget *parent = nullptr);
+};
