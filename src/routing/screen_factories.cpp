@@ -48,11 +48,6 @@ ScreenFactories::Plain plain(const char *screen, const char *route) {
   return [screen, route] { return notBuilt(screen, route); };
 }
 
-ScreenFactories::WithText withText(const char *screen, const char *route, const char *param) {
-  return [screen, route, param](const QString &value) {
-    return notBuilt(screen, route, {{QString::fromLatin1(param), value}});
-  };
-}
 }  // namespace
 
 ScreenFactories ScreenFactories::defaults() {
