@@ -11,6 +11,7 @@
 #include "routing/placeholder_screen.h"
 #include "screens/auth/cubit/auth_cubit.h"
 #include "screens/dashboard/cubit/dashboard_cubit.h"
+#include "screens/gift_card/gift_card_screen.h"
 #include "screens/main_view/mobile_bars.h"
 #include "screens/main_view/shell_header.h"
 #include "screens/main_view/shell_widgets.h"
@@ -508,15 +509,7 @@ void MainViewScreen::modalBottomSheetMenu_() {
   overlay->showBottomSheet(panel, o);
 }
 
-void MainViewScreen::giftModal_() {
-  Overlay *overlay = Overlay::of(this);
-  if (!overlay) return;
-  DialogOptions o;
-  o.transparentBackground = true;
-  o.radius = 20;
-  // GiftCardScreen (the purchase issue) takes this place.
-  overlay->showDialog(placeholderCard(QStringLiteral("GiftCardScreen"), {}, QSize(480, 320)), o);
-}
+void MainViewScreen::giftModal_() { GiftCardScreen::show(this); }
 
 void MainViewScreen::signOut_() { AuthCubit::logOutWithNewInstance(); }
 
