@@ -112,6 +112,9 @@ public:
     panel_ = panel;
     card_ = new OverlayCard(this, panel, transparent, bg, radius);
     handle_ = new OverlayHandle(this, sheet);
+    // A panel whose size hint changes (a form built once it knows its
+    // width) is placed again.
+    card_->installEventFilter(this);
   }
 
   void setDialogGeometry(Qt::Alignment alignment, QMargins insets, bool transparent) {
@@ -184,6 +187,10 @@ public:
   [[nodiscard]] QWidget *panel() const { return panel_; }
 
 protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (watched == card_ && event->type() == QEvent::LayoutRequest && isVisible()) place();
+    return QWidget::eventFilter(watched, event);
+  }
   void paintEvent(QPaintEvent *) override {
     QPainter p(this);
     p.fillRect(rect(), barrier_);

@@ -8,6 +8,8 @@
 #include "core/api_client.h"
 #include "core/app_scope.h"
 #include "core/localization.h"
+#include "core/overlay.h"
+#include "core/share.h"
 #include "core/router.h"
 #include "screens/book_details/cubit/related_books_cubit.h"
 #include "screens/book_details/detail_tabs.h"
@@ -17,6 +19,7 @@
 #include "screens/cart/cubit/add_to_cart_cubit.h"
 #include "screens/dashboard/widgets/carousel_widget.h"
 #include "utils/shared_preferences_manager.h"
+#include "widgets/dynamic_image_generator.h"
 #include "widgets/file_downloader.h"
 #include "widgets/iframe_widget.h"
 #include "widgets/inert_html_view.h"
@@ -26,6 +29,8 @@
 #include <QCoro/QCoroTask>
 #include <QLabel>
 #include <QLayout>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 using commercetest::Window;
@@ -326,6 +331,43 @@ private Q_SLOTS:
     QCOMPARE(store().state(QStringLiteral("favorites")).toArray(), QJsonArray());
   }
 
+  // The share icon shows the document's card in the share panel, with the
+  // title and the public link; a document without a producer is shared too.
+  void shareIconReachesTheSharePanel_data() {
+    QTest::addColumn<QString>("webId");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("producer and publisher") << "4001-باغ-های-روشن" << "باغ‌های روشن";
+    QTest::newRow("no producer") << "4002-راهنمای-باغبانی-شهری" << "راهنمای باغبانی شهری";
+  }
+  void shareIconReachesTheSharePanel() {
+    QFETCH(QString, webId);
+    QFETCH(QString, title);
+    QTemporaryDir temp;
+    const QByteArray tmpBefore = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toUtf8());
+    const auto restore = qScopeGuard([&tmpBefore] {
+      if (tmpBefore.isEmpty()) qunsetenv("TMPDIR");
+      else qputenv("TMPDIR", tmpBefore);
+    });
+    Window w(1280, 800);
+    DocumentDetailsScreen *page = w.open(webId);
+    QVERIFY(waitForState(page, "success"));
+    docpage::IconButton *share = nullptr;
+    QTRY_VERIFY((share = page->findChild<docpage::IconButton *>(QStringLiteral("shareButton"))) && share->isVisible());
+    click(share);
+    SharePanel *panel = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((panel = [&]() -> SharePanel * {
+                               OverlayHandle *h = Overlay::of(w.window.get())->topDialog();
+                               return h ? qobject_cast<SharePanel *>(h->panel()) : nullptr;
+                             }()),
+                             10000);
+    QCOMPARE(panel->item().text, DynamicImageGenerator::shareText(title, webId));
+    QVERIFY(panel->item().text.startsWith(title + QStringLiteral("\n\n")));
+    QCOMPARE(panel->item().image.size(), QSize(1080, 1080));
+    panel->closePanel();
+    QTRY_VERIFY(!Overlay::of(w.window.get())->topDialog());
+  }
+
   void printedEditionAddress_data() {
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("opens");
@@ -411,7 +453,7 @@ private Q_SLOTS:
                           {"isbn", ""},
                           {"lcc", "PIR"},
                           {"page", 312}};
-    std::unique_ptr<QWidget> list(DetailTabs::specifications(doc, true));
+    std::unique_ptr<QWidget> list(DetailTabs::detailTabWidget(doc, true));
     auto value = [&](const char *key) -> QString {
       QWidget *row = list->findChild<QWidget *>(QStringLiteral("spec_") + QString::fromLatin1(key));
       return row ? row->findChild<QLabel *>(QStringLiteral("value"))->text() : QStringLiteral("<none>");

@@ -1,4 +1,5 @@
 #include "common/test_registry.h"
+#include "core/share.h"
 #include "reader/viewer_fixture.h"
 #include "screens/book_viewers/custom_text_selection_controls.h"
 #include "screens/book_viewers/highlight_bottom_sheet.h"
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 using viewertest::Fixture;
@@ -283,12 +285,33 @@ private Q_SLOTS:
     QCOMPARE(got.page, QString::number(viewertest::kPage));
     QVERIFY(!t.controls->toolbar());
 
-    // Until the card generator is there, the quotation goes to the clipboard.
     CustomTextSelectionControls::setQuotationSharer({});
+  }
+
+  // The toolbar's share reaches the share panel with the quotation card; the
+  // toolbar goes when the panel closes. Nothing is copied on the way.
+  void shareShowsTheQuotationCard() {
+    QTemporaryDir temp;
+    const QByteArray tmpBefore = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toUtf8());
+    Fixture f;
+    QVariantMap doc = fullDocument();
+    doc.insert(QStringLiteral("image"), QStringLiteral("http://127.0.0.1:9/cover.png"));  // refused at once
+    Toolbar t(f, kLines, doc);
     t.select(0, 5);
+    QApplication::clipboard()->setText(QStringLiteral("before"));
     static_cast<QToolButton *>(t.button("toolbarShare"))->click();
-    QTRY_VERIFY(QApplication::clipboard()->text().startsWith(QStringLiteral("A Book\n\nLine1\n\n")));
-    QVERIFY(QApplication::clipboard()->text().endsWith(QStringLiteral("/document/12-a-book")));
+    SharePanel *panel = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((panel = qobject_cast<SharePanel *>(f.dialogPanel())), 10000);
+    QCOMPARE(panel->item().image.size(), QSize(1080, 1080));
+    QCOMPARE(panel->item().text, QStringLiteral("A Book\n\nLine1\n\nPage: %1\n\nhttps://lorvenda.ir/document/12-a-book")
+                                     .arg(viewertest::kPage));
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+    QVERIFY(t.controls->toolbar());
+    panel->closePanel();
+    QTRY_VERIFY(!t.controls->toolbar());
+    if (tmpBefore.isEmpty()) qunsetenv("TMPDIR");
+    else qputenv("TMPDIR", tmpBefore);
   }
 
   void shareNeedsEveryText() {

@@ -204,7 +204,7 @@ QWidget *card(const QJsonObject &doc, bool mobile, bool rtl) {
   c->setContentsMargins(0, 0, 0, 0);
   c->setSpacing(4);
   c->addWidget(label(loc::t("category") + QStringLiteral(": "), labelFont, ink, catRow), mobile ? 2 : 0);
-  c->addWidget(categories(cats, mobile), mobile ? 3 : 1);
+  c->addWidget(categoriesWidget(cats, mobile), mobile ? 3 : 1);
   v->addWidget(catRow);
   if (mobile) v->addSpacing(8);
   v->addStretch(1);
@@ -212,7 +212,7 @@ QWidget *card(const QJsonObject &doc, bool mobile, bool rtl) {
   return panel;
 }
 
-QWidget *categories(const QJsonArray &list, bool mobile) {
+QWidget *categoriesWidget(const QJsonArray &list, bool mobile) {
   auto *row = new Row(2);
   row->setObjectName(QStringLiteral("categoryChips"));
   for (const QJsonValue &v : list) {
@@ -224,7 +224,7 @@ QWidget *categories(const QJsonArray &list, bool mobile) {
   return row;
 }
 
-QWidget *tags(const QJsonArray &list) {
+QWidget *tagWidget(const QJsonArray &list) {
   auto *row = new Row(2);
   row->setObjectName(QStringLiteral("tagChips"));
   for (const QJsonValue &v : list) {
@@ -234,7 +234,7 @@ QWidget *tags(const QJsonArray &list) {
   return sideways(row, 30);
 }
 
-QWidget *breadcrumb(const QJsonObject &doc) {
+QWidget *breadcrumbWidget(const QJsonObject &doc) {
   auto *line = new QWidget;
   line->setObjectName(QStringLiteral("breadcrumb"));
   auto *h = new QHBoxLayout(line);

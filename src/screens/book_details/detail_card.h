@@ -9,10 +9,10 @@
 
 namespace detailcard {
 QWidget *card(const QJsonObject &doc, bool mobile, bool rtl);
-QWidget *breadcrumb(const QJsonObject &doc);
+QWidget *breadcrumbWidget(const QJsonObject &doc);
 // Category chips: a strip 40 high that does not scroll (desktop), or 26 high
 // that scrolls sideways (mobile).
-QWidget *categories(const QJsonArray &list, bool mobile);
+QWidget *categoriesWidget(const QJsonArray &list, bool mobile);
 // Tag chips in a strip that scrolls sideways.
-QWidget *tags(const QJsonArray &list);
+QWidget *tagWidget(const QJsonArray &list);
 }  // namespace detailcard

@@ -114,7 +114,7 @@ QWidget *DetailTabs::htmlPage(const QJsonObject &doc, const QString &key, bool f
   return view;
 }
 
-QWidget *DetailTabs::specifications(const QJsonObject &doc, bool rtl) {
+QWidget *DetailTabs::detailTabWidget(const QJsonObject &doc, bool rtl) {
   auto *list = new QWidget;
   list->setObjectName(QStringLiteral("specifications"));
   auto *v = new QVBoxLayout(list);
@@ -188,7 +188,7 @@ DetailTabs::DetailTabs(DocumentDetailScreenState *page, const QJsonObject &doc, 
     return area;
   };
   stack_->addWidget(htmlPage(doc, QStringLiteral("description"), false));
-  stack_->addWidget(scrolled(specifications(doc, rtl)));
+  stack_->addWidget(scrolled(detailTabWidget(doc, rtl)));
   stack_->addWidget(new CommentsWidget(json::object(doc, QStringLiteral("comments")), doc));
   if (mobile) {
     stack_->addWidget(htmlPage(doc, QStringLiteral("contents"), true));

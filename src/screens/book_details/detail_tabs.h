@@ -23,7 +23,7 @@ public:
   [[nodiscard]] QWidget *page(int index) const;
 
   // The specification list of a document.
-  static QWidget *specifications(const QJsonObject &doc, bool rtl);
+  static QWidget *detailTabWidget(const QJsonObject &doc, bool rtl);
   // An HTML text of the document, or the "not registered" text when
   // `fallback` is set and the text is missing or blank.
   static QWidget *htmlPage(const QJsonObject &doc, const QString &key, bool fallback, bool fitToContent = false,

@@ -253,17 +253,11 @@ QWidget *DocumentDetailsScreen::mobileWidget(const QJsonObject &doc) {
 
 // ---------------------------------------------------------------- cards
 
-QWidget *DocumentDetailsScreen::breadcrumbWidget(const QJsonObject &doc) { return detailcard::breadcrumb(doc); }
+QWidget *DocumentDetailsScreen::breadcrumbWidget(const QJsonObject &doc) { return detailcard::breadcrumbWidget(doc); }
 
 QWidget *DocumentDetailsScreen::detailWidget(const QJsonObject &doc) { return detailcard::card(doc, false, state_->isRTL); }
 
 QWidget *DocumentDetailsScreen::detailWidgetMobile(const QJsonObject &doc) { return detailcard::card(doc, true, state_->isRTL); }
-
-QWidget *DocumentDetailsScreen::categoriesWidget(const QJsonArray &categories, bool mobile) {
-  return detailcard::categories(categories, mobile);
-}
-
-QWidget *DocumentDetailsScreen::tagWidget(const QJsonArray &tags) { return detailcard::tags(tags); }
 
 QWidget *DocumentDetailsScreen::purchaseWidget(const QJsonObject &doc) { return new PurchaseCard(state_, doc, false); }
 
@@ -272,8 +266,6 @@ QWidget *DocumentDetailsScreen::purchaseWidgetMobile(const QJsonObject &doc) { r
 QWidget *DocumentDetailsScreen::detailTabs(const QJsonObject &doc) { return new DetailTabs(state_, doc, false); }
 
 QWidget *DocumentDetailsScreen::detailTabsMobile(const QJsonObject &doc) { return new DetailTabs(state_, doc, true); }
-
-QWidget *DocumentDetailsScreen::detailTabWidget(const QJsonObject &doc) { return DetailTabs::specifications(doc, state_->isRTL); }
 
 QWidget *DocumentDetailsScreen::relatedWidget(const QString &publisherId) { return new RelatedSlot(publisherId, state_->favourites); }
 

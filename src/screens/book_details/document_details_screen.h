@@ -48,13 +48,10 @@ public:
   QWidget *breadcrumbWidget(const QJsonObject &doc);
   QWidget *detailWidget(const QJsonObject &doc);
   QWidget *detailWidgetMobile(const QJsonObject &doc);
-  QWidget *categoriesWidget(const QJsonArray &categories, bool mobile);
-  QWidget *tagWidget(const QJsonArray &tags);
   QWidget *purchaseWidget(const QJsonObject &doc);
   QWidget *purchaseWidgetMobile(const QJsonObject &doc);
   QWidget *detailTabs(const QJsonObject &doc);
   QWidget *detailTabsMobile(const QJsonObject &doc);
-  QWidget *detailTabWidget(const QJsonObject &doc);
   QWidget *relatedWidget(const QString &publisherId);
   QWidget *contentsWidget(const QJsonObject &doc);
 

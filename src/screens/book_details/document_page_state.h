@@ -4,6 +4,7 @@
 // the reading direction. The page owns it; a card reads and writes it and
 // redraws when the marks change.
 #include "data/models/cart_item.h"
+#include "widgets/dynamic_image_generator.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
@@ -26,6 +27,8 @@ public:
   int tabIndex = 0;        // the three-tab panel
   int tabIndexMobile = 0;  // the five-tab panel
   bool isRTL = true;
+  // Draws the document's share card.
+  DynamicImageGenerator imageGenerator;
 
   // Reload the shared lists; each redraws the marks when it arrives. The
   // cart list also follows the server cart that the new service fetches.

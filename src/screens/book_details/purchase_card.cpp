@@ -261,7 +261,7 @@ QWidget *PurchaseCard::ratingRow() {
   r->addWidget(count);
   r->addStretch(1);
   h->addWidget(rating, 1);
-  QWidget *tags = detailcard::tags(json::array(json::object(doc_, QStringLiteral("tags")), QStringLiteral("data")));
+  QWidget *tags = detailcard::tagWidget(json::array(json::object(doc_, QStringLiteral("tags")), QStringLiteral("data")));
   h->addWidget(tags, 3);
   return row;
 }
@@ -301,9 +301,9 @@ QWidget *PurchaseCard::iconsRow() {
   auto *h = new QHBoxLayout(row);
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(10);
-  // Sharing needs the share card, which is not part of this page yet.
   auto *share = new IconButton(Icon::Share, 28, brand, row);
   share->setObjectName(QStringLiteral("shareButton"));
+  connect(share, &IconButton::clicked, this, [this] { tapShare(); });
   h->addWidget(share);
   const bool favorite = page_ && page_->isFavorite;
   auto *bookmark = new IconButton(favorite ? Icon::BookmarkFilled : Icon::Bookmark, 28, brand, row);
@@ -414,4 +414,17 @@ QCoro::Task<void> PurchaseCard::tapBookmark() {
   if (!page) co_return;
   QCoro::Task<void> reload = page->getFavorites();
   co_await reload;
+}
+
+QCoro::Task<void> PurchaseCard::tapShare() {
+  // A missing producer or publisher leaves its box off the card.
+  const QString image = json::text(doc_, QStringLiteral("image"));
+  const QString title = json::text(doc_, QStringLiteral("title"));
+  const QString producer = json::text(json::object(doc_, QStringLiteral("producer")), QStringLiteral("title"));
+  const QString publisher = json::text(json::object(doc_, QStringLiteral("publisher")), QStringLiteral("title"));
+  const QString webId = json::text(doc_, QStringLiteral("web_id"));
+  DynamicImageGenerator spare;
+  DynamicImageGenerator &generator = page_ ? page_->imageGenerator : spare;
+  QCoro::Task<void> task = generator.generateAndShareImage(this, image, title, producer, publisher, webId);
+  co_await task;
 }

@@ -41,6 +41,8 @@ public:
   void tapCartButton();
   void tapPrintedEdition();
   QCoro::Task<void> tapBookmark();
+  // Shows the document's share card; ends when the share panel closes.
+  QCoro::Task<void> tapShare();
 
 private:
   void build();

@@ -2,12 +2,12 @@
 
 #include "core/fonts.h"
 #include "core/localization.h"
-#include "core/settings.h"
 #include "screens/book_viewers/highlight_bottom_sheet.h"
 #include "screens/book_viewers/page_dialogs.h"
 #include "screens/book_viewers/page_text_view.h"
 #include "screens/book_viewers/reader_icons.h"
 #include "services/book_database.h"
+#include "widgets/dynamic_image_generator_text.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -103,13 +103,11 @@ CustomTextSelectionControls::QuotationSharer &sharer() {
   return s;
 }
 
-// Until the card generator is there: the share text, on the clipboard.
-QCoro::Task<> copyQuotation(QWidget *context, QuotationCard card) {
-  const QString link = settings::siteUrl() + QStringLiteral("/document/") + card.webId;
-  QApplication::clipboard()->setText(card.title + QStringLiteral("\n\n") + card.quotation + QStringLiteral("\n\n") +
-                                     loc::t("page") + QStringLiteral(": ") + card.page + QStringLiteral("\n\n") + link);
-  page_dialogs::plainNotice(context, loc::t("copied_to_clipboard"));
-  co_return;
+// The quotation card, shown in the share panel; it returns when the panel closes.
+QCoro::Task<> shareCard(QWidget *context, QuotationCard card) {
+  auto task = DynamicImageGeneratorText().generateAndShareImage(context, card.cover, card.title, card.producer,
+                                                                card.publisher, card.webId, card.quotation, card.page);
+  co_await std::move(task);
 }
 }  // namespace
 
@@ -297,7 +295,7 @@ QCoro::Task<> CustomTextSelectionControls::shareQuotation() {
   if (!context) co_return;
   QuotationCard card{fields[0].toString(), fields[1].toString(), fields[2].toString(), fields[3].toString(),
                      fields[4].toString(), selectedText_,        QString::number(inputs_.pageNumber)};
-  QuotationSharer share = sharer() ? sharer() : QuotationSharer(&copyQuotation);
+  QuotationSharer share = sharer() ? sharer() : QuotationSharer(&shareCard);
   auto task = share(context, std::move(card));
   co_await std::move(task);
   if (!self) co_return;

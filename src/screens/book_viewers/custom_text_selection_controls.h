@@ -76,8 +76,8 @@ public:
   // The search menu while it is open.
   [[nodiscard]] QMenu *searchMenu() const;
 
-  // Hands a quotation to the share card. Until a card generator is set, the
-  // quotation and its page are copied to the clipboard.
+  // Hands a quotation to the share card (DynamicImageGeneratorText unless a
+  // test puts another sharer in its place; empty restores it).
   using QuotationSharer = std::function<QCoro::Task<>(QWidget *context, QuotationCard card)>;
   static void setQuotationSharer(QuotationSharer sharer);
 

@@ -13,6 +13,7 @@
 #include "screens/dashboard/cubit/dashboard_cubit.h"
 #include "screens/gift_card/gift_card_screen.h"
 #include "screens/main_view/mobile_bars.h"
+#include "screens/main_view/search_view.h"
 #include "screens/main_view/shell_header.h"
 #include "screens/main_view/shell_widgets.h"
 #include "screens/main_view/update_check.h"
@@ -493,10 +494,7 @@ void MainViewScreen::searchModal_() {
   o.alignment = Qt::AlignBottom | Qt::AlignHCenter;
   o.transparentBackground = true;
   o.radius = 20;
-  // SearchView (the quick-search issue) takes this place with initialText.
-  overlay->showDialog(placeholderCard(QStringLiteral("SearchView"), {{QStringLiteral("initialText"), searchController}},
-                                      QSize(640, 420)),
-                      o);
+  overlay->showDialog(new SearchView(searchController), o);
 }
 
 void MainViewScreen::modalBottomSheetMenu_() {
@@ -504,7 +502,7 @@ void MainViewScreen::modalBottomSheetMenu_() {
   if (!overlay) return;
   SheetOptions o;
   o.maxHeightFraction = 0.9;
-  QWidget *panel = placeholderCard(QStringLiteral("SearchView"), {{QStringLiteral("initialText"), searchController}}, {});
+  QWidget *panel = new SearchView(searchController);
   if (QWidget *w = window()) panel->setMinimumHeight(int(w->height() * 0.9));
   overlay->showBottomSheet(panel, o);
 }
