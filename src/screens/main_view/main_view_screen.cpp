@@ -8,7 +8,6 @@
 #include "core/overlay.h"
 #include "core/router.h"
 #include "core/router_view.h"
-#include "routing/placeholder_screen.h"
 #include "screens/auth/cubit/auth_cubit.h"
 #include "screens/dashboard/cubit/dashboard_cubit.h"
 #include "screens/gift_card/gift_card_screen.h"
@@ -63,18 +62,6 @@ QWidget *newSlot(QWidget *parent, const char *name) {
   box->setContentsMargins(0, 0, 0, 0);
   box->setSpacing(0);
   return slot;
-}
-
-// A white card around a panel whose part of the application comes later.
-QWidget *placeholderCard(const QString &screen, const QVariantMap &args, QSize size) {
-  auto *card = new QWidget;
-  card->setObjectName(QStringLiteral("placeholderCard"));
-  card->setAttribute(Qt::WA_StyledBackground);
-  card->setStyleSheet(QStringLiteral("#placeholderCard { background: white; border-radius: 20px; }"));
-  if (size.isValid()) card->setFixedSize(size);
-  auto *box = new QVBoxLayout(card);
-  box->addWidget(new PlaceholderScreen(screen, args, card));
-  return card;
 }
 
 // The store takes a write at once and saves it shortly after; the caller
