@@ -309,6 +309,41 @@ private Q_SLOTS:
     QCOMPARE(phone->text(), QStringLiteral("09121112233"));
   }
 
+  // Nothing to pay: the button checks out for free, or sends the gift.
+  void freeCart_data() {
+    QTest::addColumn<bool>("gift");
+    QTest::newRow("own") << false;
+    QTest::newRow("as a gift") << true;
+  }
+  void freeCart() {
+    QFETCH(bool, gift);
+    store().setState(QStringLiteral("cart"), ids({"4003"}));
+    Browser browser(false);
+    Page p;
+    QVERIFY(p.loaded());
+    QCOMPARE(p.page->payable, qint64(0));
+    SharedPreferencesManager::instance().setString(QStringLiteral("cart"), QStringLiteral(R"([{"id":"4003","title":"a"}])"));
+    if (gift) {
+      p.page->emailController = QStringLiteral("friend@example.com");
+      p.page->nameController = QStringLiteral("Sara");
+      p.page->messageController = QStringLiteral("Hi");
+      p.page->submitGiftForm();
+      QVERIFY(p.page->isGift);
+      p.page->dialog()->close();
+    }
+    p.page->invoice()->payButton()->click();
+    QVERIFY(!p.page->dialog() || !p.page->dialog()->isOpen());
+    QVERIFY(QTest::qWaitFor([&] { return !p.page->busy(); }, 10000));
+    QCOMPARE(store().count("GET", QStringLiteral("/v1/cart/payment/1")), gift ? 0 : 1);
+    QCOMPARE(store().count("POST", QStringLiteral("/v1/cart/payment/gift")), gift ? 1 : 0);
+    QCOMPARE(commercetest::serverCart(store()), QStringList());
+    QCOMPARE(store().state(QStringLiteral("bought")).toArray().contains(QStringLiteral("4003")), !gift);
+    // Only the own free checkout says so and empties the local copy.
+    QCOMPARE(localCart(), gift ? QStringList{"4003"} : QStringList());
+    QCOMPARE(p.window.noticeText(), gift ? QString() : loc::t("book_added_to_library"));
+    QVERIFY(browser.opened.isEmpty());
+  }
+
   // ---------------------------------------------------------------- credit
 
   void ownPurchaseFromCredit_data() {

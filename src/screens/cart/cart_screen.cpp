@@ -72,7 +72,7 @@ private:
 // An arrow that points back against the reading direction.
 class BackArrow final : public QWidget {
 public:
-  BackArrow(bool rtl, QWidget *parent) : QWidget(parent), rtl_(rtl) {
+  explicit BackArrow(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("cartBack"));
     setFixedSize(32, 32);
     setCursor(Qt::PointingHandCursor);
@@ -84,8 +84,8 @@ protected:
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(ink, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    // Back is to the right in a right-to-left page.
-    const double dir = rtl_ ? 1 : -1;
+    // Back is to the right in a right-to-left page: it follows the layout.
+    const double dir = layoutDirection() == Qt::RightToLeft ? 1 : -1;
     const QPointF c(width() / 2.0, height() / 2.0);
     p.drawLine(c - QPointF(dir * 9, 0), c + QPointF(dir * 9, 0));
     p.drawLine(c + QPointF(dir * 9, 0), c + QPointF(dir * 3, -6));
@@ -94,9 +94,6 @@ protected:
   void mouseReleaseEvent(QMouseEvent *event) override {
     if (rect().contains(event->position().toPoint()) && onTap) onTap();
   }
-
-private:
-  bool rtl_;
 };
 
 // The brand-coloured header of the mobile page.
@@ -299,7 +296,7 @@ QWidget *CartScreen::cartWidget(bool mobile) {
     auto *line = new QHBoxLayout;
     line->addWidget(title);
     line->addStretch(1);
-    auto *back = new BackArrow(isRTL, column);
+    auto *back = new BackArrow(column);
     back->onTap = [] {
       if (Router *router = Router::instance()) router->pop();
     };
@@ -366,7 +363,10 @@ QWidget *CartScreen::mobileHeader() {
   top->addStretch(1);
   auto *trophy = new QLabel(box);
   trophy->setObjectName(QStringLiteral("trophyButton"));
-  trophy->setPixmap(QIcon(QStringLiteral(":/assets/icons/trophy_svg.svg")).pixmap(28, 28));
+  trophy->setFixedSize(40, 40);
+  trophy->setAlignment(Qt::AlignCenter);
+  trophy->setStyleSheet(QStringLiteral("background: white; border-radius: 10px;"));
+  trophy->setPixmap(QIcon(QStringLiteral(":/assets/icons/trophy_svg.svg")).pixmap(24, 24));
   trophy->setCursor(Qt::PointingHandCursor);
   trophy->installEventFilter(this);
   top->addWidget(trophy);

@@ -87,7 +87,7 @@ private:
 // A box with a red border and red text, the row's remove control.
 class RemoveBox final : public QWidget {
 public:
-  RemoveBox(const QSize &size, QWidget *parent) : QWidget(parent) {
+  RemoveBox(const QSize &size, bool small, QWidget *parent) : QWidget(parent), small_(small) {
     setFixedSize(size);
     setCursor(Qt::PointingHandCursor);
     setObjectName(QStringLiteral("removeFromCart"));
@@ -100,12 +100,15 @@ protected:
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(kRed, 1.5));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
-    p.setFont(docpage::font("sans", 13));
+    p.setFont(docpage::font("sans", small_ ? 10.5 : 13));
     p.drawText(rect(), Qt::AlignCenter, loc::t("remove_from_cart"));
   }
   void mouseReleaseEvent(QMouseEvent *event) override {
     if (rect().contains(event->position().toPoint()) && onTap) onTap();
   }
+
+private:
+  bool small_;
 };
 
 QFrame *hline(QWidget *parent) {
@@ -225,7 +228,7 @@ CartItemRow::CartItemRow(const QJsonObject &doc, bool mobile, bool rtl, QWidget 
   auto *bottom = new QHBoxLayout;
   bottom->setSpacing(8);
   const QSize boxSize = mobile ? QSize(90, 35) : (rtl ? QSize(130, 50) : QSize(160, 40));
-  auto *box = new RemoveBox(boxSize, text);
+  auto *box = new RemoveBox(boxSize, mobile, text);
   removeBox_ = box;
   box->onTap = [this] { Q_EMIT removeTapped(); };
   auto *anim = new WelcomeLoadingAnimation(brand, 25, text);

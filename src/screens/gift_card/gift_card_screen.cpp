@@ -101,7 +101,8 @@ private:
 
 GiftCardScreen::GiftCardScreen(QWidget *parent) : QWidget(parent), giftCardCubit_(new GiftCardCubit(this)) {
   setObjectName(QStringLiteral("giftCardScreen"));
-  setFixedSize(480 + 24, 400 + 24 + 18);
+  // The card (290 and its strip of 125), 18 of room, the action area; 12 around.
+  setFixedSize(480 + 24, 290 + 125 + 18 + 50 + 24);
   auto *col = new QVBoxLayout(this);
   col->setContentsMargins(12, 12, 12, 12);
   col->setSpacing(0);
