@@ -9,8 +9,10 @@
 //   BENCH document_html_200kb_ms      a 200 KB description drawn by the inert
 //                                     HTML view and laid out at 700 pixels
 #include "core/api_client.h"
+#include "core/app_scope.h"
 #include "core/fonts.h"
 #include "core/localization.h"
+#include "my_app.h"
 #include "screens/book_details/document_details_screen.h"
 #include "screens/book_details/purchase_card.h"
 #include "screens/main_view/cubit/theme_cubit.h"
@@ -117,6 +119,8 @@ int main(int argc, char **argv) {
   lightTheme().applyTheme(app);
   QCoro::waitFor(SharedPreferencesManager::instance().init(data.path()));
   Localization::instance().init();
+  // The application-wide holders the page looks up (the cart operation).
+  MyApp::provideStateHolders(AppScope::instance());
 
   StoreThread storeThread;
   LocalStore *store = storeThread.start();
@@ -151,7 +155,8 @@ int main(int argc, char **argv) {
       window.resize(form.width, 800);
       auto *box = new QVBoxLayout(&window);
       box->setContentsMargins(0, 0, 0, 0);
-      auto *page = new DocumentDetailsScreen(QStringLiteral("4001"), &window);
+      // Opened on a document without a video; the measured one replaces it.
+      auto *page = new DocumentDetailsScreen(QStringLiteral("4002"), &window);
       box->addWidget(page);
       window.show();
       // The page's own fetch and list loads are in before the clock starts.
