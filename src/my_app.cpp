@@ -12,6 +12,7 @@
 #include "screens/cart/cubit/cart_cubit.h"
 #include "screens/dashboard/cubit/dashboard_cubit.h"
 #include "screens/gift_card/cubit/gift_card_cubit.h"
+#include "screens/library/cubit/library_cubit.h"
 #include "screens/main_view/cubit/language_cubit.h"
 #include "screens/main_view/cubit/theme_cubit.h"
 #include "services/book_database.h"
@@ -69,7 +70,8 @@ void MyApp::provideStateHolders(AppScope &scope) {
   scope.registerFactory<GiftCardCubit>([] { return std::make_unique<GiftCardCubit>(); });
   scope.registerFactory<AddToCartCubit>([] { return std::make_unique<AddToCartCubit>(); });
   // LorvendaneCubit,
-  // CategoriesCubit, SectionDetailsCubit, StaffDetailsCubit, LibraryCubit,
+  // CategoriesCubit, SectionDetailsCubit, StaffDetailsCubit.
+  scope.registerFactory<LibraryCubit>([] { return std::make_unique<LibraryCubit>(); });
   // FAQCubit, DocumentsListCubit, ShowMoreCubit, ProfileCubit,
   // PublishersListCubit, AuthorsListCubit, ProducersListCubit.
   scope.registerFactory<CartCubit>([] { return std::make_unique<CartCubit>(); });

@@ -4,6 +4,7 @@
 #include "routing/app_exit.h"
 #include "screens/dashboard/cubit/dashboard_cubit.h"
 #include "screens/dashboard/handler_screen.h"
+#include "screens/library/cubit/library_cubit.h"
 #include "services/auth_guard.h"
 #include "services/auth_service.h"
 
@@ -67,7 +68,7 @@ AppModule::AppModule(ScreenFactories factories) : factories_(std::move(factories
 void AppModule::binds(Injector &injector) const {
   injector.bindSingleton<AuthService>([] { return std::make_unique<AuthService>(); });
   injector.bindLazySingleton<DashboardCubit>([] { return std::make_unique<DashboardCubit>(); });
-  // Joins with the library:   injector.bindLazySingleton<LibraryCubit>([] { return std::make_unique<LibraryCubit>(); });
+  injector.bindLazySingleton<LibraryCubit>([] { return std::make_unique<LibraryCubit>(); });
 }
 
 QList<Route> AppModule::routes() const {
@@ -81,14 +82,18 @@ std::vector<Route> AppModule::shellChildren_() const {
   std::vector<Route> c;
   c.push_back(route("/handler", [](const RouteContext &) { return handler(); }, kPlain));
   // The injector's one DashboardCubit (made, and loading, at the first
-  // visit) for every visit; the screen does not own it. "/library" hands
-  // over the injector's LibraryCubit once that class exists.
+  // visit) for every visit, and its one LibraryCubit; the screens do not
+  // own them.
   c.push_back(route("/dashboard", [dashboard = f.dashboard](const RouteContext &) -> QWidget * {
                       Injector *injector = Injector::instance();
                       if (!dashboard || !injector) return nullptr;
                       return dashboard(injector->get<DashboardCubit>());
                     }, kSlide));
-  c.push_back(route("/library", plain(f.library), kSlide));
+  c.push_back(route("/library", [library = f.library](const RouteContext &) -> QWidget * {
+                      Injector *injector = Injector::instance();
+                      if (!library || !injector) return nullptr;
+                      return library(injector->get<LibraryCubit>());
+                    }, kSlide));
   c.push_back(route("/profile", plain(f.profile), kSlide));
   c.push_back(route("/categories", plain(f.categories), kSlide));
   c.push_back(route("/lorvendane", plain(f.lorvendane), kSlide));

@@ -8,6 +8,7 @@
 #include "screens/book_details/document_details_screen.h"
 #include "screens/cart/cart_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
+#include "screens/library/library_screen.h"
 #include "screens/main_view/main_view_screen.h"
 
 namespace {
@@ -53,7 +54,7 @@ ScreenFactories ScreenFactories::defaults() {
   f.register_ = [] { return new RegisterScreen; };
 
   f.dashboard = [](DashboardCubit *cubit) { return new DashboardScreen(cubit); };
-  f.library = plain("LibraryScreen", "/library");
+  f.library = [](LibraryCubit *cubit) { return new LibraryScreen(cubit); };
   f.profile = plain("ProfileScreen", "/profile");
   f.categories = plain("CategoriesScreen", "/categories");
   f.lorvendane = plain("LorvendaneScreen", "/lorvendane");

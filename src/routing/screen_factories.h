@@ -6,8 +6,9 @@
 #include <QVariantMap>
 #include <functional>
 
-class QWidget;
 class DashboardCubit;
+class LibraryCubit;
+class QWidget;
 
 // What a reader route takes from its argument map.
 struct ReaderArgs {
@@ -34,10 +35,10 @@ struct ScreenFactories {
   Plain login;                // LoginScreen
   Plain register_;            // RegisterScreen
 
-  // DashboardScreen with the injector's DashboardCubit; LibraryScreen gets
-  // the injector's LibraryCubit once that class exists (see AppModule).
+  // DashboardScreen and LibraryScreen with the injector's DashboardCubit
+  // and LibraryCubit (see AppModule).
   std::function<QWidget *(DashboardCubit *)> dashboard;  // DashboardScreen
-  Plain library;              // LibraryScreen
+  std::function<QWidget *(LibraryCubit *)> library;      // LibraryScreen
   Plain profile;              // ProfileScreen
   Plain categories;           // CategoriesScreen
   Plain lorvendane;           // LorvendaneScreen

@@ -97,6 +97,10 @@ public:
 
   // Position, progress and bookmarks.
   QCoro::Task<DbResult<void>> addToMizTable(const QString &bookKey, const QString &documentId, int position);
+  // The progress rows not yet sent, in table order.
+  QCoro::Task<DbResult<QList<DbRow>>> getUnsentProgress();
+  // Marks sent the rows an upload read, unless a newer position was saved since.
+  QCoro::Task<DbResult<void>> markProgressSent(const QList<DbRow> &rows);
   QCoro::Task<DbResult<QList<DbRow>>> getBookmarks(const QString &bookKey);
   QCoro::Task<DbResult<void>> insertBookmark(const QString &bookKey, int position);
   QCoro::Task<DbResult<void>> removeBookmark(const QString &bookKey, int position);
@@ -108,9 +112,16 @@ public:
   QCoro::Task<DbResult<void>> deleteHighlight(qint64 id);
   // Marks the old row deleted and adds an edited copy, both or neither.
   QCoro::Task<DbResult<void>> updateHighlight(qint64 id, const QString &note, const QString &color);
+  // Every row, its local id included.
   QCoro::Task<DbResult<QList<HighlightItem>>> fetchHighlights();
   QCoro::Task<DbResult<void>> insertHighlight2(const HighlightItem &item);
+  // Deletes the rows in step with the service and the new ones it confirmed.
   QCoro::Task<DbResult<void>> deleteUploadedHighlights();
+  // The service confirmed a row's upload: in step, with the id its reply gave.
+  QCoro::Task<DbResult<void>> markHighlightSent(qint64 localId, const QString &serverId);
+  // deleteUploadedHighlights and insertHighlight2 of every item, in one go; an
+  // item whose server id has a local delete still to send is not written back.
+  QCoro::Task<DbResult<void>> replaceUploadedHighlights(const QList<HighlightItem> &items);
   QCoro::Task<DbResult<void>> deleteHighlightByServerID(const QString &serverId);
 
   // Import of a text book's script.

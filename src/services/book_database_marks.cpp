@@ -9,6 +9,9 @@
 
 namespace {
 const QString kDeleted = QStringLiteral("deleted");
+const QString kNew = QStringLiteral("new");
+const QString kUpdated = QStringLiteral("updated");
+const QString kDefaultColor = QStringLiteral("1");
 
 // The first 30 characters, without splitting a surrogate pair.
 QString simpleText(const QString &text) {
@@ -26,8 +29,39 @@ void insertRange(sqlite::Database &db, const HighlightRangeArgs &a) {
               QStringLiteral("-1")});
 }
 
+// A row without a colour or an action reads as the palette's first colour
+// and as a new highlight, so one such row does not hide or fail the others.
+QList<DbRow> withDefaults(QList<DbRow> rows) {
+  for (DbRow &row : rows) {
+    for (const auto &[column, fallback] : {std::pair{QStringLiteral("HighliteColor"), kDefaultColor},
+                                           std::pair{QStringLiteral("Action"), kNew}}) {
+      auto it = row.find(column);
+      if (it != row.end() && it->isNull()) *it = fallback;
+    }
+  }
+  return rows;
+}
+
 void markDeleted(sqlite::Database &db, qint64 id) {
   db.execute(QStringLiteral("UPDATE highlite SET Action = ?, Uploaded = ? WHERE id = ?"), {kDeleted, 0, id});
+}
+
+void insertItem(sqlite::Database &db, const HighlightItem &item) {
+  db.execute(QStringLiteral("INSERT OR REPLACE INTO highlite (BookID, PageNumber, HighliteText, StartIndex, "
+                            "EndIndex, HighliteColor, Note, Length, Uploaded, Action, ServerID) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+             {item.bookId, item.page, item.text, item.start, item.end, item.color,
+              item.note ? QVariant(*item.note) : QVariant(), static_cast<qint64>(item.end) - item.start,
+              item.uploaded, item.action, item.serverId});
+}
+
+// Rows the service's list replaces: those in step with it and the new ones
+// whose upload it confirmed. A new row whose upload failed, or that was
+// made while a synchronisation ran, stays until it has been sent.
+void deleteInStep(sqlite::Database &db) {
+  const QString sql = QStringLiteral("DELETE FROM highlite WHERE action = ? AND uploaded = ?");
+  db.execute(sql, {kUpdated, 1});
+  db.execute(sql, {kNew, 1});
 }
 
 // A book script brings pages, contents and footnotes. It may not touch the
@@ -108,6 +142,24 @@ QCoro::Task<DbResult<void>> BookDatabase::addToMizTable(const QString &bookKey, 
   });
 }
 
+QCoro::Task<DbResult<QList<DbRow>>> BookDatabase::getUnsentProgress() {
+  return run<QList<DbRow>>([](sqlite::Database &db) {
+    return db.query(QStringLiteral("SELECT * FROM mizTable WHERE uploaded = ? ORDER BY rowid"), {0});
+  });
+}
+
+QCoro::Task<DbResult<void>> BookDatabase::markProgressSent(const QList<DbRow> &rows) {
+  return run<void>([rows](sqlite::Database &db) {
+    sqlite::Transaction t(db);
+    // A position saved while the upload ran has another time and stays unsent.
+    for (const DbRow &row : rows)
+      db.execute(QStringLiteral("UPDATE mizTable SET uploaded = 1 WHERE bookID = ? AND time IS ? AND page IS ?"),
+                 {row.value(QStringLiteral("bookID")), row.value(QStringLiteral("time")),
+                  row.value(QStringLiteral("page"))});
+    t.commit();
+  });
+}
+
 QCoro::Task<DbResult<QList<DbRow>>> BookDatabase::getBookmarks(const QString &bookKey) {
   return run<QList<DbRow>>([bookKey](sqlite::Database &db) {
     return db.query(QStringLiteral("SELECT * FROM bookmarks WHERE bookId = ? ORDER BY rowid"), {bookKey});
@@ -134,17 +186,18 @@ QCoro::Task<DbResult<void>> BookDatabase::insertHighlightRange(const HighlightRa
 
 QCoro::Task<DbResult<QList<DbRow>>> BookDatabase::getHighlightsForPage(const QString &documentId, int position) {
   return run<QList<DbRow>>([documentId, position](sqlite::Database &db) {
-    return db.query(QStringLiteral("SELECT * FROM highlite WHERE BookID = ? AND PageNumber = ? AND Action != ? "
-                                   "ORDER BY StartIndex ASC, id ASC"),
-                    {documentId, position, kDeleted});
+    return withDefaults(db.query(QStringLiteral("SELECT * FROM highlite WHERE BookID = ? AND PageNumber = ? AND "
+                                                "(Action IS NULL OR Action != ?) ORDER BY StartIndex ASC, id ASC"),
+                                 {documentId, position, kDeleted}));
   });
 }
 
 QCoro::Task<DbResult<QList<DbRow>>> BookDatabase::getAllHighlights(const QString &documentId) {
   return run<QList<DbRow>>([documentId](sqlite::Database &db) {
-    return db.query(QStringLiteral("SELECT * FROM highlite WHERE BookId = ? AND Action != ? "
-                                   "ORDER BY PageNumber ASC, StartIndex ASC, id ASC"),
-                    {documentId, kDeleted});
+    return withDefaults(db.query(QStringLiteral("SELECT * FROM highlite WHERE BookId = ? AND "
+                                                "(Action IS NULL OR Action != ?) "
+                                                "ORDER BY PageNumber ASC, StartIndex ASC, id ASC"),
+                                 {documentId, kDeleted}));
   });
 }
 
@@ -189,14 +242,15 @@ QCoro::Task<DbResult<QList<HighlightItem>>> BookDatabase::fetchHighlights() {
         return bookdb::toInt(s.integerOrNull(col(name)).value_or(0), name);
       };
       HighlightItem item;
+      item.id = s.integer(col("id"));
       item.bookId = textOr("BookID", QString());
       item.page = intOrZero("PageNumber");
       item.text = textOr("HighliteText", QString());
-      item.color = s.text(col("HighliteColor"));
+      item.color = textOr("HighliteColor", kDefaultColor);
       item.start = intOrZero("StartIndex");
       item.end = intOrZero("EndIndex");
       item.note = textOr("Note", QString());
-      item.action = textOr("Action", QStringLiteral("new"));
+      item.action = textOr("Action", kNew);
       item.serverId = textOr("ServerID", QString());
       item.uploaded = intOrZero("Uploaded");
       items.append(item);
@@ -206,22 +260,42 @@ QCoro::Task<DbResult<QList<HighlightItem>>> BookDatabase::fetchHighlights() {
 }
 
 QCoro::Task<DbResult<void>> BookDatabase::insertHighlight2(const HighlightItem &item) {
-  return run<void>([item](sqlite::Database &db) {
-    db.execute(QStringLiteral("INSERT OR REPLACE INTO highlite (BookID, PageNumber, HighliteText, StartIndex, "
-                              "EndIndex, HighliteColor, Note, Length, Uploaded, Action, ServerID) "
-                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               {item.bookId, item.page, item.text, item.start, item.end, item.color,
-                item.note ? QVariant(*item.note) : QVariant(), static_cast<qint64>(item.end) - item.start,
-                item.uploaded, item.action, item.serverId});
-  });
+  return run<void>([item](sqlite::Database &db) { insertItem(db, item); });
 }
 
 QCoro::Task<DbResult<void>> BookDatabase::deleteUploadedHighlights() {
   return run<void>([](sqlite::Database &db) {
     sqlite::Transaction t(db);
-    const QString sql = QStringLiteral("DELETE FROM highlite WHERE action = ? AND uploaded = ?");
-    db.execute(sql, {QStringLiteral("updated"), 1});
-    db.execute(sql, {QStringLiteral("new"), 0});
+    deleteInStep(db);
+    t.commit();
+  });
+}
+
+QCoro::Task<DbResult<void>> BookDatabase::markHighlightSent(qint64 localId, const QString &serverId) {
+  return run<void>([localId, serverId](sqlite::Database &db) {
+    sqlite::Transaction t(db);
+    db.execute(QStringLiteral("UPDATE highlite SET Uploaded = 1, ServerID = ?, Action = COALESCE(Action, ?) "
+                              "WHERE id = ? AND Uploaded = 0 AND (Action IS NULL OR Action != ?)"),
+               {serverId, kNew, localId, kDeleted});
+    // Deleted while its upload was under way: the service's copy must go too.
+    if (serverId != QLatin1String("-1"))
+      db.execute(QStringLiteral("UPDATE highlite SET ServerID = ? WHERE id = ? AND Action = ? AND ServerID = ?"),
+                 {serverId, localId, kDeleted, QStringLiteral("-1")});
+    t.commit();
+  });
+}
+
+QCoro::Task<DbResult<void>> BookDatabase::replaceUploadedHighlights(const QList<HighlightItem> &items) {
+  return run<void>([items](sqlite::Database &db) {
+    sqlite::Transaction t(db);
+    QSet<QString> pendingDeletes;
+    for (const DbRow &row : db.query(QStringLiteral("SELECT ServerID FROM highlite WHERE Action = ? AND "
+                                                    "ServerID IS NOT NULL AND ServerID != ?"),
+                                     {kDeleted, QStringLiteral("-1")}))
+      pendingDeletes.insert(row.value(QStringLiteral("ServerID")).toString());
+    deleteInStep(db);
+    for (const HighlightItem &item : items)
+      if (item.serverId == QLatin1String("-1") || !pendingDeletes.contains(item.serverId)) insertItem(db, item);
     t.commit();
   });
 }

@@ -148,6 +148,8 @@ private Q_SLOTS:
     QTest::mouseClick(view()->loginButton, Qt::LeftButton);
     QVERIFY(!phone->isInvalid());
     waitForRequests(kPhone, 1);
+    // A button still waiting for its reply takes no taps.
+    QTRY_VERIFY_WITH_TIMEOUT(!view()->loginButton->isLoading(), 20000);
 
     // User-name mode: an empty password is marked, the user name is not.
     screen_->toggleMode_();

@@ -283,6 +283,8 @@ private Q_SLOTS:
   // A toggle from one card marks every card of the document at once; the
   // others stay as they are.
   void bookmarkFollowsEveryToggle() {
+    // A favourites fetch of an earlier case must not land in this one.
+    testenv::settleNetwork();
     env_->store().setState(QStringLiteral("favorites"), QJsonArray{QStringLiteral("3002")});
     SharedPreferencesManager::instance().setString(QStringLiteral("favorites"), QStringLiteral(R"(["3002"])"));
     const QJsonObject a = env_->store().document(QStringLiteral("3001"));

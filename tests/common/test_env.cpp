@@ -1,13 +1,18 @@
 #include "common/test_env.h"
 
+#include "core/api_client.h"
 #include "core/app_scope.h"
 #include "core/router_view.h"
 #include "my_app.h"
 #include "utils/shared_preferences_manager.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroTask>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 namespace testenv {
 
@@ -42,6 +47,15 @@ void Environment::setPrefs(bool token, bool user) {
                                                                  .toJson(QJsonDocument::Compact)));
   else
     prefs.remove(QStringLiteral("user"));
+}
+
+void settleNetwork(int timeoutMs) {
+  QDeadlineTimer deadline(timeoutMs);
+  auto pending = [] { return !ApiClient::networkManager().findChildren<QNetworkReply *>().isEmpty(); };
+  while (pending() && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 }  // namespace testenv

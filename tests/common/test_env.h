@@ -28,4 +28,8 @@ private:
   bool ok_ = false;
 };
 
+// Lets the replies still on their way (of screens an earlier case closed)
+// arrive, so they change nothing later on; gives up after timeoutMs.
+void settleNetwork(int timeoutMs = 10000);
+
 }  // namespace testenv

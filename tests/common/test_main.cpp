@@ -2,6 +2,8 @@
 // picks one class; the remaining arguments go to QtTest as usual.
 #include "common/test_registry.h"
 
+#include "common/test_env.h"
+
 #include <QApplication>
 #include <QStandardPaths>
 #include <QTest>
@@ -35,6 +37,9 @@ int main(int argc, char **argv) {
       std::fprintf(stderr, "FAILED: %s (%d)\n", e.name, rc);
     }
   }
+  // Requests a closed screen left running end here, not in a leak report:
+  // their coroutines finish once their replies do.
+  testenv::settleNetwork();
   std::printf("%d test classes: %d passed, %d failed\n", ran, ran - failed, failed);
   return failed == 0 ? 0 : 1;
 }

@@ -169,7 +169,7 @@ private Q_SLOTS:
     QCOMPARE(full.note, std::optional<QString>(QStringLiteral("یادداشت")));
     QCOMPARE(full.serverId, QStringLiteral("-1"));
     QCOMPARE(full.action, QStringLiteral("new"));
-    QVERIFY(!full.id.has_value());
+    QVERIFY(full.id.has_value());
     const HighlightItem &empty = r.value().at(1);
     QCOMPARE(empty.bookId, QString());
     QCOMPARE(empty.text, QString());
@@ -181,15 +181,41 @@ private Q_SLOTS:
     QCOMPARE(empty.action, QStringLiteral("new"));
   }
 
+  // A row without a colour or an action reads with the defaults of its kind
+  // and never fails or hides the rest of its page or book.
+  void rowsWithoutColourOrAction() {
+    BookDbFixture f;
+    QVERIFY(await(f->insertHighlightRange(range(3, 10, 20))).ok());
+    f.sql(QStringLiteral("INSERT INTO highlite (BookID, PageNumber, HighliteText, StartIndex, EndIndex, Uploaded, "
+                         "ServerID) VALUES ('d42', 3, 'bare', 1, 4, 0, '-1')"));
+    const auto items = await(f->fetchHighlights());
+    QVERIFY2(items.ok(), qPrintable(items.error()));
+    QCOMPARE(items.value().size(), 2);
+    QCOMPARE(items.value().at(1).color, QStringLiteral("1"));
+    QCOMPARE(items.value().at(1).action, QStringLiteral("new"));
+    QCOMPARE(*items.value().at(1).id, f.rows(QStringLiteral("SELECT MAX(id) AS m FROM highlite")).first().value("m").toLongLong());
+
+    for (const bool wholeBook : {false, true}) {
+      const auto rows = await(wholeBook ? f->getAllHighlights(QStringLiteral("d42"))
+                                        : f->getHighlightsForPage(QStringLiteral("d42"), 3));
+      QVERIFY2(rows.ok(), qPrintable(rows.error()));
+      QCOMPARE(rows.value().size(), 2);
+      const DbRow &bare = rows.value().first();  // start 1 sorts first
+      QCOMPARE(text(bare, "HighliteText"), QStringLiteral("bare"));
+      QCOMPARE(text(bare, "HighliteColor"), QStringLiteral("1"));
+      QCOMPARE(text(bare, "Action"), QStringLiteral("new"));
+    }
+  }
+
   void deleteUploadedHighlights_data() {
     QTest::addColumn<QString>("action");
     QTest::addColumn<int>("uploaded");
     QTest::addColumn<bool>("kept");
     QTest::newRow("updated and uploaded: replaced by the service's list") << "updated" << 1 << false;
-    QTest::newRow("new and not uploaded: comes back from the service") << "new" << 0 << false;
+    QTest::newRow("new, upload confirmed: comes back from the service") << "new" << 1 << false;
+    QTest::newRow("new, not sent yet") << "new" << 0 << true;
     QTest::newRow("deleted, not sent yet") << "deleted" << 0 << true;
     QTest::newRow("updated, not uploaded") << "updated" << 0 << true;
-    QTest::newRow("new, uploaded") << "new" << 1 << true;
   }
   void deleteUploadedHighlights() {
     QFETCH(QString, action);

@@ -2,6 +2,7 @@
 // stored copy decides, against the local test store.
 #include "common/test_env.h"
 #include "common/test_registry.h"
+#include "services/auth_session.h"
 #include "services/favorite_service.h"
 #include "utils/shared_preferences_manager.h"
 
@@ -129,6 +130,26 @@ private Q_SLOTS:
     QCOMPARE(changed.size(), 0);
   }
 
+  // A reply that arrives after a sign-out leaves the cleared copy alone.
+  void signOutDuringARequestStoresNothing() {
+    for (const bool toggle : {false, true}) {
+      env_->signIn();
+      auto &prefs = SharedPreferencesManager::instance();
+      prefs.remove(QStringLiteral("favorites"));
+      env_->store().hold(toggle ? "POST" : "GET", QStringLiteral("/v1/user/doc/favorite"), 1);
+      FavoriteService service;
+      QCoro::Task<std::optional<QJsonValue>> adding = service.addToFavorite(QStringLiteral("103"), nullptr);
+      QCoro::Task<std::optional<QJsonArray>> listing = service.getAllFav();
+      QTRY_COMPARE(env_->store().heldCount(), 1);
+      AuthSession::end();
+      prefs.clear();
+      env_->store().releaseHeld();
+      QCoro::waitFor(std::move(adding));
+      QCoro::waitFor(std::move(listing));
+      QVERIFY(!prefs.contains(QStringLiteral("favorites")));
+    }
+  }
+
   // A toggle on one screen and a list fetch on another agree.
   void roundTripWithTheService() {
     SharedPreferencesManager::instance().remove(QStringLiteral("favorites"));
@@ -141,6 +162,17 @@ private Q_SLOTS:
     const std::optional<QJsonArray> again = QCoro::waitFor(service.getAllFav());
     QVERIFY(again.has_value());
     QCOMPARE(*again, (QJsonArray{QStringLiteral("101"), QStringLiteral("103")}));
+
+    // One screen knows the document as "00123", another as "123".
+    QVERIFY(QCoro::waitFor(service.addToFavorite(QStringLiteral("00123"), nullptr)).has_value());
+    QVERIFY(FavoriteService::contains(FavoriteService::storedFavorites(), QStringLiteral("123")));
+    QVERIFY(QCoro::waitFor(service.getAllFav()).has_value());
+    QVERIFY(FavoriteService::contains(FavoriteService::storedFavorites(), QStringLiteral("00123")));
+    QVERIFY(QCoro::waitFor(service.addToFavorite(QStringLiteral("123"), nullptr)).has_value());
+    QCOMPARE(env_->store().requests().constLast().method, QByteArray("DELETE"));
+    QCOMPARE(env_->store().state(QStringLiteral("favorites")).toArray(),
+             (QJsonArray{QStringLiteral("101"), QStringLiteral("103")}));
+    QVERIFY(!FavoriteService::contains(FavoriteService::storedFavorites(), QStringLiteral("00123")));
   }
 };
 

@@ -54,7 +54,7 @@ ScreenFactories recordingFactories() {
   f.dashboard = [](DashboardCubit *) {
     return static_cast<QWidget *>(new RecordedScreen(QStringLiteral("DashboardScreen"), {}));
   };
-  f.library = plain("LibraryScreen");
+  f.library = [](LibraryCubit *) { return static_cast<QWidget *>(new RecordedScreen(QStringLiteral("LibraryScreen"), {})); };
   f.profile = plain("ProfileScreen");
   f.categories = plain("CategoriesScreen");
   f.lorvendane = plain("LorvendaneScreen");

@@ -142,9 +142,10 @@ public:
   // State the endpoints share and tests read back, by name. A name never set
   // reads as the fixture of that name ("user": the demo account's record).
   // Names in use: "user", "bought" (ids of bought documents), "cart" (ids in
-  // the server cart), "favorites" (favourite document ids); the sign-in
-  // endpoints' own are listed in routes_auth.cpp, the payments' in
-  // routes_commerce.cpp.
+  // the server cart), "favorites" (favourite document ids), "study" (the
+  // reading list: {"id", "page", "time", "state"}, latest first), "notes"
+  // (highlights in the service's form); the sign-in endpoints' own are
+  // listed in routes_auth.cpp, the payments' in routes_commerce.cpp.
   [[nodiscard]] QJsonValue state(const QString &key) const;
   void setState(const QString &key, const QJsonValue &value) { state_.insert(key, value); }
   // Generated PNG images served below "/images/".

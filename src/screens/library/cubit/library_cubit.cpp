@@ -1,0 +1,64 @@
+#include "screens/library/cubit/library_cubit.h"
+
+#include "core/api_client.h"
+#include "core/json.h"
+#include "services/pref_service.h"
+#include "services/auth_session.h"
+#include "utils/shared_preferences_manager.h"
+
+#include <QDebug>
+#include <QPointer>
+
+namespace {
+ApiRequest listRequest(const QString &path, const QString &token, bool allItems) {
+  ApiRequest request = ApiRequest::get(path, allItems ? ApiQuery{{QStringLiteral("limit"), QStringLiteral("0")}} : ApiQuery{});
+  request.withToken(token);
+  return request;
+}
+
+QString why(const ApiResponse &r) {
+  if (!r.ok()) return r.hasReply() ? QStringLiteral("status %1: %2").arg(r.status).arg(QString::fromUtf8(r.body.left(300)))
+                                   : r.error;
+  if (r.status != 200) return QStringLiteral("status %1").arg(r.status);
+  return QStringLiteral("\"data\" is not a list");
+}
+}  // namespace
+
+LibraryCubit::LibraryCubit(QObject *parent) : Cubit<LibraryState>(LibraryInitial{}, parent) { loadInitialData(); }
+
+QCoro::Task<void> LibraryCubit::loadInitialData() {
+  QPointer self(this);
+  const quint64 generation = ++generation_;
+  const quint64 session = AuthSession::current();
+  PrefService prefs;
+  const std::optional<QString> token = co_await prefs.getToken();
+  if (!self) co_return;
+  const auto stored = SharedPreferencesManager::instance().getString(QStringLiteral("user"));
+  user = json::object(json::parse(stored.value_or(QString()).toUtf8()).value_or(QJsonValue()));
+  emit(LibraryLoadingState{});
+
+  const ApiClient client;
+  const QString bearer = token.value_or(QString());
+  QCoro::Task<ApiResponse> libraryTask = client.send(listRequest(QStringLiteral("/v1/user/library"), bearer, true));
+  QCoro::Task<ApiResponse> studyTask = client.send(listRequest(QStringLiteral("/v1/user/study"), bearer, false));
+  QCoro::Task<ApiResponse> favoritesTask =
+      client.send(listRequest(QStringLiteral("/v1/user/doc/favorite"), bearer, true));
+  const ApiResponse library = co_await std::move(libraryTask);
+  const ApiResponse study = co_await std::move(studyTask);
+  const ApiResponse favorites = co_await std::move(favoritesTask);
+  if (!self || generation != generation_) co_return;  // a later load decides
+
+  if (!AuthSession::isCurrent(session)) {
+    qWarning() << "library: signed out while the library loaded";
+    emit(LibraryErrorState{});
+    co_return;
+  }
+  for (const ApiResponse *r : {&library, &study, &favorites}) {
+    if (r->ok() && r->status == 200 && r->data().isArray()) continue;
+    qWarning().noquote() << "library:" << why(*r);
+    emit(LibraryErrorState{!r->hasReply()});
+    co_return;
+  }
+  emit(LibrarySuccessState{library.data().toArray(), study.data().toArray(), favorites.data().toArray(),
+                           json::text(user, QStringLiteral("id"))});
+}

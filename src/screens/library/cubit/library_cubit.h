@@ -1,0 +1,26 @@
+#pragma once
+// The signed-in reader's library: bought books, reading list and favourites,
+// fetched together.
+#include "core/cubit.h"
+#include "screens/library/cubit/library_state.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
+
+class LibraryCubit final : public Cubit<LibraryState> {
+  Q_OBJECT
+public:
+  // Starts loadInitialData at once.
+  explicit LibraryCubit(QObject *parent = nullptr);
+
+  // Sends the three requests in parallel. Only the latest load decides the
+  // state it ends in, and a load begun before a sign-out ends in the error
+  // state rather than show the old account's books.
+  QCoro::Task<void> loadInitialData();
+
+  // The stored user record, read at each load.
+  QJsonObject user;
+
+private:
+  quint64 generation_ = 0;
+};

@@ -1,0 +1,354 @@
+#include "screens/library/library_grids.h"
+
+#include "core/json.h"
+#include "core/localization.h"
+#include "core/router.h"
+#include "services/favorite_service.h"
+#include "utils/utils.h"
+#include "widgets/file_downloader.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QSvgRenderer>
+#include <QtMath>
+#include <cmath>
+
+namespace library {
+namespace {
+constexpr qreal kRowGap = 15;
+constexpr qreal kColumnGap = 10;
+constexpr qreal kVerticalMargin = 7.5;
+constexpr qreal kAspect = 0.6;  // width to height
+
+QString publisherTitle(const QJsonObject &document) {
+  return json::text(json::object(document, QStringLiteral("publisher")), QStringLiteral("title"));
+}
+
+QString firstAuthor(const QJsonObject &document) {
+  const QJsonArray authors = json::array(json::object(document, QStringLiteral("authors")), QStringLiteral("data"));
+  return authors.isEmpty() ? QString() : json::text(json::object(authors.first()), QStringLiteral("title"));
+}
+
+QFont readingFont(bool rtl) { return appFont(rtl ? QStringLiteral("sans") : QStringLiteral("yekan"), 10, QFont::DemiBold); }
+
+PanelItem text(const QString &t, const QFont &f, int maxLines = 1, QColor color = QColor(titleColor)) {
+  PanelItem item;
+  item.text = t;
+  item.font = f;
+  item.maxLines = maxLines;
+  item.color = color;
+  return item;
+}
+
+PanelItem divider() {
+  PanelItem item;
+  item.kind = PanelItem::Divider;
+  return item;
+}
+
+PanelItem progress(double share, bool fromRight, int height) {
+  PanelItem item;
+  item.kind = PanelItem::Progress;
+  item.share = share;
+  item.fillFromRight = fromRight;
+  item.height = height;
+  return item;
+}
+
+// The file-type badge, 5 from the left at the top.
+void addBadge(QWidget *tile, const QJsonObject &document) {
+  QWidget *badge = Utils::setIconType(static_cast<int>(json::integer(document, QStringLiteral("is_pdf"))),
+                                      static_cast<int>(json::integer(document, QStringLiteral("file_type"))), tile);
+  badge->move(5, 0);
+}
+
+// A tile of the grid of all bought books.
+class LibraryBookTile final : public BookTile {
+public:
+  LibraryBookTile(const QJsonObject &record, QWidget *parent) : BookTile(parent), record_(record) {
+    setObjectName(QStringLiteral("libraryBookTile"));
+    coverTopRadius_ = 10;
+    setCoverAddress(json::text(record, QStringLiteral("image")));
+    addBadge(this, record);
+  }
+
+protected:
+  std::vector<PanelItem> panelItems() const override {
+    return {text(json::text(record_, QStringLiteral("title")), appFont(QStringLiteral("yekan"), 14, QFont::DemiBold), 2),
+            text(firstAuthor(record_), appFont(QStringLiteral("yekan"), 11), 1, QColor(0xFF555555)),
+            text(publisherTitle(record_), appFont(QStringLiteral("yekan"), 10), 1, QColor(0xFF555555)), divider(),
+            text(readPagesText(record_), readingFont(rtl()))};
+  }
+
+private:
+  QJsonObject record_;
+};
+
+// A tile of the downloaded-books grid.
+class ReadBookTile final : public BookTile {
+public:
+  ReadBookTile(const QJsonObject &record, QWidget *parent) : BookTile(parent), record_(record) {
+    setObjectName(QStringLiteral("readBookTile"));
+    setCoverAddress(json::text(record, QStringLiteral("image")));
+  }
+
+protected:
+  std::vector<PanelItem> panelItems() const override {
+    return {text(json::text(record_, QStringLiteral("title")), appFont(QStringLiteral("yekan"), 14, QFont::DemiBold)),
+            text(QString(), appFont(QStringLiteral("yekan"), 6)),
+            text(publisherTitle(record_), appFont(QStringLiteral("yekan"), 10), 1, QColor(0xFF555555)), divider(),
+            text(readPagesText(record_), readingFont(rtl())),
+            // This grid's bar fills from the left in a right-to-left interface.
+            progress(readShare(record_), !rtl(), 5)};
+  }
+
+private:
+  QJsonObject record_;
+};
+
+// An item of the study strip: the record's "document" and its "page".
+class StudyBookTile final : public BookTile {
+public:
+  StudyBookTile(const QJsonObject &record, QWidget *parent) : BookTile(parent), record_(record) {
+    setObjectName(QStringLiteral("studyBookTile"));
+    radius_ = 16;
+    const QJsonObject document = documentOf(record);
+    setCoverAddress(json::text(document, QStringLiteral("image")));
+    addBadge(this, document);
+  }
+
+protected:
+  std::vector<PanelItem> panelItems() const override {
+    const QJsonObject document = documentOf(record_);
+    return {text(json::text(document, QStringLiteral("title")), appFont(QStringLiteral("yekan"), 14, QFont::DemiBold)),
+            text(publisherTitle(document), appFont(QStringLiteral("yekan"), 10), 1, QColor(0xFF555555)), divider(),
+            text(readPagesText(record_), readingFont(rtl())), progress(readShare(record_), rtl(), 8)};
+  }
+
+private:
+  QJsonObject record_;
+};
+
+// A favourite: the document page on a tap, the bookmark toggles it.
+class FavoriteBookTile final : public BookTile {
+public:
+  FavoriteBookTile(const QJsonObject &record, QWidget *parent)
+      : BookTile(parent), record_(record), document_(documentOf(record)) {
+    setObjectName(QStringLiteral("favoriteBookTile"));
+    shadow_ = true;
+    coverTopRadius_ = 15;
+    setCoverAddress(json::text(document_, QStringLiteral("image")));
+    setMouseTracking(true);
+  }
+
+  [[nodiscard]] QRectF bookmarkRect() const { return actionRect_(true); }
+
+protected:
+  QRectF coverRect() const override { return QRectF(0, 0, width(), height() * 0.62); }
+  QRectF panelRect() const override { return QRectF(0, height() * 0.62, width(), height() * 0.38); }
+
+  std::vector<PanelItem> panelItems() const override {
+    return {text(json::text(document_, QStringLiteral("title")), appFont(QStringLiteral("yekan"), 14, QFont::DemiBold)),
+            text(QString(), appFont(QStringLiteral("yekan"), 6)),
+            text(publisherTitle(document_), appFont(QStringLiteral("yekan"), 12), 1, QColor(0xFF555555))};
+  }
+
+  QStringList texts() const override {
+    return BookTile::texts() << json::text(document_, QStringLiteral("rate")) << priceText_();
+  }
+
+  // Texts from the top; the star row, a divider and the action bar from the
+  // bottom. A cell too low for all of it drops the star row first.
+  void paintPanel(QPainter &p, const QRectF &area) override {
+    const QRectF bar = barRect_();
+    const qreal textsHeight = QFontMetricsF(appFont(QStringLiteral("yekan"), 14)).height() +
+                              QFontMetricsF(appFont(QStringLiteral("yekan"), 6)).height() +
+                              QFontMetricsF(appFont(QStringLiteral("yekan"), 12)).height();
+    const bool stars = area.top() + textsHeight + 30 <= bar.top() - 6;
+    const qreal textBottom = stars ? bar.top() - 34 : bar.top() - 6;
+    drawPanel(p, QRectF(area.left(), area.top(), area.width(), qMax<qreal>(0, textBottom - area.top())),
+              panelItems(), rtl());
+    p.fillRect(QRectF(area.left(), bar.top() - 5, area.width(), 1), QColor(0xFFE0E0E0));
+    const bool rtlNow = rtl();
+    if (stars) {
+      const QRectF starRow(area.left(), bar.top() - 30, area.width(), 20);
+      const QRectF star(rtlNow ? starRow.right() - 20 : starRow.left(), starRow.top(), 20, 20);
+      // A full star above 2.5, else a half one.
+      drawStar(p, star, QColor(0xFFFFC107), json::number(document_, QStringLiteral("rate")) > 2.5);
+      p.setFont(rateFont_());
+      p.setPen(QColor(0xFF555555));
+      const QRectF rateText = rtlNow ? QRectF(starRow.left(), starRow.top(), starRow.width() - 24, 20)
+                                     : QRectF(starRow.left() + 24, starRow.top(), starRow.width() - 24, 20);
+      p.drawText(rateText, int((rtlNow ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter),
+                 json::text(document_, QStringLiteral("rate")));
+    }
+    drawBookmark(p, actionRect_(true), QColor(brandColor));
+    QSvgRenderer cart(QStringLiteral(":/assets/icons/cart_ic_prim.svg"));
+    if (cart.isValid()) cart.render(&p, actionRect_(false));
+    // The price keeps its digits: a narrow cell sets it smaller first.
+    QFont priceFont = appFont(rtlNow ? QStringLiteral("sans") : QStringLiteral("yekan"), 14);
+    const int room = int(qMax<qreal>(0, bar.width() - 56));
+    while (priceFont.pixelSize() > 9 && QFontMetrics(priceFont).horizontalAdvance(priceText_()) > room)
+      priceFont.setPixelSize(priceFont.pixelSize() - 1);
+    p.setFont(priceFont);
+    p.setPen(QColor(titleColor));
+    p.drawText(bar, int((rtlNow ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute | Qt::AlignVCenter),
+               QFontMetrics(priceFont).elidedText(priceText_(), Qt::ElideRight, room));
+  }
+
+  void mouseMoveEvent(QMouseEvent *event) override {
+    setToolTip(actionRect_(true).contains(event->position()) ? loc::t("bookmarked_books") : QString());
+    BookTile::mouseMoveEvent(event);
+  }
+
+  void mouseReleaseEvent(QMouseEvent *event) override {
+    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
+    if (actionRect_(true).adjusted(-4, -4, 4, 4).contains(event->position())) {
+      toggleFavorite_();
+      return;
+    }
+    if (actionRect_(false).contains(event->position())) return;  // the cart icon does nothing
+    openDocument_();
+  }
+  void keyPressEvent(QKeyEvent *event) override {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+      openDocument_();
+      return;
+    }
+    BookTile::keyPressEvent(event);
+  }
+
+private:
+  QString priceText_() const {
+    return Utils::formatMoneyNumber(json::text(document_, QStringLiteral("digital_price"))) + QStringLiteral("  ") +
+           loc::t("toman");
+  }
+  QFont rateFont_() const { return appFont(rtl() ? QStringLiteral("sans") : QStringLiteral("yekan"), 12); }
+  QRectF barRect_() const {
+    const qreal w = width() * 0.9;
+    return QRectF((width() - w) / 2, height() - 24 - 6, w, 24);
+  }
+  // The bookmark and the cart sit at the start of the bar, the price at its end.
+  QRectF actionRect_(bool bookmark) const {
+    const QRectF bar = barRect_();
+    const qreal slot = 24;
+    const qreal offset = bookmark ? 0 : slot + 2;
+    const qreal x = rtl() ? bar.right() - slot - offset : bar.left() + offset;
+    return QRectF(x, bar.top() + 0.5, bookmark ? slot : 23, 23);
+  }
+  void openDocument_() {
+    if (Router *router = Router::instance())
+      router->push(QStringLiteral("/document/") + json::text(document_, QStringLiteral("web_id")));
+  }
+  void toggleFavorite_() {
+    FavoriteService service;
+    QCoro::Task<std::optional<QJsonValue>> toggling =
+        service.addToFavorite(json::text(document_, QStringLiteral("id")), this);
+    Q_UNUSED(toggling);  // the lists are not reloaded; the notice tells the outcome
+  }
+
+  QJsonObject record_;
+  QJsonObject document_;
+};
+}  // namespace
+
+// --------------------------------------------------------------------- grid
+
+BookGrid::BookGrid(QWidget *parent) : QWidget(parent) {
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+}
+
+int BookGrid::columnsForWidth(int width) {
+  if (width > 1200) return 7;
+  if (width > 800) return 5;
+  return 3;
+}
+
+int BookGrid::heightForWidth(int width) const {
+  if (cells_.isEmpty()) return int(2 * kVerticalMargin);
+  const int columns = columnsForWidth(width);
+  const qreal cellWidth = qMax<qreal>(1, (width - (columns - 1) * kColumnGap) / columns);
+  const qreal cellHeight = cellWidth / kAspect;
+  const int rows = int((cells_.size() + columns - 1) / columns);
+  return int(std::ceil(2 * kVerticalMargin + rows * cellHeight + (rows - 1) * kRowGap));
+}
+
+QSize BookGrid::sizeHint() const {
+  const int w = width() > 0 ? width() : 600;
+  return {w, heightForWidth(w)};
+}
+
+void BookGrid::addCell(QWidget *cell) {
+  cell->setParent(this);
+  cells_.append(cell);
+  updateGeometry();
+}
+
+void BookGrid::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  place();
+}
+
+bool BookGrid::event(QEvent *event) {
+  if (event->type() == QEvent::LayoutDirectionChange) place();
+  return QWidget::event(event);
+}
+
+void BookGrid::place() {
+  const int columns = columnsForWidth(width());
+  const qreal cellWidth = qMax<qreal>(1, (width() - (columns - 1) * kColumnGap) / columns);
+  const qreal cellHeight = cellWidth / kAspect;
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  for (qsizetype i = 0; i < cells_.size(); ++i) {
+    const int row = int(i / columns), column = int(i % columns);
+    qreal x = column * (cellWidth + kColumnGap);
+    if (rtl) x = width() - x - cellWidth;
+    const qreal y = kVerticalMargin + row * (cellHeight + kRowGap);
+    cells_[i]->setGeometry(QRectF(x, y, cellWidth, cellHeight).toRect());
+  }
+}
+
+LibraryBuilderWidget::LibraryBuilderWidget(const QJsonArray &records, QWidget *parent) : BookGrid(parent) {
+  setObjectName(QStringLiteral("libraryGrid"));
+  for (const QJsonValue &r : records) addCell(bookItem_(r.toObject()));
+}
+
+QWidget *LibraryBuilderWidget::bookItem_(const QJsonObject &record) {
+  return downloaderAround(new LibraryBookTile(record, nullptr), record, this);
+}
+
+ReadedBookBuilderWidget::ReadedBookBuilderWidget(const QJsonArray &records, QWidget *parent) : BookGrid(parent) {
+  setObjectName(QStringLiteral("downloadedGrid"));
+  for (const QJsonValue &r : records) addCell(bookItem_(r.toObject()));
+}
+
+QWidget *ReadedBookBuilderWidget::bookItem_(const QJsonObject &record) {
+  return downloaderAround(new ReadBookTile(record, nullptr), record, this);
+}
+
+FavoriteBuilderWidget::FavoriteBuilderWidget(const QJsonArray &records, QWidget *parent) : BookGrid(parent) {
+  setObjectName(QStringLiteral("favoriteGrid"));
+  for (const QJsonValue &r : records) addCell(bookItem_(r.toObject()));
+}
+
+QWidget *FavoriteBuilderWidget::bookItem_(const QJsonObject &record) { return new FavoriteBookTile(record, this); }
+
+QWidget *studyItem(const QJsonObject &record, QWidget *parent) {
+  auto *tile = new StudyBookTile(record, nullptr);
+  QWidget *item = downloaderAround(tile, record, parent);
+  item->setFixedSize(200, 280);
+  return item;
+}
+
+QWidget *downloaderAround(BookTile *tile, const QJsonObject &data, QWidget *parent) {
+  // The library names archives by the document id as it is.
+  auto *downloader = DynamicFileDownloader::forDocument(data.toVariantMap(), false, tile, false, parent);
+  QObject::connect(tile, &BookTile::activated, downloader, [downloader] { downloader->downloadOrOpenFile(); });
+  return downloader;
+}
+
+}  // namespace library

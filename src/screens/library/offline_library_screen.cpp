@@ -1,0 +1,167 @@
+#include "screens/library/offline_library_screen.h"
+
+#include "core/localization.h"
+#include "core/settings.h"
+#include "core/zip_archive.h"
+#include "services/book_image_service.h"
+#include "utils/book_archive.h"
+#include "screens/library/library_grids.h"
+#include "screens/library/library_sections.h"
+#include "utils/utils.h"
+#include "widgets/error_widget.h"
+#include "widgets/loading_widget.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+QString columnText(const DbRow &row, const char *column) {
+  const QVariant v = row.value(QLatin1String(column));
+  return v.isNull() ? QString() : v.toString();
+}
+
+// A stored book: its cover kept on disk, the name and the publisher.
+class OfflineBookTile final : public library::BookTile {
+public:
+  OfflineBookTile(const DbRow &row, QWidget *parent) : BookTile(parent), row_(row) {
+    setObjectName(QStringLiteral("offlineBookTile"));
+    radius_ = 16;
+    coverTopRadius_ = 10;
+    brokenCoverSign_ = true;
+    const std::optional<QString> cover = BookImageService::localFilePath_(columnText(row, "id") + QStringLiteral(".jpg"));
+    if (cover) setCoverFile(*cover);
+    else setCoverAddress(QString());  // no cover stored: the broken-picture sign
+  }
+  [[nodiscard]] const DbRow &row() const { return row_; }
+
+protected:
+  std::vector<library::PanelItem> panelItems() const override {
+    library::PanelItem name;
+    name.text = columnText(row_, "name");
+    name.font = library::appFont(QStringLiteral("yekan"), 14, QFont::DemiBold);
+    name.maxLines = 3;
+    name.weight = 2.0 / 3.0;
+    library::PanelItem divider;
+    divider.kind = library::PanelItem::Divider;
+    library::PanelItem publisher;
+    publisher.text = columnText(row_, "publisher");
+    publisher.font = library::appFont(QStringLiteral("yekan"), 10);
+    publisher.color = QColor(0xFF555555);
+    publisher.weight = 1.0 / 3.0;
+    return {name, divider, publisher};
+  }
+
+private:
+  DbRow row_;
+};
+
+QLabel *centredText(const QString &text, QWidget *parent) {
+  auto *label = new QLabel(text, parent);
+  label->setObjectName(QStringLiteral("offlineEmpty"));
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(true);
+  label->setFont(library::appFont(QStringLiteral("sans"), 16));
+  return label;
+}
+}  // namespace
+
+OfflineLibraryScreen::OfflineLibraryScreen(QList<DbRow> downloadedBooks, bool isLoading,
+                                           std::optional<QString> errorText, QWidget *parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("offlineLibrary"));
+  auto *box = new QVBoxLayout(this);
+  box->setContentsMargins(0, 0, 0, 0);
+  if (isLoading) {
+    box->addWidget(new LoadingWidget(this));
+  } else if (errorText) {
+    // Nothing to retry without the network; the library reads again when opened again.
+    box->addWidget(new AppErrorWidget([] {}, this), 0, Qt::AlignCenter);
+  } else if (downloadedBooks.isEmpty()) {
+    box->addWidget(centredText(QString::fromUtf8(emptyText), this));
+  } else {
+    box->setContentsMargins(16, 16, 16, 16);
+    box->addWidget(new OfflineBookBuilderWidget(std::move(downloadedBooks), Utils::isAppDirectionRTL(), this));
+  }
+}
+
+OfflineBookBuilderWidget::OfflineBookBuilderWidget(QList<DbRow> bookRows, bool isRtl, QWidget *parent)
+    : QWidget(parent), bookRows_(std::move(bookRows)), isRtl_(isRtl) {
+  setObjectName(QStringLiteral("offlineGrid"));
+  auto *grid = new library::BookGrid;
+  for (const DbRow &row : bookRows_) grid->addCell(bookItem_(row));
+  auto *box = new QVBoxLayout(this);
+  box->setContentsMargins(0, 0, 0, 0);
+  box->addWidget(new library::FitWidthScroll(grid, this));
+}
+
+QWidget *OfflineBookBuilderWidget::bookItem_(const DbRow &row) {
+  auto *tile = new OfflineBookTile(row, nullptr);
+  tile->setLayoutDirection(isRtl_ ? Qt::RightToLeft : Qt::LeftToRight);
+  connect(tile, &library::BookTile::tapped, tile, [tile] { openOfflineRow(tile, tile->row()); });
+  connect(tile, &library::BookTile::activated, tile, [tile] { openOfflineRow(tile, tile->row()); });
+  return tile;
+}
+
+namespace {
+// A sample's row: its key is the book key followed by "000000", and its
+// "real_id" is "00" and the document id (PDF and EPUB) or the document id
+// followed by "000000" (text). Its archive is the document id followed by
+// ".zip000000"; a row whose sample archive is not there is no sample.
+struct SampleRow {
+  QString archivePath;
+  qint64 bookKey = 0;
+  int fileType = 0;
+  QVariantMap map;
+};
+
+std::optional<SampleRow> sampleRow(const DbRow &row) {
+  const QString key = columnText(row, "id");
+  const QString realId = columnText(row, "real_id");
+  const QString suffix = QStringLiteral("000000");
+  if (key.size() <= suffix.size() || !key.endsWith(suffix)) return std::nullopt;
+  QString documentId;
+  if (realId.startsWith(QLatin1String("00"))) documentId = realId.mid(2);
+  else if (realId.endsWith(suffix)) documentId = realId.chopped(suffix.size());
+  const QString name = bookarchive::archiveFileName(documentId, true);
+  const QString bookKey = key.chopped(suffix.size());
+  if (name.isEmpty() || !bookarchive::isDigits(bookKey)) return std::nullopt;
+  SampleRow sample;
+  sample.archivePath = QDir(settings::dataDir()).filePath(name);
+  if (!QFileInfo::exists(sample.archivePath)) return std::nullopt;
+  // The kind of book comes from the archive, as for a stored book.
+  QString why;
+  const auto archive = ZipArchive::open(sample.archivePath, bookarchive::archiveLimits(), &why);
+  if (!archive) {
+    qWarning().noquote() << "Cannot open the stored sample:" << why;
+    return std::nullopt;
+  }
+  switch (bookarchive::chooseOfflineEntry(archive->names()).kind) {
+  case bookarchive::BookKind::Text: sample.fileType = 1; break;
+  case bookarchive::BookKind::Pdf: sample.fileType = 2; break;
+  case bookarchive::BookKind::Epub: sample.fileType = 3; break;
+  case bookarchive::BookKind::None: return std::nullopt;
+  }
+  sample.bookKey = bookKey.toLongLong();
+  // The stored name carries the word for "sample" already; the opening adds it again.
+  QString title = columnText(row, "name");
+  const QString prefix = loc::t("sample") + QLatin1Char(' ');
+  if (title.startsWith(prefix)) title = title.mid(prefix.size());
+  sample.map = {{QStringLiteral("id"), documentId}, {QStringLiteral("web_id"), bookKey}, {QStringLiteral("title"), title}};
+  return sample;
+}
+}  // namespace
+
+void openOfflineRow(QWidget *context, const DbRow &row) {
+  if (const std::optional<SampleRow> sample = sampleRow(row)) {
+    QCoro::Task<void> opening =
+        Utils::unzipFileSample(context, sample->archivePath, sample->fileType, sample->bookKey, sample->map);
+    Q_UNUSED(opening);  // runs on; its failures reach the console
+    return;
+  }
+  QCoro::Task<void> opening =
+      Utils::openOfflineBook(context, columnText(row, "real_id"), columnText(row, "id"), row);
+  Q_UNUSED(opening);
+}

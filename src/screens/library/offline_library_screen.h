@@ -1,0 +1,37 @@
+#pragma once
+// The library without a connection: a grid of every book stored in the
+// local book table, with its stored cover, title and publisher. A tap opens
+// the stored archive. It shows what the library screen read when it opened.
+#include "services/book_database.h"
+
+#include <QList>
+#include <QWidget>
+#include <optional>
+
+class OfflineBookBuilderWidget;
+
+class OfflineLibraryScreen final : public QWidget {
+  Q_OBJECT
+public:
+  OfflineLibraryScreen(QList<DbRow> downloadedBooks, bool isLoading, std::optional<QString> errorText,
+                       QWidget *parent = nullptr);
+
+  static constexpr const char *emptyText = "شما کتاب دانلود شده\u200Cای ندارید.";
+};
+
+// The grid of stored books.
+class OfflineBookBuilderWidget final : public QWidget {
+  Q_OBJECT
+public:
+  explicit OfflineBookBuilderWidget(QList<DbRow> bookRows, bool isRtl = true, QWidget *parent = nullptr);
+  [[nodiscard]] const QList<DbRow> &bookRows() const { return bookRows_; }
+
+private:
+  QWidget *bookItem_(const DbRow &row);
+
+  QList<DbRow> bookRows_;
+  bool isRtl_;
+};
+
+// Opens a stored book or sample from its book row (no network needed).
+void openOfflineRow(QWidget *context, const DbRow &row);

@@ -1,0 +1,418 @@
+// The library's state holder, screen and offline view against the local
+// test store, with a book store of its own in a temporary folder.
+#include "common/test_env.h"
+#include "common/test_registry.h"
+#include "library/book_env.h"
+#include "core/connectivity.h"
+#include "core/localization.h"
+#include "core/router.h"
+#include "screens/library/cubit/library_cubit.h"
+#include "screens/library/library_grids.h"
+#include "screens/library/library_screen.h"
+#include "screens/library/library_sections.h"
+#include "screens/library/offline_library_screen.h"
+#include "services/auth_session.h"
+#include "services/book_database.h"
+#include "utils/shared_preferences_manager.h"
+#include "widgets/error_widget.h"
+#include "widgets/loading_widget.h"
+#include "widgets/login_needed_widget.h"
+#include "widgets/pull_to_refresh.h"
+
+#include <QAbstractButton>
+#include <QCoro/QCoroTask>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QDir>
+#include <QTest>
+
+namespace {
+const QString kLibrary = QStringLiteral("/v1/user/library");
+const QString kStudy = QStringLiteral("/v1/user/study");
+const QString kFavorite = QStringLiteral("/v1/user/doc/favorite");
+
+bool settledState(const LibraryCubit &cubit) {
+  return std::holds_alternative<LibrarySuccessState>(cubit.state()) ||
+         std::holds_alternative<LibraryErrorState>(cubit.state());
+}
+
+QJsonArray records(int n) {
+  QJsonArray out;
+  for (int i = 0; i < n; ++i)
+    out.append(QJsonObject{{QStringLiteral("id"), QString::number(900 + i)},
+                           {QStringLiteral("web_id"), QStringLiteral("%1-x").arg(900 + i)},
+                           {QStringLiteral("title"), QStringLiteral("کتاب %1").arg(i)}});
+  return out;
+}
+
+template <typename T>
+bool showing(const QWidget *root) {
+  for (T *w : root->findChildren<T *>())
+    if (w->isVisibleTo(root)) return true;
+  return false;
+}
+}  // namespace
+
+class TestLibraryScreen final : public QObject {
+  Q_OBJECT
+  std::unique_ptr<testenv::Environment> env_;
+  BookDatabase *db_ = nullptr;
+
+  LocalStore &store() { return env_->store(); }
+
+  void sql(const QString &text, const QVariantList &args = {}) {
+    const DbResult<int> r = QCoro::waitFor(db_->rawUpdate(text, args));
+    QVERIFY2(r.ok(), qPrintable(r.error()));
+  }
+
+  // A screen of the given width, opened and settled.
+  std::unique_ptr<LibraryScreen> open(int width, LibraryCubit *cubit) {
+    auto screen = std::make_unique<LibraryScreen>(cubit);
+    screen->resize(width, 1000);
+    screen->show();
+    if (!QTest::qWaitFor([&] { return screen->isSettled(); }, 5000)) qWarning("the library did not settle");
+    QTest::qWait(50);
+    return screen;
+  }
+
+private Q_SLOTS:
+  void initTestCase() {
+    env_ = std::make_unique<testenv::Environment>();
+    QVERIFY(env_->ok());
+    // The process-wide book store lives in the book tests' private folder.
+    booktest::usePrivateTemp();
+    QDir().mkpath(booktest::Environment::dataDir());
+    qputenv("LORVENDA_DATA_DIR", booktest::Environment::dataDir().toUtf8());
+    db_ = QCoro::waitFor(BookDatabase::getInstance());
+    QVERIFY(db_ && db_->isOpen());
+  }
+  void init() {
+    env_->reset();
+    env_->signIn();
+    store().clearScripts();
+    store().clearRequests();
+    store().setState(QStringLiteral("bought"), QJsonArray{QStringLiteral("101"), QStringLiteral("102"), QStringLiteral("104")});
+    store().setState(QStringLiteral("favorites"), QJsonArray{QStringLiteral("103"), QStringLiteral("105")});
+    store().setState(QStringLiteral("study"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("101")},
+                                                                     {QStringLiteral("page"), 57}}});
+    QVERIFY(QCoro::waitFor(db_->flushDatabase()).ok());
+    Connectivity::instance().setOverride(true);
+  }
+  void cleanup() { Connectivity::instance().setOverride(std::nullopt); }
+  void cleanupTestCase() { env_.reset(); }
+
+  // ---------------------------------------------------------------- loading
+  void load_data() {
+    QTest::addColumn<QString>("failing");  // the path that fails; empty: none
+    QTest::addColumn<int>("how");          // a status, 0 malformed, -1 dropped
+    QTest::addColumn<bool>("success");
+    QTest::newRow("all three answer 200") << QString() << 200 << true;
+    for (const QString &path : {kLibrary, kStudy, kFavorite}) {
+      QTest::addRow("%s answers 500", qPrintable(path)) << path << 500 << false;
+      QTest::addRow("%s answers 201", qPrintable(path)) << path << 201 << false;
+    }
+    QTest::newRow("library dropped") << kLibrary << -1 << false;
+    QTest::newRow("study malformed") << kStudy << 0 << false;
+    QTest::newRow("favourites data not a list") << kFavorite << 1 << false;
+  }
+  void load() {
+    QFETCH(QString, failing);
+    QFETCH(int, how);
+    QFETCH(bool, success);
+    if (how == -1) store().drop("GET", failing);
+    else if (how == 0) store().sendMalformed("GET", failing);
+    else if (how == 1) store().failWith("GET", failing, 200, R"({"data":{"id":1}})");
+    else if (!failing.isEmpty()) store().failWith("GET", failing, how, R"({"data":[]})");
+
+    LibraryCubit cubit;
+    QTRY_VERIFY(settledState(cubit));
+    QCOMPARE(std::holds_alternative<LibrarySuccessState>(cubit.state()), success);
+    for (const QString &path : {kLibrary, kStudy, kFavorite}) {
+      const QList<StoreRequest> sent = store().requestsTo("GET", path);
+      QVERIFY(!sent.isEmpty());
+      QCOMPARE(sent.first().header("authorization"), "Bearer " + LocalStore::demoToken().toUtf8());
+      QCOMPARE(sent.first().header("accept"), QByteArray("application/json"));
+      QCOMPARE(sent.first().queryValue(QStringLiteral("limit")), path == kStudy ? QString() : QStringLiteral("0"));
+    }
+    if (!success) return;
+    const auto &s = std::get<LibrarySuccessState>(cubit.state());
+    QCOMPARE(s.library.size(), 3);
+    QCOMPARE(s.library.first()[QStringLiteral("page")].toInt(), 57);
+    QCOMPARE(s.study.size(), 1);
+    QCOMPARE(s.study.first()[QStringLiteral("document")][QStringLiteral("id")].toString(), QStringLiteral("101"));
+    QCOMPARE(s.favorites.size(), 2);
+    QCOMPARE(s.userId, QStringLiteral("501"));
+  }
+
+  // The user is read at each load, and only the latest load decides.
+  void latestLoadDecides() {
+    store().hold("GET", kLibrary, 1);
+    LibraryCubit cubit;
+    QTRY_COMPARE(store().heldCount(), 1);
+    QJsonObject user = store().state(QStringLiteral("user")).toObject();
+    user.insert(QStringLiteral("id"), QStringLiteral("777"));
+    SharedPreferencesManager::instance().setString(QStringLiteral("user"), QString::fromUtf8(QJsonDocument(user).toJson()));
+    QCoro::waitFor(cubit.loadInitialData());
+    QTRY_VERIFY(settledState(cubit));
+    QCOMPARE(std::get<LibrarySuccessState>(cubit.state()).userId, QStringLiteral("777"));
+    store().releaseHeld();
+    QTest::qWait(200);
+    QCOMPARE(std::get<LibrarySuccessState>(cubit.state()).userId, QStringLiteral("777"));
+  }
+
+  // A load begun before a sign-out never shows the old account's books.
+  void signOutDuringLoad() {
+    store().hold("GET", kStudy, 1);
+    LibraryCubit cubit;
+    QTRY_COMPARE(store().heldCount(), 1);
+    AuthSession::end();
+    SharedPreferencesManager::instance().clear();
+    store().releaseHeld();
+    QTRY_VERIFY(settledState(cubit));
+    QVERIFY(std::holds_alternative<LibraryErrorState>(cubit.state()));
+  }
+
+  // ----------------------------------------------------------------- screen
+  void screenShowsTheLists() {
+    // A bought book stored here, its sample, and a book not bought.
+    QVERIFY(QCoro::waitFor(db_->insertBook(QStringLiteral("104"), QStringLiteral("b"), QStringLiteral("104"))).ok());
+    QVERIFY(QCoro::waitFor(db_->insertBook(QStringLiteral("101000000"), QStringLiteral("s"), QStringLiteral("101000000"))).ok());
+    QVERIFY(QCoro::waitFor(db_->insertBook(QStringLiteral("105"), QStringLiteral("c"), QStringLiteral("105"))).ok());
+    QVERIFY(QCoro::waitFor(db_->addToMizTable(QStringLiteral("104"), QStringLiteral("104"), 12)).ok());
+    LibraryCubit cubit;
+    auto screen = open(1280, &cubit);
+    QVERIFY(screen->isSettled());
+    auto *tabs = screen->findChild<library::LibraryTabs *>();
+    QVERIFY(tabs);
+    QCOMPARE(tabs->grid(0)->count(), 3);
+    QCOMPARE(tabs->grid(1)->count(), 1);  // samples and books not bought never count
+    QCOMPARE(tabs->grid(2)->count(), 2);
+    QVERIFY(tabs->tabBar()->label(1).endsWith(QStringLiteral(" (1)")));
+    QCOMPARE(screen->findChild<library::StudyStrip *>()->itemCount(), 1);
+    // Opening sent the waiting progress, and only that.
+    QTRY_COMPARE(store().count("POST", kStudy), 1);
+    QCOMPARE(store().count("GET", QStringLiteral("/v1/user/doc/note")), 0);
+    // The screen loads on opening although the holder's own first load ran too.
+    QVERIFY(store().count("GET", kLibrary) >= 2);
+
+    // The search narrows the first tab only, ignoring letter case.
+    QPointer<QLineEdit> field = screen->findChild<QLineEdit *>(QStringLiteral("librarySearchField"));
+    QVERIFY(field);
+    field->setText(QStringLiteral("خاموش"));
+    QCOMPARE(tabs->grid(0)->count(), 1);
+    QCOMPARE(tabs->grid(2)->count(), 2);
+    field->setText(QStringLiteral("nothing like it"));
+    QCOMPARE(tabs->grid(0)->count(), 0);
+    QVERIFY(tabs->tabBar()->label(0).endsWith(QStringLiteral(" (0)")));
+    // Typing never builds the field anew, so it keeps the focus.
+    QTest::qWait(50);
+    QCOMPARE(screen->findChild<QLineEdit *>(QStringLiteral("librarySearchField")), field.data());
+  }
+
+  // The desktop and mobile layouts load again on a pull; the tablet's has none.
+  void pullToRefreshByLayout_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("pulls");
+    QTest::newRow("desktop") << 1280 << true;
+    QTest::newRow("tablet") << 900 << false;
+    QTest::newRow("mobile") << 420 << true;
+  }
+  void pullToRefreshByLayout() {
+    QFETCH(int, width);
+    QFETCH(bool, pulls);
+    LibraryCubit cubit;
+    auto screen = open(width, &cubit);
+    QVERIFY(showing<library::LibraryTabs>(screen.get()));
+    auto *pull = screen->findChild<PullToRefresh *>();
+    QCOMPARE(pull != nullptr, pulls);
+    if (!pull) return;
+    const int loads = store().count("GET", kLibrary);
+    QCoro::waitFor(pull->refresh());
+    QCOMPARE(store().count("GET", kLibrary), loads + 1);
+    QTRY_VERIFY(showing<library::LibraryTabs>(screen.get()));
+  }
+
+  // The tab area takes the height of the selected tab's own grid at its real
+  // column count, so no tile is cut off.
+  void tabAreaFitsTheSelectedGrid_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("books");
+    QTest::addColumn<int>("favorites");
+    QTest::addColumn<int>("columns");
+    QTest::newRow("eleven books, 5 columns") << 1000 << 11 << 3 << 5;
+    QTest::newRow("eleven books, 7 columns") << 1300 << 11 << 0 << 7;
+    QTest::newRow("no books, three favourites") << 700 << 0 << 3 << 3;
+    QTest::newRow("801 is five columns") << 801 << 4 << 9 << 5;
+    QTest::newRow("800 is three columns") << 800 << 4 << 9 << 3;
+  }
+  void tabAreaFitsTheSelectedGrid() {
+    QFETCH(int, width);
+    QFETCH(int, books);
+    QFETCH(int, favorites);
+    QFETCH(int, columns);
+    QCOMPARE(library::BookGrid::columnsForWidth(width), columns);
+    for (int tab : {0, 2}) {
+      library::LibraryTabs tabs(tab);
+      tabs.setLists(records(books), {}, records(favorites));
+      tabs.resize(width, tabs.heightForWidth(width));
+      tabs.show();
+      QCoreApplication::processEvents();
+      library::BookGrid *grid = tabs.currentGrid();
+      const int count = tab == 0 ? books : favorites;
+      QCOMPARE(grid->count(), count);
+      const qreal cellWidth = (width - (columns - 1) * 10.0) / columns;
+      const int rows = (count + columns - 1) / columns;
+      const int expected = int(std::ceil(15 + rows * cellWidth / 0.6 + qMax(rows - 1, 0) * 15));
+      QCOMPARE(grid->height(), expected);
+      for (QWidget *cell : grid->cells()) {
+        QVERIFY(cell->geometry().bottom() < grid->height());
+        QVERIFY(cell->mapTo(&tabs, QPoint(0, cell->height() - 1)).y() < tabs.height());
+      }
+    }
+  }
+
+  void studyStripShowsFive() {
+    QJsonArray eight;
+    for (int i = 0; i < 8; ++i)
+      eight.append(QJsonObject{{QStringLiteral("page"), i * 20},
+                               {QStringLiteral("document"), QJsonObject{{QStringLiteral("id"), QString::number(i)}}}});
+    library::StudyStrip strip(eight);
+    QCOMPARE(strip.itemCount(), 5);
+    QCOMPARE(strip.height(), 380);
+    QCOMPARE(library::readShare(QJsonObject{{QStringLiteral("page"), 57}}), 0.57);
+    QCOMPARE(library::readShare(QJsonObject{{QStringLiteral("page"), 150}}), 1.0);
+    QCOMPARE(library::readShare(QJsonObject{}), 0.0);
+  }
+
+  // Signed out: the tablet and mobile layouts show the sign-in card.
+  void signedOutSeesTheSignInCard_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("card");
+    QTest::newRow("desktop") << 1280 << false;
+    QTest::newRow("tablet") << 900 << true;
+    QTest::newRow("mobile") << 420 << true;
+  }
+  void signedOutSeesTheSignInCard() {
+    QFETCH(int, width);
+    QFETCH(bool, card);
+    env_->setPrefs(false, false);
+    LibraryCubit cubit;
+    auto screen = open(width, &cubit);
+    QCOMPARE(showing<LoginNeededWidget>(screen.get()), card);
+    if (!card) QVERIFY(showing<AppErrorWidget>(screen.get()));
+  }
+
+  // Losing the connection shows the stored books; regaining it shows the
+  // lists again without loading them anew.
+  void connectivitySwitchesViews() {
+    QVERIFY(QCoro::waitFor(db_->insertBook(QStringLiteral("104"), QStringLiteral("تاریخ"), QStringLiteral("104"))).ok());
+    LibraryCubit cubit;
+    auto screen = open(1280, &cubit);
+    const int loads = store().count("GET", kLibrary);
+    Connectivity::instance().setOverride(false);
+    QTRY_VERIFY(screen->isOffline());
+    auto *offline = screen->findChild<OfflineBookBuilderWidget *>();
+    QVERIFY(offline);
+    QCOMPARE(offline->bookRows().size(), 1);
+    QVERIFY(!showing<library::LibraryTabs>(screen.get()));
+    Connectivity::instance().setOverride(true);
+    QTRY_VERIFY(!screen->isOffline());
+    QTRY_VERIFY(showing<library::LibraryTabs>(screen.get()));
+    QCOMPARE(store().count("GET", kLibrary), loads);
+  }
+
+  // A service that cannot be reached at all shows the stored books; one that
+  // answers with a failure shows the error with its retry.
+  void unreachableServiceShowsStoredBooks_data() {
+    QTest::addColumn<int>("status");  // -1: every connection dropped
+    QTest::addColumn<bool>("offline");
+    QTest::newRow("no reply") << -1 << true;
+    QTest::newRow("500") << 500 << false;
+  }
+  void unreachableServiceShowsStoredBooks() {
+    QFETCH(int, status);
+    QFETCH(bool, offline);
+    QVERIFY(QCoro::waitFor(db_->insertBook(QStringLiteral("104"), QStringLiteral("تاریخ"), QStringLiteral("104"))).ok());
+    if (status < 0) store().drop("GET", kStudy);
+    else store().failWith("GET", kStudy, status);
+    LibraryCubit cubit;
+    auto screen = open(1280, &cubit);
+    QTRY_VERIFY(!screen->isOfflineLoading());
+    QCOMPARE(screen->isOffline(), false);
+    QCOMPARE(screen->showsOffline(), offline);
+    QTRY_COMPARE(showing<OfflineBookBuilderWidget>(screen.get()), offline);
+    QCOMPARE(showing<AppErrorWidget>(screen.get()), !offline);
+
+    // The service back and the library loaded again: the lists return.
+    store().clearScripts();
+    QCoro::waitFor(cubit.loadInitialData());
+    QTRY_VERIFY(showing<library::LibraryTabs>(screen.get()));
+    QVERIFY(!screen->showsOffline());
+  }
+
+  // A favourite opens its document page; its bookmark toggles the favourite
+  // without reloading the lists.
+  void favoriteTileActions() {
+    Router router;
+    router.setRoutes({Route{QStringLiteral("/document/:id"), [](const RouteContext &) { return new QWidget; }, {}, {}, {}},
+                      Route{QStringLiteral("/library"), [](const RouteContext &) { return new QWidget; }, {}, {}, {}}});
+    QVERIFY(QCoro::waitFor(router.push(QStringLiteral("/library"))));
+    SharedPreferencesManager::instance().setString(QStringLiteral("favorites"), QStringLiteral(R"(["103"])"));
+    const QJsonObject record{{QStringLiteral("id"), 1}, {QStringLiteral("document"), store().document(QStringLiteral("103"))}};
+    library::FavoriteBuilderWidget grid(QJsonArray{record});
+    grid.setLayoutDirection(Qt::LeftToRight);
+    grid.resize(600, grid.heightForWidth(600));
+    grid.show();
+    QWidget *tile = grid.cells().first();
+    QVERIFY(static_cast<library::BookTile *>(tile)->texts().contains(QStringLiteral("0  ") + loc::t("toman")));
+
+    const QPoint bookmark(int(tile->width() * 0.05) + 12, tile->height() - 30 + 12);
+    QTest::mouseClick(tile, Qt::LeftButton, {}, bookmark);
+    QTRY_COMPARE(store().count("DELETE", QStringLiteral("/v1/user/doc/favorite/:id/document")), 1);
+    QCOMPARE(router.currentPath(), QStringLiteral("/library"));
+    QCOMPARE(store().count("GET", kFavorite), 0);
+
+    QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(tile->width() / 2, 20));
+    QTRY_COMPARE(router.currentPath(), QStringLiteral("/document/") + store().document(QStringLiteral("103"))
+                                                                          .value(QStringLiteral("web_id")).toString());
+  }
+
+  // ----------------------------------------------------------- offline view
+  void offlineViewStates_data() {
+    QTest::addColumn<bool>("loading");
+    QTest::addColumn<bool>("failed");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("shows");
+    QTest::newRow("loading") << true << false << 0 << "loading";
+    QTest::newRow("read failed") << false << true << 0 << "error";
+    QTest::newRow("no rows") << false << false << 0 << "empty";
+    QTest::newRow("rows") << false << false << 2 << "grid";
+  }
+  void offlineViewStates() {
+    QFETCH(bool, loading);
+    QFETCH(bool, failed);
+    QFETCH(int, rows);
+    QFETCH(QString, shows);
+    QList<DbRow> list;
+    for (int i = 0; i < rows; ++i) list.append(DbRow{{QStringLiteral("id"), 10 + i}, {QStringLiteral("real_id"), QString::number(10 + i)}});
+    OfflineLibraryScreen view(list, loading, failed ? std::optional<QString>(QStringLiteral("disk")) : std::nullopt);
+    view.resize(1000, 800);
+    view.show();
+    QCOMPARE(showing<LoadingWidget>(&view), shows == QLatin1String("loading"));
+    QCOMPARE(showing<AppErrorWidget>(&view), shows == QLatin1String("error"));
+    auto *empty = view.findChild<QLabel *>(QStringLiteral("offlineEmpty"));
+    QCOMPARE(empty != nullptr, shows == QLatin1String("empty"));
+    if (empty) QCOMPARE(empty->text(), QStringLiteral("شما کتاب دانلود شده\u200Cای ندارید."));
+    auto *grid = view.findChild<library::BookGrid *>();
+    QCOMPARE(grid != nullptr, shows == QLatin1String("grid"));
+    if (!grid) return;
+    QTRY_COMPARE(grid->count(), rows);
+    // Rows without a name or publisher show empty lines, not "null".
+    for (QWidget *cell : grid->cells()) QVERIFY(static_cast<library::BookTile *>(cell)->texts().isEmpty());
+  }
+};
+
+LORVENDA_TEST(TestLibraryScreen)
+#include "test_library_screen.moc"
