@@ -79,6 +79,7 @@ private Q_SLOTS:
     store().setState(QStringLiteral("cart"), QJsonArray());
     store().setState(QStringLiteral("bought"), ids({"101", "103"}));
     store().setState(QStringLiteral("discount"), 0);
+    store().setState(QStringLiteral("payments"), QJsonObject());
     store().setState(QStringLiteral("user"), store().fixture(QStringLiteral("user")));
   }
   void cleanupTestCase() {
@@ -148,7 +149,8 @@ private Q_SLOTS:
     p.dialogButton("pay_from_bank")->click();
     QVERIFY(QTest::qWaitFor([&] { return browser.visited == 1; }, 10000));
     const QJsonObject payments = store().state(QStringLiteral("payments")).toObject();
-    QCOMPARE(payments.value(payments.keys().last()).toObject().value(QStringLiteral("amount")).toInteger(), qint64(55000));
+    QCOMPARE(payments.size(), 1);
+    QCOMPARE(payments.begin()->toObject().value(QStringLiteral("amount")).toInteger(), qint64(55000));
   }
 
   void giftCardRaisesTheCredit() {
