@@ -10,10 +10,12 @@
 #include "screens/auth/cubit/auth_cubit.h"
 #include "screens/authors_list/cubit/authors_list_cubit.h"
 #include "screens/cart/cubit/add_to_cart_cubit.h"
+#include "screens/cart/cubit/cart_cubit.h"
 #include "screens/categories/cubit/categories_cubit.h"
 #include "screens/dashboard/cubit/dashboard_cubit.h"
 #include "screens/documents_list/cubit/documents_list_cubit.h"
 #include "screens/faq/cubit/faq_cubit.h"
+#include "screens/gift_card/cubit/gift_card_cubit.h"
 #include "screens/library/cubit/library_cubit.h"
 #include "screens/lorvendane/cubit/lorvendane_cubit.h"
 #include "screens/main_view/cubit/language_cubit.h"
@@ -75,7 +77,7 @@ void MyApp::provideStateHolders(AppScope &scope) {
   scope.registerFactory<LanguageCubit>([] { return std::make_unique<LanguageCubit>(); });
   scope.registerFactory<AuthCubit>([] { return std::make_unique<AuthCubit>(); });
   scope.registerFactory<DashboardCubit>([] { return std::make_unique<DashboardCubit>(); });
-  // GiftCardCubit
+  scope.registerFactory<GiftCardCubit>([] { return std::make_unique<GiftCardCubit>(); });
   scope.registerFactory<AddToCartCubit>([] { return std::make_unique<AddToCartCubit>(); });
   scope.registerFactory<LorvendaneCubit>([] { return std::make_unique<LorvendaneCubit>(); });
   scope.registerFactory<CategoriesCubit>([] { return std::make_unique<CategoriesCubit>(); });
@@ -89,7 +91,7 @@ void MyApp::provideStateHolders(AppScope &scope) {
   scope.registerFactory<PublishersListCubit>([] { return std::make_unique<PublishersListCubit>(); });
   scope.registerFactory<AuthorsListCubit>([] { return std::make_unique<AuthorsListCubit>(); });
   scope.registerFactory<ProducersListCubit>([] { return std::make_unique<ProducersListCubit>(); });
-  // CartCubit.
+  scope.registerFactory<CartCubit>([] { return std::make_unique<CartCubit>(); });
 }
 
 void MyApp::applyTheme_() {

@@ -12,6 +12,7 @@
 #include "screens/book_viewers/epub_screen.h"
 #include "screens/book_viewers/pdf_screen2.h"
 #include "screens/book_viewers/text_screen.h"
+#include "screens/cart/cart_screen.h"
 #include "screens/categories/categories_screen.h"
 #include "screens/competitions/competition_detail_screen.h"
 #include "screens/competitions/competitions_screen.h"
@@ -75,7 +76,7 @@ ScreenFactories ScreenFactories::defaults() {
   f.news = [] { return new NewsScreen; };
   f.aboutUs = [](bool) { return new AboutUsScreen; };
   f.faq = [] { return new FAQScreen(AppScope::instance().get<FAQCubit>()); };
-  f.cart = plain("CartScreen", "/cart");
+  f.cart = [] { return new CartScreen; };
   f.documentDetails = [](const QString &id) { return new DocumentDetailsScreen(id); };
   f.sectionsDetails = [](const QString &id) { return new SectionsDetailsScreen(id); };
   f.documentsList = [](const QString &params) { return new DocumentsListScreen(params); };

@@ -67,6 +67,12 @@ private Q_SLOTS:
     auto &prefs = SharedPreferencesManager::instance();
     for (const char *key : {"token", "user", "cart", "favorites", "locale"}) QVERIFY2(!prefs.contains(QLatin1String(key)), key);
     QTRY_VERIFY(!QCoro::waitFor(db->getBooks()).value().has_value());
+    // The shell's own requests (cart, update check, favourites) end before
+    // the test does, however slowly a loaded machine answers.
+    for (qsizetype seen = -1; seen != env_->store().requests().size();) {
+      seen = env_->store().requests().size();
+      QTest::qWait(300);
+    }
   }
 };
 

@@ -151,7 +151,7 @@ public:
   // the server cart), "favorites" (favourite document ids), "study" (the
   // reading list: {"id", "page", "time", "state"}, latest first), "notes"
   // (highlights in the service's form); the sign-in endpoints' own are
-  // listed in routes_auth.cpp.
+  // listed in routes_auth.cpp, the payments' in routes_commerce.cpp.
   [[nodiscard]] QJsonValue state(const QString &key) const;
   void setState(const QString &key, const QJsonValue &value) { state_.insert(key, value); }
   // Generated PNG images served below "/images/".

@@ -60,9 +60,18 @@ QString clientValue(const LocalStore &store, const char *key) {
 }
 
 QJsonArray documentsOf(const LocalStore &store, const QString &stateKey) {
+  const QJsonArray wanted = store.state(stateKey).toArray();
+  if (wanted.isEmpty()) return {};
+  // One pass over the catalogue: the user record is asked for often.
+  QHash<QString, QJsonObject> byId;
+  for (const QJsonValue &v : store.documents()) {
+    const QJsonObject doc = v.toObject();
+    const QJsonValue id = doc.value(QStringLiteral("id"));
+    byId.insert(id.isString() ? id.toString() : QString::number(id.toInteger()), doc);
+  }
   QJsonArray out;
-  for (const QJsonValue &id : store.state(stateKey).toArray()) {
-    const QJsonObject doc = store.document(id.toString());
+  for (const QJsonValue &id : wanted) {
+    const QJsonObject doc = byId.value(id.toString());
     if (doc.isEmpty()) continue;
     QJsonObject entry;
     for (const char *key : {"id", "web_id", "title", "image", "digital_price", "unit", "file_type", "is_pdf"})
@@ -72,8 +81,8 @@ QJsonArray documentsOf(const LocalStore &store, const QString &stateKey) {
   return out;
 }
 
-// The demo account as a token reply carries it: its cart and library as
-// they stand now.
+}  // namespace
+
 QJsonObject demoUser(const LocalStore &store) {
   QJsonObject user = store.state(QStringLiteral("user")).toObject();
   user.insert(QStringLiteral("cart"), QJsonObject{{QStringLiteral("data"), documentsOf(store, QStringLiteral("cart"))}});
@@ -81,6 +90,7 @@ QJsonObject demoUser(const LocalStore &store) {
   return user;
 }
 
+namespace {
 StoreReply tokenReply(const LocalStore &store) {
   return StoreReply::json(QJsonObject{{QStringLiteral("token_type"), QStringLiteral("Bearer")},
                                       {QStringLiteral("expires_in"), 31536000},
