@@ -221,9 +221,16 @@ private:
     if (key == QLatin1String("category.id")) return belongs(doc, QStringLiteral("categories"), value);
     if (key == QLatin1String("tag.id")) return belongs(doc, QStringLiteral("tags"), value);
     if (key == QLatin1String("author.id")) return belongs(doc, QStringLiteral("authors"), value);
-    if (key == QLatin1String("publisher.id")) return belongs(doc, QStringLiteral("publishers"), value);
+    if (key == QLatin1String("publisher.id"))
+      return belongs(doc, QStringLiteral("publishers"), value) ||
+             json::text(json::object(doc, QStringLiteral("publisher")), QStringLiteral("id")) == value;
     if (key == QLatin1String("producer.id")) return belongs(doc, QStringLiteral("producers"), value);
-    if (key == QLatin1String("language")) return belongs(doc, QStringLiteral("languages"), value);
+    if (key == QLatin1String("language")) {
+      // The service's identifier of Persian, as the related books ask for it.
+      const bool persian = value == QLatin1String("dnea1pzaj1xm563q") &&
+                           json::text(json::object(doc, QStringLiteral("language")), QStringLiteral("id")) == QLatin1String("2");
+      return persian || belongs(doc, QStringLiteral("languages"), value);
+    }
     return true;
   }
 
@@ -246,7 +253,19 @@ void installCatalogue(LocalStore &store) {
   });
   // GET /v1/documents?search=…&page=N
   store.route("GET", QStringLiteral("/v1/documents"), [catalogue](const StoreRequest &request) {
-    return catalogue->page(request, catalogue->search(request.queryValue(QStringLiteral("search"))));
+    QJsonArray found = catalogue->search(request.queryValue(QStringLiteral("search")));
+    // "orderBy=title" (the related books, "sortedBy=desc") sorts by title.
+    if (request.queryValue(QStringLiteral("orderBy")) == QLatin1String("title")) {
+      const bool desc = request.queryValue(QStringLiteral("sortedBy")) == QLatin1String("desc");
+      QList<QJsonValue> list(found.begin(), found.end());
+      std::stable_sort(list.begin(), list.end(), [desc](const QJsonValue &a, const QJsonValue &b) {
+        const int c = json::text(a.toObject(), QStringLiteral("title")).compare(json::text(b.toObject(), QStringLiteral("title")));
+        return desc ? c > 0 : c < 0;
+      });
+      found = QJsonArray();
+      for (const QJsonValue &v : list) found.append(v);
+    }
+    return catalogue->page(request, found);
   });
   // GET /v2/documents?search=free_or_discount:1&page=N — no sign-in needed.
   store.route("GET", QStringLiteral("/v2/documents"), [catalogue](const StoreRequest &request) {

@@ -13,8 +13,8 @@
 #include <algorithm>
 
 // The document page: one document by its web id (or id, or book key), the
-// server cart ("cart": ids), comments (kept unpublished in "comments"), and
-// the catalogue search the related books ask ("search=key:value;key:value").
+// server cart ("cart": ids) and comments (kept unpublished in "comments").
+// The related books' search is the catalogue's "/v1/documents".
 // Documents of "documents_detail.json" marked bought join "bought" at start.
 
 namespace storeroutes {
@@ -22,9 +22,6 @@ namespace {
 const QString kCart = QStringLiteral("cart");
 const QString kBought = QStringLiteral("bought");
 const QString kComments = QStringLiteral("comments");
-// The catalogue's identifier of the Persian language in search filters.
-const QString kPersianFilter = QStringLiteral("dnea1pzaj1xm563q");
-constexpr int kPerPage = 15;
 
 QString idText(const QJsonValue &v) { return v.isString() ? v.toString() : QString::number(v.toInteger()); }
 
@@ -136,47 +133,6 @@ StoreReply commentAdd(LocalStore &store, const StoreRequest &request) {
 }
 
 // GET /v1/documents?search=language:…;publisher.id:…&orderBy=title&sortedBy=desc&searchJoin=and[&page=N]
-StoreReply documentSearch(LocalStore &store, const StoreRequest &request) {
-  QList<QPair<QString, QString>> conditions;
-  for (const QString &part : request.queryValue(QStringLiteral("search")).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-    const qsizetype colon = part.indexOf(QLatin1Char(':'));
-    if (colon > 0) conditions.append({part.left(colon), part.mid(colon + 1)});
-  }
-  QList<QJsonObject> hits;
-  for (const QJsonValue &v : store.documents()) {
-    const QJsonObject doc = v.toObject();
-    bool ok = true;
-    for (const auto &[key, value] : conditions) {
-      if (key == QLatin1String("language")) {
-        const QJsonObject lang = doc.value(QStringLiteral("language")).toObject();
-        const QString wanted = value == kPersianFilter ? QStringLiteral("2") : value;
-        ok = ok && (idText(lang.value(QStringLiteral("id"))) == wanted || lang.value(QStringLiteral("web_id")).toString() == wanted);
-      } else if (key == QLatin1String("publisher.id")) {
-        ok = ok && idText(doc.value(QStringLiteral("publisher")).toObject().value(QStringLiteral("id"))) == value;
-      } else if (key == QLatin1String("title")) {
-        ok = ok && doc.value(QStringLiteral("title")).toString().contains(value);
-      } else {
-        ok = false;  // a filter this store does not know matches nothing
-      }
-    }
-    if (ok) hits.append(doc);
-  }
-  if (request.queryValue(QStringLiteral("orderBy")) == QLatin1String("title")) {
-    const bool desc = request.queryValue(QStringLiteral("sortedBy")) == QLatin1String("desc");
-    std::stable_sort(hits.begin(), hits.end(), [desc](const QJsonObject &a, const QJsonObject &b) {
-      const int c = a.value(QStringLiteral("title")).toString().compare(b.value(QStringLiteral("title")).toString());
-      return desc ? c > 0 : c < 0;
-    });
-  }
-  bool pageOk = false;
-  int page = request.queryValue(QStringLiteral("page")).toInt(&pageOk);
-  if (!pageOk || page < 1) page = 1;
-  QJsonArray data;
-  for (qsizetype i = qsizetype(page - 1) * kPerPage; i < hits.size() && data.size() < kPerPage; ++i)
-    data.append(summary(hits.at(i)));
-  return StoreReply::json(
-      QJsonObject{{QStringLiteral("data"), data}, {QStringLiteral("meta"), pagination(hits.size(), kPerPage, page)}});
-}
 
 QByteArray png(const QImage &img) {
   QByteArray bytes;
@@ -222,7 +178,6 @@ const Entry kRoutes[] = {
     {"GET", "/v1/cart", cartList},
     {"POST", "/v1/cart", cartSet},
     {"POST", "/v1/comments", commentAdd},
-    {"GET", "/v1/documents", documentSearch},
 };
 }  // namespace
 

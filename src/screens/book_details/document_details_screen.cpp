@@ -14,6 +14,7 @@
 #include "widgets/iframe_widget.h"
 #include "widgets/loading_widget.h"
 #include "widgets/responsive.h"
+#include "widgets/state_body.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -156,16 +157,7 @@ void DocumentDetailsScreen::render(const DocumentDetailState &state) {
     name = QStringLiteral("success");
   }
   if (!next) return;
-  next->setObjectName(QStringLiteral("documentBody"));
-  next->setProperty("state", name);
-  if (body_) {
-    stack_->removeWidget(body_);
-    body_->hide();
-    body_->deleteLater();
-  }
-  body_ = next;
-  stack_->addWidget(next);
-  stack_->setCurrentWidget(next);
+  statebody::replace(stack_, body_, next, QStringLiteral("documentBody"), name);
 }
 
 QWidget *DocumentDetailsScreen::successView(const QJsonObject &doc) {

@@ -215,7 +215,11 @@ void GridDocumentCard::render() {
   const double heights[] = {titleHeight, smallMetrics.height(), 20, 1};
   double used = kPad + kRowHeight + 4;
   for (double h : heights) used += h;
-  const double gap = qMax(0.0, (panel.height() - used) / 4.0);
+  // A card too short for every row leaves the rate out rather than drawing
+  // it over the actions.
+  const bool showRate = used <= panel.height() + 0.5;
+  if (!showRate) used -= heights[2];
+  const double gap = qMax(0.0, (panel.height() - used) / (showRate ? 4.0 : 3.0));
   double y = panel.top() + kPad;
   auto row = [&](double h) {
     const QRectF r(box.left() + kPad, y, textWidth, h);
@@ -230,15 +234,17 @@ void GridDocumentCard::render() {
   p.setPen(QColor(0xFF616161));
   p.drawText(row(heights[1]), side, smallMetrics.elidedText(texts_.publisher, Qt::ElideRight, textWidth));
 
-  const QRectF rateRow = row(heights[2]);
-  const bool rateRight = right || style_.rateRight;
-  const QRectF star = rateRight ? QRectF(rateRow.right() - 20, rateRow.top(), 20, 20) : QRectF(rateRow.left(), rateRow.top(), 20, 20);
-  cardpaint::star(p, star, home::amber, texts_.fullStar, rateRight);
-  const QRectF rateText = rateRight ? QRectF(rateRow.left(), rateRow.top(), rateRow.width() - 24, 20)
-                                    : QRectF(rateRow.left() + 24, rateRow.top(), rateRow.width() - 24, 20);
-  p.setFont(rateFont);
-  p.setPen(QColor(0xFF424242));
-  p.drawText(rateText, Qt::AlignVCenter | Qt::AlignAbsolute | (rateRight ? Qt::AlignRight : Qt::AlignLeft), texts_.rate);
+  if (showRate) {
+    const QRectF rateRow = row(heights[2]);
+    const bool rateRight = right || style_.rateRight;
+    const QRectF star = rateRight ? QRectF(rateRow.right() - 20, rateRow.top(), 20, 20) : QRectF(rateRow.left(), rateRow.top(), 20, 20);
+    cardpaint::star(p, star, home::amber, texts_.fullStar, rateRight);
+    const QRectF rateText = rateRight ? QRectF(rateRow.left(), rateRow.top(), rateRow.width() - 24, 20)
+                                      : QRectF(rateRow.left() + 24, rateRow.top(), rateRow.width() - 24, 20);
+    p.setFont(rateFont);
+    p.setPen(QColor(0xFF424242));
+    p.drawText(rateText, Qt::AlignVCenter | Qt::AlignAbsolute | (rateRight ? Qt::AlignRight : Qt::AlignLeft), texts_.rate);
+  }
 
   const QRectF divider = row(heights[3]);
   p.fillRect(QRectF(box.left() + kPad, divider.top(), box.width() - 2 * kPad, 0.6), QColor(0, 0, 0, 60));

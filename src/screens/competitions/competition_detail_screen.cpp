@@ -11,6 +11,7 @@
 #include "widgets/inert_html_view.h"
 #include "widgets/loading_widget.h"
 #include "widgets/picture_box.h"
+#include "widgets/state_body.h"
 
 #include <QDebug>
 #include <QScrollArea>
@@ -58,16 +59,7 @@ void CompetitionDetailScreen::render(const CompetitionDetailState &state) {
     name = QStringLiteral("success");
   }
   if (!next) return;
-  next->setObjectName(QStringLiteral("competitionDetailBody"));
-  next->setProperty("state", name);
-  if (body_) {
-    stack_->removeWidget(body_);
-    body_->hide();
-    body_->deleteLater();
-  }
-  body_ = next;
-  stack_->addWidget(next);
-  stack_->setCurrentWidget(next);
+  statebody::replace(stack_, body_, next, QStringLiteral("competitionDetailBody"), name);
 }
 
 QWidget *CompetitionDetailScreen::page(const QJsonObject &competition) {

@@ -6,6 +6,7 @@
 #include "widgets/error_widget.h"
 #include "widgets/loading_widget.h"
 #include "widgets/responsive.h"
+#include "widgets/state_body.h"
 
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -43,16 +44,7 @@ void CompetitionsScreen::render(const CompetitionsState &state) {
     name = QStringLiteral("success");
   }
   if (!next) return;
-  next->setObjectName(QStringLiteral("competitionsBody"));
-  next->setProperty("state", name);
-  if (body_) {
-    stack_->removeWidget(body_);
-    body_->hide();
-    body_->deleteLater();
-  }
-  body_ = next;
-  stack_->addWidget(next);
-  stack_->setCurrentWidget(next);
+  statebody::replace(stack_, body_, next, QStringLiteral("competitionsBody"), name);
 }
 
 QWidget *CompetitionsScreen::desktopWidget_(const QJsonArray &list) {

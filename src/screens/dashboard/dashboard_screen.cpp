@@ -10,6 +10,7 @@
 #include "widgets/loading_widget.h"
 #include "widgets/pull_to_refresh.h"
 #include "widgets/responsive.h"
+#include "widgets/state_body.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -140,16 +141,7 @@ void DashboardScreen::render(const DashboardState &state) {
     name = QStringLiteral("success");
   }
   if (!next) return;
-  next->setObjectName(QStringLiteral("dashboardBody"));
-  next->setProperty("state", name);
-  if (body_) {
-    stack_->removeWidget(body_);
-    body_->hide();
-    body_->deleteLater();
-  }
-  body_ = next;
-  stack_->addWidget(next);
-  stack_->setCurrentWidget(next);
+  statebody::replace(stack_, body_, next, QStringLiteral("dashboardBody"), name);
 }
 
 QWidget *DashboardScreen::successView(const DashboardSuccessState &state) {

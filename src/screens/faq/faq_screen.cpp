@@ -9,6 +9,7 @@
 #include "widgets/clamped_text.h"
 #include "widgets/inert_html_view.h"
 #include "widgets/loading_widget.h"
+#include "widgets/state_body.h"
 #include "widgets/tappable.h"
 
 #include <QGridLayout>
@@ -191,16 +192,7 @@ void FAQScreen::render() {
     name = QStringLiteral("success");
   }
   if (!next) return;
-  next->setObjectName(QStringLiteral("faqBody"));
-  next->setProperty("state", name);
-  if (body_) {
-    stack_->removeWidget(body_);
-    body_->hide();
-    body_->deleteLater();
-  }
-  body_ = next;
-  stack_->addWidget(next);
-  stack_->setCurrentWidget(next);
+  statebody::replace(stack_, body_, next, QStringLiteral("faqBody"), name);
 }
 
 QWidget *FAQScreen::successView(const QJsonArray &list) {

@@ -13,6 +13,7 @@
 #include "widgets/picture_box.h"
 #include "widgets/progress_circle.h"
 #include "widgets/responsive.h"
+#include "widgets/state_body.h"
 #include "widgets/tappable.h"
 #include "widgets/loading_widget.h"
 
@@ -91,16 +92,7 @@ void NewsScreen::render(const NewsState &state) {
     name = QStringLiteral("success");
   }
   if (!next) return;
-  next->setObjectName(QStringLiteral("newsBody"));
-  next->setProperty("state", name);
-  if (body_) {
-    stack_->removeWidget(body_);
-    body_->hide();
-    body_->deleteLater();
-  }
-  body_ = next;
-  stack_->addWidget(next);
-  stack_->setCurrentWidget(next);
+  statebody::replace(stack_, body_, next, QStringLiteral("newsBody"), name);
 }
 
 QWidget *NewsScreen::desktopWidget_(const QJsonArray &list) {
