@@ -12,6 +12,7 @@
 #include "screens/dashboard/cubit/dashboard_cubit.h"
 #include "screens/main_view/cubit/language_cubit.h"
 #include "screens/main_view/cubit/theme_cubit.h"
+#include "screens/profile/cubit/profile_cubit.h"
 #include "services/book_database.h"
 #include "utils/shared_preferences_manager.h"
 
@@ -68,7 +69,8 @@ void MyApp::provideStateHolders(AppScope &scope) {
   scope.registerFactory<AddToCartCubit>([] { return std::make_unique<AddToCartCubit>(); });
   // LorvendaneCubit,
   // CategoriesCubit, SectionDetailsCubit, StaffDetailsCubit, LibraryCubit,
-  // FAQCubit, DocumentsListCubit, ShowMoreCubit, ProfileCubit,
+  // FAQCubit, DocumentsListCubit, ShowMoreCubit,
+  scope.registerFactory<ProfileCubit>([] { return std::make_unique<ProfileCubit>(); });
   // PublishersListCubit, AuthorsListCubit, ProducersListCubit, CartCubit.
 }
 
