@@ -8,6 +8,7 @@
 #include "screens/book_details/document_details_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/main_view/main_view_screen.h"
+#include "screens/profile/profile_screen.h"
 
 namespace {
 // A page for a screen whose issue has not landed yet.
@@ -53,7 +54,7 @@ ScreenFactories ScreenFactories::defaults() {
 
   f.dashboard = [](DashboardCubit *cubit) { return new DashboardScreen(cubit); };
   f.library = plain("LibraryScreen", "/library");
-  f.profile = plain("ProfileScreen", "/profile");
+  f.profile = [] { return new ProfileScreen; };
   f.categories = plain("CategoriesScreen", "/categories");
   f.lorvendane = plain("LorvendaneScreen", "/lorvendane");
   f.competitions = plain("CompetitionsScreen", "/competitions");
