@@ -9,7 +9,9 @@
 #include "routing/app_module.h"
 #include "screens/auth/cubit/auth_cubit.h"
 #include "screens/cart/cubit/add_to_cart_cubit.h"
+#include "screens/cart/cubit/cart_cubit.h"
 #include "screens/dashboard/cubit/dashboard_cubit.h"
+#include "screens/gift_card/cubit/gift_card_cubit.h"
 #include "screens/main_view/cubit/language_cubit.h"
 #include "screens/main_view/cubit/theme_cubit.h"
 #include "screens/profile/cubit/profile_cubit.h"
@@ -65,13 +67,14 @@ void MyApp::provideStateHolders(AppScope &scope) {
   scope.registerFactory<LanguageCubit>([] { return std::make_unique<LanguageCubit>(); });
   scope.registerFactory<AuthCubit>([] { return std::make_unique<AuthCubit>(); });
   scope.registerFactory<DashboardCubit>([] { return std::make_unique<DashboardCubit>(); });
-  // GiftCardCubit
+  scope.registerFactory<GiftCardCubit>([] { return std::make_unique<GiftCardCubit>(); });
   scope.registerFactory<AddToCartCubit>([] { return std::make_unique<AddToCartCubit>(); });
   // LorvendaneCubit,
   // CategoriesCubit, SectionDetailsCubit, StaffDetailsCubit, LibraryCubit,
   // FAQCubit, DocumentsListCubit, ShowMoreCubit,
   scope.registerFactory<ProfileCubit>([] { return std::make_unique<ProfileCubit>(); });
-  // PublishersListCubit, AuthorsListCubit, ProducersListCubit, CartCubit.
+  // PublishersListCubit, AuthorsListCubit, ProducersListCubit.
+  scope.registerFactory<CartCubit>([] { return std::make_unique<CartCubit>(); });
 }
 
 void MyApp::applyTheme_() {

@@ -6,6 +6,7 @@
 #include "screens/auth/register_screen.h"
 #include "screens/auth/welcome_screen.h"
 #include "screens/book_details/document_details_screen.h"
+#include "screens/cart/cart_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/main_view/main_view_screen.h"
 #include "screens/profile/profile_screen.h"
@@ -64,7 +65,7 @@ ScreenFactories ScreenFactories::defaults() {
     return notBuilt("AboutUsScreen", "/aboutus", {{QStringLiteral("isRTL"), isRTL}});
   };
   f.faq = plain("FAQScreen", "/faq");
-  f.cart = plain("CartScreen", "/cart");
+  f.cart = [] { return new CartScreen; };
   f.documentDetails = [](const QString &id) { return new DocumentDetailsScreen(id); };
   f.sectionsDetails = withText("SectionsDetailsScreen", "/(tags|languages|categories|category|groups)/:id", "id");
   f.documentsList = withText("DocumentsListScreen", "/document/all/:params", "params");

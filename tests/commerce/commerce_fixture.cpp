@@ -5,6 +5,9 @@
 #include "services/cart_service.h"
 #include "services/message_service.h"
 
+#include <QDesktopServices>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -39,6 +42,28 @@ QString Window::noticeText() const {
 bool Window::noticeIsError() const {
   Overlay *overlay = Overlay::of(window.get());
   return overlay && overlay->hasNotice() && overlay->currentNoticeColor() == QColor::fromRgba(MessageService::errorColor);
+}
+
+Browser::Browser(bool visitPages) : visit(visitPages) {
+  QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
+  QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
+}
+
+Browser::~Browser() {
+  QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+  QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+}
+
+void Browser::open(const QUrl &url) {
+  opened << url;
+  if (!visit) return;
+  auto *manager = findChild<QNetworkAccessManager *>();
+  if (!manager) manager = new QNetworkAccessManager(this);
+  QNetworkReply *reply = manager->get(QNetworkRequest(url));
+  QObject::connect(reply, &QNetworkReply::finished, this, [this, reply] {
+    reply->deleteLater();
+    ++visited;
+  });
 }
 
 bool waitForState(DocumentDetailsScreen *page, const char *state, int timeoutMs) {

@@ -5,7 +5,10 @@
 #include "local_store.h"
 
 #include <QJsonArray>
+#include <QList>
+#include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 #include <memory>
 
@@ -25,6 +28,22 @@ struct Window {
 
   std::unique_ptr<QWidget> window;
   DocumentDetailsScreen *page = nullptr;
+};
+
+// Stands in for the system browser while it lives: every address the
+// program opens is kept, and with `visit` it is fetched as a browser would
+// (the local store's bank page completes a payment when it is opened).
+class Browser final : public QObject {
+  Q_OBJECT
+public:
+  explicit Browser(bool visit = true);
+  ~Browser() override;
+  QList<QUrl> opened;
+  int visited = 0;  // pages fetched to the end
+  bool visit;
+
+public Q_SLOTS:
+  void open(const QUrl &url);
 };
 
 // Waits until the page draws the state named ("success", "error", ...).

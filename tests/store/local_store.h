@@ -143,7 +143,8 @@ public:
   // reads as the fixture of that name ("user": the demo account's record).
   // Names in use: "user", "bought" (ids of bought documents), "cart" (ids in
   // the server cart), "favorites" (favourite document ids); the sign-in
-  // endpoints' own are listed in routes_auth.cpp.
+  // endpoints' own are listed in routes_auth.cpp, the payments' in
+  // routes_commerce.cpp.
   [[nodiscard]] QJsonValue state(const QString &key) const;
   void setState(const QString &key, const QJsonValue &value) { state_.insert(key, value); }
   // Generated PNG images served below "/images/".

@@ -72,8 +72,8 @@ QJsonArray documentsOf(const LocalStore &store, const QString &stateKey) {
   return out;
 }
 
-// The demo account as a token reply carries it: its cart and library as
-// they stand now.
+}  // namespace
+
 QJsonObject demoUser(const LocalStore &store) {
   QJsonObject user = store.state(QStringLiteral("user")).toObject();
   user.insert(QStringLiteral("cart"), QJsonObject{{QStringLiteral("data"), documentsOf(store, QStringLiteral("cart"))}});
@@ -81,6 +81,7 @@ QJsonObject demoUser(const LocalStore &store) {
   return user;
 }
 
+namespace {
 StoreReply tokenReply(const LocalStore &store) {
   return StoreReply::json(QJsonObject{{QStringLiteral("token_type"), QStringLiteral("Bearer")},
                                       {QStringLiteral("expires_in"), 31536000},

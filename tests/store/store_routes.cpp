@@ -43,10 +43,11 @@ StoreReply languages(LocalStore &store, const StoreRequest &) {
   return StoreReply::json(QJsonObject{{QStringLiteral("data"), list}, {QStringLiteral("meta"), pagination(list.size())}});
 }
 
-// GET /v1/auth/check — the signed-in user of the bearer token.
+// GET /v1/auth/check — the signed-in user of the bearer token, with the
+// cart, library and credit that purchases have left.
 StoreReply authCheck(LocalStore &store, const StoreRequest &request) {
   if (!isDemo(request)) return unauthenticated();
-  return StoreReply::data(store.state(QStringLiteral("user")));
+  return StoreReply::data(demoUser(store));
 }
 
 // GET /v1/settings/app/version/2 — the latest client version.

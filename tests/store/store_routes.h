@@ -34,4 +34,6 @@ QJsonObject pagination(qsizetype total, qsizetype perPage, qsizetype currentPage
 StoreReply unauthenticated();
 // True when the request carries the demo account's bearer token.
 bool isDemo(const StoreRequest &request);
+// The demo account's record with its cart, library and credit as they stand now.
+QJsonObject demoUser(const LocalStore &store);
 }  // namespace storeroutes

@@ -8,9 +8,9 @@
 #include "core/overlay.h"
 #include "core/router.h"
 #include "core/router_view.h"
-#include "routing/placeholder_screen.h"
 #include "screens/auth/cubit/auth_cubit.h"
 #include "screens/dashboard/cubit/dashboard_cubit.h"
+#include "screens/gift_card/gift_card_screen.h"
 #include "screens/main_view/mobile_bars.h"
 #include "screens/main_view/search_view.h"
 #include "screens/main_view/shell_header.h"
@@ -62,18 +62,6 @@ QWidget *newSlot(QWidget *parent, const char *name) {
   box->setContentsMargins(0, 0, 0, 0);
   box->setSpacing(0);
   return slot;
-}
-
-// A white card around a panel whose part of the application comes later.
-QWidget *placeholderCard(const QString &screen, const QVariantMap &args, QSize size) {
-  auto *card = new QWidget;
-  card->setObjectName(QStringLiteral("placeholderCard"));
-  card->setAttribute(Qt::WA_StyledBackground);
-  card->setStyleSheet(QStringLiteral("#placeholderCard { background: white; border-radius: 20px; }"));
-  if (size.isValid()) card->setFixedSize(size);
-  auto *box = new QVBoxLayout(card);
-  box->addWidget(new PlaceholderScreen(screen, args, card));
-  return card;
 }
 
 // The store takes a write at once and saves it shortly after; the caller
@@ -506,15 +494,7 @@ void MainViewScreen::modalBottomSheetMenu_() {
   overlay->showBottomSheet(panel, o);
 }
 
-void MainViewScreen::giftModal_() {
-  Overlay *overlay = Overlay::of(this);
-  if (!overlay) return;
-  DialogOptions o;
-  o.transparentBackground = true;
-  o.radius = 20;
-  // GiftCardScreen (the purchase issue) takes this place.
-  overlay->showDialog(placeholderCard(QStringLiteral("GiftCardScreen"), {}, QSize(480, 320)), o);
-}
+void MainViewScreen::giftModal_() { GiftCardScreen::show(this); }
 
 void MainViewScreen::signOut_() { AuthCubit::logOutWithNewInstance(); }
 

@@ -1,0 +1,134 @@
+#pragma once
+// The cart page: the cart's documents, the invoice with the payment button,
+// and three sections (charging the wallet, a discount code, the gift form).
+// Its data comes from the application's CartCubit; the purchases run on
+// fresh holders of their own (cart_purchase.cpp).
+//
+// One tap, one request: while a payment or a free checkout is under way,
+// every control that would start another is disabled.
+#include "core/overlay.h"
+#include "screens/cart/cart_widgets.h"
+#include "screens/cart/cubit/cart_cubit.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+class Accordion;
+class QAbstractButton;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QStackedLayout;
+class Responsive;
+
+class CartScreen final : public QWidget {
+  Q_OBJECT
+public:
+  explicit CartScreen(QWidget *parent = nullptr);
+  ~CartScreen() override;
+
+  // ---- page state
+  QJsonArray items;             // the last success's cart documents
+  qint64 payable = 0;           // sum of prices less the discount, never below 0
+  qint64 discountAmount = 0;    // granted by the last confirmed code
+  bool isCodeLoading = false;
+  QString codeController;
+  QString emailController, phoneController, nameController, messageController;
+  QString contactType = QStringLiteral("email");
+  bool isGift = false;
+  std::optional<QJsonObject> selectedPackage;
+  bool isRTL = true;
+  bool isPaying = false;        // a payment from credit is running
+
+  // Recomputes `payable` and shows it.
+  void priceCount();
+  // Applies a discount code: the reply body, or an empty list on failure.
+  QCoro::Task<QJsonValue> onCodeSubmit(QString code);
+  // The invoice's payment button.
+  QCoro::Task<void> purchaseCart(QJsonObject user, QJsonObject cart);
+  // Opens the payment-method dialog over the page.
+  void paymentMethod(QJsonObject user, QJsonObject cart);
+  // Payment from credit, own and as a gift; `dialogContext` is the dialog's panel.
+  QCoro::Task<void> shoppingByCredit(QWidget *dialogContext);
+  QCoro::Task<void> shoppingGiftByCredit(QWidget *dialogContext);
+  // The dialog's bank button.
+  void payFromBank();
+  // The dialog's "delete_gift".
+  void deleteGift();
+  // The gift form's button: validates, flips the gift, opens the dialog.
+  void submitGiftForm();
+  // The wallet section's "pay".
+  void chargeWallet();
+
+  // A payment, a free checkout or a charge is under way.
+  [[nodiscard]] bool busy() const { return isPaying || requestsRunning_ > 0; }
+  [[nodiscard]] GiftRecord giftRecord() const;
+  // The form's messages, empty where a field passes.
+  [[nodiscard]] QStringList giftFormErrors() const;
+
+  // For tests: the view of the current state ("initial", "loading", "error",
+  // "success" as its "state" property), the invoice, the open dialog.
+  [[nodiscard]] QWidget *body() const { return body_; }
+  [[nodiscard]] cartpage::CartInvoice *invoice() const { return invoice_; }
+  [[nodiscard]] OverlayHandle *dialog() const { return dialog_; }
+  [[nodiscard]] QJsonObject user() const { return success_.user; }
+  [[nodiscard]] QJsonObject cart() const { return success_.cart; }
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  void onState(const CartState &state);
+  void showBody(QWidget *body, const char *state);
+  // Shows what the fields say: amounts, buttons, the spinner, the dialog.
+  void refresh();
+  void startRequest();
+  void endRequest();
+  // Runs a bank action on a fresh holder; the page counts it as running.
+  template <typename Action>
+  void runFresh(Action action);
+  void creditSucceeded(QWidget *dialogContext);
+
+  QWidget *desktopWidget();
+  QWidget *mobileWidget();
+  QWidget *cartWidget(bool mobile);
+  QWidget *sideWidget();
+  QWidget *mobileHeader();
+  Accordion *sections(bool mobile);
+  QWidget *walletSection();
+  QWidget *discountSection(bool mobile);
+  QWidget *giftSection();
+
+  CartCubit *cubit_ = nullptr;
+  CartSuccessState success_;
+  QStackedLayout *stack_ = nullptr;
+  QPointer<QWidget> body_;
+  QPointer<Responsive> responsive_;
+  QPointer<cartpage::CartInvoice> invoice_;
+  QPointer<QWidget> codeSlot_;
+  QPointer<QAbstractButton> codeConfirm_;
+  QPointer<QWidget> codeSpinner_;
+  QPointer<QLineEdit> codeField_;
+  QPointer<QAbstractButton> walletPay_;
+  QPointer<QAbstractButton> giftButton_;
+  QPointer<QWidget> emailBox_, phoneBox_;
+  QPointer<QLabel> emailErrorLabel_, phoneErrorLabel_, nameErrorLabel_, messageErrorLabel_;
+  QPointer<OverlayHandle> dialog_;
+  QPointer<QWidget> dialogPanel_;
+  int openSection_ = -1;
+  int requestsRunning_ = 0;
+  bool showErrors_ = false;
+};
+
+template <typename Action>
+void CartScreen::runFresh(Action action) {
+  startRequest();
+  QPointer<CartScreen> self(this);
+  CartCubit::startFresh(std::move(action), [self](const QJsonValue &) {
+    if (self) self->endRequest();
+  });
+}

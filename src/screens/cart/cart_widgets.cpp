@@ -1,0 +1,369 @@
+#include "screens/cart/cart_widgets.h"
+
+#include "core/app_scope.h"
+#include "core/json.h"
+#include "core/localization.h"
+#include "core/network_image.h"
+#include "screens/book_details/document_style.h"
+#include "screens/cart/cubit/add_to_cart_cubit.h"
+#include "screens/cart/cubit/cart_cubit.h"
+#include "utils/utils.h"
+#include "widgets/fitted_label.h"
+#include "widgets/welcome_loading_animation.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+#include <cmath>
+#include <limits>
+
+using namespace docpage;
+
+namespace cartpage {
+
+namespace {
+const QColor kRed = QColor(0xFFF44336);
+
+std::optional<double> numeric(const QJsonValue &v) {
+  if (v.isDouble()) return v.toDouble();
+  if (v.isString()) {
+    bool ok = false;
+    const double d = v.toString().trimmed().toDouble(&ok);
+    if (ok && std::isfinite(d)) return d;
+  }
+  return std::nullopt;
+}
+
+QString amountText(const QJsonValue &v) {
+  if (const std::optional<qint64> n = wholeNumber(v)) return QString::number(*n);
+  return json::text(v).trimmed();
+}
+
+// A cover in rounded corners: cropped to its box, or stretched to fill it.
+class Cover final : public QWidget {
+public:
+  Cover(const QString &address, bool stretch, QWidget *parent) : QWidget(parent), stretch_(stretch) { load(address); }
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), 8, 8);
+    p.setClipPath(clip);
+    if (image_.isNull()) {
+      p.fillRect(rect(), QColor(0xFFEEEEEE));
+      return;
+    }
+    if (stretch_) {
+      p.drawImage(rect(), image_);
+      return;
+    }
+    const QSizeF box = size();
+    const QSizeF src = image_.size();
+    const double scale = std::max(box.width() / src.width(), box.height() / src.height());
+    const QSizeF shown(box.width() / scale, box.height() / scale);
+    const QRectF from((src.width() - shown.width()) / 2, (src.height() - shown.height()) / 2, shown.width(), shown.height());
+    p.drawImage(QRectF(rect()), image_, from);
+  }
+
+private:
+  QCoro::Task<void> load(QString address) {
+    QPointer<Cover> self(this);
+    QCoro::Task<ImageResult> task = NetworkImage::shared().loadOr(address, QStringLiteral(":/assets/icons/main_icon.png"));
+    const ImageResult result = co_await task;
+    if (!self) co_return;
+    image_ = result.image;
+    update();
+  }
+  bool stretch_;
+  QImage image_;
+};
+
+// A box with a red border and red text, the row's remove control.
+class RemoveBox final : public QWidget {
+public:
+  RemoveBox(const QSize &size, QWidget *parent) : QWidget(parent) {
+    setFixedSize(size);
+    setCursor(Qt::PointingHandCursor);
+    setObjectName(QStringLiteral("removeFromCart"));
+  }
+  std::function<void()> onTap;
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(kRed, 1.5));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
+    p.setFont(docpage::font("sans", 13));
+    p.drawText(rect(), Qt::AlignCenter, loc::t("remove_from_cart"));
+  }
+  void mouseReleaseEvent(QMouseEvent *event) override {
+    if (rect().contains(event->position().toPoint()) && onTap) onTap();
+  }
+};
+
+QFrame *hline(QWidget *parent) {
+  auto *line = new QFrame(parent);
+  line->setFixedHeight(1);
+  line->setStyleSheet(QStringLiteral("background: #E0E0E0; border: none;"));
+  return line;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- rules
+
+std::optional<qint64> wholeNumber(const QJsonValue &v) {
+  if (v.isDouble()) {
+    const double d = v.toDouble();
+    if (!std::isfinite(d) || d != std::floor(d) || std::fabs(d) >= 9.0e15) return std::nullopt;
+    return static_cast<qint64>(d);
+  }
+  if (v.isString()) {
+    static const QRegularExpression digits(QStringLiteral("^-?\\d{1,18}$"));
+    const QString text = v.toString().trimmed();
+    if (!digits.match(text).hasMatch()) return std::nullopt;
+    return text.toLongLong();
+  }
+  return std::nullopt;
+}
+
+qint64 payableOf(const QJsonArray &items, qint64 discount) {
+  qint64 sum = 0;
+  for (const QJsonValue &item : items) {
+    const std::optional<qint64> price = wholeNumber(json::object(item).value(QStringLiteral("digital_price")));
+    if (!price) continue;
+    if (__builtin_add_overflow(sum, *price, &sum)) sum = *price > 0 ? std::numeric_limits<qint64>::max() : 0;
+  }
+  qint64 left = 0;
+  if (__builtin_sub_overflow(sum, discount, &left)) left = 0;
+  return std::max<qint64>(0, left);
+}
+
+PriceTexts priceTexts(const QJsonObject &doc) {
+  PriceTexts t;
+  const QString unit = json::text(doc, QStringLiteral("unit"));
+  const QJsonValue digital = doc.value(QStringLiteral("digital_price"));
+  const std::optional<double> price = numeric(digital);
+  if (price && *price == 0)
+    t.price = loc::t("free");
+  else
+    t.price = Utils::formatMoneyNumber(amountText(digital)) + QLatin1Char(' ') + unit;
+  const QJsonValue cover = doc.value(QStringLiteral("cover_price"));
+  const std::optional<double> coverPrice = numeric(cover);
+  if (coverPrice && *coverPrice > 0)
+    t.struck = Utils::formatMoneyNumber(amountText(cover)) + QLatin1Char(' ') + unit;
+  else if (coverPrice && *coverPrice == 0)
+    t.price = loc::t("free");
+  return t;
+}
+
+QString emailError(const QString &text) {
+  if (text.isEmpty()) return QStringLiteral("ایمیل را وارد کنید");
+  static const QRegularExpression re(QStringLiteral("^[^@]+@[^@]+\\.[^@]+"));
+  return re.match(text).hasMatch() ? QString() : QStringLiteral("ایمیل وارد شده نامعتبر است");
+}
+
+QString phoneError(const QString &text) {
+  if (text.isEmpty()) return QStringLiteral("شماره تلفن را وارد کنید");
+  static const QRegularExpression re(QStringLiteral("^[0-9]{10,15}$"));
+  return re.match(text).hasMatch() ? QString() : QStringLiteral("شماره تلفن وارد شده نامعتبر است");
+}
+
+QString nameError(const QString &text) { return text.isEmpty() ? QStringLiteral("نام را وارد کنید") : QString(); }
+
+QString messageError(const QString &text) { return text.isEmpty() ? QStringLiteral("پیام را وارد کنید") : QString(); }
+
+// ---------------------------------------------------------------- row
+
+CartItemRow::CartItemRow(const QJsonObject &doc, bool mobile, bool rtl, QWidget *parent)
+    : QWidget(parent), id_(json::text(doc, QStringLiteral("id"))), mobile_(mobile) {
+  setObjectName(QStringLiteral("cartRow"));
+  setFixedHeight(mobile ? 160 : 195);
+  auto *row = new QHBoxLayout(this);
+  row->setContentsMargins(12, 12, 12, 12);
+  row->setSpacing(12);
+
+  auto *cover = new Cover(json::text(doc, QStringLiteral("image")), mobile, this);
+  row->addWidget(cover, 1);
+
+  auto *text = new QWidget(this);
+  auto *col = new QVBoxLayout(text);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(4);
+  auto *title = new QLabel(json::text(doc, QStringLiteral("title")), text);
+  title->setObjectName(QStringLiteral("cartRowTitle"));
+  title->setTextFormat(Qt::PlainText);
+  title->setWordWrap(!mobile);
+  title->setFont(mobile ? docpage::font("sans", 16) : docpage::font("sans", 20, true));
+  title->setAlignment(start(rtl) | Qt::AlignTop);
+  title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
+  col->addWidget(title);
+
+  QStringList authors;
+  for (const QJsonValue &a : json::array(json::object(doc, QStringLiteral("authors")), QStringLiteral("data")))
+    authors << json::text(json::object(a), QStringLiteral("title"));
+  auto *authorLine = new FittedLabel(authors.join(QStringLiteral(", ")), text);
+  authorLine->setFont(docpage::font("sans", 13));
+  authorLine->setAlignment(start(rtl));
+  col->addWidget(authorLine);
+
+  auto *publisher = new QLabel(json::text(json::object(doc, QStringLiteral("publisher")), QStringLiteral("title")), text);
+  publisher->setTextFormat(Qt::PlainText);
+  publisher->setFont(docpage::font("sans", 13));
+  publisher->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
+  publisher->setAlignment(start(rtl));
+  col->addWidget(publisher);
+  col->addStretch(1);
+
+  // The remove control at one end, the prices at the other.
+  auto *bottom = new QHBoxLayout;
+  bottom->setSpacing(8);
+  const QSize boxSize = mobile ? QSize(90, 35) : (rtl ? QSize(130, 50) : QSize(160, 40));
+  auto *box = new RemoveBox(boxSize, text);
+  removeBox_ = box;
+  box->onTap = [this] { Q_EMIT removeTapped(); };
+  auto *anim = new WelcomeLoadingAnimation(brand, 25, text);
+  anim->setObjectName(QStringLiteral("removingAnimation"));
+  removing_ = anim;
+  bottom->addWidget(box, 0, Qt::AlignVCenter);
+  bottom->addWidget(anim, 0, Qt::AlignVCenter);
+  bottom->addStretch(1);
+
+  const PriceTexts prices = priceTexts(doc);
+  auto *priceBox = new QWidget(text);
+  QBoxLayout *pl = mobile ? static_cast<QBoxLayout *>(new QVBoxLayout(priceBox)) : new QHBoxLayout(priceBox);
+  pl->setContentsMargins(0, 0, 0, 0);
+  pl->setSpacing(mobile ? 0 : 10);
+  auto *struck = new QLabel(prices.struck, priceBox);
+  struck->setObjectName(QStringLiteral("struckPrice"));
+  QFont sf = docpage::font("sans", mobile ? 12 : 14);
+  sf.setStrikeOut(true);
+  struck->setFont(sf);
+  struck->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
+  struck->setVisible(!prices.struck.isEmpty());
+  auto *price = new QLabel(prices.price, priceBox);
+  price->setObjectName(QStringLiteral("price"));
+  price->setFont(docpage::font("sans", mobile ? 14 : 18, true));
+  price->setStyleSheet(QStringLiteral("color: #009883;"));
+  pl->addWidget(struck, 0, Qt::AlignCenter);
+  pl->addWidget(price, 0, Qt::AlignCenter);
+  bottom->addWidget(priceBox, 0, Qt::AlignBottom);
+  col->addLayout(bottom);
+  row->addWidget(text, mobile ? 2 : 5);
+
+  AddToCartCubit *operation = AppScope::instance().get<AddToCartCubit>();
+  showRemoving(operation && std::holds_alternative<AddToCartLoadingState>(operation->state()));
+  if (operation) {
+    operation->listen(
+        [this](const AddToCartState &state) {
+          showRemoving(std::holds_alternative<AddToCartLoadingState>(state));
+          // Each row reloads the page's cart after a change went through.
+          if (std::holds_alternative<AddToCartSuccessState>(state))
+            if (auto *cart = AppScope::instance().get<CartCubit>()) cart->getData();
+        },
+        this);
+  }
+}
+
+QWidget *CartItemRow::removeControl() const { return removeBox_->isVisibleTo(this) ? removeBox_ : nullptr; }
+
+void CartItemRow::showRemoving(bool removing) {
+  removeBox_->setVisible(!removing);
+  removing_->setVisible(removing);
+}
+
+void CartItemRow::paintEvent(QPaintEvent *) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
+  if (mobile_) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 18));
+    p.drawRoundedRect(r.translated(0, 2), 10, 10);
+  }
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::white);
+  p.drawRoundedRect(r, 10, 10);
+}
+
+// ---------------------------------------------------------------- invoice
+
+CartInvoice::CartInvoice(bool mobile, bool rtl, QWidget *parent) : QWidget(parent), mobile_(mobile) {
+  setObjectName(QStringLiteral("invoice"));
+  setFixedHeight(mobile ? 155 : 200);
+  const char *fam = mobile ? "sans" : family(rtl);
+  auto *col = new QVBoxLayout(this);
+  col->setContentsMargins(16, mobile ? 10 : 14, 16, mobile ? 10 : 14);
+  col->setSpacing(mobile ? 4 : 8);
+  auto *title = new QLabel(loc::t("factor"), this);
+  title->setFont(docpage::font(fam, 16, true));
+  title->setAlignment(start(rtl));
+  col->addWidget(title);
+  if (mobile) col->addWidget(hline(this));
+
+  auto line = [&](QLabel *&left, QLabel *&right, const QString &name) {
+    auto *row = new QHBoxLayout;
+    left = new QLabel(this);
+    left->setFont(docpage::font(fam, 14));
+    right = new QLabel(this);
+    right->setObjectName(name);
+    right->setFont(docpage::font(fam, 14, true));
+    row->addWidget(left);
+    row->addStretch(1);
+    row->addWidget(right);
+    col->addLayout(row);
+  };
+  QLabel *payLabel = nullptr;
+  line(total_, totalAmount_, QStringLiteral("totalAmount"));
+  line(payLabel, payableAmount_, QStringLiteral("payableAmount"));
+  payLabel->setText(loc::t("price_for_pay"));
+  col->addStretch(1);
+
+  auto *pay = new FilledButton(QString(), docpage::font(fam, 15, true), this);
+  pay->setObjectName(QStringLiteral("payButton"));
+  pay->setFixedHeight(mobile ? 40 : 50);
+  pay->setCursor(Qt::PointingHandCursor);
+  connect(pay, &QAbstractButton::clicked, this, &CartInvoice::payTapped);
+  pay_ = pay;
+  col->addWidget(pay);
+  update(0, 0, false);
+}
+
+void CartInvoice::update(int count, qint64 payable, bool busy) {
+  total_->setText(loc::t("total") + QStringLiteral(" (") + QString::number(count) + QLatin1Char(' ') + loc::t("title") +
+                  QLatin1Char(')'));
+  const QString amount = Utils::formatMoneyNumber(QString::number(payable)) + QLatin1Char(' ');
+  totalAmount_->setText(amount);
+  payableAmount_->setText(amount);
+  pay_->setText(payable != 0 ? loc::t("pay") : loc::t("faq_title_4"));
+  pay_->setEnabled(!busy);
+  QWidget::update();
+}
+
+void CartInvoice::paintEvent(QPaintEvent *) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  if (mobile_) {
+    // Top corners rounded, a soft shadow above.
+    for (int i = 6; i > 0; --i) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(0, 0, 0, 5));
+      p.drawRoundedRect(QRectF(rect()).adjusted(0, -i, 0, 24), 24, 24);
+    }
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, 24), 24, 24);
+    p.fillPath(path, Qt::white);
+    return;
+  }
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::white);
+  p.drawRoundedRect(QRectF(rect()), 12, 12);
+}
+
+}  // namespace cartpage

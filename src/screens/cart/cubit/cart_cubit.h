@@ -1,0 +1,70 @@
+#pragma once
+// The cart page's data (the cart, the credit packages and the user, asked for
+// together) and the purchase requests: the own purchase and the free
+// checkout, the gift, and the wallet charge, each of which may hand a
+// reference id to the bank's payment page.
+//
+// Creating a holder starts a load. The purchase actions run on a fresh
+// holder each (startFresh), which lives until its action has ended.
+#include "core/api_client.h"
+#include "core/cubit.h"
+#include "screens/cart/cubit/cart_state.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonValue>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// The gift form as it is sent.
+struct GiftRecord {
+  QString name;
+  QString emailPhone;  // the e-mail or the phone text, by the contact kind
+  QString text;
+  int type = 1;        // 1 e-mail, 2 phone
+  QString date;        // Jalali "yyyy/MM/dd HH:mm:ss"
+
+  // From the form's texts; `contactType` "email" or "phone".
+  static GiftRecord fromForm(const QString &name, const QString &contactType, const QString &email,
+                             const QString &phone, const QString &message, const QString &date);
+  [[nodiscard]] ApiFormFields fields() const;
+};
+
+class CartCubit final : public Cubit<CartState> {
+  Q_OBJECT
+public:
+  explicit CartCubit(QObject *parent = nullptr);
+
+  // Emits loading, then success or failure; an older load never replaces
+  // the outcome of a newer one.
+  QCoro::Task<void> getData();
+
+  // The own purchase (GET "/v1/cart/payment/1"). True after a completed free
+  // checkout (`isFree`), an empty list on failure, else the reply body; a
+  // reply with a reference id opens the payment page.
+  QCoro::Task<QJsonValue> onCartSubmit(QWidget *context, bool isFree = false);
+  // The gift through the bank: the reply body, or an empty list on failure.
+  QCoro::Task<QJsonValue> onCartSubmitGift(GiftRecord gift);
+  // A credit package bought at the bank: the reply body, or an empty list.
+  QCoro::Task<QJsonValue> onChargeSubmit(QString packageId);
+  // Opens the bank's payment page; false with the reason in *error.
+  static bool openPaymentGateway(const QString &refId, QString *error = nullptr);
+
+  // The reply's "data" "refId" when it is a text; nullopt otherwise.
+  static std::optional<QString> refIdOf(const ApiResponse &reply);
+
+  // Runs one action on a holder of its own that goes when the action ends.
+  // `action` is called once with the holder and must return the action's
+  // task; `done`, when given, hears the result.
+  using Done = std::function<void(const QJsonValue &)>;
+  template <typename Action>
+  static void startFresh(Action action, Done done = {}) {
+    auto *cubit = new CartCubit;
+    run(cubit, action(*cubit), std::move(done));
+  }
+
+private:
+  static QCoro::Task<void> run(CartCubit *cubit, QCoro::Task<QJsonValue> action, Done done);
+  quint64 generation_ = 0;
+};

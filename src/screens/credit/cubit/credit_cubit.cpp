@@ -1,0 +1,63 @@
+#include "screens/credit/cubit/credit_cubit.h"
+
+#include "core/api_client.h"
+#include "core/json.h"
+#include "services/payment_gateway.h"
+#include "services/pref_service.h"
+
+#include <QDebug>
+#include <QPointer>
+
+CreditCubit::CreditCubit(QObject *parent) : Cubit<CreditState>(CreditInitial{}, parent) { getData(); }
+
+QCoro::Task<void> CreditCubit::getData() {
+  QPointer<CreditCubit> self(this);
+  PrefService prefs;
+  const std::optional<QString> token = co_await prefs.getToken();
+  if (!self) co_return;
+  emit(CreditLoadingState{});
+  const ApiClient client;
+  ApiRequest request = ApiRequest::get(QStringLiteral("/v1/credits"));
+  request.withToken(token.value_or(QString()));
+  QCoro::Task<ApiResponse> sending = client.send(std::move(request));
+  const ApiResponse reply = co_await sending;
+  if (!self) co_return;
+  if (reply.isSuccess() && reply.data().isArray()) {
+    emit(CreditSuccessState{reply.data().toArray()});
+    co_return;
+  }
+  if (!reply.error.isEmpty()) qWarning().noquote() << "Credit" << reply.error;
+  else if (reply.isSuccess()) qWarning() << "Credit" << "the packages are not a list";
+  emit(CreditErrorState{});
+}
+
+bool CreditCubit::openPaymentGateway(const QString &refId, QString *error) {
+  QString why;
+  const bool opened = PaymentGateway::open(refId, &why);
+  if (!opened) qWarning().noquote() << why;
+  if (error) *error = why;
+  return opened;
+}
+
+QCoro::Task<QJsonValue> CreditCubit::onChargeSubmit(QString packageId) {
+  PrefService prefs;
+  const std::optional<QString> token = co_await prefs.getToken();
+  const ApiClient client;
+  // The id is one path segment, whatever it holds.
+  ApiRequest request = ApiRequest::get(QStringLiteral("/v1") + QStringLiteral("/credit/") + ApiClient::segment(packageId) +
+                                       QStringLiteral("/payment/") + QStringLiteral("1"));
+  request.withToken(token.value_or(QString()));
+  QCoro::Task<ApiResponse> sending = client.send(std::move(request));
+  const ApiResponse reply = co_await sending;
+  if (!reply.isSuccess()) {
+    if (!reply.error.isEmpty()) qWarning().noquote() << "Credit" << reply.error;
+    co_return QJsonArray();
+  }
+  const QJsonValue refId = json::object(reply.data()).value(QStringLiteral("refId"));
+  if (!refId.isString()) {
+    qWarning() << "Credit" << "the reply carries no reference id";
+    co_return QJsonArray();
+  }
+  if (!refId.toString().isEmpty()) openPaymentGateway(refId.toString());
+  co_return reply.object();
+}

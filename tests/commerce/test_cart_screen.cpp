@@ -1,0 +1,425 @@
+// The cart page: its invoice, the discount code, the gift form, the
+// payment-method dialog and payment from credit, with one request per tap.
+#include "commerce/commerce_fixture.h"
+#include "common/test_env.h"
+#include "common/test_registry.h"
+#include "core/app_scope.h"
+#include "core/json.h"
+#include "core/localization.h"
+#include "core/overlay.h"
+#include "screens/cart/cart_screen.h"
+#include "screens/cart/cart_widgets.h"
+#include "screens/cart/payment_method_dialog.h"
+#include "utils/shared_preferences_manager.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QTest>
+
+using commercetest::Browser;
+using commercetest::localCart;
+
+namespace {
+QJsonArray ids(const QStringList &list) { return QJsonArray::fromStringList(list); }
+
+// The cart page in a shown window, loaded.
+struct Page {
+  explicit Page(int width = 1280) : window(width, 900) {
+    page = new CartScreen(window.window.get());
+    window.window->layout()->addWidget(page);
+  }
+  bool loaded() {
+    (void)QTest::qWaitFor([&] { return page->body() && page->body()->property("state") == QStringLiteral("loading"); }, 3000);
+    return QTest::qWaitFor([&] { return page->body() && page->body()->property("state") == QStringLiteral("success") && page->invoice(); },
+                           10000);
+  }
+  QString amount(const char *name) const {
+    auto *label = page->invoice()->findChild<QLabel *>(QString::fromLatin1(name));
+    return label ? label->text() : QString();
+  }
+  template <typename T>
+  T *find(const char *name) const {
+    return page->findChild<T *>(QString::fromLatin1(name));
+  }
+  QAbstractButton *dialogButton(const char *name) const {
+    if (!page->dialog() || !page->dialog()->isOpen()) return nullptr;
+    return page->dialog()->panel()->findChild<QAbstractButton *>(QString::fromLatin1(name));
+  }
+  commercetest::Window window;
+  CartScreen *page = nullptr;
+};
+}  // namespace
+
+class TestCartScreen final : public QObject {
+  Q_OBJECT
+  std::unique_ptr<testenv::Environment> env_;
+  LocalStore &store() { return env_->store(); }
+
+  void setCredit(qint64 credit) {
+    QJsonObject user = store().state(QStringLiteral("user")).toObject();
+    user.insert(QStringLiteral("credit"), credit);
+    store().setState(QStringLiteral("user"), user);
+  }
+
+private Q_SLOTS:
+  void initTestCase() {
+    env_ = std::make_unique<testenv::Environment>();
+    QVERIFY(env_->ok());
+    qputenv("LORVENDA_PAYMENT_URL", store().baseUrl().toUtf8());
+    Localization::instance().setLocale({QStringLiteral("en"), QStringLiteral("US")});
+  }
+  void init() {
+    commercetest::settle(store());
+    env_->reset();
+    env_->signIn();
+    store().clearScripts();
+    store().clearRequests();
+    store().setState(QStringLiteral("cart"), ids({"4002", "4004"}));
+    store().setState(QStringLiteral("bought"), ids({"101", "103"}));
+    store().setState(QStringLiteral("discount"), 0);
+    store().setState(QStringLiteral("user"), store().fixture(QStringLiteral("user")));
+  }
+  void cleanupTestCase() {
+    qunsetenv("LORVENDA_PAYMENT_URL");
+    Localization::instance().setLocale({QStringLiteral("fa"), QStringLiteral("IR")});
+    env_.reset();
+  }
+
+  // ---------------------------------------------------------------- rules
+
+  void payableSum_data() {
+    QTest::addColumn<QString>("prices");   // JSON list of "digital_price" values
+    QTest::addColumn<qint64>("discount");
+    QTest::addColumn<qint64>("payable");
+    QTest::newRow("plain sum") << "[45000, 30000]" << qint64(0) << qint64(75000);
+    QTest::newRow("discount taken off") << "[45000, 30000]" << qint64(20000) << qint64(55000);
+    QTest::newRow("discount larger than the sum") << "[45000]" << qint64(500000) << qint64(0);
+    QTest::newRow("prices as texts") << R"(["45000", "5"])" << qint64(0) << qint64(45005);
+    QTest::newRow("no price, a fraction, a word") << R"([null, 1.5, "abc", 10])" << qint64(0) << qint64(10);
+    QTest::newRow("beyond 32 bits") << "[3000000000, 3000000000]" << qint64(0) << qint64(6000000000);
+    QTest::newRow("empty cart") << "[]" << qint64(0) << qint64(0);
+  }
+  void payableSum() {
+    QFETCH(QString, prices);
+    QFETCH(qint64, discount);
+    QFETCH(qint64, payable);
+    QJsonArray items;
+    for (const QJsonValue &p : json::parse(prices.toUtf8())->toArray()) {
+      QJsonObject doc{{QStringLiteral("id"), QStringLiteral("1")}};
+      if (!p.isNull()) doc.insert(QStringLiteral("digital_price"), p);
+      items.append(doc);
+    }
+    QCOMPARE(cartpage::payableOf(items, discount), payable);
+  }
+
+  void rowPrices_data() {
+    QTest::addColumn<QString>("doc");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("struck");
+    QTest::newRow("price and cover price") << R"({"digital_price":45000,"cover_price":60000,"unit":"T"})" << "45,000 T" << "60,000 T";
+    QTest::newRow("free") << R"({"digital_price":0,"cover_price":0,"unit":"T"})" << "Free" << "";
+    QTest::newRow("cover price 0 reads free") << R"({"digital_price":25000,"cover_price":0,"unit":"T"})" << "Free" << "";
+    QTest::newRow("no cover price") << R"({"digital_price":25000,"cover_price":-1,"unit":"T"})" << "25,000 T" << "";
+  }
+  void rowPrices() {
+    QFETCH(QString, doc);
+    QFETCH(QString, price);
+    QFETCH(QString, struck);
+    const cartpage::PriceTexts t = cartpage::priceTexts(json::parse(doc.toUtf8())->toObject());
+    QCOMPARE(t.price, price == QLatin1String("Free") ? loc::t("free") : price);
+    QCOMPARE(t.struck, struck);
+  }
+
+  void giftValidators_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("e-mail empty") << "email" << "" << "ایمیل را وارد کنید";
+    QTest::newRow("e-mail plain") << "email" << "a@b.c" << "";
+    QTest::newRow("e-mail without a dot") << "email" << "a@b" << "ایمیل وارد شده نامعتبر است";
+    QTest::newRow("e-mail without a name") << "email" << "@b.c" << "ایمیل وارد شده نامعتبر است";
+    QTest::newRow("e-mail, a second @ further on") << "email" << "a@b.c@d" << "";
+    QTest::newRow("phone empty") << "phone" << "" << "شماره تلفن را وارد کنید";
+    QTest::newRow("phone 9 digits") << "phone" << "091211122" << "شماره تلفن وارد شده نامعتبر است";
+    QTest::newRow("phone 10 digits") << "phone" << "9121112233" << "";
+    QTest::newRow("phone 11 digits") << "phone" << "09121112233" << "";
+    QTest::newRow("name empty") << "name" << "" << "نام را وارد کنید";
+    QTest::newRow("message empty") << "message" << "" << "پیام را وارد کنید";
+  }
+  void giftValidators() {
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    const QString got = field == "email" ? cartpage::emailError(text)
+                        : field == "phone" ? cartpage::phoneError(text)
+                        : field == "name"  ? cartpage::nameError(text)
+                                           : cartpage::messageError(text);
+    QCOMPARE(got, message);
+  }
+
+  // ---------------------------------------------------------------- page
+
+  void invoiceShowsTheCart_data() {
+    QTest::addColumn<QStringList>("cart");
+    QTest::addColumn<QStringList>("owned");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("two documents") << QStringList{"4002", "4004"} << QStringList{"101"} << 2 << "75,000 " << "pay";
+    QTest::newRow("an owned one is neither shown nor counted") << QStringList{"4002", "4004"} << QStringList{"4004"} << 1
+                                                               << "45,000 " << "pay";
+    QTest::newRow("empty cart") << QStringList{} << QStringList{"101"} << 0 << "0 " << "faq_title_4";
+  }
+  void invoiceShowsTheCart() {
+    QFETCH(QStringList, cart);
+    QFETCH(QStringList, owned);
+    QFETCH(int, rows);
+    QFETCH(QString, amount);
+    QFETCH(QString, button);
+    store().setState(QStringLiteral("cart"), ids(cart));
+    store().setState(QStringLiteral("bought"), ids(owned));
+    for (int width : {1280, 420}) {
+      Page p(width);
+      QVERIFY(p.loaded());
+      QCOMPARE(p.page->findChildren<cartpage::CartItemRow *>().size(), rows);
+      QCOMPARE(p.amount("totalAmount"), amount);
+      QCOMPARE(p.amount("payableAmount"), amount);
+      QCOMPARE(p.page->invoice()->payButton()->text(), loc::t(button.toLatin1().constData()));
+    }
+  }
+
+  void discountCode_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("status");       // 0: the store's own answer
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<QString>("payable");
+    QTest::addColumn<QString>("notice");   // key; empty: none
+    QTest::newRow("3 characters: not sent") << "BAH" << 0 << QByteArray() << false << "75,000 " << "";
+    QTest::newRow("accepted code") << "BAHAR20" << 0 << QByteArray() << true << "55,000 " << "gift_cart_confirmed";
+    QTest::newRow("larger than the sum") << "NOROOZ" << 0 << QByteArray() << true << "0 " << "gift_cart_confirmed";
+    QTest::newRow("refused code") << "WRONG1" << 0 << QByteArray() << true << "75,000 " << "something_wrong_gift_cart_confirmed";
+    QTest::newRow("200 without an amount") << "ABCD" << 200 << QByteArray(R"({"data":{}})") << true << "75,000 " << "gift_cart_confirmed";
+    QTest::newRow("fractional amount") << "ABCD" << 200 << QByteArray(R"({"discount_amount":10.5})") << true << "75,000 "
+                                       << "something_wrong_gift_cart_confirmed";
+    QTest::newRow("amount as a word") << "ABCD" << 201 << QByteArray(R"({"discount_amount":"ten"})") << true << "75,000 "
+                                      << "something_wrong_gift_cart_confirmed";
+  }
+  void discountCode() {
+    QFETCH(QString, code);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, sent);
+    QFETCH(QString, payable);
+    QFETCH(QString, notice);
+    if (status) store().failWith("POST", QStringLiteral("/v1/gifts/discount"), status, body);
+    Page p;
+    QVERIFY(p.loaded());
+    auto *field = p.find<QLineEdit>("codeField");
+    QVERIFY(field);
+    field->setText(code);
+    p.find<QAbstractButton>("codeConfirm")->click();
+    if (sent) {
+      QVERIFY(QTest::qWaitFor([&] { return !p.window.noticeText().isEmpty(); }, 10000));
+      QCOMPARE(p.window.noticeText(), loc::t(notice.toLatin1().constData()));
+      QVERIFY(p.loaded());
+    } else {
+      QTest::qWait(200);
+    }
+    QCOMPARE(store().count("POST", QStringLiteral("/v1/gifts/discount")), sent ? 1 : 0);
+    QCOMPARE(p.amount("payableAmount"), payable);
+    // A confirmed code empties the field; a refused one keeps it.
+    const bool confirmed = notice == QLatin1String("gift_cart_confirmed");
+    QCOMPARE(p.find<QLineEdit>("codeField")->text(), confirmed ? QString() : code);
+    QVERIFY(!p.page->isCodeLoading);
+  }
+
+  // The discount lives only in the page: a new page starts without it.
+  void discountIsForgottenWithThePage() {
+    {
+      Page p;
+      QVERIFY(p.loaded());
+      QCoro::waitFor(p.page->onCodeSubmit(QStringLiteral("BAHAR20")));
+      QCOMPARE(p.page->payable, qint64(55000));
+    }
+    Page again;
+    QVERIFY(again.loaded());
+    QCOMPARE(again.page->payable, qint64(75000));
+  }
+
+  void dialogOffersCreditWhenItCovers_data() {
+    QTest::addColumn<qint64>("credit");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("credit equal to the payable") << qint64(75000) << true;
+    QTest::newRow("credit above") << qint64(90000) << true;
+    QTest::newRow("credit below") << qint64(74999) << false;
+  }
+  void dialogOffersCreditWhenItCovers() {
+    QFETCH(qint64, credit);
+    QFETCH(bool, offered);
+    setCredit(credit);
+    Page p;
+    QVERIFY(p.loaded());
+    p.page->invoice()->payButton()->click();
+    QVERIFY(p.page->dialog());
+    QVERIFY(p.dialogButton("pay_from_bank"));
+    QCOMPARE(p.dialogButton("pay_from_credit") != nullptr, offered);
+    QVERIFY(!p.dialogButton("delete_gift"));
+  }
+
+  // The gift form turns the gift on only when valid, and then opens the
+  // dialog whatever the payable amount; "delete_gift" then "pay_from_bank"
+  // is an own purchase.
+  void giftFormAndDialog() {
+    Browser browser(false);
+    Page p;
+    QVERIFY(p.loaded());
+    p.find<QAbstractButton>("giftButton")->click();
+    QVERIFY(!p.page->isGift);
+    QVERIFY(!p.page->dialog());
+    QVERIFY(!p.find<QLabel>("nameError")->text().isEmpty());
+
+    p.find<QLineEdit>("emailField")->setText(QStringLiteral("friend@example.com"));
+    p.find<QLineEdit>("nameField")->setText(QStringLiteral("Sara"));
+    p.page->messageController = QStringLiteral("Happy birthday");
+    p.find<QAbstractButton>("giftButton")->click();
+    QVERIFY(p.page->isGift);
+    QVERIFY(p.page->dialog() && p.page->dialog()->isOpen());
+    auto *giftLine = p.page->dialog()->panel()->findChild<QLabel *>(QStringLiteral("giftLine"));
+    QVERIFY(giftLine && giftLine->text().endsWith(QStringLiteral("Sara - friend@example.com")));
+
+    p.dialogButton("delete_gift")->click();
+    QVERIFY(!p.page->isGift);
+    QTest::qWait(50);
+    QVERIFY(!p.dialogButton("delete_gift"));
+    p.dialogButton("pay_from_bank")->click();
+    QVERIFY(!p.page->dialog() || !p.page->dialog()->isOpen());
+    QVERIFY(QTest::qWaitFor([&] { return browser.opened.size() == 1; }, 10000));
+    QCOMPARE(store().count("GET", QStringLiteral("/v1/cart/payment/1")), 1);
+    QCOMPARE(store().count("POST", QStringLiteral("/v1/cart/payment/gift")), 0);
+  }
+
+  void phoneFieldTakesTenOrElevenDigits() {
+    Page p;
+    QVERIFY(p.loaded());
+    auto *phone = p.find<QLineEdit>("phoneField");
+    QTest::keyClicks(phone, QStringLiteral("09a12-111223344"));
+    QCOMPARE(phone->text(), QStringLiteral("09121112233"));
+  }
+
+  // ---------------------------------------------------------------- credit
+
+  void ownPurchaseFromCredit_data() {
+    QTest::addColumn<int>("status");       // 0: the store's answer; -1: dropped
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("paid");
+    QTest::addColumn<QString>("notice");   // shown text
+    QTest::newRow("200") << 0 << QByteArray() << true << "book_added_to_library";
+    QTest::newRow("204") << 204 << QByteArray() << false << "an_error_occurred";
+    QTest::newRow("422 with a message") << 422 << QByteArray(R"({"message":"اعتبار شما کافی نیست."})") << false << "=اعتبار شما کافی نیست.";
+    QTest::newRow("500 without a message") << 500 << QByteArray("oops") << false << "an_error_occurred";
+    QTest::newRow("dropped") << -1 << QByteArray() << false << "an_error_occurred";
+  }
+  void ownPurchaseFromCredit() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, paid);
+    QFETCH(QString, notice);
+    setCredit(200000);
+    if (status < 0) store().drop("GET", QStringLiteral("/v1/cart/credit/1"));
+    else if (status) store().failWith("GET", QStringLiteral("/v1/cart/credit/1"), status, body);
+    Page p;
+    QVERIFY(p.loaded());
+    SharedPreferencesManager::instance().setString(QStringLiteral("cart"), QStringLiteral(R"([{"id":"4002","title":"a"}])"));
+    p.page->invoice()->payButton()->click();
+    p.dialogButton("pay_from_credit")->click();
+    QVERIFY(p.page->isPaying);
+    QVERIFY(QTest::qWaitFor([&] { return !p.page->isPaying; }, 10000));
+    const QString expected = notice.startsWith('=') ? notice.mid(1) : loc::t(notice.toLatin1().constData());
+    QCOMPARE(p.window.noticeText(), expected);
+    QCOMPARE(p.window.noticeIsError(), !paid);
+    QCOMPARE(localCart(), paid ? QStringList() : QStringList{"4002"});
+    // The dialog closes only after a payment.
+    QCOMPARE(p.page->dialog() && p.page->dialog()->isOpen(), !paid);
+    if (paid) QCOMPARE(commercetest::serverCart(store()), QStringList());
+  }
+
+  // A gift from credit is done only when the reply shows it settled; a reply
+  // with a bank reference opens the bank's page instead.
+  void giftFromCredit_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("done");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("settled") << 200 << QByteArray(R"({"status":true,"data":{"refId":""}})") << true << false;
+    QTest::newRow("bank reference") << 200 << QByteArray(R"({"status":false,"data":{"refId":"r-9"}})") << false << true;
+    QTest::newRow("status false, no reference") << 201 << QByteArray(R"({"status":false,"data":{"refId":""}})") << false << false;
+    QTest::newRow("no data") << 200 << QByteArray(R"({"message":"ok"})") << false << false;
+    QTest::newRow("422 with a message") << 422 << QByteArray(R"({"message":"no"})") << false << false;
+  }
+  void giftFromCredit() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, done);
+    QFETCH(bool, opens);
+    setCredit(200000);
+    store().failWith("POST", QStringLiteral("/v1/cart/payment/gift"), status, body);
+    Browser browser(false);
+    Page p;
+    QVERIFY(p.loaded());
+    SharedPreferencesManager::instance().setString(QStringLiteral("cart"), QStringLiteral(R"([{"id":"4002","title":"a"}])"));
+    p.page->emailController = QStringLiteral("friend@example.com");
+    p.page->nameController = QStringLiteral("Sara");
+    p.page->messageController = QStringLiteral("Hi");
+    p.page->submitGiftForm();
+    p.dialogButton("pay_from_credit")->click();
+    QVERIFY(QTest::qWaitFor([&] { return !p.page->isPaying; }, 10000));
+    QCOMPARE(browser.opened.size(), opens ? 1 : 0);
+    QCOMPARE(localCart(), done ? QStringList() : QStringList{"4002"});
+    if (done) QCOMPARE(p.window.noticeText(), loc::t("book_added_to_library"));
+    else if (!opens) QCOMPARE(p.window.noticeText(), loc::t("an_error_occurred"));
+    else QVERIFY(p.window.noticeText().isEmpty());
+  }
+
+  // One tap, one request: while a payment runs, the buttons that would start
+  // another are disabled.
+  void doubleTapSendsOneRequest_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("pay from credit") << "/v1/cart/credit/1" << "pay_from_credit";
+    QTest::newRow("pay from the bank, then the invoice again") << "/v1/cart/payment/1" << "pay_from_bank";
+  }
+  void doubleTapSendsOneRequest() {
+    QFETCH(QString, path);
+    QFETCH(QString, button);
+    setCredit(200000);
+    store().hold("GET", path);
+    Browser browser(false);
+    Page p;
+    QVERIFY(p.loaded());
+    p.page->invoice()->payButton()->click();
+    QAbstractButton *first = p.dialogButton(button.toLatin1().constData());
+    QVERIFY(first);
+    first->click();
+    QVERIFY(QTest::qWaitFor([&] { return store().heldCount() == 1; }, 5000));
+    if (p.page->dialog() && p.page->dialog()->isOpen()) {
+      QAbstractButton *again = p.dialogButton(button.toLatin1().constData());
+      QVERIFY(!again->isEnabled());
+      again->click();
+      QVERIFY(!p.dialogButton("pay_from_bank")->isEnabled());
+    }
+    QVERIFY(!p.page->invoice()->payButton()->isEnabled());
+    p.page->invoice()->payButton()->click();
+    QCoro::waitFor(p.page->purchaseCart(p.page->user(), p.page->cart()));
+    QTest::qWait(200);
+    QCOMPARE(store().count("GET", path), 1);
+    store().releaseHeld();
+    QVERIFY(QTest::qWaitFor([&] { return !p.page->busy(); }, 10000));
+    QVERIFY(p.page->invoice()->payButton()->isEnabled());
+  }
+};
+
+LORVENDA_TEST(TestCartScreen)
+#include "test_cart_screen.moc"

@@ -1,0 +1,224 @@
+// The credit top-up dialog and the gift-card panel: what each sends, what it
+// shows, and that closing them early harms nothing.
+#include "commerce/commerce_fixture.h"
+#include "common/test_env.h"
+#include "common/test_registry.h"
+#include "core/localization.h"
+#include "core/overlay.h"
+#include "screens/credit/credit_increase.h"
+#include "screens/gift_card/gift_card_screen.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+using commercetest::Browser;
+
+namespace {
+QJsonObject user(const QJsonValue &credit, const QString &unit) {
+  return QJsonObject{{QStringLiteral("credit"), credit},
+                     {QStringLiteral("credit_details"), QJsonObject{{QStringLiteral("unit"), unit}}}};
+}
+
+QString stateOf(QWidget *modal) {
+  for (QWidget *w : modal->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+    if (w->isVisible() && w->property("state").isValid()) return w->property("state").toString();
+  return {};
+}
+}  // namespace
+
+class TestCreditGift final : public QObject {
+  Q_OBJECT
+  std::unique_ptr<testenv::Environment> env_;
+  LocalStore &store() { return env_->store(); }
+
+private Q_SLOTS:
+  void initTestCase() {
+    env_ = std::make_unique<testenv::Environment>();
+    QVERIFY(env_->ok());
+    qputenv("LORVENDA_PAYMENT_URL", store().baseUrl().toUtf8());
+    Localization::instance().setLocale({QStringLiteral("en"), QStringLiteral("US")});
+  }
+  void init() {
+    commercetest::settle(store());
+    env_->reset();
+    env_->signIn();
+    store().clearScripts();
+    store().clearRequests();
+    store().setState(QStringLiteral("gift_cards_used"), QJsonArray());
+    store().setState(QStringLiteral("user"), store().fixture(QStringLiteral("user")));
+  }
+  void cleanupTestCase() {
+    qunsetenv("LORVENDA_PAYMENT_URL");
+    Localization::instance().setLocale({QStringLiteral("fa"), QStringLiteral("IR")});
+    env_.reset();
+  }
+
+  // ---------------------------------------------------------------- top-up
+
+  void labels_data() {
+    QTest::addColumn<QJsonObject>("package");
+    QTest::addColumn<QString>("chip");
+    QTest::newRow("number") << QJsonObject{{"price", 50000}, {"unit", "T"}} << "50000 T ";
+    QTest::newRow("text") << QJsonObject{{"price", "75000"}, {"unit", "T"}} << "75000 T ";
+    QTest::newRow("no price, no unit") << QJsonObject{} << "  ";
+  }
+  void labels() {
+    QFETCH(QJsonObject, package);
+    QFETCH(QString, chip);
+    QCOMPARE(CreditIncreaseModal::chipLabel(package), chip);
+    QCOMPARE(CreditIncreaseModal::creditLine(user(1500000, "T")), QStringLiteral("1,500,000 T"));
+    QCOMPARE(CreditIncreaseModal::creditLine(QJsonObject()), QStringLiteral(" "));
+  }
+
+  void packagesLoad_data() {
+    QTest::addColumn<int>("status");  // 0: the store's answer; -1: dropped
+    QTest::addColumn<QString>("state");
+    QTest::newRow("200") << 0 << "success";
+    QTest::newRow("201") << 201 << "success";
+    QTest::newRow("204") << 204 << "error";
+    QTest::newRow("500") << 500 << "error";
+    QTest::newRow("dropped") << -1 << "error";
+  }
+  void packagesLoad() {
+    QFETCH(int, status);
+    QFETCH(QString, state);
+    if (status < 0) store().drop("GET", QStringLiteral("/v1/credits"));
+    else if (status) store().failWith("GET", QStringLiteral("/v1/credits"), status, status == 204 ? QByteArray() : QByteArray(R"({"data":[]})"));
+    commercetest::Window window;
+    CreditIncreaseModal *modal = CreditIncreaseModal::show(window.window.get(), user(125000, "T"));
+    QVERIFY(QTest::qWaitFor([&] { return stateOf(modal) == state; }, 10000));
+    if (state == QLatin1String("success"))
+      QCOMPARE(modal->findChildren<QAbstractButton *>(QRegularExpression(QStringLiteral("^package_"))).size(), status ? 0 : 3);
+  }
+
+  void payNeedsAPackage() {
+    Browser browser(false);
+    commercetest::Window window;
+    CreditIncreaseModal *modal = CreditIncreaseModal::show(window.window.get(), user(125000, "T"));
+    QPointer<CreditIncreaseModal> guard(modal);
+    QVERIFY(QTest::qWaitFor([&] { return stateOf(modal) == QLatin1String("success"); }, 10000));
+    auto *pay = modal->findChild<QAbstractButton *>(QStringLiteral("creditPay"));
+    pay->click();
+    QTest::qWait(150);
+    QVERIFY(guard);
+    QCOMPARE(store().requestsTo("GET", QStringLiteral("/v1/credit/:id/payment/1")).size(), 0);
+
+    modal->findChild<QAbstractButton *>(QStringLiteral("package_1"))->click();
+    QCOMPARE(modal->selected(), std::optional<int>(1));
+    modal->findChild<QAbstractButton *>(QStringLiteral("package_1"))->click();
+    QCOMPARE(modal->selected(), std::optional<int>(1));
+    pay->click();
+    // The dialog closes at once; the bank's page opens when the reply comes.
+    QVERIFY(QTest::qWaitFor([&] { return guard.isNull(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return browser.opened.size() == 1; }, 10000));
+    QCOMPARE(store().requestsTo("GET", QStringLiteral("/v1/credit/:id/payment/1")).first().path, QStringLiteral("/v1/credit/2/payment/1"));
+  }
+
+  // The reply arrives after the dialog and its holder are gone: the page still opens.
+  void closedBeforeTheReply() {
+    Browser browser(false);
+    store().hold("GET", QStringLiteral("/v1/credit/:id/payment/1"));
+    commercetest::Window window;
+    QPointer<CreditIncreaseModal> modal = CreditIncreaseModal::show(window.window.get(), user(125000, "T"));
+    QVERIFY(QTest::qWaitFor([&] { return stateOf(modal) == QLatin1String("success"); }, 10000));
+    modal->select(0);
+    modal->pay();
+    QVERIFY(QTest::qWaitFor([&] { return modal.isNull() && store().heldCount() == 1; }, 5000));
+    store().releaseHeld();
+    QVERIFY(QTest::qWaitFor([&] { return browser.opened.size() == 1; }, 10000));
+  }
+
+  void topUpReplies_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("201 with a reference") << 201 << QByteArray(R"({"data":{"refId":"r-5"}})") << true;
+    QTest::newRow("empty reference") << 200 << QByteArray(R"({"data":{"refId":""}})") << false;
+    QTest::newRow("reference with #") << 200 << QByteArray("{\"data\":{\"refId\":\"r#5\"}}") << false;
+    QTest::newRow("no reference") << 200 << QByteArray(R"({"data":{}})") << false;
+    QTest::newRow("204") << 204 << QByteArray() << false;
+  }
+  void topUpReplies() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, opens);
+    store().failWith("GET", QStringLiteral("/v1/credit/:id/payment/1"), status, body);
+    Browser browser(false);
+    const QJsonValue got = QCoro::waitFor(CreditCubit::onChargeSubmit(QStringLiteral("1")));
+    QCOMPARE(browser.opened.size(), opens ? 1 : 0);
+    QCOMPARE(got.isObject(), (status == 200 || status == 201) && body.contains("refId"));
+  }
+
+  // ---------------------------------------------------------------- gift card
+
+  void giftCardCodes_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("status");     // 0: the store's answer; -1: dropped
+    QTest::addColumn<QString>("shown");  // "button" when nothing is sent
+    QTest::addColumn<QString>("text");
+    QTest::newRow("3 characters") << "abc" << 0 << "button" << "";
+    QTest::newRow("empty") << "" << 0 << "button" << "";
+    QTest::newRow("known card") << "a123456789" << 0 << "sent" << "code_submitted";
+    QTest::newRow("4 characters, unknown") << "abcd" << 0 << "error" << "wrong_code";
+    QTest::newRow("spaces count and are sent") << " a1 " << 200 << "sent" << "code_submitted";
+    QTest::newRow("200") << "zzzz" << 200 << "sent" << "code_submitted";
+    QTest::newRow("204") << "zzzz" << 204 << "error" << "wrong_code";
+    QTest::newRow("dropped") << "zzzz" << -1 << "error" << "an_error_occurred";
+  }
+  void giftCardCodes() {
+    QFETCH(QString, code);
+    QFETCH(int, status);
+    QFETCH(QString, shown);
+    QFETCH(QString, text);
+    if (status < 0) store().drop("POST", QStringLiteral("/v1/gifts/code"));
+    else if (status) store().failWith("POST", QStringLiteral("/v1/gifts/code"), status, status == 204 ? QByteArray() : QByteArray("{}"));
+    const qint64 before = store().state(QStringLiteral("user")).toObject().value(QStringLiteral("credit")).toInteger();
+    commercetest::Window window;
+    GiftCardScreen *panel = GiftCardScreen::show(window.window.get());
+    panel->codeField()->setText(code);
+    panel->findChild<QAbstractButton *>(QStringLiteral("giftSubmit"))->click();
+    if (shown == QLatin1String("button")) {
+      QTest::qWait(150);
+      QCOMPARE(store().count("POST", QStringLiteral("/v1/gifts/code")), 0);
+      QCOMPARE(panel->actionState(), shown);
+      return;
+    }
+    QVERIFY(QTest::qWaitFor([&] { return panel->actionState() == shown; }, 10000));
+    QCOMPARE(panel->resultText(), loc::t(text.toLatin1().constData()));
+    const auto sent = store().requestsTo("POST", QStringLiteral("/v1/gifts/code"));
+    // Qt repeats a request once by itself when the connection drops.
+    QCOMPARE(sent.size(), status < 0 ? 2 : 1);
+    QCOMPARE(QString::fromUtf8(sent.first().formFields()->first().second), code);
+    const qint64 after = store().state(QStringLiteral("user")).toObject().value(QStringLiteral("credit")).toInteger();
+    QCOMPARE(after - before, code == QLatin1String("a123456789") ? 50000 : 0);
+  }
+
+  // Two seconds after a result the button returns with the code still typed;
+  // pressing it sends the same code again. Closing early harms nothing.
+  void resultResetsAfterTwoSeconds() {
+    commercetest::Window window;
+    GiftCardScreen *panel = GiftCardScreen::show(window.window.get());
+    panel->codeField()->setText(QStringLiteral("wxyz"));
+    panel->submit();
+    QVERIFY(QTest::qWaitFor([&] { return panel->actionState() == QLatin1String("error"); }, 10000));
+    QTest::qWait(GiftCardScreen::resetDelayMs - 400);
+    QCOMPARE(panel->actionState(), QStringLiteral("error"));
+    QVERIFY(QTest::qWaitFor([&] { return panel->actionState() == QLatin1String("button"); }, 1500));
+    QCOMPARE(panel->codeField()->text(), QStringLiteral("wxyz"));
+    panel->submit();
+    QVERIFY(QTest::qWaitFor([&] { return store().count("POST", QStringLiteral("/v1/gifts/code")) == 2; }, 10000));
+
+    // Closed while the result shows: the reset falls due on nobody.
+    QVERIFY(QTest::qWaitFor([&] { return panel->actionState() == QLatin1String("error"); }, 10000));
+    OverlayHandle::containing(panel)->close();
+    QTest::qWait(GiftCardScreen::resetDelayMs + 200);
+    GiftCardScreen *again = GiftCardScreen::show(window.window.get());
+    QCOMPARE(again->codeField()->text(), QString());
+    QCOMPARE(again->actionState(), QStringLiteral("button"));
+  }
+};
+
+LORVENDA_TEST(TestCreditGift)
+#include "test_credit_gift.moc"

@@ -1,0 +1,170 @@
+// A new reader's road through the local store: a document added from its
+// page's cart operation is paid at the fake bank page, or from credit, and
+// shows in the library as bought; a discount code lowers the invoice; a gift
+// card raises the credit.
+#include "commerce/commerce_fixture.h"
+#include "common/test_env.h"
+#include "common/test_registry.h"
+#include "core/app_scope.h"
+#include "core/localization.h"
+#include "screens/cart/cart_screen.h"
+#include "screens/cart/cubit/add_to_cart_cubit.h"
+#include "screens/gift_card/gift_card_screen.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QTest>
+
+using commercetest::Browser;
+
+namespace {
+QJsonArray ids(const QStringList &list) { return QJsonArray::fromStringList(list); }
+
+QStringList stateIds(LocalStore &store, const char *key) {
+  QStringList out;
+  for (const QJsonValue &v : store.state(QString::fromLatin1(key)).toArray()) out << v.toString();
+  return out;
+}
+
+qint64 credit(LocalStore &store) {
+  return store.state(QStringLiteral("user")).toObject().value(QStringLiteral("credit")).toInteger();
+}
+
+struct CartPage {
+  CartPage() : window(1280, 900) {
+    page = new CartScreen(window.window.get());
+    window.window->layout()->addWidget(page);
+  }
+  bool loaded() {
+    (void)QTest::qWaitFor([&] { return page->body() && page->body()->property("state") == QStringLiteral("loading"); }, 3000);
+    return QTest::qWaitFor([&] { return page->body() && page->body()->property("state") == QStringLiteral("success") && page->invoice(); },
+                           10000);
+  }
+  QAbstractButton *dialogButton(const char *name) const {
+    return page->dialog() && page->dialog()->isOpen() ? page->dialog()->panel()->findChild<QAbstractButton *>(QString::fromLatin1(name))
+                                                      : nullptr;
+  }
+  commercetest::Window window;
+  CartScreen *page = nullptr;
+};
+}  // namespace
+
+class TestPurchaseFlow final : public QObject {
+  Q_OBJECT
+  std::unique_ptr<testenv::Environment> env_;
+  LocalStore &store() { return env_->store(); }
+
+  void addToCart(const QString &id) {
+    auto *operation = AppScope::instance().get<AddToCartCubit>();
+    commercetest::Window window;
+    QCoro::waitFor(operation->addToCart(id, window.window.get()));
+    QVERIFY(std::holds_alternative<AddToCartSuccessState>(operation->state()));
+  }
+
+private Q_SLOTS:
+  void initTestCase() {
+    env_ = std::make_unique<testenv::Environment>();
+    QVERIFY(env_->ok());
+    qputenv("LORVENDA_PAYMENT_URL", store().baseUrl().toUtf8());
+    Localization::instance().setLocale({QStringLiteral("en"), QStringLiteral("US")});
+  }
+  void init() {
+    commercetest::settle(store());
+    env_->reset();
+    env_->signIn();
+    store().clearScripts();
+    store().clearRequests();
+    store().setState(QStringLiteral("cart"), QJsonArray());
+    store().setState(QStringLiteral("bought"), ids({"101", "103"}));
+    store().setState(QStringLiteral("discount"), 0);
+    store().setState(QStringLiteral("user"), store().fixture(QStringLiteral("user")));
+  }
+  void cleanupTestCase() {
+    qunsetenv("LORVENDA_PAYMENT_URL");
+    Localization::instance().setLocale({QStringLiteral("fa"), QStringLiteral("IR")});
+    env_.reset();
+  }
+
+  void paidAtTheBank() {
+    addToCart(QStringLiteral("4004"));
+    Browser browser;  // opens the page as a browser would
+    {
+      CartPage p;
+      QVERIFY(p.loaded());
+      QCOMPARE(p.page->payable, qint64(30000));
+      p.page->invoice()->payButton()->click();
+      p.dialogButton("pay_from_bank")->click();
+      QVERIFY(QTest::qWaitFor([&] { return browser.visited == 1; }, 10000));
+    }
+    QVERIFY(stateIds(store(), "bought").contains(QStringLiteral("4004")));
+    QCOMPARE(stateIds(store(), "cart"), QStringList());
+    QCOMPARE(credit(store()), qint64(125000));
+    // Opening the same page again pays nothing twice.
+    browser.open(browser.opened.first());
+    QVERIFY(QTest::qWaitFor([&] { return browser.visited == 2; }, 10000));
+    QCOMPARE(stateIds(store(), "bought").count(QStringLiteral("4004")), 1);
+
+    // The next load of the cart shows the outcome.
+    CartPage again;
+    QVERIFY(again.loaded());
+    QCOMPARE(again.page->items.size(), 0);
+    const QJsonArray library = again.page->user().value(QStringLiteral("library")).toObject().value(QStringLiteral("data")).toArray();
+    bool listed = false;
+    for (const QJsonValue &doc : library) listed = listed || doc.toObject().value(QStringLiteral("id")).toString() == QLatin1String("4004");
+    QVERIFY(listed);
+  }
+
+  void paidFromCredit() {
+    addToCart(QStringLiteral("4002"));
+    CartPage p;
+    QVERIFY(p.loaded());
+    p.page->invoice()->payButton()->click();
+    p.dialogButton("pay_from_credit")->click();
+    QVERIFY(QTest::qWaitFor([&] { return p.window.noticeText() == loc::t("book_added_to_library"); }, 10000));
+    QVERIFY(stateIds(store(), "bought").contains(QStringLiteral("4002")));
+    QCOMPARE(stateIds(store(), "cart"), QStringList());
+    QCOMPARE(credit(store()), qint64(125000 - 45000));
+    QCOMPARE(commercetest::localCart(), QStringList());
+  }
+
+  void discountLowersTheInvoice() {
+    addToCart(QStringLiteral("4002"));
+    addToCart(QStringLiteral("4004"));
+    CartPage p;
+    QVERIFY(p.loaded());
+    auto *payable = p.page->invoice()->findChild<QLabel *>(QStringLiteral("payableAmount"));
+    QCOMPARE(payable->text(), QStringLiteral("75,000 "));
+    p.page->findChild<QLineEdit *>(QStringLiteral("codeField"))->setText(QStringLiteral("BAHAR20"));
+    p.page->findChild<QAbstractButton *>(QStringLiteral("codeConfirm"))->click();
+    QVERIFY(QTest::qWaitFor([&] { return p.window.noticeText() == loc::t("gift_cart_confirmed"); }, 10000));
+    QVERIFY(p.loaded());
+    payable = p.page->invoice()->findChild<QLabel *>(QStringLiteral("payableAmount"));
+    QCOMPARE(payable->text(), QStringLiteral("55,000 "));
+    // The store charges the lowered amount at the bank.
+    Browser browser;
+    p.page->invoice()->payButton()->click();
+    p.dialogButton("pay_from_bank")->click();
+    QVERIFY(QTest::qWaitFor([&] { return browser.visited == 1; }, 10000));
+    const QJsonObject payments = store().state(QStringLiteral("payments")).toObject();
+    QCOMPARE(payments.value(payments.keys().last()).toObject().value(QStringLiteral("amount")).toInteger(), qint64(55000));
+  }
+
+  void giftCardRaisesTheCredit() {
+    commercetest::Window window;
+    GiftCardScreen *panel = GiftCardScreen::show(window.window.get());
+    panel->codeField()->setText(QStringLiteral("b987654321"));
+    panel->submit();
+    QVERIFY(QTest::qWaitFor([&] { return panel->actionState() == QLatin1String("sent"); }, 10000));
+    QCOMPARE(credit(store()), qint64(125000 + 150000));
+    // The same card twice is refused.
+    QVERIFY(QTest::qWaitFor([&] { return panel->actionState() == QLatin1String("button"); }, 3000));
+    panel->submit();
+    QVERIFY(QTest::qWaitFor([&] { return panel->actionState() == QLatin1String("error"); }, 10000));
+    QCOMPARE(credit(store()), qint64(125000 + 150000));
+  }
+};
+
+LORVENDA_TEST(TestPurchaseFlow)
+#include "test_purchase_flow.moc"
