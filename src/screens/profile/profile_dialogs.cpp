@@ -4,6 +4,8 @@
 #include "core/localization.h"
 #include "core/network_image.h"
 #include "core/overlay.h"
+#include "screens/credit/credit_increase.h"
+#include "screens/gift_card/gift_card_screen.h"
 #include "screens/main_view/shell_widgets.h"
 #include "screens/profile/profile_screen.h"
 #include "screens/profile/profile_widgets.h"
@@ -268,4 +270,14 @@ OverlayHandle *ProfileScreen::languageBottomSheetModal_(const QList<LanguageMode
   OverlayHandle *handle = overlay->showBottomSheet(panel, o);
   languageSheet_ = handle;
   return handle;
+}
+
+OverlayHandle *ProfileScreen::creditModal_(const QJsonObject &user) {
+  CreditIncreaseModal *panel = CreditIncreaseModal::show(this, user);
+  return panel ? OverlayHandle::containing(panel) : nullptr;
+}
+
+OverlayHandle *ProfileScreen::giftModal_() {
+  GiftCardScreen *panel = GiftCardScreen::show(this);
+  return panel ? OverlayHandle::containing(panel) : nullptr;
 }
