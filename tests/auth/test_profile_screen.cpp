@@ -547,6 +547,21 @@ private Q_SLOTS:
     QTRY_COMPARE(MainViewScreen::globalKey->layoutDirection(), Qt::LeftToRight);
   }
 
+  // Without a shell the choice is only marked: nothing is stored.
+  void chooseLanguageWithoutShell() {
+    auto screen = std::make_unique<ProfileScreen>();
+    LanguageModel english;
+    english.id = QStringLiteral("1");
+    english.short_ = QStringLiteral("en");
+    english.direction = QStringLiteral("ltr");
+    QVERIFY(!MainViewScreen::globalKey);
+    screen->setLanguage(english);
+    QTest::qWait(50);
+    QVERIFY(screen->chosenLanguage && screen->chosenLanguage->id == english.id);
+    for (const char *key : {"lang_id", "lang", "dir"}) QVERIFY(!prefs().getString(QString::fromLatin1(key)));
+    QCOMPARE(Localization::instance().locale().name(), QStringLiteral("fa_IR"));
+  }
+
   // ------------------------------------------------------------ layouts
 
   // Across 1100 and 650 each layout loads with a holder of its own, and
