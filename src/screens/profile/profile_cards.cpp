@@ -71,7 +71,7 @@ QWidget *ProfileScreen::leftWidget(const QJsonObject &, const QJsonArray &cities
   auto *l = new QVBoxLayout(card);
   l->setContentsMargins(16, 16, 16, 16);
   auto *title = text(loc::t("edit_information"), shell::font("yekan", 24, true));
-  title->setAlignment(isRTL ? Qt::AlignRight : Qt::AlignLeft);
+  title->setAlignment(Qt::AlignAbsolute | (isRTL ? Qt::AlignRight : Qt::AlignLeft));
   l->addWidget(title);
   l->addWidget(divider(QColor(0, 0, 0, 30), 1, 8, 8));
   l->addWidget(profileForm(cities, degrees, jobs), 10);
@@ -112,7 +112,7 @@ QWidget *ProfileScreen::profileWidget(const QJsonObject &user) {
 
   auto *credit = text(creditText(user), shell::font(family(isRTL), 16, true), brand);
   credit->setObjectName(QStringLiteral("creditText"));
-  credit->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+  credit->setAlignment(Qt::AlignAbsolute | (isRTL ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
   l->addWidget(credit);
 
   auto *add = new TapRow;
@@ -163,6 +163,7 @@ QWidget *ProfileScreen::menuWidget() {
   }
   l->addStretch();
   scroll->setWidget(list);
+  list->setAutoFillBackground(false);  // setWidget turns it on
   return scroll;
 }
 

@@ -67,6 +67,8 @@ QWidget *rowBox(const char *name, const QList<QWidget *> &rows, QSize box) {
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setWidget(list);
+  list->setAutoFillBackground(false);  // setWidget turns it on
+  scroll->viewport()->setAutoFillBackground(false);
   scroll->setFixedWidth(box.width());
   scroll->setFixedHeight(qMin(box.height(), list->sizeHint().height() + 2));
   return scroll;
@@ -200,7 +202,7 @@ OverlayHandle *ProfileScreen::editModal_() {
   auto *l = new QVBoxLayout(panel);
   l->setContentsMargins(16, 16, 16, 16);
   auto *title = text(loc::t("edit_information"), shell::font("yekan", 20, true));
-  title->setAlignment(isRTL ? Qt::AlignRight : Qt::AlignLeft);
+  title->setAlignment(Qt::AlignAbsolute | (isRTL ? Qt::AlignRight : Qt::AlignLeft));
   l->addWidget(title);
   l->addWidget(divider(QColor(0, 0, 0, 30), 1, 6, 8));
   l->addWidget(profileForm(cities_, degrees_, jobs_, true));
@@ -218,7 +220,7 @@ OverlayHandle *ProfileScreen::languageBottomSheetModal_(const QList<LanguageMode
   l->setSpacing(0);
   auto *title = text(loc::t("app_language"), shell::font("sans", 16, true));
   title->setContentsMargins(18, 0, 18, 8);
-  title->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  title->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
   l->addWidget(title);
 
   auto *list = new QWidget;
@@ -261,6 +263,8 @@ OverlayHandle *ProfileScreen::languageBottomSheetModal_(const QList<LanguageMode
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setWidget(list);
+  list->setAutoFillBackground(false);  // setWidget turns it on
+  scroll->viewport()->setAutoFillBackground(false);
   l->addWidget(scroll, 1);
 
   SheetOptions o;

@@ -24,7 +24,7 @@ QLabel *fieldLabel(const QString &content, bool rtl) {
   QFont f = shell::font("yekan", 14);
   f.setWeight(QFont::DemiBold);
   auto *l = text(content, f);
-  l->setAlignment((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+  l->setAlignment(Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
   return l;
 }
 
@@ -91,7 +91,7 @@ private:
     edit->setFixedHeight(45);
     edit->setPlaceholderText(hint);
     edit->setReadOnly(!editable);
-    edit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    edit->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
     edit->setFont(shell::font("sans", 16, true));
     if (digitsOnly) edit->setMaxLength(12);
     edit->setStyleSheet(QStringLiteral("QLineEdit { background: white; color: #009883; border: none;"

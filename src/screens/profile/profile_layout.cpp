@@ -137,6 +137,7 @@ QWidget *ProfileLayout::narrowColumn_(bool pullToRefresh) {
   l->addWidget(screen_->profileListMobileWidget());
   l->addStretch();
   scroll->setWidget(column);
+  column->setAutoFillBackground(false);  // setWidget turns it on
   scroll->viewport()->setAutoFillBackground(false);
   column->setAutoFillBackground(false);
   if (!pullToRefresh) return scroll;

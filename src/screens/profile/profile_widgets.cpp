@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -19,6 +20,9 @@ QLabel *text(const QString &content, const QFont &font, const QColor &color) {
   l->setTextFormat(Qt::PlainText);
   l->setText(content);
   l->setFont(font);
+  // Absolute: a line in the other script keeps the interface's side.
+  const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+  l->setAlignment(Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
   QPalette p = l->palette();
   p.setColor(QPalette::WindowText, color);
   l->setPalette(p);
