@@ -21,6 +21,7 @@
 #include "screens/profile/profile_widgets.h"
 #include "services/auth_session.h"
 #include "utils/shared_preferences_manager.h"
+#include "widgets/fitted_label.h"
 #include "widgets/responsive.h"
 
 #include <QApplication>
@@ -529,7 +530,7 @@ private Q_SLOTS:
     LanguageCubit *languages = AppScope::instance().get<LanguageCubit>();
     QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<LanguageLoadedState>(languages->state()), 10000);
     QTRY_VERIFY(app.find<QWidget>("languageChipFace"));
-    QCOMPARE(app.find<QLabel>("chipTitle")->text(), QStringLiteral("فارسی"));
+    QCOMPARE(app.find<FittedLabel>("chipTitle")->fullText(), QStringLiteral("فارسی"));
     QWidget *face = app.find<QWidget>("languageChipFace");
     QTest::mouseClick(face, Qt::LeftButton);
     QTRY_VERIFY(app.dialog());

@@ -97,7 +97,7 @@ void grabProfile(const QString &outDir) {
         if (auto *languages = AppScope::instance().get<LanguageCubit>();
             languages && std::holds_alternative<LanguageLoadedState>(languages->state())) {
           screen->languageBottomSheetModal_(std::get<LanguageLoadedState>(languages->state()).data);
-          QTest::qWait(500);
+          QTest::qWait(1200);  // the flags
           save(&app, outDir, QStringLiteral("profile-language") + suffix, written);
           closeDialogs(&app);
         }

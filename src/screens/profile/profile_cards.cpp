@@ -11,6 +11,7 @@
 #include "screens/profile/profile_screen.h"
 #include "screens/profile/profile_widgets.h"
 #include "utils/utils.h"
+#include "widgets/fitted_label.h"
 #include "widgets/hover_text.h"
 
 #include <QHBoxLayout>
@@ -361,18 +362,24 @@ private:
     tile->setFixedSize(80, 48);
     tile->setCursor(Qt::PointingHandCursor);
     auto *l = new QHBoxLayout(tile);
-    l->setContentsMargins(6, 4, 6, 4);
+    l->setContentsMargins(4, 4, 4, 4);
+    l->setSpacing(4);
     const QString image = chosen ? chosen->image.value_or(QString()) : QString();
     if (!image.isEmpty() && NetworkImage::isAllowed(QUrl(image))) {
       auto *flag = new NetworkImageLabel;
       flag->setObjectName(QStringLiteral("flag"));
-      flag->setFixedSize(24, 18);
+      flag->setFixedSize(20, 15);
       flag->setScaledContents(true);
       flag->setSource(image);
       l->addWidget(flag);
     }
-    auto *title = profile::text(chosen ? chosen->title.value_or(QString()) : QString(), shell::font("sans", 14),
-                                QColor(0xFF9E9E9E));
+    // Cut with an ellipsis rather than clipped where the name is long.
+    auto *title = new FittedLabel(chosen ? chosen->title.value_or(QString()) : QString());
+    title->setTextFormat(Qt::PlainText);
+    title->setFont(shell::font("sans", 14));
+    QPalette grey = title->palette();
+    grey.setColor(QPalette::WindowText, QColor(0xFF9E9E9E));
+    title->setPalette(grey);
     title->setObjectName(QStringLiteral("chipTitle"));
     l->addWidget(title);
     auto *row = new TapRow;

@@ -206,7 +206,8 @@ OverlayHandle *ProfileScreen::editModal_() {
   l->addWidget(title);
   l->addWidget(divider(QColor(0, 0, 0, 30), 1, 6, 8));
   l->addWidget(profileForm(cities_, degrees_, jobs_, true));
-  panel->setMinimumWidth(qMin(480, qMax(280, width() - 48)));
+  // Within the dialog layer's side insets of 40 each.
+  panel->setMinimumWidth(qBound(240, width() - 96, 480));
   return overlay->showDialog(panel, whiteDialog());
 }
 
