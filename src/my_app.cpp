@@ -21,6 +21,7 @@
 #include "screens/main_view/cubit/language_cubit.h"
 #include "screens/main_view/cubit/theme_cubit.h"
 #include "screens/producers_list/cubit/producers_list_cubit.h"
+#include "screens/profile/cubit/profile_cubit.h"
 #include "screens/publisher_list/cubit/publishers_list_cubit.h"
 #include "screens/section_details/cubit/section_details_cubit.h"
 #include "screens/show_more/cubit/show_more_cubit.h"
@@ -87,7 +88,7 @@ void MyApp::provideStateHolders(AppScope &scope) {
   scope.registerFactory<FAQCubit>([] { return std::make_unique<FAQCubit>(); });
   scope.registerFactory<DocumentsListCubit>([] { return std::make_unique<DocumentsListCubit>(); });
   scope.registerFactory<ShowMoreCubit>([] { return std::make_unique<ShowMoreCubit>(); });
-  // ProfileCubit,
+  scope.registerFactory<ProfileCubit>([] { return std::make_unique<ProfileCubit>(); });
   scope.registerFactory<PublishersListCubit>([] { return std::make_unique<PublishersListCubit>(); });
   scope.registerFactory<AuthorsListCubit>([] { return std::make_unique<AuthorsListCubit>(); });
   scope.registerFactory<ProducersListCubit>([] { return std::make_unique<ProducersListCubit>(); });

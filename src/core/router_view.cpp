@@ -105,6 +105,11 @@ RouterView::~RouterView() {
   tops_.clear();
   for (auto &[serial, page] : children_) delete page;
   children_.clear();
+  // So do pages still on their way out (a replaced page awaiting its deferred
+  // delete) and the parked ones.
+  const auto rest = findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+  for (QWidget *w : rest) delete w;
+  parking_ = nullptr;
 }
 
 void RouterView::setAnimationsEnabled(bool on) { animationsOn = on; }

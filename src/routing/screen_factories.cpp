@@ -24,6 +24,7 @@
 #include "screens/main_view/main_view_screen.h"
 #include "screens/news/news_screen.h"
 #include "screens/producers_list/producers_list_screen.h"
+#include "screens/profile/profile_screen.h"
 #include "screens/publisher_list/publishers_list_screen.h"
 #include "screens/section_details/sections_details_screen.h"
 #include "screens/show_more/show_more_screen.h"
@@ -45,10 +46,6 @@ ScreenFactories::Reader reader(const char *screen, const char *route) {
   };
 }
 
-ScreenFactories::Plain plain(const char *screen, const char *route) {
-  return [screen, route] { return notBuilt(screen, route); };
-}
-
 }  // namespace
 
 ScreenFactories ScreenFactories::defaults() {
@@ -68,7 +65,7 @@ ScreenFactories ScreenFactories::defaults() {
 
   f.dashboard = [](DashboardCubit *cubit) { return new DashboardScreen(cubit); };
   f.library = [](LibraryCubit *cubit) { return new LibraryScreen(cubit); };
-  f.profile = plain("ProfileScreen", "/profile");
+  f.profile = [] { return new ProfileScreen; };
   f.categories = [] { return new CategoriesScreen; };
   f.lorvendane = [] { return new LorvendaneScreen; };
   f.competitions = [] { return new CompetitionsScreen; };
