@@ -32,45 +32,8 @@
 #ifdef LORVENDA_HAS_STORE
 #include "catalogue_generator.h"
 #include "local_store.h"
+#include "store_thread.h"
 #endif
-
-namespace {
-#ifdef LORVENDA_HAS_STORE
-// The local test store on a thread of its own, gone with this object.
-class StoreThread {
-public:
-  LocalStore *start() {
-    context_.moveToThread(&thread_);
-    thread_.start();
-    run([this] {
-      store_ = new LocalStore;
-      if (!store_->listen()) {
-        delete store_;
-        store_ = nullptr;
-      }
-    });
-    return store_;
-  }
-  // Runs `fn` on the store's thread and waits for it.
-  template <class F>
-  void run(F fn) {
-    QMetaObject::invokeMethod(&context_, fn, Qt::BlockingQueuedConnection);
-  }
-  ~StoreThread() {
-    if (thread_.isRunning()) {
-      run([this] { delete store_; });
-      thread_.quit();
-      thread_.wait();
-    }
-  }
-
-private:
-  QThread thread_;
-  QObject context_;
-  LocalStore *store_ = nullptr;
-};
-#endif
-}  // namespace
 
 int main(int argc, char **argv) {
 #ifndef LORVENDA_HAS_STORE

@@ -31,43 +31,13 @@
 
 #ifdef LORVENDA_HAS_STORE
 #include "local_store.h"
+#include "store_thread.h"
 #endif
 
 namespace {
 constexpr int kRuns = 15;
 
 #ifdef LORVENDA_HAS_STORE
-// The local test store on a thread of its own, gone with this object.
-class StoreThread {
-public:
-  LocalStore *start() {
-    context_.moveToThread(&thread_);
-    thread_.start();
-    QMetaObject::invokeMethod(
-        &context_,
-        [this] {
-          store_ = new LocalStore;
-          if (!store_->listen()) {
-            delete store_;
-            store_ = nullptr;
-          }
-        },
-        Qt::BlockingQueuedConnection);
-    return store_;
-  }
-  ~StoreThread() {
-    if (thread_.isRunning()) {
-      QMetaObject::invokeMethod(&context_, [this] { delete store_; }, Qt::BlockingQueuedConnection);
-      thread_.quit();
-      thread_.wait();
-    }
-  }
-
-private:
-  QThread thread_;
-  QObject context_;
-  LocalStore *store_ = nullptr;
-};
 #endif
 
 double threadCpuMs() {

@@ -37,6 +37,7 @@
 
 #ifdef LORVENDA_HAS_STORE
 #include "local_store.h"
+#include "store_thread.h"
 #endif
 
 namespace {
@@ -52,42 +53,6 @@ double median(std::vector<double> v) {
 }
 
 #ifdef LORVENDA_HAS_STORE
-// The local test store on a thread of its own, gone with this object.
-class StoreThread {
-public:
-  LocalStore *start() {
-    context_.moveToThread(&thread_);
-    thread_.start();
-    QMetaObject::invokeMethod(
-        &context_,
-        [this] {
-          store_ = new LocalStore;
-          if (!store_->listen()) {
-            delete store_;
-            store_ = nullptr;
-          }
-        },
-        Qt::BlockingQueuedConnection);
-    return store_;
-  }
-  // Runs `f` on the store's thread and waits for it.
-  template <typename F>
-  void call(F f) {
-    QMetaObject::invokeMethod(&context_, [this, f] { f(*store_); }, Qt::BlockingQueuedConnection);
-  }
-  ~StoreThread() {
-    if (thread_.isRunning()) {
-      QMetaObject::invokeMethod(&context_, [this] { delete store_; }, Qt::BlockingQueuedConnection);
-      thread_.quit();
-      thread_.wait();
-    }
-  }
-
-private:
-  QThread thread_;
-  QObject context_;
-  LocalStore *store_ = nullptr;
-};
 
 // The store's documents repeated under new ids up to `n` records.
 QJsonArray manyDocuments(const QJsonArray &documents, int n, bool asFavorites) {

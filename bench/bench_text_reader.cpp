@@ -24,6 +24,7 @@
 #ifdef LORVENDA_HAS_STORE
 #include "book_generator.h"
 #include "local_store.h"
+#include "store_thread.h"
 #endif
 
 #include <QApplication>
@@ -79,42 +80,6 @@ bookgen::TextBookOptions bookOptions() {
   return o;
 }
 
-// The local test store on a thread of its own, so its work is not counted
-// as the reader's; the bought book's archive is the 2,000-page one.
-class StoreThread {
-public:
-  LocalStore *start(QByteArray archive) {
-    context_.moveToThread(&thread_);
-    thread_.start();
-    QMetaObject::invokeMethod(
-        &context_,
-        [this, archive] {
-          store_ = new LocalStore;
-          if (!store_->listen()) {
-            delete store_;
-            store_ = nullptr;
-            return;
-          }
-          store_->route("GET", QStringLiteral("/v2/documents/:id/download"), [archive](const StoreRequest &) {
-            return StoreReply::bytes(archive, "application/zip");
-          });
-        },
-        Qt::BlockingQueuedConnection);
-    return store_;
-  }
-  ~StoreThread() {
-    if (thread_.isRunning()) {
-      QMetaObject::invokeMethod(&context_, [this] { delete store_; }, Qt::BlockingQueuedConnection);
-      thread_.quit();
-      thread_.wait();
-    }
-  }
-
-private:
-  QThread thread_;
-  QObject context_;
-  LocalStore *store_ = nullptr;
-};
 #endif
 }  // namespace
 
@@ -239,7 +204,12 @@ int main(int argc, char **argv) {
 
   // End to end: the read button of a bought book, the store on loopback.
   StoreThread storeThread;
-  LocalStore *store = storeThread.start(bookgen::textBookArchive(bookOptions()));
+  // The bought book's archive is the 2,000-page one.
+  const QByteArray archive = bookgen::textBookArchive(bookOptions());
+  LocalStore *store = storeThread.start([archive](LocalStore &s) {
+    s.route("GET", QStringLiteral("/v2/documents/:id/download"),
+            [archive](const StoreRequest &) { return StoreReply::bytes(archive, "application/zip"); });
+  });
   if (!store) {
     std::fprintf(stderr, "bench_text_reader: the local test store cannot listen\n");
     return 1;
