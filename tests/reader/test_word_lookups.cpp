@@ -3,6 +3,7 @@
 #include "screens/book_viewers/reader_chrome/word_lookups.h"
 
 #include <QLabel>
+#include <QMutex>
 #include <QScrollArea>
 #include <QUrlQuery>
 
@@ -16,10 +17,19 @@ QStringList &consoleLines() {
   static QStringList lines;
   return lines;
 }
+QMutex consoleMutex;
 QtMessageHandler previousHandler = nullptr;
 void recordLine(QtMsgType type, const QMessageLogContext &context, const QString &text) {
-  consoleLines() << text;
+  {
+    const QMutexLocker lock(&consoleMutex);  // the database worker logs too
+    consoleLines() << text;
+  }
   if (previousHandler) previousHandler(type, context, text);
+}
+
+QStringList console() {
+  const QMutexLocker lock(&consoleMutex);
+  return consoleLines();
 }
 
 QString decodedQuery(const QUrl &url, const QString &key) {
@@ -74,7 +84,10 @@ private Q_SLOTS:
     qputenv("LORVENDA_DICTIONARY_TOKEN", LocalStore::dictionaryToken().toUtf8());
     qunsetenv("LORVENDA_WEB_SEARCH_URL");
     opened.clear();
-    consoleLines().clear();
+    {
+      const QMutexLocker lock(&consoleMutex);
+      consoleLines().clear();
+    }
     word_lookups::setUrlOpener([this](const QUrl &url) {
       opened << url;
       return true;
@@ -226,7 +239,7 @@ private Q_SLOTS:
     const QStringList got = shown(25000);
     QCOMPARE(got, expected);
     const QString token = QString::fromUtf8(qgetenv("LORVENDA_DICTIONARY_TOKEN"));
-    for (const QString &line : consoleLines() + got) QVERIFY2(!line.contains(token), qPrintable(line));
+    for (const QString &line : console() + got) QVERIFY2(!line.contains(token), qPrintable(line));
     if (failure == "hold") store.releaseHeld();
   }
 
@@ -264,7 +277,7 @@ private Q_SLOTS:
     QTest::mouseClick(hit, Qt::LeftButton);
     QCOMPARE(opened.size(), opens.isEmpty() ? 0 : 1);
     if (!opens.isEmpty()) QCOMPARE(opened.first(), QUrl(opens));
-    else QVERIFY(consoleLines().last().startsWith(QStringLiteral("Could not launch ")));
+    else QCOMPARE(console().filter(QStringLiteral("Could not launch ")).size(), 1);
     QVERIFY(sheet());  // the sheet stays open
   }
 
