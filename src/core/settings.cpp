@@ -40,6 +40,7 @@ QString siteUrl() { return trimSlash(env("LORVENDA_SITE_URL", "https://lorvenda.
 QString paymentUrl() { return trimSlash(env("LORVENDA_PAYMENT_URL", "https://bpm.shaparak.ir")); }
 QString dictionaryUrl() { return trimSlash(env("LORVENDA_DICTIONARY_URL", "https://api.vajehyab.com")); }
 QString dictionaryToken() { return qEnvironmentVariable("LORVENDA_DICTIONARY_TOKEN"); }
+QString dictionaryFilter() { return env("LORVENDA_DICTIONARY_FILTER", "dehkhoda,moein,amid,motaradef"); }
 QString thesaurusUrl() { return trimSlash(env("LORVENDA_THESAURUS_URL", "https://api.thesaurus.lorvenda.ir")); }
 QString webSearchUrl() { return env("LORVENDA_WEB_SEARCH_URL", "https://www.google.com/search"); }
 QString googleClientId() { return qEnvironmentVariable("LORVENDA_GOOGLE_CLIENT_ID"); }

@@ -9,6 +9,7 @@ QString siteUrl();            // LORVENDA_SITE_URL
 QString paymentUrl();         // LORVENDA_PAYMENT_URL
 QString dictionaryUrl();      // LORVENDA_DICTIONARY_URL
 QString dictionaryToken();    // LORVENDA_DICTIONARY_TOKEN (no default)
+QString dictionaryFilter();   // LORVENDA_DICTIONARY_FILTER: four dictionary ids, comma-separated
 QString thesaurusUrl();       // LORVENDA_THESAURUS_URL
 QString webSearchUrl();       // LORVENDA_WEB_SEARCH_URL
 QString googleClientId();     // LORVENDA_GOOGLE_CLIENT_ID (no default)

@@ -18,6 +18,7 @@
 #include "screens/book_viewers/reader_chrome/reader_panels.h"
 #include "screens/book_viewers/reader_chrome/reader_sync.h"
 #include "screens/book_viewers/reader_chrome/side_drawer.h"
+#include "screens/book_viewers/reader_chrome/word_lookups.h"
 
 #include <QApplication>
 #include <QCoro/QCoroSignal>
@@ -30,6 +31,7 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
+#include <QUrlQuery>
 #include <optional>
 
 namespace {
@@ -404,6 +406,34 @@ private Q_SLOTS:
     QVERIFY(waitUntil([&] { return s->book()->searchHitCount() == 2; }));
     QCOMPARE(s->book()->keyword(), QStringLiteral("river"));
     QVERIFY(!c->isSearchDrawerOpen());
+  }
+
+  // The toolbar's word look-ups open their sheets over this reader (gone
+  // with it) and the web search in the browser.
+  void wordLookups() {
+    qputenv("LORVENDA_THESAURUS_URL", (env->store().baseUrl() + QStringLiteral("/thesaurus")).toUtf8());
+    qputenv("LORVENDA_WEB_SEARCH_URL", "https://search.example/search");
+    QList<QUrl> opened;
+    word_lookups::setUrlOpener([&](const QUrl &url) {
+      opened << url;
+      return true;
+    });
+    const auto restore = qScopeGuard([] {
+      word_lookups::setUrlOpener({});
+      qunsetenv("LORVENDA_WEB_SEARCH_URL");
+    });
+    EpubViewerScreen *s = open(write(eightChapters()));
+    CustomTextSelectionControls *toolbar = s->chapterView()->viewer()->selectionToolbar();
+    QVERIFY(toolbar);
+    toolbar->inputs().onSearchOnline(QStringLiteral("a&b c"));
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(QUrlQuery(opened.first()).queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded), QStringLiteral("a&b c"));
+    toolbar->inputs().onThesaurus(QStringLiteral("book"));
+    Overlay *overlay = Overlay::of(window.get());
+    QVERIFY(overlay->topDialog());
+    QTRY_VERIFY(overlay->topDialog()->panel()->findChild<QWidget *>(QStringLiteral("termCard")));
+    delete screen;
+    QTRY_VERIFY(!overlay->topDialog());
   }
 
   // The contents sheet lists the book's own table of contents; a row opens

@@ -173,6 +173,11 @@ QString LocalStore::demoToken() {
   return QStringLiteral("lorvenda-demo-7c1f4e2a9b30d586");
 }
 
+QString LocalStore::dictionaryToken() {
+  // Made-up fixture value; scripts/run hands the application the same one.
+  return QStringLiteral("lorvenda-dictionary-demo-3e81b07c");
+}
+
 LocalStore::LocalStore(QObject *parent)
     : QObject(parent), server_(new QTcpServer(this)), connectionCap_(connectionCap()) {
   // A burst of clients must neither take every descriptor (accepting would

@@ -82,6 +82,8 @@ public:
   // Fixed fixture token of the demo account (user name "demo", password
   // "demo1234"); the sign-in endpoint issues it and "/v1/auth/check" accepts it.
   static QString demoToken();
+  // Access token the stand-in dictionary accepts.
+  static QString dictionaryToken();
 
   explicit LocalStore(QObject *parent = nullptr);
   ~LocalStore() override;

@@ -7,6 +7,7 @@
 #include "screens/book_viewers/reader_chrome/reader_chrome.h"
 #include "screens/book_viewers/reader_chrome/reader_sync.h"
 #include "screens/book_viewers/reader_chrome/side_drawer.h"
+#include "screens/book_viewers/reader_chrome/word_lookups.h"
 #include "services/book_database.h"
 
 #include <QLineEdit>
@@ -48,10 +49,13 @@ EpubViewerScreen::EpubViewerScreen(QString filePath, QString bookId, QVariantMap
   view_->setLookUps({[self](const QString &text) {
                        if (self) self->openSearchFromToolbar(text);
                      },
-                     // The dictionary, thesaurus and web look-ups come with the reader extras.
-                     {},
-                     {},
-                     {}});
+                     [](const QString &text) { word_lookups::searchOnline(text); },
+                     [self](const QString &text) {
+                       if (self) word_lookups::showDictionaryBottomSheet(self, text);
+                     },
+                     [self](const QString &text) {
+                       if (self) word_lookups::showEstelahBottomSheet(self, text);
+                     }});
 
   auto *search = new SearchDrawer(loc::t("search_value"));
   chrome_->setSearchDrawer(search);

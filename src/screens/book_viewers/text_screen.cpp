@@ -7,6 +7,7 @@
 #include "screens/book_viewers/reader_chrome/reader_chrome.h"
 #include "screens/book_viewers/reader_chrome/reader_sync.h"
 #include "screens/book_viewers/reader_chrome/side_drawer.h"
+#include "screens/book_viewers/reader_chrome/word_lookups.h"
 #include "services/message_service.h"
 #include "widgets/loading_widget.h"
 
@@ -421,6 +422,12 @@ CustomTextSelectionControls *TextViewerScreen::makeToolbar(int pageNumber, const
     if (SearchDrawer *drawer = self->chrome_->searchDrawer()) drawer->field()->setText(text);
     self->handleSearch(text);
   };
-  // The dictionary, thesaurus and web look-ups come with the reader extras.
+  in.onSearchOnline = [](const QString &text) { word_lookups::searchOnline(text); };
+  in.onDictionary = [self](const QString &text) {
+    if (self) word_lookups::showDictionaryBottomSheet(self, text);
+  };
+  in.onThesaurus = [self](const QString &text) {
+    if (self) word_lookups::showEstelahBottomSheet(self, text);
+  };
   return new CustomTextSelectionControls(in, this);
 }
