@@ -104,14 +104,14 @@ private Q_SLOTS:
       QVERIFY(lastPageOf(book).isNull());
   }
 
-  void handedOverPageWinsWithoutASave() {
+  void handedOverPageWinsOverTheStoredOne() {
     const QString book = QString::number(++nextBook);
     pdfhandover::put(book, files().book300, 140);
     std::unique_ptr<PDFViewerPage> reader(openReader(files().book300, book, QVariant(57)));
     QTRY_VERIFY_WITH_TIMEOUT(reader->positionRestored(), 20000);
     QCOMPARE(reader->currentPageNumber(), 140);
     settle(reader.get());
-    QCOMPARE(lastPageOf(book).toInt(), 57);
+    QCOMPARE(lastPageOf(book).toInt(), 140);
     // Taken once, and never by another book or file.
     pdfhandover::put(book, files().book300, 9);
     QVERIFY(!pdfhandover::take(book, files().book12));
