@@ -13,7 +13,9 @@
 #include "screens/book_viewers/pdf_screen2.h"
 #include "screens/book_viewers/pdf_view.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -25,7 +27,22 @@ using namespace pdftest;
 
 namespace {
 int nextBook = 9600;
+
+// Mouse events sent straight to the widget: QTest's own mouse state stays
+// untouched for the tests that run after these.
+void mouse(QWidget *w, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+  const QPointF local(at);
+  QMouseEvent e(type, local, w->mapToGlobal(local), Qt::LeftButton, held, Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
 }
+void doubleClick(QWidget *w) {
+  const QPoint at = w->rect().center();
+  mouse(w, QEvent::MouseButtonPress, at, Qt::LeftButton);
+  mouse(w, QEvent::MouseButtonRelease, at, Qt::NoButton);
+  mouse(w, QEvent::MouseButtonDblClick, at, Qt::LeftButton);
+  mouse(w, QEvent::MouseButtonRelease, at, Qt::NoButton);
+}
+}  // namespace
 
 class TestPdfPaged : public QObject {
   Q_OBJECT
@@ -179,10 +196,10 @@ private Q_SLOTS:
     QVERIFY(prevButton->mapTo(reader.get(), QPoint()).x() > nextButton->mapTo(reader.get(), QPoint()).x());
     const QPoint mid = view->rect().center();
     auto drag = [&](int dx) {
-      QTest::mousePress(view, Qt::LeftButton, {}, mid);
-      QTest::mouseMove(view, mid + QPoint(dx / 2, 0));
-      QTest::mouseMove(view, mid + QPoint(dx, 0));
-      QTest::mouseRelease(view, Qt::LeftButton, {}, mid + QPoint(dx, 0));
+      mouse(view, QEvent::MouseButtonPress, mid, Qt::LeftButton);
+      mouse(view, QEvent::MouseMove, mid + QPoint(dx / 2, 0), Qt::LeftButton);
+      mouse(view, QEvent::MouseMove, mid + QPoint(dx, 0), Qt::LeftButton);
+      mouse(view, QEvent::MouseButtonRelease, mid + QPoint(dx, 0), Qt::NoButton);
     };
     if (action == QLatin1String("left")) QTest::keyClick(reader.get(), Qt::Key_Left);
     if (action == QLatin1String("right")) QTest::keyClick(reader.get(), Qt::Key_Right);
@@ -235,7 +252,8 @@ private Q_SLOTS:
     std::unique_ptr<PDFViewerPage> reader(openReader(files().book300, book, QVariant(3)));
     QTRY_VERIFY_WITH_TIMEOUT(reader->positionRestored(), 20000);
     auto *box = reader->pageBox()->parentWidget();
-    QTest::mouseClick(box, Qt::LeftButton);
+    mouse(box, QEvent::MouseButtonPress, box->rect().center(), Qt::LeftButton);
+    mouse(box, QEvent::MouseButtonRelease, box->rect().center(), Qt::NoButton);
     QVERIFY(reader->isTextFieldShown());
     // Keys typed into the field turn no page.
     reader->goToField()->setText(text);
@@ -254,13 +272,13 @@ private Q_SLOTS:
     auto reader = readerOn(2, QString::number(++nextBook));
     QVERIFY(reader);
     reader->showTextField();
-    QTest::mouseDClick(reader->pageView(), Qt::LeftButton);
+    doubleClick(reader->pageView());
     QVERIFY(reader->isFullscreen());
     QVERIFY(!reader->findChild<QWidget *>(QStringLiteral("pdfPagedAppBar"))->isVisible());
     QVERIFY(!reader->findChild<QWidget *>(QStringLiteral("pdfPagedBottomBar"))->isVisible());
     QVERIFY(!reader->findChild<QWidget *>(QStringLiteral("pdfPagedGoToBox"))->isVisible());
     QVERIFY(reader->findChild<QWidget *>(QStringLiteral("pdfPagedNextArrow"))->isVisible());
-    QTest::mouseDClick(reader->pageView(), Qt::LeftButton);
+    doubleClick(reader->pageView());
     QVERIFY(!reader->isFullscreen());
     QVERIFY(reader->findChild<QWidget *>(QStringLiteral("pdfPagedGoToBox"))->isVisible());
   }
