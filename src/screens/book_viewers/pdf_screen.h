@@ -4,6 +4,7 @@
 // with the share read), a go-to box, a bookmark toggle and sheet, full
 // screen on double tap and the switch back to the continuous reader. The
 // position is saved at every page change once the stored one is restored.
+#include "core/overlay.h"
 #include "core/pdf_engine.h"
 #include "screens/book_viewers/pdf_bookmarks.h"
 #include "utils/viewer_arguments.h"
@@ -16,7 +17,6 @@
 #include <optional>
 
 class BookDatabase;
-class OverlayHandle;
 class PdfPageView;
 class QFrame;
 class QLabel;
