@@ -10,6 +10,7 @@
 #include "screens/authors_list/authors_list_screen.h"
 #include "screens/book_details/document_details_screen.h"
 #include "screens/book_viewers/epub_screen.h"
+#include "screens/book_viewers/pdf_screen.h"
 #include "screens/book_viewers/pdf_screen2.h"
 #include "screens/book_viewers/text_screen.h"
 #include "screens/cart/cart_screen.h"
@@ -53,7 +54,7 @@ ScreenFactories ScreenFactories::defaults() {
   f.mainView = [] { return new MainViewScreen; };
   f.epubViewer = [](const ReaderArgs &a) { return new EpubViewerScreen(a.filePath, a.bookId, a.data); };
   f.pdfViewer = [](const ReaderArgs &a) -> QWidget * { return new PDFViewer2Page(a); };
-  f.pdfViewer2 = reader("PDFViewerPage", "/pdfViewer2");
+  f.pdfViewer2 = [](const ReaderArgs &a) -> QWidget * { return new PDFViewerPage(a); };
   f.txtViewer = [](const ReaderArgs &a) { return new TextViewerScreen(a.bookId, a.data); };
   f.sampleText = reader("SampleTextScreen", "/txtViewer/sample");
   f.samplePdf = reader("SamplePDFViewerPage", "/pdfViewer/sample");

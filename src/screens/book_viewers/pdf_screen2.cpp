@@ -7,6 +7,7 @@
 #include "core/pdf_view_math.h"
 #include "core/router.h"
 #include "screens/book_viewers/pdf_link_prompt.h"
+#include "screens/book_viewers/pdf_mode_handover.h"
 #include "screens/book_viewers/pdf_side_pane.h"
 #include "screens/book_viewers/pdf_view.h"
 #include "screens/book_viewers/line_icons.h"
@@ -95,6 +96,7 @@ PDFViewer2Page::PDFViewer2Page(const ReaderArgs &args, BookDatabase *db, QWidget
   paneAnimation_.setDuration(kSidePaneMs);
   connect(&paneAnimation_, &QVariantAnimation::valueChanged, this,
           [this](const QVariant &v) { sidePane_->setFixedWidth(v.toInt()); });
+  handedOver_ = pdfhandover::take(args_.bookId, args_.filePath);
   buildUi();
   openDefaultAsset();
   auto loading = loadDatabaseAndContents();
@@ -352,7 +354,16 @@ void PDFViewer2Page::onViewerReady() {
 }
 
 void PDFViewer2Page::restoreIfReady() {
-  if (restored_ || !rowRead_ || !view_->isReady()) return;
+  if (restored_ || !view_->isReady()) return;
+  // A page handed over by the paged mode opens at once, without a save.
+  if (handedOver_) {
+    view_->goToPage(std::clamp(*handedOver_, 1, std::max(1, view_->pageCount())), false);
+    restored_ = true;
+    currentPageNumber_ = view_->currentPageNumber();
+    refresh();
+    return;
+  }
+  if (!rowRead_) return;
   if (storedPage_) {
     const int count = view_->pageCount();
     const int target = std::clamp(*storedPage_, 1, std::max(1, count));
@@ -434,6 +445,8 @@ void PDFViewer2Page::switchMode() {
   if (!isViewerReady()) return;
   Router *router = Router::instance();
   if (!router) return;
+  // The paged reader opens straight on the page shown.
+  pdfhandover::put(args_.bookId, args_.filePath, currentPageNumber_);
   const QVariantMap args{{QStringLiteral("filePath"), args_.filePath},
                          {QStringLiteral("data"), args_.data},
                          {QStringLiteral("bookId"), args_.bookId}};

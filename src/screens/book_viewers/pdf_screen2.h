@@ -108,6 +108,7 @@ private:
   int currentPageNumber_ = 1;
   PdfBookmarkList bookmarks_;
   std::optional<int> storedPage_;
+  std::optional<int> handedOver_;
   bool rowRead_ = false;
   bool restored_ = false;
   int pendingWrites_ = 0;

@@ -1,0 +1,554 @@
+#include "screens/book_viewers/pdf_screen.h"
+
+#include "core/fonts.h"
+#include "core/localization.h"
+#include "core/overlay.h"
+#include "core/router.h"
+#include "screens/book_viewers/line_icons.h"
+#include "screens/book_viewers/pdf_mode_handover.h"
+#include "screens/book_viewers/pdf_page_view.h"
+#include "services/book_database.h"
+#include "services/lib_service.h"
+#include "widgets/loading_widget.h"
+
+#include <QBoxLayout>
+#include <QDebug>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSlider>
+#include <QToolButton>
+
+namespace {
+const QColor kBrand(0xFF009883);
+
+QFont sans(int px, bool bold = false) {
+  QFont f = fonts::font(QStringLiteral("sans"));
+  f.setPixelSize(px);
+  f.setBold(bold);
+  return f;
+}
+
+QToolButton *barAction(QWidget *parent, const char *name, const QString &label, const QIcon &icon) {
+  auto *b = new QToolButton(parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  b->setAutoRaise(true);
+  b->setIcon(icon);
+  b->setIconSize(QSize(22, 22));
+  b->setText(label);
+  b->setFont(sans(10));
+  b->setStyleSheet(QStringLiteral("QToolButton { color: white; }"));
+  return b;
+}
+
+QToolButton *sideArrow(QWidget *parent, const char *name, bool pointsLeft, const QString &tip) {
+  auto *b = new QToolButton(parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setFixedSize(40, 80);
+  b->setToolTip(tip);
+  // The forward arrow drawn mirrored points left.
+  b->setIcon(lineicons::icon(lineicons::Kind::ArrowForward, Qt::white, 24, pointsLeft));
+  b->setIconSize(QSize(24, 24));
+  b->setStyleSheet(QStringLiteral("QToolButton { border: none; background: rgba(0, 152, 131, 77); }"));
+  return b;
+}
+
+// "lastPage" of a books row: null reads as page 1.
+int storedPosition(const DbRow &row) {
+  const QVariant v = row.value(QStringLiteral("lastPage"));
+  return v.isNull() || !v.isValid() ? 1 : v.toInt();
+}
+}  // namespace
+
+int PDFViewerPage::percentRead(int page, int count) {
+  if (count <= 1) return 0;
+  return (page - 1) * 100 / (count - 1);
+}
+
+PDFViewerPage::PDFViewerPage(const ReaderArgs &args, BookDatabase *db, QWidget *parent)
+    : QWidget(parent), args_(args), db_(db) {
+  setObjectName(QStringLiteral("pdfViewerPage"));
+  setFocusPolicy(Qt::StrongFocus);
+  handedOver_ = pdfhandover::take(args_.bookId, args_.filePath);
+  buildUi();
+  auto opening = openDocument(args_.filePath);
+  Q_UNUSED(opening);
+  auto loading = loadDatabaseAndContents();
+  Q_UNUSED(loading);
+}
+
+PDFViewerPage::~PDFViewerPage() {
+  if (sheet_) sheet_->close();
+}
+
+void PDFViewerPage::buildUi() {
+  auto *column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  appBar_ = new QWidget(this);
+  appBar_->setObjectName(QStringLiteral("pdfPagedAppBar"));
+  appBar_->setAutoFillBackground(true);
+  QPalette pal = appBar_->palette();
+  pal.setColor(QPalette::Window, kBrand);
+  appBar_->setPalette(pal);
+  appBar_->setFixedHeight(60);
+  auto *bar = new QHBoxLayout(appBar_);
+  bar->setContentsMargins(8, 0, 0, 0);
+  bar->setSpacing(4);
+  title_ = new QLabel(appBar_);
+  title_->setObjectName(QStringLiteral("pdfPagedTitle"));
+  title_->setFont(sans(16, true));
+  title_->setStyleSheet(QStringLiteral("color: white;"));
+  title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  bar->addWidget(title_, 1);
+  auto *modeSwitch = barAction(appBar_, "pdfPagedModeSwitch", loc::t("horizontal_scroll"),
+                               lineicons::icon(lineicons::Kind::RotateLeft, Qt::white, 22));
+  connect(modeSwitch, &QToolButton::clicked, this, &PDFViewerPage::switchMode);
+  bookmarkAction_ = barAction(appBar_, "pdfPagedBookmark", loc::t("bookmark"), QIcon());
+  connect(bookmarkAction_, &QToolButton::clicked, this, [this] {
+    auto t = toggleBookmark();
+    Q_UNUSED(t);
+  });
+  auto *pages = barAction(appBar_, "pdfPagedPages", loc::t("pages"),
+                          lineicons::icon(lineicons::Kind::BookmarkOutline, Qt::white, 22));
+  connect(pages, &QToolButton::clicked, this, &PDFViewerPage::showBookmarksDialog);
+  auto *backAction = barAction(appBar_, "pdfPagedBack", loc::t("back"),
+                               lineicons::icon(lineicons::Kind::ArrowForward, Qt::white, 22, true));
+  connect(backAction, &QToolButton::clicked, this, &PDFViewerPage::back);
+  actions_ = {modeSwitch, bookmarkAction_, pages, backAction};
+  for (QToolButton *b : std::as_const(actions_)) bar->addWidget(b);
+  bar->addSpacing(12);
+  column->addWidget(appBar_);
+
+  body_ = new QWidget(this);
+  body_->setObjectName(QStringLiteral("pdfPagedBody"));
+  body_->installEventFilter(this);
+  view_ = new PdfPageView(body_);
+  connect(view_, &PdfPageView::positionChanged, this, &PDFViewerPage::onPositionChanged);
+  connect(view_, &PdfPageView::doubleTapped, this, &PDFViewerPage::toggleFullscreen);
+  loading_ = new LoadingWidget(body_);
+  error_ = new QLabel(body_);
+  error_->setObjectName(QStringLiteral("pdfPagedError"));
+  error_->setAlignment(Qt::AlignCenter);
+  error_->setWordWrap(true);
+  error_->setFont(sans(16));
+  error_->hide();
+  // Page order is right to left in every language: the previous arrow on the
+  // right, the next on the left.
+  prevArrow_ = sideArrow(body_, "pdfPagedPrevArrow", false, loc::t("previous_page"));
+  nextArrow_ = sideArrow(body_, "pdfPagedNextArrow", true, loc::t("next_page"));
+  connect(prevArrow_, &QToolButton::clicked, this, &PDFViewerPage::goPrevious);
+  connect(nextArrow_, &QToolButton::clicked, this, &PDFViewerPage::goNextPage);
+  column->addWidget(body_, 1);
+
+  bottomBar_ = new QWidget(this);
+  bottomBar_->setObjectName(QStringLiteral("pdfPagedBottomBar"));
+  bottomBar_->setLayoutDirection(Qt::RightToLeft);  // page 1 and "previous" at the right
+  bottomBar_->installEventFilter(this);
+  auto *bottom = new QVBoxLayout(bottomBar_);
+  bottom->setContentsMargins(8, 4, 8, 8);
+  bottom->setSpacing(4);
+  slider_ = new QSlider(Qt::Horizontal, bottomBar_);
+  slider_->setObjectName(QStringLiteral("pdfPagedSlider"));
+  slider_->setStyleSheet(QStringLiteral("QSlider::sub-page:horizontal { background: #009883; }"
+                                        "QSlider::add-page:horizontal { background: #9e9e9e; }"
+                                        "QSlider::groove:horizontal { height: 4px; }"
+                                        "QSlider::handle:horizontal { background: #009883; width: 16px;"
+                                        " margin: -6px 0; border-radius: 8px; }"));
+  connect(slider_, &QSlider::valueChanged, this, [this](int value) {
+    if (value == currentPageNumber_ || !documentSource_) return;
+    currentPageNumber_ = value;
+    if (value >= 1 && value <= pageCount_) view_->jumpTo(value - 1);
+    refresh();
+  });
+  bottom->addWidget(slider_);
+  auto *row = new QHBoxLayout;
+  row->setSpacing(8);
+  row->addStretch(1);
+  prevButton_ = new QPushButton(loc::t("previous_page"), bottomBar_);
+  prevButton_->setObjectName(QStringLiteral("pdfPagedPrevButton"));
+  nextButton_ = new QPushButton(loc::t("next_page"), bottomBar_);
+  nextButton_->setObjectName(QStringLiteral("pdfPagedNextButton"));
+  for (QPushButton *b : {prevButton_, nextButton_}) {
+    b->setFixedHeight(30);
+    b->setFont(sans(12));
+    b->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #9e9e9e; border-radius: 4px;"
+                                    " padding: 0 10px; background: white; color: #424242; }"));
+  }
+  connect(prevButton_, &QPushButton::clicked, this, &PDFViewerPage::goPrevious);
+  connect(nextButton_, &QPushButton::clicked, this, &PDFViewerPage::goNextPage);
+  pageBoxWidget_ = new QWidget(bottomBar_);
+  pageBoxWidget_->setObjectName(QStringLiteral("pdfPagedPageBox"));
+  pageBoxWidget_->setFixedHeight(30);
+  pageBoxWidget_->setAttribute(Qt::WA_StyledBackground);
+  pageBoxWidget_->setStyleSheet(QStringLiteral("#pdfPagedPageBox { background: #009883; border-radius: 4px; }"));
+  pageBoxWidget_->setCursor(Qt::PointingHandCursor);
+  pageBoxWidget_->installEventFilter(this);
+  auto *box = new QHBoxLayout(pageBoxWidget_);
+  box->setContentsMargins(10, 0, 10, 0);
+  box->setSpacing(12);
+  pageBoxText_ = new QLabel(pageBoxWidget_);
+  percent_ = new QLabel(pageBoxWidget_);
+  for (QLabel *l : {pageBoxText_, percent_}) {
+    l->setFont(sans(12));
+    l->setStyleSheet(QStringLiteral("color: white;"));
+    l->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  box->addWidget(pageBoxText_);
+  box->addWidget(percent_);
+  row->addWidget(prevButton_);
+  row->addWidget(pageBoxWidget_);
+  row->addWidget(nextButton_);
+  row->addStretch(1);
+  bottom->addLayout(row);
+  column->addWidget(bottomBar_);
+
+  goToBox_ = new QFrame(this);
+  goToBox_->setObjectName(QStringLiteral("pdfPagedGoToBox"));
+  goToBox_->setFixedSize(175, 60);
+  goToBox_->setStyleSheet(QStringLiteral("#pdfPagedGoToBox { background: white; border-radius: 6px;"
+                                         " border: 1px solid #e0e0e0; }"));
+  auto *goRow = new QHBoxLayout(goToBox_);
+  goRow->setContentsMargins(6, 6, 6, 6);
+  goRow->setSpacing(4);
+  goToField_ = new QLineEdit(goToBox_);
+  goToField_->setObjectName(QStringLiteral("pdfPagedGoToField"));
+  goToField_->setPlaceholderText(loc::t("page"));
+  goToField_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  goToField_->setFont(sans(14, true));
+  goToField_->setInputMethodHints(Qt::ImhDigitsOnly);
+  goToField_->setStyleSheet(QStringLiteral("QLineEdit { color: #009883; border: 1px solid #009883;"
+                                           " border-radius: 4px; padding: 2px 4px; }"));
+  auto *go = new QPushButton(loc::t("go_to"), goToBox_);
+  go->setObjectName(QStringLiteral("pdfPagedGoButton"));
+  go->setFixedSize(82, 48);
+  go->setFont(sans(13));
+  go->setStyleSheet(QStringLiteral("QPushButton { background: #008080; color: white; border: none;"
+                                   " border-radius: 4px; }"));
+  connect(go, &QPushButton::clicked, this, &PDFViewerPage::submitGoTo);
+  goRow->addWidget(goToField_, 1);
+  goRow->addWidget(go);
+  goToBox_->hide();
+  refresh();
+}
+
+QCoro::Task<> PDFViewerPage::openDocument(QString path) {
+  QPointer<PDFViewerPage> self(this);
+  auto task = PdfEngine::shared().open(path);
+  PdfOpenResult result = co_await task;
+  if (!self) co_return;
+  if (!result.ok()) {
+    // Without this the screen would wait for ever on a file it cannot show.
+    openError_ = result.error;
+    qWarning() << "pdf: cannot open the book:" << static_cast<int>(result.error);
+    switch (result.error) {
+      case PdfOpenError::Password: error_->setText(loc::t("pdf_password_protected")); break;
+      case PdfOpenError::NoPages: error_->setText(loc::t("pdf_no_pages")); break;
+      default: error_->setText(loc::t("pdf_cannot_open")); break;
+    }
+    refresh();
+    co_return;
+  }
+  documentSource_ = result.document;
+  pageCount_ = std::max(1, documentSource_->pageCount());
+  view_->setDocument(documentSource_);
+  restoreIfReady();
+  refresh();
+}
+
+QCoro::Task<> PDFViewerPage::loadDatabaseAndContents() {
+  QPointer<PDFViewerPage> self(this);
+  if (!db_) {
+    auto instance = BookDatabase::getInstance();
+    BookDatabase *db = co_await instance;
+    if (!self) co_return;
+    self->db_ = db;
+  }
+  auto bookmarks = self->loadBookmarks();
+  Q_UNUSED(bookmarks);
+  self->document_ = ViewerArguments::documentOf(self->args_.data);
+  self->documentRead_ = true;
+  self->refresh();
+  auto read = self->db_->getBook(self->args_.bookId);
+  const DbResult<std::optional<DbRow>> row = co_await read;
+  if (!self) co_return;
+  if (!row.ok()) qWarning() << "pdf: reading the book row failed:" << row.error();
+  if (row.ok() && row.value()) self->storedPage_ = storedPosition(*row.value());
+  self->rowRead_ = true;
+  self->restoreIfReady();
+}
+
+QCoro::Task<> PDFViewerPage::loadBookmarks() {
+  QPointer<PDFViewerPage> self(this);
+  auto read = db_->getBookmarks(args_.bookId);
+  const DbResult<QList<DbRow>> rows = co_await read;
+  if (!self) co_return;
+  QList<int> pages;
+  if (rows.ok()) {
+    for (const DbRow &r : rows.value()) pages.append(r.value(QStringLiteral("page")).toInt());
+  } else {
+    qWarning() << "pdf: reading the bookmarks failed:" << rows.error();
+  }
+  const PdfBookmarkList::Writes writes = self->bookmarks_.load(pages);
+  self->refresh();
+  co_await self->writeBookmarks(writes);
+}
+
+QCoro::Task<> PDFViewerPage::writeBookmarks(PdfBookmarkList::Writes writes) {
+  BookDatabase *db = db_;
+  const QString book = args_.bookId;
+  if (!db) co_return;
+  for (const auto &[page, write] : writes) {
+    auto task = write == PdfBookmarkList::Write::Insert ? db->insertBookmark(book, page) : db->removeBookmark(book, page);
+    const DbResult<void> r = co_await task;
+    if (!r.ok()) qWarning() << "pdf: bookmark write failed:" << r.error();
+  }
+}
+
+QCoro::Task<> PDFViewerPage::toggleBookmark() {
+  const PdfBookmarkList::Writes writes = bookmarks_.toggle(currentPageNumber_);
+  refresh();
+  co_await writeBookmarks(writes);
+}
+
+void PDFViewerPage::restoreIfReady() {
+  if (restored_ || !documentSource_) return;
+  // A page handed over by the other mode opens at once; else the stored one.
+  std::optional<int> target = handedOver_;
+  if (!target) {
+    if (!rowRead_) return;
+    target = storedPage_;
+  }
+  restored_ = true;
+  if (target) {
+    const int page = std::clamp(*target, 1, pageCount_);
+    view_->jumpTo(page - 1);
+    currentPageNumber_ = view_->position() + 1;
+    // A stored page outside the book is corrected to the page shown.
+    if (!handedOver_ && page != *target) {
+      auto save = saveLastPage(currentPageNumber_);
+      Q_UNUSED(save);
+    }
+  }
+  refresh();
+}
+
+void PDFViewerPage::onPositionChanged(int position) {
+  currentPageNumber_ = position + 1;
+  refresh();
+  // Nothing is saved before the stored position has been restored.
+  if (!restored_) return;
+  auto save = saveLastPage(currentPageNumber_);
+  Q_UNUSED(save);
+}
+
+QCoro::Task<> PDFViewerPage::saveLastPage(int page) {
+  BookDatabase *db = db_;
+  const QString book = args_.bookId;
+  const QVariant id = document_.value(QStringLiteral("id"));
+  if (!db) co_return;
+  QPointer<PDFViewerPage> self(this);
+  ++pendingWrites_;
+  // Saves overlap on quick turns: only the newest queues the progress.
+  const std::shared_ptr<int> latest = latestSave_;
+  const int mine = ++*latest;
+  auto update = db->insertOrUpdateBook(book, page);
+  const DbResult<void> r = co_await update;
+  if (!r.ok()) qWarning() << "pdf: saving the position failed:" << r.error();
+  if (id.isValid() && !id.isNull() && *latest == mine) {
+    auto progress = db->addToMizTable(book, id.toString(), page);
+    const DbResult<void> p = co_await progress;
+    if (!p.ok()) qWarning() << "pdf: saving the progress failed:" << p.error();
+  }
+  if (self) --self->pendingWrites_;
+}
+
+void PDFViewerPage::goNextPage() {
+  if (!documentSource_ || currentPageNumber_ >= pageCount_) return;
+  view_->animateTo(currentPageNumber_);
+}
+
+void PDFViewerPage::goPrevious() {
+  if (!documentSource_ || currentPageNumber_ <= 1) return;
+  view_->animateTo(currentPageNumber_ - 2);
+}
+
+void PDFViewerPage::jumpToPage(int page) {
+  if (!documentSource_) return;
+  view_->jumpTo(std::clamp(page, 1, pageCount_) - 1);
+  if (sheet_) sheet_->close();
+}
+
+void PDFViewerPage::showBookmarksDialog() {
+  if (sheet_) return;
+  Overlay *overlay = Overlay::of(this);
+  if (!overlay) return;
+  auto *panel = new QWidget;
+  panel->setObjectName(QStringLiteral("pdfPagedBookmarksSheet"));
+  const int height = window() ? window()->height() / 2 : 300;
+  panel->setFixedHeight(height);
+  auto *col = new QVBoxLayout(panel);
+  col->setContentsMargins(16, 16, 16, 16);
+  col->setSpacing(0);
+  auto *title = new QLabel(loc::t("favorites"), panel);
+  title->setFont(sans(16, true));
+  col->addWidget(title);
+  col->addSpacing(35);
+  auto *list = new QListWidget(panel);
+  list->setObjectName(QStringLiteral("pdfPagedBookmarksList"));
+  list->setFrameShape(QFrame::NoFrame);
+  list->setFont(sans(14));
+  for (int page : bookmarks_.pages()) {
+    auto *item = new QListWidgetItem(loc::t("page") + QLatin1Char(' ') + QString::number(page), list);
+    item->setData(Qt::UserRole, page);
+  }
+  list->setVisible(list->count() > 0);
+  connect(list, &QListWidget::itemClicked, this,
+          [this](QListWidgetItem *item) { jumpToPage(item->data(Qt::UserRole).toInt()); });
+  col->addWidget(list, 1);
+  if (list->count() == 0) col->addStretch(1);
+  SheetOptions options;
+  options.maxHeightFraction = 0.5;
+  sheet_ = overlay->showBottomSheet(panel, options);
+}
+
+bool PDFViewerPage::isTextFieldShown() const { return goToBox_->property("present").toBool(); }
+
+void PDFViewerPage::toggleTextField() {
+  if (isTextFieldShown())
+    hideTextField();
+  else
+    showTextField();
+}
+
+void PDFViewerPage::showTextField() {
+  if (isTextFieldShown()) return;
+  goToBox_->setProperty("present", true);
+  refresh();
+  goToField_->setFocus();
+}
+
+void PDFViewerPage::hideTextField() {
+  if (!isTextFieldShown()) return;
+  goToBox_->setProperty("present", false);
+  refresh();
+  setFocus();
+}
+
+void PDFViewerPage::submitGoTo() {
+  bool ok = false;
+  const int n = goToField_->text().trimmed().toInt(&ok);
+  if (ok && documentSource_ && n >= 1 && n <= pageCount_) view_->jumpTo(n - 1);
+  hideTextField();
+}
+
+void PDFViewerPage::toggleFullscreen() {
+  isFullscreen_ = !isFullscreen_;
+  refresh();
+}
+
+void PDFViewerPage::switchMode() {
+  Router *router = Router::instance();
+  if (!router) return;
+  // The continuous reader opens straight on the page shown.
+  if (documentSource_) pdfhandover::put(args_.bookId, args_.filePath, currentPageNumber_);
+  const QVariantMap args{{QStringLiteral("filePath"), args_.filePath},
+                         {QStringLiteral("data"), args_.data},
+                         {QStringLiteral("bookId"), args_.bookId}};
+  auto nav = router->replace(QStringLiteral("/pdfViewer"), args);
+  Q_UNUSED(nav);
+}
+
+QCoro::Task<> PDFViewerPage::syncLibData(BookDatabase *db) {
+  // Needs nothing of the screen: it runs on after the screen has closed.
+  if (!db) co_return;
+  auto open = db->database();
+  BookDatabase *handle = co_await open;
+  if (!handle) co_return;
+  auto sync = LibService::synchronise(handle, LibService::Books | LibService::Progress);
+  co_await sync;
+}
+
+void PDFViewerPage::back() {
+  auto sync = syncLibData(db_);
+  Q_UNUSED(sync);
+  if (Router *router = Router::instance()) router->pop();
+}
+
+void PDFViewerPage::keyPressEvent(QKeyEvent *e) {
+  // Left is the next page in every language; not while typing a page number.
+  if (goToField_->hasFocus()) return QWidget::keyPressEvent(e);
+  if (e->key() == Qt::Key_Left) {
+    goNextPage();
+    return;
+  }
+  if (e->key() == Qt::Key_Right) {
+    goPrevious();
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+void PDFViewerPage::resizeEvent(QResizeEvent *e) {
+  QWidget::resizeEvent(e);
+  placeOverlays();
+}
+
+bool PDFViewerPage::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == body_ && event->type() == QEvent::Resize) placeOverlays();
+  if (watched == bottomBar_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) placeOverlays();
+  if (watched == pageBoxWidget_ && event->type() == QEvent::MouseButtonRelease) toggleTextField();
+  return QWidget::eventFilter(watched, event);
+}
+
+void PDFViewerPage::placeOverlays() {
+  const QRect area = body_->rect();
+  view_->setGeometry(area);
+  loading_->setGeometry(area);
+  error_->setGeometry(area.adjusted(24, 0, -24, 0));
+  const int arrowY = std::max(0, area.height() - (window() ? window()->height() : height()) / 2 - 40);
+  const int y = std::clamp(arrowY, 0, std::max(0, area.height() - 80));
+  prevArrow_->move(area.width() - prevArrow_->width(), y);
+  nextArrow_->move(0, y);
+  prevArrow_->raise();
+  nextArrow_->raise();
+  const QPoint barTopLeft = bottomBar_->geometry().topLeft();
+  goToBox_->move(barTopLeft.x() + std::max(0, width() / 2 - 75), barTopLeft.y() - 25);
+  goToBox_->raise();
+}
+
+void PDFViewerPage::refresh() {
+  title_->setText(document_.value(QStringLiteral("title")).toString());
+  title_->setVisible(documentRead_);
+  for (QToolButton *b : std::as_const(actions_)) b->setVisible(documentRead_);
+  appBar_->setVisible(!isFullscreen_);
+  bottomBar_->setVisible(!isFullscreen_);
+  goToBox_->setVisible(isTextFieldShown() && !isFullscreen_);
+
+  const bool marked = bookmarks_.contains(currentPageNumber_);
+  bookmarkAction_->setIcon(lineicons::icon(marked ? lineicons::Kind::Bookmark : lineicons::Kind::BookmarkOutline,
+                                           marked ? QColor(0xFFFFEB3B) : QColor(Qt::white), 22));
+  bookmarkAction_->setProperty("bookmarked", marked);
+
+  view_->setVisible(documentSource_ != nullptr);
+  loading_->setVisible(!documentSource_ && !openError_);
+  error_->setVisible(openError_.has_value());
+
+  {
+    const QSignalBlocker block(slider_);
+    slider_->setRange(1, pageCount_);
+    slider_->setValue(currentPageNumber_);
+  }
+  slider_->setVisible(pageCount_ != 1);
+  slider_->setToolTip(loc::t("page") + QLatin1Char(' ') + QString::number(currentPageNumber_));
+  pageBoxText_->setText(loc::t("page") + QLatin1Char(' ') + QString::number(currentPageNumber_) +
+                        QStringLiteral(" از ") + QString::number(pageCount_));
+  percent_->setText(QStringLiteral("%") + QString::number(percentRead(currentPageNumber_, pageCount_)));
+  placeOverlays();
+  Q_EMIT updated();
+}

@@ -1,0 +1,125 @@
+#pragma once
+// The paged PDF reader ("/pdfViewer2"): one page at a time, right to left,
+// with side arrows, a bottom bar (slider, previous and next, the page box
+// with the share read), a go-to box, a bookmark toggle and sheet, full
+// screen on double tap and the switch back to the continuous reader. The
+// position is saved at every page change once the stored one is restored.
+#include "core/overlay.h"
+#include "core/pdf_engine.h"
+#include "screens/book_viewers/pdf_bookmarks.h"
+#include "utils/viewer_arguments.h"
+
+#include <QPointer>
+#include <QVariantMap>
+#include <QWidget>
+#include <QCoro/QCoroTask>
+#include <memory>
+#include <optional>
+
+class BookDatabase;
+class PdfPageView;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QToolButton;
+
+class PDFViewerPage final : public QWidget {
+  Q_OBJECT
+public:
+  // `db` null: the process-wide book database.
+  explicit PDFViewerPage(const ReaderArgs &args, BookDatabase *db = nullptr, QWidget *parent = nullptr);
+  ~PDFViewerPage() override;
+
+  [[nodiscard]] PdfPageView *pageView() const { return view_; }
+  [[nodiscard]] int currentPageNumber() const { return currentPageNumber_; }
+  [[nodiscard]] int pageCount() const { return pageCount_; }
+  [[nodiscard]] const QList<int> &bookmarkedPages() const { return bookmarks_.pages(); }
+  [[nodiscard]] bool isFullscreen() const { return isFullscreen_; }
+  [[nodiscard]] bool positionRestored() const { return restored_; }
+  [[nodiscard]] bool hasDocument() const { return documentSource_ != nullptr; }
+  [[nodiscard]] std::optional<PdfOpenError> openError() const { return openError_; }
+  [[nodiscard]] QVariantMap documentMap() const { return document_; }
+  [[nodiscard]] int pendingWrites() const { return pendingWrites_; }
+  [[nodiscard]] bool isTextFieldShown() const;
+  [[nodiscard]] QLineEdit *goToField() const { return goToField_; }
+  [[nodiscard]] QSlider *slider() const { return slider_; }
+  [[nodiscard]] QLabel *pageBox() const { return pageBoxText_; }
+  [[nodiscard]] OverlayHandle *bookmarksSheet() const { return sheet_; }
+  // Percent read, rounded toward zero.
+  [[nodiscard]] static int percentRead(int page, int count);
+
+  void goNextPage();
+  void goPrevious();
+  void jumpToPage(int page);
+  QCoro::Task<> toggleBookmark();
+  void showBookmarksDialog();
+  void toggleTextField();
+  void showTextField();
+  void hideTextField();
+  // Runs the go-to box's button with the field's text.
+  void submitGoTo();
+  void toggleFullscreen();
+  void switchMode();
+  void back();
+
+Q_SIGNALS:
+  void updated();
+
+protected:
+  void keyPressEvent(QKeyEvent *e) override;
+  void resizeEvent(QResizeEvent *e) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  void buildUi();
+  QCoro::Task<> openDocument(QString path);
+  QCoro::Task<> loadDatabaseAndContents();
+  QCoro::Task<> loadBookmarks();
+  QCoro::Task<> writeBookmarks(PdfBookmarkList::Writes writes);
+  QCoro::Task<> saveLastPage(int page);
+  void onPositionChanged(int position);
+  void restoreIfReady();
+  void refresh();
+  void placeOverlays();
+  static QCoro::Task<> syncLibData(BookDatabase *db);
+
+  ReaderArgs args_;
+  BookDatabase *db_ = nullptr;
+  QVariantMap document_;
+  bool documentRead_ = false;
+  std::shared_ptr<PdfDocument> documentSource_;
+  std::optional<PdfOpenError> openError_;
+  int currentPageNumber_ = 1;
+  int pageCount_ = 1;
+  PdfBookmarkList bookmarks_;
+  bool isFullscreen_ = false;
+  std::optional<int> storedPage_;
+  std::optional<int> handedOver_;
+  bool rowRead_ = false;
+  bool restored_ = false;
+  int pendingWrites_ = 0;
+  std::shared_ptr<int> latestSave_ = std::make_shared<int>(0);
+  QPointer<OverlayHandle> sheet_;
+
+  QWidget *appBar_ = nullptr;
+  QLabel *title_ = nullptr;
+  QList<QToolButton *> actions_;
+  QToolButton *bookmarkAction_ = nullptr;
+  QWidget *body_ = nullptr;
+  PdfPageView *view_ = nullptr;
+  QWidget *loading_ = nullptr;
+  QLabel *error_ = nullptr;
+  QToolButton *prevArrow_ = nullptr;
+  QToolButton *nextArrow_ = nullptr;
+  QWidget *bottomBar_ = nullptr;
+  QSlider *slider_ = nullptr;
+  QPushButton *prevButton_ = nullptr;
+  QPushButton *nextButton_ = nullptr;
+  QWidget *pageBoxWidget_ = nullptr;
+  QLabel *pageBoxText_ = nullptr;
+  QLabel *percent_ = nullptr;
+  QFrame *goToBox_ = nullptr;
+  QLineEdit *goToField_ = nullptr;
+};

@@ -1,0 +1,75 @@
+// The paged PDF reader: its bars, the go-to box, the bookmarks sheet and full
+// screen, at the desktop, tablet and mobile widths, in Persian and English.
+#include "screens/screen_registry.h"
+
+#include "core/fonts.h"
+#include "core/localization.h"
+#include "pdf_generator.h"
+#include "screens/book_viewers/pdf_page_view.h"
+#include "screens/book_viewers/pdf_screen.h"
+#include "services/book_database.h"
+
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+void grabPagedPdfReader(const QString &outDir) {
+  QDir().mkpath(outDir);
+  fonts::registerAll();
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("book.pdf"));
+  if (!pdfgen::writeBook(file, 12, {5})) return;
+  BookDatabase db(dir.filePath(QStringLiteral("lorvenda.db")));
+  QCoro::waitFor(db.database());
+  QCoro::waitFor(db.insertBookmark(QStringLiteral("78"), 3));
+  QCoro::waitFor(db.insertBookmark(QStringLiteral("78"), 12));
+  QCoro::waitFor(db.insertOrUpdateBook(QStringLiteral("78"), 3));
+  const AppLocale before = Localization::instance().locale();
+  const struct {
+    const char *name;
+    int width;
+  } forms[] = {{"desktop", 1280}, {"tablet", 900}, {"mobile", 420}};
+  for (const AppLocale &loc : {AppLocale{QStringLiteral("fa"), QStringLiteral("IR")},
+                               AppLocale{QStringLiteral("en"), QStringLiteral("US")}}) {
+    Localization::instance().setLocale(loc);
+    for (const auto &form : forms) {
+      QWidget window;
+      window.setLayoutDirection(Localization::instance().isRtl() ? Qt::RightToLeft : Qt::LeftToRight);
+      window.resize(form.width, 800);
+      ReaderArgs args{file, QStringLiteral("78"),
+                      {{QStringLiteral("id"), QStringLiteral("doc-78")},
+                       {QStringLiteral("title"), QStringLiteral("کتاب نمونه: باغ بهار")}}};
+      auto *reader = new PDFViewerPage(args, &db, &window);
+      reader->setGeometry(window.rect());
+      window.show();
+      if (!QTest::qWaitFor([&] { return reader->positionRestored() && reader->pageView()->hasImage(2); }, 20000))
+        qWarning("paged reader screens: a wait ran out");
+      QTest::qWait(300);
+      const QString suffix = QStringLiteral("-%1-%2.png").arg(QString::fromLatin1(form.name), loc.name());
+      auto save = [&](const char *name) {
+        window.grab().save(QDir(outDir).filePath(QString::fromLatin1(name) + suffix));
+      };
+      save("pdf-paged");
+      reader->showTextField();
+      reader->goToField()->setText(QStringLiteral("25"));
+      QTest::qWait(100);
+      save("pdf-paged-goto");
+      reader->hideTextField();
+      reader->showBookmarksDialog();
+      QTest::qWait(600);
+      save("pdf-paged-bookmarks");
+      reader->jumpToPage(3);
+      QTest::qWait(400);
+      reader->toggleFullscreen();
+      QTest::qWait(300);
+      save("pdf-paged-fullscreen");
+    }
+  }
+  Localization::instance().setLocale(before);
+}
+}  // namespace
+
+LORVENDA_SCREENS(grabPagedPdfReader)
