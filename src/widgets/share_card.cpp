@@ -103,14 +103,14 @@ Plan plan(const Content &c) {
   // Boxes at least 350 wide; on the document card at most 500, on the
   // quotation card as wide as the card allows beside its margins.
   const qreal maxWidth = document ? 500 : side - 200;
-  struct Spec {
+  struct BoxStyle {
     QString text;
     QColor fill;
     QColor ink;
   };
-  const Spec specs[] = {{c.title, kDarkBlue, kOrange}, {c.producer, kOrange, kDarkBlue}, {c.publisher, Qt::transparent, kOrange}};
+  const BoxStyle styles[] = {{c.title, kDarkBlue, kOrange}, {c.producer, kOrange, kDarkBlue}, {c.publisher, Qt::transparent, kOrange}};
   QList<Box> boxes;
-  for (const Spec &s : specs) {
+  for (const BoxStyle &s : styles) {
     if (s.text.trimmed().isEmpty()) continue;
     const Block natural = layOut(s.text, f, maxWidth - 2 * kBoxInset, Qt::AlignHCenter);
     // A wrapped text takes the whole width it may have, as a paragraph does.

@@ -444,7 +444,7 @@ private Q_SLOTS:
       QVERIFY(page->findChild<InertHtmlView *>(QStringLiteral("descriptionHtml"))->plainText().isEmpty());
   }
 
-  void specificationRows() {
+  void detailRows() {
     const QJsonObject doc{{"authors", QJsonObject{{"data", QJsonArray{QJsonObject{{"title", "a"}}, QJsonObject{{"title", "b"}},
                                                                       QJsonObject{{"title", "c"}}}}}},
                           {"producer", QJsonObject{{"title", "p"}}},

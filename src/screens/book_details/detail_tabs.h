@@ -22,7 +22,7 @@ public:
   [[nodiscard]] QWidget *tabBar() const { return bar_; }
   [[nodiscard]] QWidget *page(int index) const;
 
-  // The specification list of a document.
+  // The list of a document's bibliographic details.
   static QWidget *detailTabWidget(const QJsonObject &doc, bool rtl);
   // An HTML text of the document, or the "not registered" text when
   // `fallback` is set and the text is missing or blank.

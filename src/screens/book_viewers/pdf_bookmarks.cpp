@@ -1,5 +1,7 @@
 #include "screens/book_viewers/pdf_bookmarks.h"
 
+#include <QDebug>
+
 PdfBookmarkList::Writes PdfBookmarkList::load(const QList<int> &rows) {
   QList<int> pages;
   for (int page : rows)
@@ -33,3 +35,31 @@ PdfBookmarkList::Writes PdfBookmarkList::toggle(int page) {
   }
   return {{page, wanted ? Write::Insert : Write::Remove}};
 }
+
+namespace pdfbookmarks {
+QCoro::Task<QList<int>> read(BookDatabase *db, QString bookId) {
+  auto task = db->getBookmarks(bookId);
+  const DbResult<QList<DbRow>> rows = co_await task;
+  QList<int> pages;
+  if (!rows.ok()) {
+    qWarning() << "pdf: reading the bookmarks failed:" << rows.error();
+    co_return pages;
+  }
+  for (const DbRow &r : rows.value()) pages.append(r.value(QStringLiteral("page")).toInt());
+  co_return pages;
+}
+
+QCoro::Task<> write(BookDatabase *db, QString bookId, PdfBookmarkList::Writes writes) {
+  if (!db) co_return;
+  for (const auto &[page, kind] : writes) {
+    auto task = kind == PdfBookmarkList::Write::Insert ? db->insertBookmark(bookId, page) : db->removeBookmark(bookId, page);
+    const DbResult<void> r = co_await task;
+    if (!r.ok()) qWarning() << "pdf: bookmark write failed:" << r.error();
+  }
+}
+
+int storedPosition(const DbRow &row) {
+  const QVariant v = row.value(QStringLiteral("lastPage"));
+  return v.isNull() || !v.isValid() ? 1 : v.toInt();
+}
+}  // namespace pdfbookmarks

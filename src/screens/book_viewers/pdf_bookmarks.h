@@ -3,8 +3,12 @@
 // from the database (duplicate rows shown once), toggled on screen before
 // the database is written. A toggle made before the load has finished is
 // kept as an intent and applied to the loaded list.
+#include "services/book_database.h"
+
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QPair>
+#include <QString>
 
 class PdfBookmarkList {
 public:
@@ -25,3 +29,14 @@ private:
   QList<QPair<int, bool>> intents_;  // page, wanted
   bool loaded_ = false;
 };
+
+// The database side both PDF readers share.
+namespace pdfbookmarks {
+// The bookmarked pages of a book in row order; none (and a console line) when
+// the read fails.
+QCoro::Task<QList<int>> read(BookDatabase *db, QString bookId);
+// Makes the writes in order; a failed one is a console line.
+QCoro::Task<> write(BookDatabase *db, QString bookId, PdfBookmarkList::Writes writes);
+// The page stored in a book row; 1 when none is stored.
+int storedPosition(const DbRow &row);
+}  // namespace pdfbookmarks

@@ -58,10 +58,6 @@ QToolButton *sideArrow(QWidget *parent, const char *name, bool pointsLeft, const
 }
 
 // "lastPage" of a books row: null reads as page 1.
-int storedPosition(const DbRow &row) {
-  const QVariant v = row.value(QStringLiteral("lastPage"));
-  return v.isNull() || !v.isValid() ? 1 : v.toInt();
-}
 }  // namespace
 
 int PDFViewerPage::percentRead(int page, int count) {
@@ -278,36 +274,24 @@ QCoro::Task<> PDFViewerPage::loadDatabaseAndContents() {
   const DbResult<std::optional<DbRow>> row = co_await read;
   if (!self) co_return;
   if (!row.ok()) qWarning() << "pdf: reading the book row failed:" << row.error();
-  if (row.ok() && row.value()) self->storedPage_ = storedPosition(*row.value());
+  if (row.ok() && row.value()) self->storedPage_ = pdfbookmarks::storedPosition(*row.value());
   self->rowRead_ = true;
   self->restoreIfReady();
 }
 
 QCoro::Task<> PDFViewerPage::loadBookmarks() {
   QPointer<PDFViewerPage> self(this);
-  auto read = db_->getBookmarks(args_.bookId);
-  const DbResult<QList<DbRow>> rows = co_await read;
+  auto read = pdfbookmarks::read(db_, args_.bookId);
+  const QList<int> pages = co_await read;
   if (!self) co_return;
-  QList<int> pages;
-  if (rows.ok()) {
-    for (const DbRow &r : rows.value()) pages.append(r.value(QStringLiteral("page")).toInt());
-  } else {
-    qWarning() << "pdf: reading the bookmarks failed:" << rows.error();
-  }
   const PdfBookmarkList::Writes writes = self->bookmarks_.load(pages);
   self->refresh();
   co_await self->writeBookmarks(writes);
 }
 
 QCoro::Task<> PDFViewerPage::writeBookmarks(PdfBookmarkList::Writes writes) {
-  BookDatabase *db = db_;
-  const QString book = args_.bookId;
-  if (!db) co_return;
-  for (const auto &[page, write] : writes) {
-    auto task = write == PdfBookmarkList::Write::Insert ? db->insertBookmark(book, page) : db->removeBookmark(book, page);
-    const DbResult<void> r = co_await task;
-    if (!r.ok()) qWarning() << "pdf: bookmark write failed:" << r.error();
-  }
+  auto task = pdfbookmarks::write(db_, args_.bookId, std::move(writes));
+  co_await task;
 }
 
 QCoro::Task<> PDFViewerPage::toggleBookmark() {

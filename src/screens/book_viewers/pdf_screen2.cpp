@@ -72,10 +72,6 @@ QVariantMap resolveDocument(const QVariantMap &data) {
   return data;
 }
 
-int storedPosition(const DbRow &row) {
-  const QVariant v = row.value(QStringLiteral("lastPage"));
-  return v.isNull() || !v.isValid() ? 1 : v.toInt();
-}
 }  // namespace
 
 bool PDFViewer2Page::determineWhetherMobileDeviceOrNot(QSize windowSize) {
@@ -301,22 +297,16 @@ QCoro::Task<> PDFViewer2Page::loadDatabaseAndContents() {
   const DbResult<std::optional<DbRow>> row = co_await read;
   if (!self) co_return;
   if (!row.ok()) qWarning() << "pdf: reading the book row failed:" << row.error();
-  if (row.ok() && row.value()) self->storedPage_ = storedPosition(*row.value());
+  if (row.ok() && row.value()) self->storedPage_ = pdfbookmarks::storedPosition(*row.value());
   self->rowRead_ = true;
   self->restoreIfReady();
 }
 
 QCoro::Task<> PDFViewer2Page::loadBookmarks() {
   QPointer<PDFViewer2Page> self(this);
-  auto read = db_->getBookmarks(args_.bookId);
-  const DbResult<QList<DbRow>> rows = co_await read;
+  auto read = pdfbookmarks::read(db_, args_.bookId);
+  const QList<int> pages = co_await read;
   if (!self) co_return;
-  QList<int> pages;
-  if (rows.ok()) {
-    for (const DbRow &r : rows.value()) pages.append(r.value(QStringLiteral("page")).toInt());
-  } else {
-    qWarning() << "pdf: reading the bookmarks failed:" << rows.error();
-  }
   const PdfBookmarkList::Writes writes = self->bookmarks_.load(pages);
   self->refresh();
   Q_EMIT self->bookmarksChanged();
@@ -324,14 +314,8 @@ QCoro::Task<> PDFViewer2Page::loadBookmarks() {
 }
 
 QCoro::Task<> PDFViewer2Page::writeBookmarks(PdfBookmarkList::Writes writes) {
-  BookDatabase *db = db_;
-  const QString book = args_.bookId;
-  if (!db) co_return;
-  for (const auto &[page, write] : writes) {
-    auto task = write == PdfBookmarkList::Write::Insert ? db->insertBookmark(book, page) : db->removeBookmark(book, page);
-    const DbResult<void> r = co_await task;
-    if (!r.ok()) qWarning() << "pdf: bookmark write failed:" << r.error();
-  }
+  auto task = pdfbookmarks::write(db_, args_.bookId, std::move(writes));
+  co_await task;
 }
 
 QCoro::Task<> PDFViewer2Page::toggleBookmark() {
