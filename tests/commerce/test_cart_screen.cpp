@@ -446,6 +446,13 @@ private Q_SLOTS:
       QVERIFY(!p.dialogButton("pay_from_bank")->isEnabled());
     }
     QVERIFY(!p.page->invoice()->payButton()->isEnabled());
+    // Nor may the gift be switched on under the running payment.
+    if (auto *gift = p.find<QAbstractButton>("giftButton")) {
+      QVERIFY(!gift->isEnabled());
+      const bool wasGift = p.page->isGift;
+      p.page->submitGiftForm();
+      QCOMPARE(p.page->isGift, wasGift);
+    }
     p.page->invoice()->payButton()->click();
     QCoro::waitFor(p.page->purchaseCart(p.page->user(), p.page->cart()));
     QTest::qWait(200);

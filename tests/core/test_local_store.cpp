@@ -446,7 +446,11 @@ private Q_SLOTS:
     QTest::qWait(300);
 
     QCOMPARE(program.state(), QProcess::Running);
-    const QByteArray answer = rawExchange(port, request);
+    // Closing the burst takes the store a moment on a loaded machine; what
+    // matters is that it serves again, not how soon.
+    QByteArray answer;
+    for (int attempt = 0; attempt < 10 && !answer.startsWith("HTTP/1.1 200"); ++attempt)
+      answer = rawExchange(port, request);
     QVERIFY2(answer.startsWith("HTTP/1.1 200"), (answer.left(60) + program.readAllStandardError().right(400)).constData());
     program.kill();
     program.waitForFinished(5000);

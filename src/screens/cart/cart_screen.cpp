@@ -176,7 +176,11 @@ void CartScreen::refresh() {
   if (codeConfirm_) codeConfirm_->setVisible(!isCodeLoading);
   if (codeSpinner_) codeSpinner_->setVisible(isCodeLoading);
   if (walletPay_) walletPay_->setEnabled(!busy());
-  if (giftButton_) giftButton_->setText(isGift ? loc::t("delete_gift") : loc::t("gift"));
+  if (giftButton_) {
+    giftButton_->setText(isGift ? loc::t("delete_gift") : loc::t("gift"));
+    // Switching the gift mid-payment would change what the running payment is for.
+    giftButton_->setEnabled(!busy());
+  }
   if (emailBox_) emailBox_->setVisible(contactType == QLatin1String("email"));
   if (phoneBox_) phoneBox_->setVisible(contactType != QLatin1String("email"));
   if (showErrors_) {
@@ -255,6 +259,7 @@ GiftRecord CartScreen::giftRecord() const {
 }
 
 void CartScreen::submitGiftForm() {
+  if (busy()) return;
   showErrors_ = true;
   if (!giftFormErrors().isEmpty()) {
     refresh();
