@@ -201,7 +201,8 @@ private Q_SLOTS:
     QCOMPARE(view->texts(0).second, QStringLiteral("Page 0, Color:#FCB495,  , 5 - 9"));
     QVERIFY(!view->texts(0).dot);
     QCOMPARE(view->texts(1).lead, QStringLiteral("a note"));
-    QCOMPARE(view->texts(1).second, QStringLiteral("Page 2, Color:2, quiet , 1 - 5"));
+    QCOMPARE(view->texts(1).second,
+             QStringLiteral("Page 2, Color:2, ") + QChar(0x2068) + QStringLiteral("quiet") + QChar(0x2069) + QStringLiteral(" , 1 - 5"));
     QVERIFY(!sheet->emptyLabel());
   }
 

@@ -86,8 +86,11 @@ HighlightRowTexts rowTexts(HighlightsListKind kind, const HighlightRow &row) {
   }
   t.lead = row.note.isEmpty() ? QStringLiteral("No note") : row.note;
   const QString color = row.color.isNull() ? QString::fromLatin1(page::kDefaultColor) : row.color;
+  // The highlighted text is isolated, so a right-to-left one does not
+  // reorder the numbers around it.
+  const QString text = row.text.isEmpty() ? QString() : QChar(0x2068) + row.text + QChar(0x2069);
   t.second = QStringLiteral("Page ") + numberOrNothing(row.page) + QStringLiteral(", Color:") + color +
-             QStringLiteral(", ") + row.text + QStringLiteral(" , ") + numberOrNothing(row.start) +
+             QStringLiteral(", ") + text + QStringLiteral(" , ") + numberOrNothing(row.start) +
              QStringLiteral(" - ") + numberOrNothing(row.end);
   return t;
 }
@@ -207,7 +210,9 @@ void HighlightsListView::paintRow(QPainter &p, int row, const QRect &r) {
   }();
   QFont subtitleFont = titleFont;
   subtitleFont.setPixelSize(14);
-  const Qt::Alignment leading = QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft) | Qt::AlignVCenter;
+  // Alignments are absolute: the painter would mirror them once more.
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  const Qt::Alignment leading = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter;
 
   const int contentWidth = std::max(0, r.width() - 3 * kPadding - 2 * kButton);
   const QRect titleLine(r.left() + kPadding, r.top() + 10, contentWidth, 26);
@@ -229,7 +234,7 @@ void HighlightsListView::paintRow(QPainter &p, int row, const QRect &r) {
     p.drawEllipse(visual(dot));
     const QRect side(titleLine.left() + third, titleLine.top(), contentWidth - third, titleLine.height());
     p.setPen(kTitle);
-    p.drawText(visual(side), Qt::AlignRight | Qt::AlignVCenter,
+    p.drawText(visual(side), Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter,
                fm.elidedText(oneLine(t.side), Qt::ElideRight, side.width()));
   } else {
     p.setPen(kTitle);
@@ -237,8 +242,10 @@ void HighlightsListView::paintRow(QPainter &p, int row, const QRect &r) {
   }
   p.setFont(subtitleFont);
   p.setPen(kSubtitle);
-  p.drawText(visual(secondLine), leading,
-             QFontMetrics(subtitleFont).elidedText(oneLine(t.second), Qt::ElideRight, secondLine.width()));
+  QString second = QFontMetrics(subtitleFont).elidedText(oneLine(t.second), Qt::ElideRight, secondLine.width());
+  // The EPUB reader's line is English ("Page", "Color"): left to right in any window.
+  if (kind_ == HighlightsListKind::EpubReader) second = QChar(0x2066) + second + QChar(0x2069);
+  p.drawText(visual(secondLine), leading, second);
 
   for (const auto &[part, icon, rect] : {std::tuple{Part::Edit, &editIcon_, editButtonRect(row)},
                                          std::tuple{Part::Delete, &deleteIcon_, deleteButtonRect(row)}}) {

@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QVBoxLayout>
 
 namespace {
@@ -44,6 +46,13 @@ public:
     setTabChangesFocus(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(document(), &QTextDocument::contentsChanged, this, [this] { fit(); });
+    alignLines();
+  }
+  // Lines start at the reading direction's side, as the window's do.
+  void alignLines() {
+    QTextOption option = document()->defaultTextOption();
+    option.setAlignment((layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute);
+    document()->setDefaultTextOption(option);
   }
   void fit() {
     const int lines = std::clamp(static_cast<int>(document()->size().height()), 1, 6);
@@ -56,6 +65,10 @@ protected:
   void resizeEvent(QResizeEvent *e) override {
     QPlainTextEdit::resizeEvent(e);
     fit();
+  }
+  void changeEvent(QEvent *e) override {
+    QPlainTextEdit::changeEvent(e);
+    if (e->type() == QEvent::LayoutDirectionChange) alignLines();
   }
 };
 }  // namespace
@@ -154,7 +167,8 @@ HighlightEditSheet::HighlightEditSheet(HighlightsListKind kind, const HighlightR
   title->setObjectName(QStringLiteral("editHighlightTitle"));
   title->setFont(text ? reader_style::sans(18, true) : fontOf(this, 16, true));
   column->addWidget(title);
-  if (text) column->addSpacing(12);
+  // The field's label sits inside the field's own top padding.
+  column->addSpacing(text ? 12 : 8);
 
   const QFont fieldFont = text ? reader_style::sans(16) : fontOf(this, 16, false);
   column->addWidget(caption(text ? loc::t("note") : QStringLiteral("Note"), fontOf(this, 12, false)));
