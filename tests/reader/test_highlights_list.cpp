@@ -202,7 +202,7 @@ private Q_SLOTS:
     QVERIFY(!view->texts(0).dot);
     QCOMPARE(view->texts(1).lead, QStringLiteral("a note"));
     QCOMPARE(view->texts(1).second,
-             QStringLiteral("Page 2, Color:2, ") + QChar(0x2068) + QStringLiteral("quiet") + QChar(0x2069) + QStringLiteral(" , 1 - 5"));
+             QStringLiteral("Page 2, Color:2, quiet") + QChar(0x200E) + QStringLiteral(" , 1 - 5"));
     QVERIFY(!sheet->emptyLabel());
   }
 

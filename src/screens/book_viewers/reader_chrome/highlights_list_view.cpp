@@ -86,9 +86,9 @@ HighlightRowTexts rowTexts(HighlightsListKind kind, const HighlightRow &row) {
   }
   t.lead = row.note.isEmpty() ? QStringLiteral("No note") : row.note;
   const QString color = row.color.isNull() ? QString::fromLatin1(page::kDefaultColor) : row.color;
-  // The highlighted text is isolated, so a right-to-left one does not
-  // reorder the numbers around it.
-  const QString text = row.text.isEmpty() ? QString() : QChar(0x2068) + row.text + QChar(0x2069);
+  // A left-to-right mark after the highlighted text keeps a right-to-left
+  // one from taking the offsets after it into its run.
+  const QString text = row.text.isEmpty() ? QString() : row.text + QChar(0x200E);
   t.second = QStringLiteral("Page ") + numberOrNothing(row.page) + QStringLiteral(", Color:") + color +
              QStringLiteral(", ") + text + QStringLiteral(" , ") + numberOrNothing(row.start) +
              QStringLiteral(" - ") + numberOrNothing(row.end);
@@ -242,10 +242,10 @@ void HighlightsListView::paintRow(QPainter &p, int row, const QRect &r) {
   }
   p.setFont(subtitleFont);
   p.setPen(kSubtitle);
-  QString second = QFontMetrics(subtitleFont).elidedText(oneLine(t.second), Qt::ElideRight, secondLine.width());
+  const QString second = QFontMetrics(subtitleFont).elidedText(oneLine(t.second), Qt::ElideRight, secondLine.width());
   // The EPUB reader's line is English ("Page", "Color"): left to right in any window.
-  if (kind_ == HighlightsListKind::EpubReader) second = QChar(0x2066) + second + QChar(0x2069);
-  p.drawText(visual(secondLine), leading, second);
+  const int direction = kind_ == HighlightsListKind::EpubReader ? Qt::TextForceLeftToRight : 0;
+  p.drawText(visual(secondLine), static_cast<int>(leading) | direction, second);
 
   for (const auto &[part, icon, rect] : {std::tuple{Part::Edit, &editIcon_, editButtonRect(row)},
                                          std::tuple{Part::Delete, &deleteIcon_, deleteButtonRect(row)}}) {
