@@ -110,8 +110,9 @@ public:
   QCoro::Task<DbResult<QList<DbRow>>> getHighlightsForPage(const QString &documentId, int position);
   QCoro::Task<DbResult<QList<DbRow>>> getAllHighlights(const QString &documentId);
   QCoro::Task<DbResult<void>> deleteHighlight(qint64 id);
-  // Marks the old row deleted and adds an edited copy, both or neither.
-  QCoro::Task<DbResult<void>> updateHighlight(qint64 id, const QString &note, const QString &color);
+  // Marks the old row deleted and adds an edited copy, both or neither; false
+  // (nothing written) when the row is gone or already marked deleted.
+  QCoro::Task<DbResult<bool>> updateHighlight(qint64 id, const QString &note, const QString &color);
   // Every row, its local id included.
   QCoro::Task<DbResult<QList<HighlightItem>>> fetchHighlights();
   QCoro::Task<DbResult<void>> insertHighlight2(const HighlightItem &item);

@@ -202,16 +202,24 @@ QCoro::Task<DbResult<QList<DbRow>>> BookDatabase::getAllHighlights(const QString
 }
 
 QCoro::Task<DbResult<void>> BookDatabase::deleteHighlight(qint64 id) {
-  return run<void>([id](sqlite::Database &db) { markDeleted(db, id); });
+  // A row already marked keeps its state: marking it again changes nothing.
+  return run<void>([id](sqlite::Database &db) {
+    db.execute(QStringLiteral("UPDATE highlite SET Action = ?, Uploaded = ? WHERE id = ? AND "
+                              "(Action IS NULL OR Action != ?)"),
+               {kDeleted, 0, id, kDeleted});
+  });
 }
 
-QCoro::Task<DbResult<void>> BookDatabase::updateHighlight(qint64 id, const QString &note, const QString &color) {
-  return run<void>([id, note, color](sqlite::Database &db) {
+QCoro::Task<DbResult<bool>> BookDatabase::updateHighlight(qint64 id, const QString &note, const QString &color) {
+  return run<bool>([id, note, color](sqlite::Database &db) {
     HighlightRangeArgs copy;
     {
-      sqlite::Statement s = db.prepare(QStringLiteral("SELECT * FROM highlite WHERE id = ?"));
+      // A row that is gone or already marked (an edit sent twice, a list read
+      // before a synchronisation replaced the rows) gets no second copy.
+      sqlite::Statement s = db.prepare(
+          QStringLiteral("SELECT * FROM highlite WHERE id = ? AND (Action IS NULL OR Action != 'deleted')"));
       s.bind(1, id);
-      if (!s.step()) throw sqlite::Error(QStringLiteral("no highlight with id %1").arg(id));
+      if (!s.step()) return false;
       copy.bookID = s.text(s.columnIndex(QStringLiteral("BookID")));
       copy.highlightText = s.text(s.columnIndex(QStringLiteral("HighliteText")));
       copy.pageNumber = bookdb::toInt(s.integer(s.columnIndex(QStringLiteral("PageNumber"))), "PageNumber");
@@ -226,6 +234,7 @@ QCoro::Task<DbResult<void>> BookDatabase::updateHighlight(qint64 id, const QStri
     markDeleted(db, id);
     insertRange(db, copy);
     t.commit();
+    return true;
   });
 }
 

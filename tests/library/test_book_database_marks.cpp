@@ -144,10 +144,17 @@ private Q_SLOTS:
     QCOMPARE(text(edited, "ServerID"), QStringLiteral("-1"));
     QCOMPARE(text(edited, "Action"), QStringLiteral("new"));
 
-    // Editing a highlight that is not there writes nothing.
+    // Editing a highlight that is not there, or one already marked deleted
+    // (the old row of this edit), writes nothing.
     const qint64 rowsBefore = f.count(QStringLiteral("highlite"));
-    QVERIFY(!await(f->updateHighlight(99999, QStringLiteral("x"), QStringLiteral("1"))).ok());
+    for (const qint64 stale : {qint64(99999), syncedId}) {
+      const DbResult<bool> r = await(f->updateHighlight(stale, QStringLiteral("x"), QStringLiteral("1")));
+      QVERIFY(r.ok());
+      QVERIFY(!r.value());
+    }
     QCOMPARE(f.count(QStringLiteral("highlite")), rowsBefore);
+    QCOMPARE(text(f.rows(QStringLiteral("SELECT * FROM highlite WHERE id = ?"), {syncedId}).first(), "Action"),
+             QStringLiteral("deleted"));
 
     QVERIFY(await(f->deleteHighlightByServerID(QStringLiteral("5001"))).ok());
     QCOMPARE(f.rows(QStringLiteral("SELECT id FROM highlite WHERE ServerID = '5001'")).size(), 0);

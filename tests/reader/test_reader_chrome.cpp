@@ -369,7 +369,7 @@ private Q_SLOTS:
     QStringList labels;
     for (QToolButton *b : bar->findChildren<QToolButton *>(QRegularExpression(QStringLiteral("^readerAction_"))))
       labels << b->text();
-    QCOMPARE(labels, QStringList({"Search", "Settings", "Bookmarks", "Contents", "Back"}));
+    QCOMPARE(labels, QStringList({"Search", "Settings", "Bookmarks", "Highlights", "Contents", "Back"}));
     QTest::mouseClick(bar->actionButton(ReaderAction::Search), Qt::LeftButton);
     QVERIFY(s->chrome()->isSearchDrawerOpen());
   }

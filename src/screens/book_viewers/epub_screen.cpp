@@ -4,6 +4,7 @@
 #include "core/overlay.h"
 #include "screens/book_viewers/epub_chapter_view.h"
 #include "screens/book_viewers/epub_contents_sheet.h"
+#include "screens/book_viewers/reader_chrome/highlights_list.h"
 #include "screens/book_viewers/reader_chrome/reader_chrome.h"
 #include "screens/book_viewers/reader_chrome/reader_sync.h"
 #include "screens/book_viewers/reader_chrome/side_drawer.h"
@@ -35,7 +36,22 @@ EpubViewerScreen::EpubViewerScreen(QString filePath, QString bookId, QVariantMap
     : QWidget(parent), givenDb_(db) {
   setObjectName(QStringLiteral("epubViewerScreen"));
   book_ = new EpubBookModel(std::move(filePath), bookId, std::move(data), this);
-  chrome_ = new ReaderChrome(this, bookId, epubOptions(), this);
+  ReaderChromeOptions options = epubOptions();
+  options.showAllHighlights = [this] { highlights_->showAllHighlights_(); };
+  chrome_ = new ReaderChrome(this, bookId, options, this);
+  HighlightsList::Options highlights;
+  highlights.kind = HighlightsListKind::EpubReader;
+  highlights.database = [this] { return db_; };
+  highlights.documentId = [this] { return book_->documentId(); };
+  highlights.changed = [this](const HighlightRow &row) {
+    // The row leaves every chapter's cache; its chapter and the one on
+    // screen read their rows again.
+    book_->dropHighlight(row.id);
+    if (row.page && *row.page != book_->currentChapterIndex()) book_->refreshPageHighlights(*row.page);
+    book_->refreshPageHighlights(book_->currentChapterIndex());
+    rebuild();
+  };
+  highlights_ = new HighlightsList(this, chrome_, std::move(highlights));
   auto *box = new QVBoxLayout(this);
   box->setContentsMargins(0, 0, 0, 0);
   box->addWidget(chrome_);
@@ -130,7 +146,9 @@ void EpubViewerScreen::syncHighlights() {
   reader_sync::start(db_, this, [self = QPointer(this)] {
     // The synchronisation replaced rows and their ids: every chapter's
     // highlights are read again, the one on screen first.
-    if (self) self->book_->reloadHighlights();
+    if (!self) return;
+    self->book_->reloadHighlights();
+    self->highlights_->readAgainIfOpen();
   });
 }
 

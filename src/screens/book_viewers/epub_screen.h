@@ -17,6 +17,7 @@
 
 class BookDatabase;
 class EpubChapterView;
+class HighlightsList;
 class ReaderChrome;
 
 class EpubViewerScreen final : public QWidget, public ReaderAdapter {
@@ -31,6 +32,7 @@ public:
   [[nodiscard]] ReaderChrome *chrome() const { return chrome_; }
   [[nodiscard]] EpubChapterView *chapterView() const { return view_; }
   [[nodiscard]] BookDatabase *database() const { return db_; }
+  [[nodiscard]] HighlightsList *highlightsList() const { return highlights_; }
   [[nodiscard]] int currentChapterIndex() const { return book_->currentChapterIndex(); }
 
   // The opening sequence's database step: the store, then the settings, the
@@ -77,4 +79,5 @@ private:
   EpubBookModel *book_;
   ReaderChrome *chrome_;
   EpubChapterView *view_;
+  HighlightsList *highlights_ = nullptr;
 };

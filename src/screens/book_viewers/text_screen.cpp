@@ -4,6 +4,7 @@
 #include "core/overlay.h"
 #include "screens/book_viewers/custom_text_selection_controls.h"
 #include "screens/book_viewers/html_viewer.h"
+#include "screens/book_viewers/reader_chrome/highlights_list.h"
 #include "screens/book_viewers/reader_chrome/reader_chrome.h"
 #include "screens/book_viewers/reader_chrome/reader_sync.h"
 #include "screens/book_viewers/reader_chrome/side_drawer.h"
@@ -38,7 +39,18 @@ TextViewerScreen::TextViewerScreen(QString bookId, QVariantMap data, BookDatabas
   document_ = inner.canConvert<QVariantMap>() && !inner.toMap().isEmpty() ? inner.toMap() : data_;
 
   ReaderChromeOptions options;
+  options.showAllHighlights = [this] { highlights_->showAllHighlights_(); };
   chrome_ = new ReaderChrome(this, bookId_, options, this);
+  HighlightsList::Options highlights;
+  highlights.kind = HighlightsListKind::TextReader;
+  highlights.database = [this] { return db_; };
+  highlights.documentId = [this] { return documentId(); };
+  highlights.goToPage = [this](int page) { goToPage(page); };
+  highlights.changed = [this](const HighlightRow &row) {
+    highlights_list::forget(highlightCache_, row, currentPageNumber_);
+    refreshPageHighlights(currentPageNumber_);
+  };
+  highlights_ = new HighlightsList(this, chrome_, std::move(highlights));
   auto *box = new QVBoxLayout(this);
   box->setContentsMargins(0, 0, 0, 0);
   box->addWidget(chrome_);
@@ -358,6 +370,7 @@ void TextViewerScreen::afterSync() {
   if (kept != highlightCache_.cend()) fresh.insert(page, *kept);
   highlightCache_ = fresh;
   refreshPageHighlights(page);
+  highlights_->readAgainIfOpen();
 }
 
 // ---------------------------------------------------------------- drawing

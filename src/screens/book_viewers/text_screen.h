@@ -20,6 +20,7 @@
 #include <QWidget>
 
 class CustomTextSelectionControls;
+class HighlightsList;
 class HtmlViewer;
 class QStackedWidget;
 class ReaderChrome;
@@ -52,6 +53,7 @@ public:
   // The page item shows the page (else its loading view).
   [[nodiscard]] bool isPageShown() const;
   [[nodiscard]] BookDatabase *database() const { return db_; }
+  [[nodiscard]] HighlightsList *highlightsList() const { return highlights_; }
 
   // Opening.
   QCoro::Task<> loadDatabaseAndContents();
@@ -142,6 +144,7 @@ private:
   QString drawnMarks_;
 
   ReaderChrome *chrome_ = nullptr;
+  HighlightsList *highlights_ = nullptr;
   QStackedWidget *pageItem_ = nullptr;
   HtmlViewer *viewer_ = nullptr;
   QPointer<CustomTextSelectionControls> controls_;
