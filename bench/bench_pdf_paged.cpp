@@ -127,8 +127,11 @@ bool benchFlip(const QString &dir) {
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Left, Qt::NoModifier);
     QApplication::sendEvent(reader, &release);
   }
+  // The saves of the last turns end before their database goes.
+  waitUntil([&] { return reader->pendingWrites() == 0; });
   delete reader;
   db.drain();
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   std::printf("BENCH pdf_flip_ms %.2f ms\n", median(first));
   std::printf("BENCH pdf_flip_worst_frame_ms %.2f ms\n", worst);
   std::fflush(stdout);

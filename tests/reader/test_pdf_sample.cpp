@@ -418,6 +418,44 @@ private Q_SLOTS:
     QCOMPARE(untouched(), before);
   }
 
+  // The bought book: continuous -> paged -> continuous on the page shown,
+  // on the one open document, and its progress queued as a book's.
+  void bookSwitchesBothWaysKeepingThePage() {
+    PDFViewer2Page *continuous = openBook();
+    QVERIFY(continuous);
+    const int loads = PdfEngine::shared().fileLoads();
+    continuous->goToPage(4, false);
+    QTRY_COMPARE(continuous->currentPageNumber(), 4);
+    QTRY_VERIFY(!continuous->view()->isAnimating());
+    std::optional<int> firstPosition;
+    const auto probe = connect(router_.get(), &Router::changed, this, [&] {
+      if (auto *p = current<PDFViewerPage>(); p && !firstPosition)
+        firstPosition = p->hasDocument() ? p->pageView()->position() : -1;
+    });
+    continuous->switchMode();
+    PDFViewerPage *paged = nullptr;
+    QVERIFY(waitUntil([&] { return (paged = current<PDFViewerPage>()) && paged->positionRestored(); }));
+    disconnect(probe);
+    QCOMPARE(router_->currentPath(), QStringLiteral("/pdfViewer2"));
+    QCOMPARE(firstPosition.value_or(-2), 3);
+    QVERIFY(!paged->isSampleMarked());
+    QCOMPARE(paged->detailsKey(), bookId_);
+    QTest::keyClick(paged, Qt::Key_Left);
+    QTRY_VERIFY(!paged->pageView()->isAnimating());
+    QTRY_COMPARE(paged->pendingWrites(), 0);
+    QCOMPARE(paged->currentPageNumber(), 5);
+    paged->switchMode();
+    QVERIFY(waitUntil([&] {
+      return (continuous = current<PDFViewer2Page>()) && continuous->positionRestored() && continuous->isViewerReady();
+    }));
+    QCOMPARE(continuous->view()->currentPageNumber(), 5);
+    QCOMPARE(PdfEngine::shared().fileLoads(), loads);
+    QTRY_COMPARE(continuous->pendingWrites(), 0);
+    const auto progress = rows(QStringLiteral("SELECT page FROM mizTable WHERE bookID = ?"), {bookId_});
+    QCOMPARE(progress.size(), 1);
+    QCOMPARE(progress.first().value(QStringLiteral("page")).toInt(), 5);
+  }
+
   // Book and sample are both "temp_file.pdf": whichever opens second shows
   // its own pages, while the first still holds its document.
   void bookAndSampleShowTheirOwnPages() {
