@@ -28,6 +28,8 @@ void grabPagedPdfReader(const QString &outDir) {
   QCoro::waitFor(db.database());
   QCoro::waitFor(db.insertBookmark(QStringLiteral("78"), 3));
   QCoro::waitFor(db.insertBookmark(QStringLiteral("78"), 12));
+  // The position is stored on the book's row, which opening the book made.
+  QCoro::waitFor(db.insertBook(QStringLiteral("78"), QStringLiteral("کتاب نمونه"), QStringLiteral("doc-78")));
   QCoro::waitFor(db.insertOrUpdateBook(QStringLiteral("78"), 3));
   const AppLocale before = Localization::instance().locale();
   const struct {

@@ -105,7 +105,7 @@ void PDFViewerPage::buildUi() {
   appBar_->setPalette(pal);
   appBar_->setFixedHeight(60);
   auto *bar = new QHBoxLayout(appBar_);
-  bar->setContentsMargins(8, 0, 0, 0);
+  bar->setContentsMargins(16, 0, 16, 0);
   bar->setSpacing(4);
   title_ = new QLabel(appBar_);
   title_->setObjectName(QStringLiteral("pdfPagedTitle"));
@@ -162,8 +162,10 @@ void PDFViewerPage::buildUi() {
   bottom->setSpacing(4);
   slider_ = new QSlider(Qt::Horizontal, bottomBar_);
   slider_->setObjectName(QStringLiteral("pdfPagedSlider"));
-  slider_->setStyleSheet(QStringLiteral("QSlider::sub-page:horizontal { background: #009883; }"
-                                        "QSlider::add-page:horizontal { background: #9e9e9e; }"
+  // The bar runs right to left: the part read (from page 1 at the right to
+  // the handle) is the add-page of the mirrored slider.
+  slider_->setStyleSheet(QStringLiteral("QSlider::sub-page:horizontal { background: #9e9e9e; }"
+                                        "QSlider::add-page:horizontal { background: #009883; }"
                                         "QSlider::groove:horizontal { height: 4px; }"
                                         "QSlider::handle:horizontal { background: #009883; width: 16px;"
                                         " margin: -6px 0; border-radius: 8px; }"));
@@ -206,6 +208,9 @@ void PDFViewerPage::buildUi() {
     l->setStyleSheet(QStringLiteral("color: white;"));
     l->setAttribute(Qt::WA_TransparentForMouseEvents);
   }
+  // The texts read in the interface's direction, though the row runs right to left.
+  const Qt::LayoutDirection textDirection = Localization::instance().isRtl() ? Qt::RightToLeft : Qt::LeftToRight;
+  pageBoxWidget_->setLayoutDirection(textDirection);
   box->addWidget(pageBoxText_);
   box->addWidget(percent_);
   row->addWidget(prevButton_);
