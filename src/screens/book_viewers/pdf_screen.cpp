@@ -419,13 +419,8 @@ void PDFViewerPage::showBookmarksDialog() {
   list->setObjectName(QStringLiteral("pdfPagedBookmarksList"));
   list->setFrameShape(QFrame::NoFrame);
   list->setFont(sans(14));
-  QList<int> pages;
-  for (int page : bookmarks_.pages()) {
-    // A row past the book's end names its last page.
-    if (documentSource_) page = std::clamp(page, 1, pageCount_);
-    if (!pages.contains(page)) pages.append(page);
-  }
-  for (int page : std::as_const(pages)) {
+  const QList<int> pages = pdfbookmarks::shownPages(bookmarks_.pages(), documentSource_ ? pageCount_ : 0);
+  for (int page : pages) {
     auto *item = new QListWidgetItem(loc::t("page") + QLatin1Char(' ') + QString::number(page), list);
     item->setData(Qt::UserRole, page);
   }

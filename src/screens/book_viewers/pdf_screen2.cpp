@@ -534,6 +534,6 @@ void PDFViewer2Page::refresh() {
   bookmarkToggle_->setProperty("bookmarked", marked);
   bookmarkToggle_->setVisible(documentSource_ != nullptr);
   placeBookmarkToggle();
-  sidePane_->setBookmarks(bookmarks_.pages());
+  sidePane_->setBookmarks(pdfbookmarks::shownPages(bookmarks_.pages(), documentSource_ ? documentSource_->pageCount() : 0));
   Q_EMIT updated();
 }
