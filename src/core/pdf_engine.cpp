@@ -132,6 +132,7 @@ struct PdfEngine::Private {
   std::thread thread;
   QPointer<QObject> ui;  // lives on the UI thread; results are posted to it
   QHash<PdfFileId, std::weak_ptr<PdfDocument>> open;
+  int fileLoads = 0;
 
   // False once the engine stops.
   bool push(int priority, std::function<void()> run, std::function<void()> drop,
@@ -223,6 +224,8 @@ int PdfEngine::openDocumentCount() const {
   return n;
 }
 
+int PdfEngine::fileLoads() const { return d->fileLoads; }
+
 int PdfEngine::queuedJobs() const {
   std::lock_guard lock(d->mutex);
   return static_cast<int>(d->queue.size());
@@ -248,6 +251,7 @@ QCoro::Task<PdfOpenResult> PdfEngine::open(QString path) {
     co_return result;
   }
   std::weak_ptr<Private> weak = d;
+  ++d->fileLoads;
   // The engine document is deleted on the engine thread, after any job that
   // still holds it.
   auto opening = submit<Opened>(PdfPriority::Visible, [path, weak]() {

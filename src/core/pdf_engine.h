@@ -182,6 +182,9 @@ public:
   // Opens a file (no password), or gives the document already open for it.
   QCoro::Task<PdfOpenResult> open(QString path);
   [[nodiscard]] int openDocumentCount() const;
+  // Files read from disk so far (an open served by a shared document reads
+  // none); for tests and benchmarks.
+  [[nodiscard]] int fileLoads() const;
   // Jobs waiting (not counting the one running); for tests and benchmarks.
   [[nodiscard]] int queuedJobs() const;
 

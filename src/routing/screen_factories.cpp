@@ -27,6 +27,7 @@
 #include "screens/producers_list/producers_list_screen.h"
 #include "screens/profile/profile_screen.h"
 #include "screens/publisher_list/publishers_list_screen.h"
+#include "screens/sample_viewer/sample_pdf_screen.h"
 #include "screens/section_details/sections_details_screen.h"
 #include "screens/show_more/show_more_screen.h"
 #include "screens/staff_details/staffs_details_screen.h"
@@ -57,7 +58,7 @@ ScreenFactories ScreenFactories::defaults() {
   f.pdfViewer2 = [](const ReaderArgs &a) -> QWidget * { return new PDFViewerPage(a); };
   f.txtViewer = [](const ReaderArgs &a) { return new TextViewerScreen(a.bookId, a.data); };
   f.sampleText = reader("SampleTextScreen", "/txtViewer/sample");
-  f.samplePdf = reader("SamplePDFViewerPage", "/pdfViewer/sample");
+  f.samplePdf = [](const ReaderArgs &a) -> QWidget * { return new SamplePDFViewerPage(a); };
   f.sampleEpub = reader("SampleEpubScreen", "/epubViewer/sample");
   f.initial = [] { return new InitialScreen; };
   f.welcome = [] { return new WelcomeScreen; };

@@ -1,5 +1,6 @@
 // The paged PDF reader: its bars, the go-to box, the bookmarks sheet and full
-// screen, at the desktop, tablet and mobile widths, in Persian and English.
+// screen; and the PDF sample viewer with its empty "pages" sheet; at the
+// desktop, tablet and mobile widths, in Persian and English.
 #include "screens/screen_registry.h"
 
 #include "core/fonts.h"
@@ -7,6 +8,7 @@
 #include "pdf_generator.h"
 #include "screens/book_viewers/pdf_page_view.h"
 #include "screens/book_viewers/pdf_screen.h"
+#include "screens/sample_viewer/sample_pdf_screen.h"
 #include "services/book_database.h"
 
 #include <QCoro/QCoroTask>
@@ -26,6 +28,8 @@ void grabPagedPdfReader(const QString &outDir) {
   QCoro::waitFor(db.database());
   QCoro::waitFor(db.insertBookmark(QStringLiteral("78"), 3));
   QCoro::waitFor(db.insertBookmark(QStringLiteral("78"), 12));
+  // The position is stored on the book's row, which opening the book made.
+  QCoro::waitFor(db.insertBook(QStringLiteral("78"), QStringLiteral("کتاب نمونه"), QStringLiteral("doc-78")));
   QCoro::waitFor(db.insertOrUpdateBook(QStringLiteral("78"), 3));
   const AppLocale before = Localization::instance().locale();
   const struct {
@@ -70,6 +74,57 @@ void grabPagedPdfReader(const QString &outDir) {
   }
   Localization::instance().setLocale(before);
 }
+
+void grabPdfSample(const QString &outDir) {
+  QDir().mkpath(outDir);
+  fonts::registerAll();
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("temp_file.pdf"));
+  QList<pdfgen::Page> pages;
+  for (int i = 1; i <= 20; ++i) {
+    pdfgen::Page page;
+    page.number = i;
+    page.lines = pdfgen::bookLines(i, 20);
+    pages << page;
+  }
+  if (!pdfgen::writePages(file, pages)) return;
+  const AppLocale before = Localization::instance().locale();
+  const struct {
+    const char *name;
+    int width;
+  } forms[] = {{"desktop", 1280}, {"tablet", 800}, {"mobile", 400}};
+  for (const AppLocale &loc : {AppLocale{QStringLiteral("fa"), QStringLiteral("IR")},
+                               AppLocale{QStringLiteral("en"), QStringLiteral("US")}}) {
+    Localization::instance().setLocale(loc);
+    for (const auto &form : forms) {
+      QWidget window;
+      window.setLayoutDirection(Localization::instance().isRtl() ? Qt::RightToLeft : Qt::LeftToRight);
+      window.resize(form.width, 800);
+      ReaderArgs args{file, QStringLiteral("78000000"),
+                      {{QStringLiteral("id"), QStringLiteral("78")},
+                       {QStringLiteral("title"), QStringLiteral("کتاب نمونه: باغ بهار")}}};
+      auto *sample = new SamplePDFViewerPage(args, &window);
+      sample->setGeometry(window.rect());
+      window.show();
+      if (!QTest::qWaitFor([&] { return sample->positionRestored() && sample->pageView()->hasImage(0); }, 20000))
+        qWarning("sample screens: a wait ran out");
+      QTest::qWait(300);
+      const QString suffix = QStringLiteral("-%1-%2.png").arg(QString::fromLatin1(form.name), loc.name());
+      auto save = [&](const char *name) {
+        window.grab().save(QDir(outDir).filePath(QString::fromLatin1(name) + suffix));
+      };
+      save("pdf-sample");
+      sample->showBookmarksDialog();
+      QTest::qWait(600);
+      save("pdf-sample-pages");
+      sample->jumpToPage(20);
+      QTest::qWait(400);
+      save("pdf-sample-last");
+    }
+  }
+  Localization::instance().setLocale(before);
+}
 }  // namespace
 
 LORVENDA_SCREENS(grabPagedPdfReader)
+LORVENDA_SCREENS(grabPdfSample)

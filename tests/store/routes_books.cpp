@@ -6,9 +6,12 @@
 
 #include "book_generator.h"
 #include "local_store.h"
+#include "pdf_generator.h"
 
+#include <QFile>
 #include <QHash>
 #include <QJsonArray>
+#include <QTemporaryDir>
 
 namespace storeroutes {
 namespace {
@@ -28,6 +31,25 @@ QString bookKeyOf(const QJsonObject &doc) {
   return doc.value(QStringLiteral("web_id")).toString().section(QLatin1Char('-'), 0, 0).trimmed();
 }
 
+// A PDF sample: 20 pages, each with its number printed large and a line
+// that tells it from the book's own pages.
+QByteArray pdfSampleArchive(const QString &title) {
+  constexpr int kPages = 20;
+  QList<pdfgen::Page> pages;
+  for (int i = 1; i <= kPages; ++i) {
+    pdfgen::Page page;
+    page.number = i;
+    page.lines = {title, QStringLiteral("نمونه، صفحه %1 از %2").arg(i).arg(kPages),
+                  QStringLiteral("Sample page %1 of %2").arg(i).arg(kPages)};
+    pages << page;
+  }
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("sample.pdf"));
+  QFile file(path);
+  if (!pdfgen::writePages(path, pages) || !file.open(QIODevice::ReadOnly)) return {};
+  return bookgen::zip({bookgen::entry(QStringLiteral("sample.pdf"), file.readAll())});
+}
+
 // Small books, so tests stay quick; every document gets its own text.
 QByteArray archiveFor(const QJsonObject &doc, bool sample) {
   const QString id = idText(doc.value(QStringLiteral("id")));
@@ -44,9 +66,10 @@ QByteArray archiveFor(const QJsonObject &doc, bool sample) {
     return bookgen::textBookArchive(o);
   }
   case 2: {
+    if (sample) return pdfSampleArchive(title);
     bookgen::PdfOptions o;
     o.title = title;
-    o.pages = sample ? 2 : 6;
+    o.pages = 6;
     return bookgen::pdfArchive(o);
   }
   case 3: {

@@ -2,6 +2,8 @@
 
 #include <QDebug>
 
+#include <algorithm>
+
 PdfBookmarkList::Writes PdfBookmarkList::load(const QList<int> &rows) {
   QList<int> pages;
   for (int page : rows)
@@ -56,6 +58,16 @@ QCoro::Task<> write(BookDatabase *db, QString bookId, PdfBookmarkList::Writes wr
     const DbResult<void> r = co_await task;
     if (!r.ok()) qWarning() << "pdf: bookmark write failed:" << r.error();
   }
+}
+
+QList<int> shownPages(const QList<int> &pages, int pageCount) {
+  if (pageCount <= 0) return pages;
+  QList<int> out;
+  for (int page : pages) {
+    page = std::clamp(page, 1, pageCount);
+    if (!out.contains(page)) out.append(page);
+  }
+  return out;
 }
 
 int storedPosition(const DbRow &row) {

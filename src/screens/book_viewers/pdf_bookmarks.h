@@ -37,6 +37,10 @@ namespace pdfbookmarks {
 QCoro::Task<QList<int>> read(BookDatabase *db, QString bookId);
 // Makes the writes in order; a failed one is a console line.
 QCoro::Task<> write(BookDatabase *db, QString bookId, PdfBookmarkList::Writes writes);
+// The pages as the lists show them: a row past the book's end (or before
+// its start) names its last (or first) page, each page once. Unchanged
+// while the page count is unknown (0).
+QList<int> shownPages(const QList<int> &pages, int pageCount);
 // The page stored in a book row; 1 when none is stored.
 int storedPosition(const DbRow &row);
 }  // namespace pdfbookmarks

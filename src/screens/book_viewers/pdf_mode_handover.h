@@ -1,7 +1,9 @@
 #pragma once
-// The page a PDF reader hands to the other mode when it replaces itself:
-// kept in memory only, for the book key and file of the switch, and taken
-// once by the reader that opens next.
+// What a PDF reader hands to the other mode when it replaces itself: the
+// page shown and whether the reader is a sample's. Kept in memory only, for
+// the book key and file of the switch, and taken once by the reader that
+// opens next. The sample mark travels on with every later switch, so a
+// sample opened in either mode never passes for the bought book.
 #include <QString>
 #include <optional>
 
@@ -9,7 +11,8 @@ namespace pdfhandover {
 struct Entry {
   QString bookId;
   QString filePath;
-  int page = 0;
+  std::optional<int> page;  // none when the document was not open yet
+  bool sample = false;
 };
 
 inline std::optional<Entry> &slot() {
@@ -17,14 +20,29 @@ inline std::optional<Entry> &slot() {
   return entry;
 }
 
-inline void put(const QString &bookId, const QString &filePath, int page) { slot() = Entry{bookId, filePath, page}; }
+inline void put(const QString &bookId, const QString &filePath, std::optional<int> page, bool sample = false) {
+  slot() = Entry{bookId, filePath, page, sample};
+}
 
-// The handed-over page for this book and file, once; nothing for another book.
-inline std::optional<int> take(const QString &bookId, const QString &filePath) {
+// The entry for this book and file, once; nothing for another book.
+inline std::optional<Entry> takeEntry(const QString &bookId, const QString &filePath) {
   std::optional<Entry> &e = slot();
   if (!e || e->bookId != bookId || e->filePath != filePath) return std::nullopt;
-  const int page = e->page;
+  std::optional<Entry> out = std::move(e);
   e.reset();
-  return page;
+  return out;
+}
+
+// The handed-over page alone.
+inline std::optional<int> take(const QString &bookId, const QString &filePath) {
+  const std::optional<Entry> e = takeEntry(bookId, filePath);
+  return e ? e->page : std::nullopt;
+}
+
+// The key the about-the-book sheet asks for: a sample's key less its
+// trailing "000000" (a run of zeros inside the key stays).
+inline QString detailsKey(const QString &bookId, bool sample) {
+  static const QString suffix = QStringLiteral("000000");
+  return sample && bookId.endsWith(suffix) ? bookId.left(bookId.size() - suffix.size()) : bookId;
 }
 }  // namespace pdfhandover

@@ -31,11 +31,12 @@ PdfPageView::~PdfPageView() {
   cancelAll();
 }
 
-void PdfPageView::setDocument(std::shared_ptr<PdfDocument> doc) {
+void PdfPageView::setDocument(std::shared_ptr<PdfDocument> doc, int position) {
   cancelAll();
+  turn_.stop();
   doc_ = std::move(doc);
-  position_ = 0;
-  shown_ = 0;
+  position_ = doc_ ? std::clamp(position, 0, std::max(0, doc_->pageCount() - 1)) : 0;
+  shown_ = position_;
   zoom_ = 1.0;
   pan_ = {};
   requestImages();
@@ -69,6 +70,9 @@ void PdfPageView::animateTo(int position) {
   turn_.setStartValue(shown_);
   turn_.setEndValue(static_cast<double>(position));
   turn_.start();
+  turnClock_.start();
+  // The first frame of the turn comes at once, not with the next tick.
+  update();
   // Ask for the coming page now, so that it is drawn sharp as it comes in.
   if (position != position_) {
     const int old = position_;
@@ -162,6 +166,12 @@ void PdfPageView::paintEvent(QPaintEvent *) {
   QPainter p(this);
   p.fillRect(rect(), kBackground);
   if (!doc_) return;
+  if (isAnimating()) {
+    const double t = std::clamp(static_cast<double>(turnClock_.nsecsElapsed()) / (kTurnMs * 1e6), 0.0, 1.0);
+    const double from = turn_.startValue().toDouble();
+    const double to = turn_.endValue().toDouble();
+    shown_ = from + (to - from) * turn_.easingCurve().valueForProgress(t);
+  }
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   const int first = std::max(0, static_cast<int>(std::floor(shown_)) - 1);
   const int last = std::min(pageCount() - 1, static_cast<int>(std::ceil(shown_)) + 1);

@@ -8,6 +8,7 @@
 // for pages passed over are dropped.
 #include "core/pdf_engine.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QVariantAnimation>
@@ -27,12 +28,16 @@ public:
   explicit PdfPageView(QWidget *parent = nullptr, PdfImageCache *cache = nullptr);
   ~PdfPageView() override;
 
-  void setDocument(std::shared_ptr<PdfDocument> doc);
+  // Shows `doc` at `position` (clamped), asking for that page first.
+  void setDocument(std::shared_ptr<PdfDocument> doc, int position = 0);
   [[nodiscard]] bool hasDocument() const { return doc_ != nullptr; }
+  [[nodiscard]] const std::shared_ptr<PdfDocument> &document() const { return doc_; }
   [[nodiscard]] int pageCount() const { return doc_ ? doc_->pageCount() : 0; }
   // The 0-based position shown (the page is position + 1).
   [[nodiscard]] int position() const { return position_; }
   [[nodiscard]] bool isAnimating() const { return turn_.state() == QAbstractAnimation::Running; }
+  // The fractional position drawn last (between two pages while turning).
+  [[nodiscard]] double shownPosition() const { return shown_; }
   [[nodiscard]] double zoom() const { return zoom_; }
   void setZoom(double zoom);
 
@@ -77,6 +82,7 @@ private:
   double zoom_ = 1.0;
   QPointF pan_;
   QVariantAnimation turn_;
+  QElapsedTimer turnClock_;  // the turn is drawn where the clock says, not where the last tick left it
   int turnTarget_ = 0;
   bool pressed_ = false;
   bool dragging_ = false;

@@ -66,15 +66,26 @@ int PDFViewerPage::percentRead(int page, int count) {
 }
 
 PDFViewerPage::PDFViewerPage(const ReaderArgs &args, BookDatabase *db, QWidget *parent)
-    : QWidget(parent), args_(args), db_(db) {
-  setObjectName(QStringLiteral("pdfViewerPage"));
+    : PDFViewerPage(args, Options{}, db, parent) {}
+
+PDFViewerPage::PDFViewerPage(const ReaderArgs &args, Options options, BookDatabase *db, QWidget *parent)
+    : QWidget(parent), args_(args), options_(options), db_(db) {
+  setObjectName(options_.sample ? QStringLiteral("samplePdfViewerPage") : QStringLiteral("pdfViewerPage"));
   setFocusPolicy(Qt::StrongFocus);
-  handedOver_ = pdfhandover::take(args_.bookId, args_.filePath);
+  // A sample always opens on page 1: a handover left for its key is stale.
+  const std::optional<pdfhandover::Entry> handed = pdfhandover::takeEntry(args_.bookId, args_.filePath);
+  if (handed && !options_.sample) {
+    handedOver_ = handed->page;
+    sampleMarked_ = handed->sample;
+  }
   buildUi();
+  if (options_.sample) load();
   auto opening = openDocument(args_.filePath);
   Q_UNUSED(opening);
-  auto loading = loadDatabaseAndContents();
-  Q_UNUSED(loading);
+  if (!options_.sample) {
+    auto loading = loadDatabaseAndContents();
+    Q_UNUSED(loading);
+  }
 }
 
 PDFViewerPage::~PDFViewerPage() {
@@ -94,7 +105,7 @@ void PDFViewerPage::buildUi() {
   appBar_->setPalette(pal);
   appBar_->setFixedHeight(60);
   auto *bar = new QHBoxLayout(appBar_);
-  bar->setContentsMargins(8, 0, 0, 0);
+  bar->setContentsMargins(16, 0, 16, 0);
   bar->setSpacing(4);
   title_ = new QLabel(appBar_);
   title_->setObjectName(QStringLiteral("pdfPagedTitle"));
@@ -151,8 +162,10 @@ void PDFViewerPage::buildUi() {
   bottom->setSpacing(4);
   slider_ = new QSlider(Qt::Horizontal, bottomBar_);
   slider_->setObjectName(QStringLiteral("pdfPagedSlider"));
-  slider_->setStyleSheet(QStringLiteral("QSlider::sub-page:horizontal { background: #009883; }"
-                                        "QSlider::add-page:horizontal { background: #9e9e9e; }"
+  // The bar runs right to left: the part read (from page 1 at the right to
+  // the handle) is the add-page of the mirrored slider.
+  slider_->setStyleSheet(QStringLiteral("QSlider::sub-page:horizontal { background: #9e9e9e; }"
+                                        "QSlider::add-page:horizontal { background: #009883; }"
                                         "QSlider::groove:horizontal { height: 4px; }"
                                         "QSlider::handle:horizontal { background: #009883; width: 16px;"
                                         " margin: -6px 0; border-radius: 8px; }"));
@@ -195,6 +208,9 @@ void PDFViewerPage::buildUi() {
     l->setStyleSheet(QStringLiteral("color: white;"));
     l->setAttribute(Qt::WA_TransparentForMouseEvents);
   }
+  // The texts read in the interface's direction, though the row runs right to left.
+  const Qt::LayoutDirection textDirection = Localization::instance().isRtl() ? Qt::RightToLeft : Qt::LeftToRight;
+  pageBoxWidget_->setLayoutDirection(textDirection);
   box->addWidget(pageBoxText_);
   box->addWidget(percent_);
   row->addWidget(prevButton_);
@@ -233,6 +249,17 @@ void PDFViewerPage::buildUi() {
   refresh();
 }
 
+void PDFViewerPage::load() {
+  document_ = ViewerArguments::documentOf(args_.data);
+  documentRead_ = true;
+  rowRead_ = true;  // nothing stored: page 1
+  refresh();
+}
+
+QString PDFViewerPage::detailsKey() const {
+  return pdfhandover::detailsKey(args_.bookId, options_.sample || sampleMarked_);
+}
+
 QCoro::Task<> PDFViewerPage::openDocument(QString path) {
   QPointer<PDFViewerPage> self(this);
   auto task = PdfEngine::shared().open(path);
@@ -252,7 +279,8 @@ QCoro::Task<> PDFViewerPage::openDocument(QString path) {
   }
   documentSource_ = result.document;
   pageCount_ = std::max(1, documentSource_->pageCount());
-  view_->setDocument(documentSource_);
+  // A handed-over page is the first one asked for and shown: no page 1 first.
+  view_->setDocument(documentSource_, handedOver_ ? std::clamp(*handedOver_, 1, pageCount_) - 1 : 0);
   restoreIfReady();
   refresh();
 }
@@ -295,6 +323,7 @@ QCoro::Task<> PDFViewerPage::writeBookmarks(PdfBookmarkList::Writes writes) {
 }
 
 QCoro::Task<> PDFViewerPage::toggleBookmark() {
+  if (options_.sample) co_return;
   const PdfBookmarkList::Writes writes = bookmarks_.toggle(currentPageNumber_);
   refresh();
   co_await writeBookmarks(writes);
@@ -313,8 +342,9 @@ void PDFViewerPage::restoreIfReady() {
     const int page = std::clamp(*target, 1, pageCount_);
     view_->jumpTo(page - 1);
     currentPageNumber_ = view_->position() + 1;
-    // A stored page outside the book is corrected to the page shown.
-    if (!handedOver_ && page != *target) {
+    // A handed-over page becomes the stored one (the view opened on it, so it
+    // reports no change); a stored page outside the book is corrected.
+    if (handedOver_ || page != *target) {
       auto save = saveLastPage(currentPageNumber_);
       Q_UNUSED(save);
     }
@@ -326,7 +356,7 @@ void PDFViewerPage::onPositionChanged(int position) {
   currentPageNumber_ = position + 1;
   refresh();
   // Nothing is saved before the stored position has been restored.
-  if (!restored_) return;
+  if (!restored_ || options_.sample) return;
   auto save = saveLastPage(currentPageNumber_);
   Q_UNUSED(save);
 }
@@ -335,7 +365,8 @@ QCoro::Task<> PDFViewerPage::saveLastPage(int page) {
   BookDatabase *db = db_;
   const QString book = args_.bookId;
   const QVariant id = document_.value(QStringLiteral("id"));
-  if (!db) co_return;
+  const bool sample = options_.sample || sampleMarked_;
+  if (!db || options_.sample) co_return;
   QPointer<PDFViewerPage> self(this);
   ++pendingWrites_;
   // Saves overlap on quick turns: only the newest queues the progress.
@@ -344,7 +375,8 @@ QCoro::Task<> PDFViewerPage::saveLastPage(int page) {
   auto update = db->insertOrUpdateBook(book, page);
   const DbResult<void> r = co_await update;
   if (!r.ok()) qWarning() << "pdf: saving the position failed:" << r.error();
-  if (id.isValid() && !id.isNull() && *latest == mine) {
+  // A sample queues no progress.
+  if (!sample && id.isValid() && !id.isNull() && *latest == mine) {
     auto progress = db->addToMizTable(book, id.toString(), page);
     const DbResult<void> p = co_await progress;
     if (!p.ok()) qWarning() << "pdf: saving the progress failed:" << p.error();
@@ -387,7 +419,8 @@ void PDFViewerPage::showBookmarksDialog() {
   list->setObjectName(QStringLiteral("pdfPagedBookmarksList"));
   list->setFrameShape(QFrame::NoFrame);
   list->setFont(sans(14));
-  for (int page : bookmarks_.pages()) {
+  const QList<int> pages = pdfbookmarks::shownPages(bookmarks_.pages(), documentSource_ ? pageCount_ : 0);
+  for (int page : pages) {
     auto *item = new QListWidgetItem(loc::t("page") + QLatin1Char(' ') + QString::number(page), list);
     item->setData(Qt::UserRole, page);
   }
@@ -439,8 +472,11 @@ void PDFViewerPage::toggleFullscreen() {
 void PDFViewerPage::switchMode() {
   Router *router = Router::instance();
   if (!router) return;
-  // The continuous reader opens straight on the page shown.
-  if (documentSource_) pdfhandover::put(args_.bookId, args_.filePath, currentPageNumber_);
+  // The continuous reader opens straight on the page shown, and a sample's
+  // reader stays one.
+  pdfhandover::put(args_.bookId, args_.filePath,
+                   documentSource_ ? std::optional<int>(currentPageNumber_) : std::nullopt,
+                   options_.sample || sampleMarked_);
   const QVariantMap args{{QStringLiteral("filePath"), args_.filePath},
                          {QStringLiteral("data"), args_.data},
                          {QStringLiteral("bookId"), args_.bookId}};
@@ -459,8 +495,11 @@ QCoro::Task<> PDFViewerPage::syncLibData(BookDatabase *db) {
 }
 
 void PDFViewerPage::back() {
-  auto sync = syncLibData(db_);
-  Q_UNUSED(sync);
+  // A sample's reader uploads nothing.
+  if (!options_.sample && !sampleMarked_) {
+    auto sync = syncLibData(db_);
+    Q_UNUSED(sync);
+  }
   if (Router *router = Router::instance()) router->pop();
 }
 
@@ -509,7 +548,7 @@ void PDFViewerPage::placeOverlays() {
 void PDFViewerPage::refresh() {
   title_->setText(document_.value(QStringLiteral("title")).toString());
   title_->setVisible(documentRead_);
-  for (QToolButton *b : std::as_const(actions_)) b->setVisible(documentRead_);
+  for (QToolButton *b : std::as_const(actions_)) b->setVisible(documentRead_ && !(b == bookmarkAction_ && options_.sample));
   appBar_->setVisible(!isFullscreen_);
   bottomBar_->setVisible(!isFullscreen_);
   goToBox_->setVisible(isTextFieldShown() && !isFullscreen_);
@@ -519,8 +558,10 @@ void PDFViewerPage::refresh() {
                                            marked ? QColor(0xFFFFEB3B) : QColor(Qt::white), 22));
   bookmarkAction_->setProperty("bookmarked", marked);
 
-  view_->setVisible(documentSource_ != nullptr);
-  loading_->setVisible(!documentSource_ && !openError_);
+  // The page waits for the stored position, so page 1 never shows first.
+  const bool showing = documentSource_ && restored_;
+  view_->setVisible(showing);
+  loading_->setVisible(!showing && !openError_);
   error_->setVisible(openError_.has_value());
 
   {

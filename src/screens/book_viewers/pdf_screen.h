@@ -4,6 +4,8 @@
 // with the share read), a go-to box, a bookmark toggle and sheet, full
 // screen on double tap and the switch back to the continuous reader. The
 // position is saved at every page change once the stored one is restored.
+// The sample viewer is this screen with its sample option: no database work,
+// no bookmark action, an empty "pages" sheet.
 #include "core/overlay.h"
 #include "core/pdf_engine.h"
 #include "screens/book_viewers/pdf_bookmarks.h"
@@ -25,9 +27,15 @@ class QPushButton;
 class QSlider;
 class QToolButton;
 
-class PDFViewerPage final : public QWidget {
+class PDFViewerPage : public QWidget {
   Q_OBJECT
 public:
+  struct Options {
+    // A free sample on its own route: always page 1, nothing read or
+    // written, no bookmark action, back only closes.
+    bool sample = false;
+  };
+
   // `db` null: the process-wide book database.
   explicit PDFViewerPage(const ReaderArgs &args, BookDatabase *db = nullptr, QWidget *parent = nullptr);
   ~PDFViewerPage() override;
@@ -42,6 +50,12 @@ public:
   [[nodiscard]] std::optional<PdfOpenError> openError() const { return openError_; }
   [[nodiscard]] QVariantMap documentMap() const { return document_; }
   [[nodiscard]] int pendingWrites() const { return pendingWrites_; }
+  [[nodiscard]] bool isSample() const { return options_.sample; }
+  // Opened by a sample's mode switch: position and bookmarks under the
+  // sample key, no progress queued and nothing uploaded on back.
+  [[nodiscard]] bool isSampleMarked() const { return sampleMarked_; }
+  // The key the about-the-book sheet asks for.
+  [[nodiscard]] QString detailsKey() const;
   [[nodiscard]] bool isTextFieldShown() const;
   [[nodiscard]] QLineEdit *goToField() const { return goToField_; }
   [[nodiscard]] QSlider *slider() const { return slider_; }
@@ -68,6 +82,10 @@ Q_SIGNALS:
   void updated();
 
 protected:
+  PDFViewerPage(const ReaderArgs &args, Options options, BookDatabase *db, QWidget *parent);
+  // The sample's opening: the document map at once, nothing from the database.
+  void load();
+
   void keyPressEvent(QKeyEvent *e) override;
   void resizeEvent(QResizeEvent *e) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
@@ -86,6 +104,8 @@ private:
   static QCoro::Task<> syncLibData(BookDatabase *db);
 
   ReaderArgs args_;
+  Options options_;
+  bool sampleMarked_ = false;
   BookDatabase *db_ = nullptr;
   QVariantMap document_;
   bool documentRead_ = false;

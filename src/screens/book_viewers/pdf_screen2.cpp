@@ -92,7 +92,10 @@ PDFViewer2Page::PDFViewer2Page(const ReaderArgs &args, BookDatabase *db, QWidget
   paneAnimation_.setDuration(kSidePaneMs);
   connect(&paneAnimation_, &QVariantAnimation::valueChanged, this,
           [this](const QVariant &v) { sidePane_->setFixedWidth(v.toInt()); });
-  handedOver_ = pdfhandover::take(args_.bookId, args_.filePath);
+  if (const auto handed = pdfhandover::takeEntry(args_.bookId, args_.filePath)) {
+    handedOver_ = handed->page;
+    sampleMarked_ = handed->sample;
+  }
   buildUi();
   openDefaultAsset();
   auto loading = loadDatabaseAndContents();
@@ -379,6 +382,7 @@ QCoro::Task<> PDFViewer2Page::saveLastPage(int page) {
   BookDatabase *db = db_;
   const QString book = args_.bookId;
   const QVariant id = document_.value(QStringLiteral("id"));
+  const bool sample = sampleMarked_;
   if (!db) co_return;
   QPointer<PDFViewer2Page> self(this);
   ++pendingWrites_;
@@ -389,8 +393,8 @@ QCoro::Task<> PDFViewer2Page::saveLastPage(int page) {
   auto update = db->insertOrUpdateBook(book, page);
   const DbResult<void> r = co_await update;
   if (!r.ok()) qWarning() << "pdf: saving the position failed:" << r.error();
-  // Progress needs the document id as text.
-  if (id.typeId() == QMetaType::QString && *latest == mine) {
+  // Progress needs the document id as text; a sample queues none.
+  if (!sample && id.typeId() == QMetaType::QString && *latest == mine) {
     auto progress = db->addToMizTable(book, id.toString(), page);
     const DbResult<void> p = co_await progress;
     if (!p.ok()) qWarning() << "pdf: saving the progress failed:" << p.error();
@@ -430,7 +434,7 @@ void PDFViewer2Page::switchMode() {
   Router *router = Router::instance();
   if (!router) return;
   // The paged reader opens straight on the page shown.
-  pdfhandover::put(args_.bookId, args_.filePath, currentPageNumber_);
+  pdfhandover::put(args_.bookId, args_.filePath, currentPageNumber_, sampleMarked_);
   const QVariantMap args{{QStringLiteral("filePath"), args_.filePath},
                          {QStringLiteral("data"), args_.data},
                          {QStringLiteral("bookId"), args_.bookId}};
@@ -530,6 +534,6 @@ void PDFViewer2Page::refresh() {
   bookmarkToggle_->setProperty("bookmarked", marked);
   bookmarkToggle_->setVisible(documentSource_ != nullptr);
   placeBookmarkToggle();
-  sidePane_->setBookmarks(bookmarks_.pages());
+  sidePane_->setBookmarks(pdfbookmarks::shownPages(bookmarks_.pages(), documentSource_ ? documentSource_->pageCount() : 0));
   Q_EMIT updated();
 }

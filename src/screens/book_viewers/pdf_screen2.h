@@ -51,6 +51,9 @@ public:
   [[nodiscard]] bool isMobileLayout() const;
   [[nodiscard]] bool isViewerReady() const;
   [[nodiscard]] std::optional<PdfOpenError> openError() const { return openError_; }
+  // Opened by a sample's mode switch: position and bookmarks under the
+  // sample key, and no progress queued.
+  [[nodiscard]] bool isSampleMarked() const { return sampleMarked_; }
   [[nodiscard]] QTimer *recentreTimer() { return &recentre_; }
   // Saves and progress writes started and not yet finished.
   [[nodiscard]] int pendingWrites() const { return pendingWrites_; }
@@ -109,6 +112,7 @@ private:
   PdfBookmarkList bookmarks_;
   std::optional<int> storedPage_;
   std::optional<int> handedOver_;
+  bool sampleMarked_ = false;
   bool rowRead_ = false;
   bool restored_ = false;
   int pendingWrites_ = 0;

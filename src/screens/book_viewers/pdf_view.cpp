@@ -91,7 +91,9 @@ QRectF PdfContinuousView::visibleDocRect() const {
 }
 
 void PdfContinuousView::becomeReadyIfLaidOut() {
-  if (ready_ || !doc_ || layout_.count() == 0 || width() <= 0 || height() <= 0) return;
+  // Not before it is shown: a screen built hidden gives its view the final
+  // size only then, and the zoom and the first page are chosen for that size.
+  if (ready_ || !doc_ || layout_.count() == 0 || width() <= 0 || height() <= 0 || !isVisible()) return;
   if (!zoomChosen_) {
     zoom_ = std::clamp(pdfview::coverScale(layout_, viewSize()), minimumZoom(), pdfview::kMaxZoom);
     zoomChosen_ = true;
@@ -207,6 +209,11 @@ void PdfContinuousView::resizeEvent(QResizeEvent *) {
   lastSize_ = viewSize();
   viewChanged();
   if (previous != lastSize_) Q_EMIT viewSizeChanged(lastSize_, previous);
+}
+
+void PdfContinuousView::showEvent(QShowEvent *event) {
+  QWidget::showEvent(event);
+  becomeReadyIfLaidOut();
 }
 
 void PdfContinuousView::wheelEvent(QWheelEvent *event) {
