@@ -2,6 +2,7 @@
 // A book store in a temporary folder, and a blocking wait for its calls.
 #include "services/book_database.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,10 +16,13 @@ T await(QCoro::Task<T> task) {
 class BookDbFixture {
 public:
   BookDbFixture() { reopen(); }
+  ~BookDbFixture() { close(); }
+  BookDbFixture(const BookDbFixture &) = delete;
+  BookDbFixture &operator=(const BookDbFixture &) = delete;
 
   // A new store object on the same file (the previous one drains and closes).
   void reopen() {
-    db_.reset();
+    close();
     db_ = std::make_unique<BookDatabase>(path());
     BookDatabase *opened = await(db_->database());
     QVERIFY(opened == db_.get());
@@ -45,6 +49,18 @@ public:
   }
 
 private:
+  // Writes that closed screens started (a save awaiting its job, which may
+  // queue a next one when it resumes) run to their end before the store goes.
+  void close() {
+    if (!db_) return;
+    for (int i = 0; i < 5; ++i) {
+      db_->drain();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    db_.reset();
+  }
+
   QTemporaryDir dir_;
   std::unique_ptr<BookDatabase> db_;
 };
