@@ -366,7 +366,7 @@ private Q_SLOTS:
   }
 
   // Snippets reach the result list as text with marks: tags dropped,
-  // entities decoded, an image never fetched, a tag cut at the start gone.
+  // entities decoded, an image never fetched, tags cut at the ends gone.
   void snippets_data() {
     QTest::addColumn<QString>("snippet");
     QTest::addColumn<QString>("search");
@@ -379,7 +379,7 @@ private Q_SLOTS:
                                             << QStringList();
     QTest::newRow("image to a file") << "a <img src=\"file:///etc/passwd\" onerror=\"x()\">walk" << "walk"
                                      << "a walk" << QStringList{"walk"};
-    QTest::newRow("cut tag at the start") << "ss=\"note\">walk on" << "walk" << "walk on" << QStringList{"walk"};
+    QTest::newRow("tags cut at both ends") << "ss=\"note\">walk on 1</" << "walk" << "walk on 1" << QStringList{"walk"};
     QTest::newRow("pattern characters") << "a (b) c" << "(b)" << "a (b) c" << QStringList{"(b)"};
     QTest::newRow("nothing typed") << "<i>x</i> &amp; y" << "" << "x & y" << QStringList();
   }

@@ -49,11 +49,14 @@ private:
   ContentsSheet *sheet_;
 };
 
-// Drops a tag cut in two at the snippet's start ("ss=\"x\">text").
-QString withoutCutTag(const QString &snippet) {
+// Drops the tags the cut left in two at the snippet's ends ("ss=\"x\">text",
+// "text</").
+QString withoutCutTags(QString snippet) {
   const qsizetype close = snippet.indexOf(QLatin1Char('>'));
   const qsizetype open = snippet.indexOf(QLatin1Char('<'));
-  if (close >= 0 && (open < 0 || close < open)) return snippet.mid(close + 1);
+  if (close >= 0 && (open < 0 || close < open)) snippet.remove(0, close + 1);
+  const qsizetype lastOpen = snippet.lastIndexOf(QLatin1Char('<'));
+  if (lastOpen >= 0 && snippet.indexOf(QLatin1Char('>'), lastOpen) < 0) snippet.truncate(lastOpen);
   return snippet;
 }
 }  // namespace
@@ -165,7 +168,7 @@ void SampleTextScreen::updateSearchDrawer() {
 }
 
 QString SampleTextScreen::searchHighlightText(const QString &snippet, const QString &text) {
-  const QString plain = markedSnippet(withoutCutTag(snippet)).text;
+  const QString plain = markedSnippet(withoutCutTags(snippet)).text;
   if (text.isEmpty()) return plain.toHtmlEscaped();
   QString out;
   qsizetype from = 0;
