@@ -12,6 +12,7 @@
 #include "screens/book_viewers/epub_screen.h"
 #include "screens/book_viewers/pdf_screen.h"
 #include "screens/book_viewers/pdf_screen2.h"
+#include "screens/book_viewers/sample_text_screen.h"
 #include "screens/book_viewers/text_screen.h"
 #include "screens/cart/cart_screen.h"
 #include "screens/categories/categories_screen.h"
@@ -57,7 +58,7 @@ ScreenFactories ScreenFactories::defaults() {
   f.pdfViewer = [](const ReaderArgs &a) -> QWidget * { return new PDFViewer2Page(a); };
   f.pdfViewer2 = [](const ReaderArgs &a) -> QWidget * { return new PDFViewerPage(a); };
   f.txtViewer = [](const ReaderArgs &a) { return new TextViewerScreen(a.bookId, a.data); };
-  f.sampleText = reader("SampleTextScreen", "/txtViewer/sample");
+  f.sampleText = [](const ReaderArgs &a) { return new SampleTextScreen(a.bookId, a.data); };
   f.samplePdf = [](const ReaderArgs &a) -> QWidget * { return new SamplePDFViewerPage(a); };
   f.sampleEpub = reader("SampleEpubScreen", "/epubViewer/sample");
   f.initial = [] { return new InitialScreen; };

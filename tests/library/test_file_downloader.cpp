@@ -134,7 +134,8 @@ private Q_SLOTS:
     const auto push = env_.pushes().constFirst();
     QCOMPARE(push.path, QStringLiteral("/txtViewer/sample"));
     QCOMPARE(push.args.value("bookId").toString(), QStringLiteral("2004000000"));
-    QCOMPARE(booktest::await(env_.db().getAvailablePages(QStringLiteral("2004000000"))), QList<int>({1, 2, 3, 4, 5}));
+    QCOMPARE(booktest::await(env_.db().getAvailablePages(QStringLiteral("2004000000"))),
+             QList<int>({5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
   }
 
   void names_data() {

@@ -284,20 +284,36 @@ TextBook textBook(const TextBookOptions &o) {
            .arg(QStringLiteral("فهرست"), key);
   book.titles = 1;
   const int perChapter = std::max(1, o.pagesPerChapter);
-  for (int page = 1; page <= o.pages; ++page) {
-    const bool chapterStart = (page - 1) % perChapter == 0;
-    const int chapter = (page - 1) / perChapter + 1;
+  const auto title = [&](int id, const QString &heading, int parent, int page) {
+    s += QStringLiteral("INSERT INTO titles (t1, t2, t3, t4, t5, t6, t7) VALUES (%1, '%2', '%3', '', '%4', '%5', '');\n")
+             .arg(id)
+             .arg(heading)
+             .arg(parent)
+             .arg(page)
+             .arg(key);
+    ++book.titles;
+  };
+  int nextId = 2;
+  int chapterId = 1;
+  int sectionId = 1;
+  for (int index = 0; index < o.pages; ++index) {
+    const int page = o.firstPage + index;
+    const int inChapter = index % perChapter;
+    const bool chapterStart = inChapter == 0;
+    const int chapter = index / perChapter + 1;
     if (chapterStart) {
-      s += QStringLiteral("INSERT INTO titles (t1, t2, t3, t4, t5, t6, t7) VALUES (%1, '%2', '1', '', '%3', '%4', '');\n")
-               .arg(chapter + 1)
-               .arg(QStringLiteral("فصل %1").arg(chapter))
-               .arg(page)
-               .arg(key);
-      ++book.titles;
+      chapterId = nextId++;
+      title(chapterId, QStringLiteral("فصل %1").arg(chapter), 1, page);
     }
+    if (o.treeDepth >= 2 && inChapter % 2 == 0) {
+      sectionId = nextId++;
+      title(sectionId, QStringLiteral("بخش %1.%2").arg(chapter).arg(inChapter / 2 + 1), chapterId, page);
+    }
+    if (o.treeDepth >= 3)
+      title(nextId++, QStringLiteral("گفتار صفحهٔ %1").arg(page), sectionId, page);
     int notes = 0;
     const QStringList lines = pageLines(o, rng, page, chapterStart, chapter, &notes);
-    s += QStringLiteral("INSERT INTO contents (t1, t2, t3, t4, t5) VALUES (%1, %2, %3, '").arg(page).arg(page).arg(page);
+    s += QStringLiteral("INSERT INTO contents (t1, t2, t3, t4, t5) VALUES (%1, %2, %3, '").arg(index + 1).arg(page).arg(page);
     s += sqlText(lines.join(QLatin1Char('\n')));
     s += QStringLiteral("', '%1');\n").arg(key);
     ++book.pages;

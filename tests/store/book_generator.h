@@ -31,6 +31,10 @@ struct TextBookOptions {
   bool images = true;         // a small inline image every few pages
   bool arabicLetters = true;  // Arabic kaf, yeh and alef maksura among the letters
   int pagesPerChapter = 10;   // a heading and a contents entry per chapter
+  int firstPage = 1;          // the number of the first page (a sample starts inside its book)
+  // Levels of the contents below its root: 1 chapters; 2 also a section
+  // every two pages of a chapter; 3 also an entry per page of a section.
+  int treeDepth = 1;
   quint32 seed = 1;
 };
 

@@ -59,9 +59,12 @@ QByteArray archiveFor(const QJsonObject &doc, bool sample) {
   case 1: {
     bookgen::TextBookOptions o;
     o.bookKey = bookKeyOf(doc);
-    o.pages = sample ? 5 : 24;
+    o.pages = sample ? 12 : 24;
     o.pageChars = 700;
-    o.pagesPerChapter = sample ? 5 : 8;
+    o.pagesPerChapter = sample ? 4 : 8;
+    // The sample is pages 5 to 16 of its book, with a deeper contents.
+    o.firstPage = sample ? 5 : 1;
+    o.treeDepth = sample ? 3 : 1;
     o.seed = seed;
     return bookgen::textBookArchive(o);
   }
