@@ -52,7 +52,9 @@ public:
   }
   ~Fixture() {
     delete screen;
-    // Writes started without waiting finish before the store closes.
+    // A synchronisation the screen started writes its replies into the
+    // store: let them arrive, then let the writes finish before it closes.
+    testenv::settleNetwork();
     db->drain();
   }
 
