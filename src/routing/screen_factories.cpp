@@ -12,6 +12,7 @@
 #include "screens/book_viewers/epub_screen.h"
 #include "screens/book_viewers/pdf_screen.h"
 #include "screens/book_viewers/pdf_screen2.h"
+#include "screens/book_viewers/sample_epub_screen.h"
 #include "screens/book_viewers/text_screen.h"
 #include "screens/cart/cart_screen.h"
 #include "screens/categories/categories_screen.h"
@@ -58,7 +59,7 @@ ScreenFactories ScreenFactories::defaults() {
   f.txtViewer = [](const ReaderArgs &a) { return new TextViewerScreen(a.bookId, a.data); };
   f.sampleText = reader("SampleTextScreen", "/txtViewer/sample");
   f.samplePdf = reader("SamplePDFViewerPage", "/pdfViewer/sample");
-  f.sampleEpub = reader("SampleEpubScreen", "/epubViewer/sample");
+  f.sampleEpub = [](const ReaderArgs &a) { return new SampleEpubScreen(a.filePath, a.bookId, a.data); };
   f.initial = [] { return new InitialScreen; };
   f.welcome = [] { return new WelcomeScreen; };
   f.login = [] { return new LoginScreen; };
