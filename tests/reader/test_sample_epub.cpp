@@ -225,9 +225,15 @@ private Q_SLOTS:
     QCOMPARE(storedPosition(kBook), QVariant(1));
   }
 
-  // The app bar of a sample: PNG icons, no highlights action, "pages".
+  // The app bar of a sample: PNG icons, no highlights action, "pages"; the
+  // sample's fonts; bar labels that stay readable on the night page.
   void chrome() {
+    SharedPreferencesManager::instance().setInt(kSample + QStringLiteral("-themeMode"), 1);
     SampleEpubScreen *s = openSample(samplePath());
+    QCOMPARE(s->chapterView()->settings().backgroundColor, QColor(Qt::black));
+    QCOMPARE(s->chapterView()->settings().textColor, QColor(Qt::white));
+    QVERIFY2(s->chrome()->bottomBar()->previousButton()->styleSheet().contains(QStringLiteral("#deffffff"), Qt::CaseInsensitive),
+             qPrintable(s->chrome()->bottomBar()->previousButton()->styleSheet()));
     ReaderAppBar *bar = s->chrome()->appBar();
     QStringList names;
     for (QToolButton *b : bar->findChildren<QToolButton *>())
