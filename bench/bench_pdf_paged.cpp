@@ -7,8 +7,7 @@
 //     from the tap on "download_sample" (the archive already stored, the
 //     sample not opened before: nothing of it in the book store) to its
 //     first drawn page, per kind by its route; the slowest kind is
-//     the figure. A kind whose screen is still a placeholder is skipped with
-//     a note.
+//     the figure.
 #include "core/fonts.h"
 #include "core/injector.h"
 #include "core/localization.h"
@@ -16,9 +15,10 @@
 #include "core/router.h"
 #include "core/router_view.h"
 #include "routing/app_module.h"
-#include "routing/placeholder_screen.h"
 #include "screens/book_viewers/pdf_page_view.h"
 #include "screens/book_viewers/pdf_screen.h"
+#include "screens/sample_viewer/sample_epub_screen.h"
+#include "screens/sample_viewer/sample_text_screen.h"
 #include "screens/main_view/cubit/theme_cubit.h"
 #include "screens/sample_viewer/sample_pdf_screen.h"
 #include "services/book_database.h"
@@ -148,7 +148,10 @@ struct SampleKind {
 bool drawn(QWidget *page) {
   if (auto *pdf = qobject_cast<PDFViewerPage *>(page))
     return pdf->hasDocument() && pdf->positionRestored() && pdf->pageView()->hasImage(pdf->pageView()->position());
-  // The other kinds: the loading view has gone.
+  if (auto *text = qobject_cast<SampleTextScreen *>(page)) return text->isPageShown();
+  if (auto *epub = qobject_cast<SampleEpubScreen *>(page))
+    if (epub->isLoading()) return false;
+  // The EPUB sample: the loading view has gone.
   for (LoadingWidget *w : page->findChildren<LoadingWidget *>())
     if (w->isVisibleTo(page)) return false;
   return true;
@@ -219,10 +222,9 @@ int main(int argc, char **argv) {
     QVariantMap doc;
     storeThread.call([&](LocalStore &s) { doc = s.document(QString::fromLatin1(kind.documentId)).toVariantMap(); });
     std::vector<double> opens;
-    bool skipped = false;
     // The first tap downloads the archive; the figures are of the taps after,
     // each a first opening: the archive stored, nothing of it in the book store.
-    for (int i = 0; i < 6 && !skipped; ++i) {
+    for (int i = 0; i < 6; ++i) {
       QCoro::waitFor(router.pushAndRemoveAll(QStringLiteral("/")));
       QCoro::waitFor(shared->flushDatabase());
       shared->drain();
@@ -237,24 +239,17 @@ int main(int argc, char **argv) {
       auto tap = downloader->downloadOrOpenFile();
       const bool opened = waitUntil([&] {
         QWidget *page = view->currentPage();
-        return router.currentPath() == QLatin1String(kind.route) && page &&
-               (qobject_cast<PlaceholderScreen *>(page) || drawn(page));
+        return router.currentPath() == QLatin1String(kind.route) && page && drawn(page);
       });
       if (!opened) {
         std::fprintf(stderr, "bench_pdf_paged: the %s sample did not open\n", kind.name);
         return 1;
       }
-      if (qobject_cast<PlaceholderScreen *>(view->currentPage())) {
-        std::printf("bench_pdf_paged: the %s sample's screen is not built yet; not measured\n", kind.name);
-        skipped = true;
-      } else {
-        window.repaint();
-        if (i > 0) opens.push_back(ms(clock.nsecsElapsed()));
-      }
+      window.repaint();
+      if (i > 0) opens.push_back(ms(clock.nsecsElapsed()));
       waitUntil([&] { return tap.isReady(); });
       delete downloader;
     }
-    if (skipped) continue;
     const double m = median(opens);
     std::printf("BENCH sample_open_%s_ms %.1f ms\n", kind.name, m);
     if (m > slowest) {

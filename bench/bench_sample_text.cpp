@@ -7,7 +7,7 @@
 #include "core/router.h"
 #include "core/router_view.h"
 #include "routing/app_module.h"
-#include "screens/book_viewers/sample_text_screen.h"
+#include "screens/sample_viewer/sample_text_screen.h"
 #include "screens/main_view/cubit/theme_cubit.h"
 #include "services/book_database.h"
 #include "utils/shared_preferences_manager.h"

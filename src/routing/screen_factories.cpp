@@ -1,7 +1,6 @@
 #include "routing/screen_factories.h"
 
 #include "core/app_scope.h"
-#include "routing/placeholder_screen.h"
 #include "screens/aboutus/about_us_screen.h"
 #include "screens/auth/initial_screen.h"
 #include "screens/auth/login_screen.h"
@@ -12,7 +11,6 @@
 #include "screens/book_viewers/epub_screen.h"
 #include "screens/book_viewers/pdf_screen.h"
 #include "screens/book_viewers/pdf_screen2.h"
-#include "screens/book_viewers/sample_text_screen.h"
 #include "screens/book_viewers/text_screen.h"
 #include "screens/cart/cart_screen.h"
 #include "screens/categories/categories_screen.h"
@@ -28,28 +26,12 @@
 #include "screens/producers_list/producers_list_screen.h"
 #include "screens/profile/profile_screen.h"
 #include "screens/publisher_list/publishers_list_screen.h"
+#include "screens/sample_viewer/sample_epub_screen.h"
 #include "screens/sample_viewer/sample_pdf_screen.h"
+#include "screens/sample_viewer/sample_text_screen.h"
 #include "screens/section_details/sections_details_screen.h"
 #include "screens/show_more/show_more_screen.h"
 #include "screens/staff_details/staffs_details_screen.h"
-
-namespace {
-// A page for a screen whose issue has not landed yet.
-QWidget *notBuilt(const char *screen, const char *route, QVariantMap args = {}) {
-  args.insert(QStringLiteral("route"), QString::fromLatin1(route));
-  return new PlaceholderScreen(QString::fromLatin1(screen), args);
-}
-
-ScreenFactories::Reader reader(const char *screen, const char *route) {
-  return [screen, route](const ReaderArgs &a) {
-    return notBuilt(screen, route,
-                    {{QStringLiteral("filePath"), a.filePath},
-                     {QStringLiteral("bookId"), a.bookId},
-                     {QStringLiteral("data"), a.data}});
-  };
-}
-
-}  // namespace
 
 ScreenFactories ScreenFactories::defaults() {
   ScreenFactories f;
@@ -60,7 +42,7 @@ ScreenFactories ScreenFactories::defaults() {
   f.txtViewer = [](const ReaderArgs &a) { return new TextViewerScreen(a.bookId, a.data); };
   f.sampleText = [](const ReaderArgs &a) { return new SampleTextScreen(a.bookId, a.data); };
   f.samplePdf = [](const ReaderArgs &a) -> QWidget * { return new SamplePDFViewerPage(a); };
-  f.sampleEpub = reader("SampleEpubScreen", "/epubViewer/sample");
+  f.sampleEpub = [](const ReaderArgs &a) { return new SampleEpubScreen(a.filePath, a.bookId, a.data); };
   f.initial = [] { return new InitialScreen; };
   f.welcome = [] { return new WelcomeScreen; };
   f.login = [] { return new LoginScreen; };

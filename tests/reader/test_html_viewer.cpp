@@ -3,7 +3,7 @@
 #include "reader/page_fixture.h"
 #include "reader/viewer_fixture.h"
 #include "screens/book_viewers/page_dialogs.h"
-#include "screens/book_viewers/sample_html_viewer.h"
+#include "screens/sample_viewer/sample_html_viewer.h"
 
 #include "core/fonts.h"
 

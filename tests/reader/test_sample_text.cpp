@@ -8,8 +8,8 @@
 #include "book_generator.h"
 #include "routing/screen_factories.h"
 #include "screens/book_viewers/contents_sheet.h"
-#include "screens/book_viewers/sample_html_viewer.h"
-#include "screens/book_viewers/sample_text_screen.h"
+#include "screens/sample_viewer/sample_html_viewer.h"
+#include "screens/sample_viewer/sample_text_screen.h"
 #include "utils/book_archive.h"
 #include "utils/shared_preferences_manager.h"
 

@@ -9,7 +9,7 @@
 #include "reader/page_fixture.h"
 #include "screens/book_viewers/custom_text_selection_controls.h"
 #include "screens/book_viewers/html_viewer.h"
-#include "screens/book_viewers/sample_html_viewer.h"
+#include "screens/sample_viewer/sample_html_viewer.h"
 #include "services/book_database.h"
 
 #include <QCoro/QCoroTask>

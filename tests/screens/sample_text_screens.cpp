@@ -11,7 +11,7 @@
 #include "screens/book_viewers/reader_chrome/reader_chrome.h"
 #include "screens/book_viewers/reader_chrome/reader_panels.h"
 #include "screens/book_viewers/reader_chrome/side_drawer.h"
-#include "screens/book_viewers/sample_text_screen.h"
+#include "screens/sample_viewer/sample_text_screen.h"
 #include "services/book_database.h"
 #include "utils/book_archive.h"
 #include "utils/shared_preferences_manager.h"

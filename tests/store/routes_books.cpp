@@ -78,7 +78,8 @@ QByteArray archiveFor(const QJsonObject &doc, bool sample) {
   case 3: {
     bookgen::EpubOptions o;
     o.title = title;
-    o.chapters = sample ? 2 : 5;
+    o.chapters = sample ? 4 : 5;
+    o.cover = true;
     o.seed = seed;
     return bookgen::epubArchive(o);
   }

@@ -74,9 +74,13 @@ QCoro::Task<> reportFailure(QCoro::Task<DbResult<void>> task, QString what) {
 }  // namespace
 
 EpubBookModel::EpubBookModel(QString filePath, QString bookId, QVariantMap data, QObject *parent)
+    : EpubBookModel(std::move(filePath), std::move(bookId), std::move(data), Options{}, parent) {}
+
+EpubBookModel::EpubBookModel(QString filePath, QString bookId, QVariantMap data, Options options, QObject *parent)
     : QObject(parent),
       filePath_(std::move(filePath)),
       bookId_(std::move(bookId)),
+      options_(options),
       document_(ViewerArguments::documentOf(data)) {}
 
 EpubBookModel::~EpubBookModel() = default;
@@ -147,7 +151,8 @@ QCoro::Task<> EpubBookModel::loadEpubBook(BookDatabase *db) {
       contentsList_ << ContentsEntry{point.title, point.depth};
     }
     complete_ = true;
-    if (start != 0 && currentChapterIndex_ == start) saveLastPage(db_, bookId_, documentId(), start);
+    if (start != 0 && currentChapterIndex_ == start)
+      saveLastPage(db_, bookId_, documentId(), start, options_.queuesProgress);
     Q_EMIT chaptersComplete();
     prepareNeighbours();
     runPendingSearch();
@@ -233,7 +238,7 @@ void EpubBookModel::jumpTo(int index) {
   Q_EMIT chapterChanged(index);
   prepareNeighbours();
   // The error page is no place in the book.
-  if (!isErrorPage_) saveLastPage(db_, bookId_, documentId(), index);
+  if (!isErrorPage_) saveLastPage(db_, bookId_, documentId(), index, options_.queuesProgress);
 }
 
 void EpubBookModel::next() {
@@ -244,18 +249,20 @@ void EpubBookModel::previous() {
   if (currentChapterIndex_ > 0) jumpTo(currentChapterIndex_ - 1);
 }
 
-void EpubBookModel::saveLastPage(BookDatabase *db, QString bookId, QString documentId, int index) {
+void EpubBookModel::saveLastPage(BookDatabase *db, QString bookId, QString documentId, int index,
+                                 bool queueProgress) {
   if (!db) return;
   // Both statements are queued now and run in this order; nothing here
   // touches the database again, so the save is safe after the screen is gone.
   reportFailure(db->insertOrUpdateBook(bookId, index), QStringLiteral("epub position %1 not saved:").arg(index));
-  reportFailure(db->addToMizTable(bookId, documentId, index), QStringLiteral("epub progress %1 not queued:").arg(index));
+  if (queueProgress)
+    reportFailure(db->addToMizTable(bookId, documentId, index), QStringLiteral("epub progress %1 not queued:").arg(index));
 }
 
 QCoro::Task<> EpubBookModel::preloadAllHighlights() {
   QPointer self(this);
   const quint64 generation = ++highlightGeneration_;
-  if (isErrorPage_) co_return;
+  if (isErrorPage_ || !options_.readsHighlights) co_return;
   // The chapter on screen first, so it is drawn with its highlights soon.
   QList<int> order{currentChapterIndex_};
   for (int i = 0; i < chapterCount(); ++i)
@@ -269,7 +276,7 @@ QCoro::Task<> EpubBookModel::preloadAllHighlights() {
 
 QCoro::Task<> EpubBookModel::loadHighlights(int chapter, quint64 generation) {
   QPointer self(this);
-  if (!db_ || chapter < 0 || chapter >= chapterCount()) co_return;
+  if (!db_ || !options_.readsHighlights || chapter < 0 || chapter >= chapterCount()) co_return;
   auto task = db_->getHighlightsForPage(documentId(), chapter);
   const DbResult<QList<DbRow>> rows = co_await std::move(task);
   if (!self || generation != highlightGeneration_) co_return;
@@ -321,7 +328,7 @@ QCoro::Task<> EpubBookModel::showSearchResults(QString text) {
     QList<QFuture<QList<epub_reader::SearchResult>>> parts;
     for (int first = 0; first < n; first += per) {
       const QStringList slice = chapters.mid(first, per);
-      parts << background::run([slice, text, first] { return epub_reader::searchInBook(slice, text, first); });
+      parts << background::run([slice, text, first, search = options_.search] { return search(slice, text, first); });
     }
     for (QFuture<QList<epub_reader::SearchResult>> &part : parts) {
       const QList<epub_reader::SearchResult> found = co_await part;

@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QStringList>
 #include <QVariantMap>
+#include <functional>
 #include <optional>
 
 class BookDatabase;
@@ -29,7 +30,18 @@ public:
     int depth = 0;
   };
 
+  // What differs for a free sample: it shares the bought book's document id,
+  // so it reads no highlights and queues no progress for upload.
+  struct Options {
+    bool readsHighlights = true;
+    bool queuesProgress = true;
+    // The search over a slice of the chapters; pure, run on worker threads.
+    using Search = QList<epub_reader::SearchResult> (*)(const QStringList &, const QString &, int);
+    Search search = &epub_reader::searchInBook;
+  };
+
   EpubBookModel(QString filePath, QString bookId, QVariantMap data, QObject *parent = nullptr);
+  EpubBookModel(QString filePath, QString bookId, QVariantMap data, Options options, QObject *parent = nullptr);
   ~EpubBookModel() override;
 
   [[nodiscard]] const QString &filePath() const { return filePath_; }
@@ -94,9 +106,9 @@ public:
   [[nodiscard]] const QList<ContentsEntry> &contentsList() const { return contentsList_; }
   [[nodiscard]] const QHash<int, int> &contentsPageMap() const { return contentsPageMap_; }
 
-  // `_saveLastPage`: stores the position and queues it for upload. It goes
-  // on after the model is gone.
-  static void saveLastPage(BookDatabase *db, QString bookId, QString documentId, int index);
+  // `_saveLastPage`: stores the position and queues it for upload (unless
+  // `queueProgress` is false). It goes on after the model is gone.
+  static void saveLastPage(BookDatabase *db, QString bookId, QString documentId, int index, bool queueProgress = true);
 
 Q_SIGNALS:
   // The chapters, the error page or the loading state changed.
@@ -123,6 +135,7 @@ private:
 
   QString filePath_;
   QString bookId_;
+  Options options_;
   QVariantMap document_;
   BookDatabase *db_ = nullptr;
 

@@ -287,7 +287,10 @@ void ReaderBottomBar::update(int first, int last, int current, int shownCurrent,
 
   previous_->setText(loc::t("previous_page"));
   next_->setText(loc::t("next_page"));
-  const QString label = themedLabels_ ? text.name(QColor::HexArgb) : QStringLiteral("#DD000000");
+  // The default dark labels would vanish on the night page: light ones there.
+  const QString label = themedLabels_              ? text.name(QColor::HexArgb)
+                        : background.lightness() < 128 ? QStringLiteral("#DEFFFFFF")
+                                                       : QStringLiteral("#DD000000");
   previous_->setFont(sans(13));
   next_->setFont(sans(13));
   // Absolute corners: the previous button's right ones, the next button's left ones.

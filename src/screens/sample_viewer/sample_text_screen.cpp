@@ -1,11 +1,11 @@
-#include "screens/book_viewers/sample_text_screen.h"
+#include "screens/sample_viewer/sample_text_screen.h"
 
 #include "core/localization.h"
 #include "core/overlay.h"
 #include "screens/book_viewers/reader_chrome/reader_chrome.h"
-#include "screens/book_viewers/reader_chrome/sample_options.h"
+#include "screens/book_viewers/reader_chrome/sample_chrome.h"
 #include "screens/book_viewers/reader_chrome/side_drawer.h"
-#include "screens/book_viewers/sample_html_viewer.h"
+#include "screens/sample_viewer/sample_html_viewer.h"
 #include "services/message_service.h"
 #include "widgets/loading_widget.h"
 
@@ -42,7 +42,12 @@ SampleTextScreen::SampleTextScreen(QString bookId, QVariantMap data, BookDatabas
   const QVariant inner = data.value(QStringLiteral("document"));
   document_ = inner.canConvert<QVariantMap>() && !inner.toMap().isEmpty() ? inner.toMap() : data;
 
-  ReaderChromeOptions options = sampleChromeOptions();
+  // The text reader's own choices the sample changes: white night text, and
+  // Enter in the go-to field does nothing.
+  ReaderChromeOptions options;
+  options.nightText = QColor(reader_theme::kNightTextWhite);
+  options.enterSubmitsGoTo = false;
+  options = sample_chrome::options(options);
   chrome_ = new ReaderChrome(this, bookId_, options, this);
   auto *box = new QVBoxLayout(this);
   box->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,5 @@
 // The text sample's contents sheet and in-book search.
-#include "screens/book_viewers/sample_text_screen.h"
+#include "screens/sample_viewer/sample_text_screen.h"
 
 #include "core/localization.h"
 #include "core/overlay.h"

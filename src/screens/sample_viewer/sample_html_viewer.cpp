@@ -1,4 +1,4 @@
-#include "screens/book_viewers/sample_html_viewer.h"
+#include "screens/sample_viewer/sample_html_viewer.h"
 
 #include "core/fonts.h"
 #include "core/localization.h"
