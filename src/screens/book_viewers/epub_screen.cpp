@@ -5,6 +5,7 @@
 #include "screens/book_viewers/epub_chapter_view.h"
 #include "screens/book_viewers/epub_contents_sheet.h"
 #include "screens/book_viewers/reader_chrome/reader_chrome.h"
+#include "screens/book_viewers/reader_chrome/reader_drawer.h"
 #include "screens/book_viewers/reader_chrome/reader_sync.h"
 #include "screens/book_viewers/reader_chrome/side_drawer.h"
 #include "screens/book_viewers/reader_chrome/word_lookups.h"
@@ -35,7 +36,11 @@ EpubViewerScreen::EpubViewerScreen(QString filePath, QString bookId, QVariantMap
     : QWidget(parent), givenDb_(db) {
   setObjectName(QStringLiteral("epubViewerScreen"));
   book_ = new EpubBookModel(std::move(filePath), bookId, std::move(data), this);
-  chrome_ = new ReaderChrome(this, bookId, epubOptions(), this);
+  drawer_ = new ReaderDrawer(this, bookId, ReaderDrawerOptions::epubReader());
+  drawer_->setDocument(book_->document());
+  ReaderChromeOptions options = epubOptions();
+  options.buildStartDrawer = drawer_->builder();
+  chrome_ = new ReaderChrome(this, bookId, options, this);
   auto *box = new QVBoxLayout(this);
   box->setContentsMargins(0, 0, 0, 0);
   box->addWidget(chrome_);

@@ -18,6 +18,7 @@
 class BookDatabase;
 class EpubChapterView;
 class ReaderChrome;
+class ReaderDrawer;
 
 class EpubViewerScreen final : public QWidget, public ReaderAdapter {
   Q_OBJECT
@@ -29,6 +30,7 @@ public:
 
   [[nodiscard]] EpubBookModel *book() const { return book_; }
   [[nodiscard]] ReaderChrome *chrome() const { return chrome_; }
+  [[nodiscard]] ReaderDrawer *readerDrawer() const { return drawer_; }
   [[nodiscard]] EpubChapterView *chapterView() const { return view_; }
   [[nodiscard]] BookDatabase *database() const { return db_; }
   [[nodiscard]] int currentChapterIndex() const { return book_->currentChapterIndex(); }
@@ -76,5 +78,6 @@ private:
   BookDatabase *db_ = nullptr;
   EpubBookModel *book_;
   ReaderChrome *chrome_;
+  ReaderDrawer *drawer_ = nullptr;
   EpubChapterView *view_;
 };

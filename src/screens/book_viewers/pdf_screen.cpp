@@ -7,6 +7,9 @@
 #include "screens/book_viewers/line_icons.h"
 #include "screens/book_viewers/pdf_mode_handover.h"
 #include "screens/book_viewers/pdf_page_view.h"
+#include "screens/book_viewers/reader_chrome/reader_drawer.h"
+#include "screens/book_viewers/reader_chrome/side_drawer.h"
+#include "screens/book_viewers/reader_icons.h"
 #include "services/book_database.h"
 #include "services/lib_service.h"
 #include "widgets/loading_widget.h"
@@ -96,6 +99,13 @@ void PDFViewerPage::buildUi() {
   auto *bar = new QHBoxLayout(appBar_);
   bar->setContentsMargins(8, 0, 0, 0);
   bar->setSpacing(4);
+  menuButton_ = new QToolButton(appBar_);
+  menuButton_->setObjectName(QStringLiteral("pdfPagedMenu"));
+  menuButton_->setAutoRaise(true);
+  menuButton_->setIcon(reader_icons::fromPath(QStringLiteral(":/assets/icons/menu_icon.svg"), Qt::white, 24));
+  menuButton_->setIconSize(QSize(24, 24));
+  connect(menuButton_, &QToolButton::clicked, this, &PDFViewerPage::openDrawer);
+  bar->addWidget(menuButton_);
   title_ = new QLabel(appBar_);
   title_->setObjectName(QStringLiteral("pdfPagedTitle"));
   title_->setFont(sans(16, true));
@@ -230,8 +240,12 @@ void PDFViewerPage::buildUi() {
   goRow->addWidget(goToField_, 1);
   goRow->addWidget(go);
   goToBox_->hide();
+  drawer_ = new ReaderDrawer(this, args_.bookId, ReaderDrawerOptions::pagedPdf());
+  startDrawer_ = new SideDrawer(SideDrawer::Side::Start, this);
   refresh();
 }
+
+void PDFViewerPage::openDrawer() { drawer_->openIn(startDrawer_); }
 
 QCoro::Task<> PDFViewerPage::openDocument(QString path) {
   QPointer<PDFViewerPage> self(this);
@@ -269,6 +283,7 @@ QCoro::Task<> PDFViewerPage::loadDatabaseAndContents() {
   Q_UNUSED(bookmarks);
   self->document_ = ViewerArguments::documentOf(self->args_.data);
   self->documentRead_ = true;
+  self->drawer_->setDocument(self->document_);
   self->refresh();
   auto read = self->db_->getBook(self->args_.bookId);
   const DbResult<std::optional<DbRow>> row = co_await read;
@@ -504,6 +519,7 @@ void PDFViewerPage::placeOverlays() {
   const QPoint barTopLeft = bottomBar_->geometry().topLeft();
   goToBox_->move(barTopLeft.x() + std::max(0, width() / 2 - 75), barTopLeft.y() - 25);
   goToBox_->raise();
+  if (startDrawer_ && startDrawer_->isOpen()) startDrawer_->raise();
 }
 
 void PDFViewerPage::refresh() {

@@ -5,6 +5,7 @@
 #include "screens/book_viewers/custom_text_selection_controls.h"
 #include "screens/book_viewers/html_viewer.h"
 #include "screens/book_viewers/reader_chrome/reader_chrome.h"
+#include "screens/book_viewers/reader_chrome/reader_drawer.h"
 #include "screens/book_viewers/reader_chrome/reader_sync.h"
 #include "screens/book_viewers/reader_chrome/side_drawer.h"
 #include "screens/book_viewers/reader_chrome/word_lookups.h"
@@ -37,7 +38,10 @@ TextViewerScreen::TextViewerScreen(QString bookId, QVariantMap data, BookDatabas
   const QVariant inner = data_.value(QStringLiteral("document"));
   document_ = inner.canConvert<QVariantMap>() && !inner.toMap().isEmpty() ? inner.toMap() : data_;
 
+  drawer_ = new ReaderDrawer(this, bookId_, ReaderDrawerOptions::textReader());
+  drawer_->setDocument(document_);
   ReaderChromeOptions options;
+  options.buildStartDrawer = drawer_->builder();
   chrome_ = new ReaderChrome(this, bookId_, options, this);
   auto *box = new QVBoxLayout(this);
   box->setContentsMargins(0, 0, 0, 0);

@@ -23,6 +23,7 @@ class CustomTextSelectionControls;
 class HtmlViewer;
 class QStackedWidget;
 class ReaderChrome;
+class ReaderDrawer;
 
 class TextViewerScreen final : public QWidget, public ReaderAdapter {
   Q_OBJECT
@@ -48,6 +49,7 @@ public:
   [[nodiscard]] int searchPageCount() const { return searchPageCount_; }
   [[nodiscard]] const QString &keyword() const { return keyword_; }
   [[nodiscard]] ReaderChrome *chrome() const { return chrome_; }
+  [[nodiscard]] ReaderDrawer *readerDrawer() const { return drawer_; }
   [[nodiscard]] HtmlViewer *viewer() const { return viewer_; }
   // The page item shows the page (else its loading view).
   [[nodiscard]] bool isPageShown() const;
@@ -142,6 +144,7 @@ private:
   QString drawnMarks_;
 
   ReaderChrome *chrome_ = nullptr;
+  ReaderDrawer *drawer_ = nullptr;
   QStackedWidget *pageItem_ = nullptr;
   HtmlViewer *viewer_ = nullptr;
   QPointer<CustomTextSelectionControls> controls_;
