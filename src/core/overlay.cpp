@@ -178,13 +178,14 @@ public:
     QPointer<OverlayHandle> handle(handle_);
     hide();
     if (overlay_) overlay_->layerGone(this);
-    if (previousFocus_ && previousFocus_->isVisible()) previousFocus_->setFocus(Qt::OtherFocusReason);
+    if (restoreFocus_ && previousFocus_ && previousFocus_->isVisible()) previousFocus_->setFocus(Qt::OtherFocusReason);
     if (handle) Q_EMIT handle->closed(result);
     if (self) deleteLater();
   }
 
   [[nodiscard]] OverlayHandle *handle() const { return handle_; }
   [[nodiscard]] QWidget *panel() const { return panel_; }
+  void keepFocus() { restoreFocus_ = false; }
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override {
@@ -248,6 +249,7 @@ private:
   int minWidth_ = kDialogMinWidth;
   double maxHeightFraction_ = 1.0;
   double slide_ = 1.0;
+  bool restoreFocus_ = true;
 };
 
 // ---------------------------------------------------------------- handle
@@ -261,6 +263,20 @@ OverlayHandle *OverlayHandle::containing(const QWidget *widget) {
     if (auto *layer = dynamic_cast<const OverlayLayer *>(w)) return layer->handle()->isOpen() ? layer->handle() : nullptr;
   }
   return nullptr;
+}
+
+void OverlayHandle::setSuspended(bool suspended) {
+  if (!open_ || suspended_ == suspended) return;
+  suspended_ = suspended;
+  if (!layer_) return;
+  if (!suspended) layer_->place();
+  layer_->setVisible(!suspended);
+  if (!suspended) layer_->raise();
+}
+
+void OverlayHandle::closeForGoneOwner() {
+  if (layer_) layer_->keepFocus();
+  close();
 }
 
 void OverlayHandle::close(const QVariant &result) {
@@ -399,7 +415,7 @@ QWidget *Overlay::currentNoticeBar() const { return current_; }
 
 OverlayHandle *Overlay::topDialog() const {
   for (auto it = layers_.rbegin(); it != layers_.rend(); ++it) {
-    if (*it && (*it)->handle()->isOpen()) return (*it)->handle();
+    if (*it && (*it)->handle()->isOpen() && !(*it)->handle()->isSuspended()) return (*it)->handle();
   }
   return nullptr;
 }
@@ -407,7 +423,7 @@ OverlayHandle *Overlay::topDialog() const {
 QList<OverlayHandle *> Overlay::openDialogs() const {
   QList<OverlayHandle *> out;
   for (const auto &l : layers_) {
-    if (l && l->handle()->isOpen()) out << l->handle();
+    if (l && l->handle()->isOpen() && !l->handle()->isSuspended()) out << l->handle();
   }
   return out;
 }

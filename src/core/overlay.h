@@ -60,6 +60,14 @@ public:
   [[nodiscard]] QWidget *panel() const;
   // Closes the dialog (a no-op once closed); `closed` fires before the panel goes.
   void close(const QVariant &result = {});
+  // Closes it for an owner that is going away: focus is not handed back to
+  // the widget that had it before the dialog opened (it may be the owner,
+  // half destroyed).
+  void closeForGoneOwner();
+  // Hides the open dialog without closing it, and shows it again: its owner
+  // is covered by another page for a while.
+  void setSuspended(bool suspended);
+  [[nodiscard]] bool isSuspended() const { return suspended_; }
   // The open dialog or sheet that shows `widget`, for panels that close themselves.
   static OverlayHandle *containing(const QWidget *widget);
 
@@ -73,6 +81,7 @@ private:
   QPointer<OverlayLayer> layer_;
   bool open_ = true;
   bool sheet_ = false;
+  bool suspended_ = false;
 };
 
 class Overlay final : public QObject {
@@ -103,7 +112,7 @@ public:
   [[nodiscard]] QColor currentNoticeColor() const;
   [[nodiscard]] QWidget *currentNoticeBar() const;
   [[nodiscard]] int queuedNoticeCount() const { return static_cast<int>(queue_.size()); }
-  // The topmost open dialog or sheet, or null.
+  // The topmost open dialog or sheet, or null; suspended ones are not on screen.
   [[nodiscard]] OverlayHandle *topDialog() const;
   [[nodiscard]] QList<OverlayHandle *> openDialogs() const;
 

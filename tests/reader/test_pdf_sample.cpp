@@ -16,6 +16,7 @@
 #include "screens/book_viewers/pdf_mode_handover.h"
 #include "screens/book_viewers/pdf_page_view.h"
 #include "screens/book_viewers/pdf_screen.h"
+#include "screens/book_viewers/reader_chrome/reader_drawer.h"
 #include "screens/book_viewers/pdf_screen2.h"
 #include "screens/book_viewers/pdf_view.h"
 #include "screens/sample_viewer/sample_pdf_screen.h"
@@ -232,7 +233,7 @@ private Q_SLOTS:
     QFETCH(QString, bookId);
     QFETCH(bool, sample);
     QFETCH(QString, key);
-    QCOMPARE(pdfhandover::detailsKey(bookId, sample), key);
+    QCOMPARE(ReaderDrawer::aboutIdFor(bookId, sample), key);
   }
 };
 

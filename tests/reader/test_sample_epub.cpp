@@ -21,6 +21,7 @@
 #include "screens/book_viewers/reader_chrome/reader_panels.h"
 #include "screens/book_viewers/reader_chrome/reader_sync.h"
 #include "screens/book_viewers/reader_chrome/side_drawer.h"
+#include "screens/book_viewers/reader_chrome/reader_drawer.h"
 #include "screens/sample_viewer/sample_epub_screen.h"
 #include "screens/sample_viewer/sample_html_viewer.h"
 #include "utils/shared_preferences_manager.h"
@@ -248,6 +249,10 @@ private Q_SLOTS:
     QStringList fonts;
     for (const ReaderFont &f : o.fonts) fonts << f.value;
     QCOMPARE(fonts, (QStringList{"sans", "yekan", "dana"}));
+    // The drawer's menu, asking about the book rather than the sample key.
+    QVERIFY(bar->findChild<QToolButton *>(QStringLiteral("readerMenu")));
+    QVERIFY(s->readerDrawer()->hasDocument());
+    QCOMPARE(s->readerDrawer()->aboutId() + QStringLiteral("000000"), kSample);
   }
 
   // The error page stores nothing, also when turned.
@@ -461,6 +466,11 @@ private Q_SLOTS:
     RouterView view(&router);
     view.resize(1280, 800);
     view.show();
+    // Other cases of this binary share the process-wide store: the sample
+    // must add nothing to what they left.
+    BookDatabase *shared = QCoro::waitFor(BookDatabase::getInstance());
+    shared->drain();
+    const qsizetype progressBefore = await(shared->rawQuery(QStringLiteral("SELECT * FROM mizTable"), {})).valueOr({}).size();
     QVERIFY(QCoro::waitFor(router.pushAndRemoveAll(QStringLiteral("/document/3001-شب-های-فانوس"))));
     QAbstractButton *tap = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((tap = view.findChild<QAbstractButton *>(QStringLiteral("sampleButton"))) &&
@@ -483,9 +493,8 @@ private Q_SLOTS:
                       Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(router.currentPath().startsWith(QStringLiteral("/document/")), 10000);
     testenv::settleNetwork();
-    BookDatabase *shared = QCoro::waitFor(BookDatabase::getInstance());
     shared->drain();
-    QCOMPARE(await(shared->rawQuery(QStringLiteral("SELECT * FROM mizTable"), {})).valueOr({}).size(), 0);
+    QCOMPARE(await(shared->rawQuery(QStringLiteral("SELECT * FROM mizTable"), {})).valueOr({}).size(), progressBefore);
     QCOMPARE(env->store().count("POST", QStringLiteral("/v1/user/study")), 0);
   }
 

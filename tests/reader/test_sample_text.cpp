@@ -9,6 +9,7 @@
 #include "routing/screen_factories.h"
 #include "screens/book_viewers/contents_sheet.h"
 #include "screens/sample_viewer/sample_html_viewer.h"
+#include "screens/book_viewers/reader_chrome/reader_drawer.h"
 #include "screens/sample_viewer/sample_text_screen.h"
 #include "utils/book_archive.h"
 #include "utils/shared_preferences_manager.h"
@@ -164,6 +165,8 @@ private Q_SLOTS:
     QVERIFY(s->viewer()->model().selectionText().contains(QStringLiteral("Sample leaf %1,").arg(expected)));
     QCOMPARE(f.chrome()->bottomBar()->slider()->minimum(), 5);
     QCOMPARE(f.chrome()->bottomBar()->slider()->maximum(), 16);
+    // The drawer asks about the book, not the sample key.
+    QCOMPARE(s->readerDrawer()->aboutId() + QStringLiteral("000000"), kSample);
     // Opening queues nothing and writes no position.
     QCOMPARE(f.db.count(QStringLiteral("mizTable")), 0);
     if (row) {

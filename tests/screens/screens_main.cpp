@@ -17,6 +17,11 @@ std::vector<screens::Grabber> &screens::grabbers() {
   return list;
 }
 
+std::vector<QString> &screens::grabberNames() {
+  static std::vector<QString> names;
+  return names;
+}
+
 int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("LORVENDA_NO_KEYRING", "1");
@@ -29,7 +34,9 @@ int main(int argc, char **argv) {
   fonts::registerAll();
   RouterView::setAnimationsEnabled(false);
   QCoro::waitFor(SharedPreferencesManager::instance().init(data.path()));
-  for (const auto &grab : screens::grabbers()) grab(out);
+  const QString only = qEnvironmentVariable("LORVENDA_SCREENS_ONLY");
+  for (std::size_t i = 0; i < screens::grabbers().size(); ++i)
+    if (only.isEmpty() || screens::grabberNames().at(i) == only) screens::grabbers().at(i)(out);
   const int count = QDir(out).entryList({QStringLiteral("*.png")}).size();
   std::printf("%d pictures in %s\n", count, qPrintable(QDir(out).absolutePath()));
   return count > 0 ? 0 : 1;

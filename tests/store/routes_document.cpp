@@ -34,8 +34,8 @@ QStringList ids(const QJsonValue &list) {
 }
 
 // A document by what the page or a reader sends: its web id, its id, or its book key.
-QJsonObject find(const LocalStore &store, const QString &key) {
-  for (const QJsonValue &v : store.documents()) {
+QJsonObject find(const QJsonArray &documents, const QString &key) {
+  for (const QJsonValue &v : documents) {
     const QJsonObject doc = v.toObject();
     const QString id = idText(doc.value(QStringLiteral("id")));
     const QString webId = doc.value(QStringLiteral("web_id")).toString();
@@ -44,6 +44,8 @@ QJsonObject find(const LocalStore &store, const QString &key) {
   }
   return {};
 }
+
+QJsonObject find(const LocalStore &store, const QString &key) { return find(store.documents(), key); }
 
 bool bought(const LocalStore &store, const StoreRequest &request, const QJsonObject &doc) {
   return isDemo(request) && ids(store.state(kBought)).contains(withoutZeros(idText(doc.value(QStringLiteral("id")))));
@@ -77,9 +79,13 @@ QJsonArray cartItems(const LocalStore &store) {
   return items;
 }
 
-// GET /v1/web/documents/{id}
+// GET /v1/web/documents/{id}; "reader_about.json" holds records only this answers
+// (three authors, none, hostile texts, null facts, odd contributor web ids).
 StoreReply documentDetail(LocalStore &store, const StoreRequest &request) {
-  QJsonObject doc = find(store, request.params.value(QStringLiteral("id")));
+  const QString key = request.params.value(QStringLiteral("id"));
+  QJsonObject doc = find(store, key);
+  // The readers' about sheets also know a few odd records no list shows.
+  if (doc.isEmpty()) doc = find(store.fixture(QStringLiteral("reader_about")).toArray(), key);
   if (doc.isEmpty()) return StoreReply::message(404, QStringLiteral("Document not found."));
   doc.insert(QStringLiteral("is_bought"), bought(store, request, doc));
   return StoreReply::data(doc);

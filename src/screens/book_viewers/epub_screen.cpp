@@ -6,6 +6,7 @@
 #include "screens/book_viewers/epub_contents_sheet.h"
 #include "screens/book_viewers/reader_chrome/highlights_list.h"
 #include "screens/book_viewers/reader_chrome/reader_chrome.h"
+#include "screens/book_viewers/reader_chrome/reader_drawer.h"
 #include "screens/book_viewers/reader_chrome/reader_sync.h"
 #include "screens/book_viewers/reader_chrome/side_drawer.h"
 #include "screens/book_viewers/reader_chrome/word_lookups.h"
@@ -36,7 +37,10 @@ EpubViewerScreen::EpubViewerScreen(QString filePath, QString bookId, QVariantMap
     : QWidget(parent), givenDb_(db) {
   setObjectName(QStringLiteral("epubViewerScreen"));
   book_ = new EpubBookModel(std::move(filePath), bookId, std::move(data), this);
+  drawer_ = new ReaderDrawer(this, bookId, ReaderDrawerOptions::epubReader());
+  drawer_->setDocument(book_->document());
   ReaderChromeOptions options = epubOptions();
+  options.buildStartDrawer = drawer_->builder();
   options.showAllHighlights = [this] { highlights_->showAllHighlights_(); };
   chrome_ = new ReaderChrome(this, bookId, options, this);
   HighlightsList::Options highlights;

@@ -19,6 +19,7 @@ class BookDatabase;
 class EpubChapterView;
 class HighlightsList;
 class ReaderChrome;
+class ReaderDrawer;
 
 class EpubViewerScreen final : public QWidget, public ReaderAdapter {
   Q_OBJECT
@@ -30,6 +31,7 @@ public:
 
   [[nodiscard]] EpubBookModel *book() const { return book_; }
   [[nodiscard]] ReaderChrome *chrome() const { return chrome_; }
+  [[nodiscard]] ReaderDrawer *readerDrawer() const { return drawer_; }
   [[nodiscard]] EpubChapterView *chapterView() const { return view_; }
   [[nodiscard]] BookDatabase *database() const { return db_; }
   [[nodiscard]] HighlightsList *highlightsList() const { return highlights_; }
@@ -78,6 +80,7 @@ private:
   BookDatabase *db_ = nullptr;
   EpubBookModel *book_;
   ReaderChrome *chrome_;
+  ReaderDrawer *drawer_ = nullptr;
   EpubChapterView *view_;
   HighlightsList *highlights_ = nullptr;
 };

@@ -39,10 +39,4 @@ inline std::optional<int> take(const QString &bookId, const QString &filePath) {
   return e ? e->page : std::nullopt;
 }
 
-// The key the about-the-book sheet asks for: a sample's key less its
-// trailing "000000" (a run of zeros inside the key stays).
-inline QString detailsKey(const QString &bookId, bool sample) {
-  static const QString suffix = QStringLiteral("000000");
-  return sample && bookId.endsWith(suffix) ? bookId.left(bookId.size() - suffix.size()) : bookId;
-}
 }  // namespace pdfhandover

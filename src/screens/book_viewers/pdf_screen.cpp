@@ -7,6 +7,9 @@
 #include "screens/book_viewers/line_icons.h"
 #include "screens/book_viewers/pdf_mode_handover.h"
 #include "screens/book_viewers/pdf_page_view.h"
+#include "screens/book_viewers/reader_chrome/reader_drawer.h"
+#include "screens/book_viewers/reader_chrome/side_drawer.h"
+#include "screens/book_viewers/reader_icons.h"
 #include "services/book_database.h"
 #include "services/lib_service.h"
 #include "widgets/loading_widget.h"
@@ -107,6 +110,13 @@ void PDFViewerPage::buildUi() {
   auto *bar = new QHBoxLayout(appBar_);
   bar->setContentsMargins(16, 0, 16, 0);
   bar->setSpacing(4);
+  menuButton_ = new QToolButton(appBar_);
+  menuButton_->setObjectName(QStringLiteral("pdfPagedMenu"));
+  menuButton_->setAutoRaise(true);
+  menuButton_->setIcon(reader_icons::fromPath(QStringLiteral(":/assets/icons/menu_icon.svg"), Qt::white, 24));
+  menuButton_->setIconSize(QSize(24, 24));
+  connect(menuButton_, &QToolButton::clicked, this, &PDFViewerPage::openDrawer);
+  bar->addWidget(menuButton_);
   title_ = new QLabel(appBar_);
   title_->setObjectName(QStringLiteral("pdfPagedTitle"));
   title_->setFont(sans(16, true));
@@ -246,6 +256,11 @@ void PDFViewerPage::buildUi() {
   goRow->addWidget(goToField_, 1);
   goRow->addWidget(go);
   goToBox_->hide();
+  ReaderDrawerOptions drawerOptions = options_.sample ? ReaderDrawerOptions::samplePdf() : ReaderDrawerOptions::pagedPdf();
+  // A reader switched to from a sample still asks about the book, not the sample key.
+  if (sampleMarked_) drawerOptions.sampleKey = true;
+  drawer_ = new ReaderDrawer(this, args_.bookId, drawerOptions);
+  startDrawer_ = new SideDrawer(SideDrawer::Side::Start, this);
   refresh();
 }
 
@@ -253,12 +268,15 @@ void PDFViewerPage::load() {
   document_ = ViewerArguments::documentOf(args_.data);
   documentRead_ = true;
   rowRead_ = true;  // nothing stored: page 1
+  drawer_->setDocument(document_);
   refresh();
 }
 
 QString PDFViewerPage::detailsKey() const {
-  return pdfhandover::detailsKey(args_.bookId, options_.sample || sampleMarked_);
+  return drawer_->aboutId();
 }
+
+void PDFViewerPage::openDrawer() { drawer_->openIn(startDrawer_); }
 
 QCoro::Task<> PDFViewerPage::openDocument(QString path) {
   QPointer<PDFViewerPage> self(this);
@@ -297,6 +315,7 @@ QCoro::Task<> PDFViewerPage::loadDatabaseAndContents() {
   Q_UNUSED(bookmarks);
   self->document_ = ViewerArguments::documentOf(self->args_.data);
   self->documentRead_ = true;
+  self->drawer_->setDocument(self->document_);
   self->refresh();
   auto read = self->db_->getBook(self->args_.bookId);
   const DbResult<std::optional<DbRow>> row = co_await read;
@@ -543,6 +562,7 @@ void PDFViewerPage::placeOverlays() {
   const QPoint barTopLeft = bottomBar_->geometry().topLeft();
   goToBox_->move(barTopLeft.x() + std::max(0, width() / 2 - 75), barTopLeft.y() - 25);
   goToBox_->raise();
+  if (startDrawer_ && startDrawer_->isOpen()) startDrawer_->raise();
 }
 
 void PDFViewerPage::refresh() {

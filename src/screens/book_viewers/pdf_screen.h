@@ -26,6 +26,8 @@ class QLineEdit;
 class QPushButton;
 class QSlider;
 class QToolButton;
+class ReaderDrawer;
+class SideDrawer;
 
 class PDFViewerPage : public QWidget {
   Q_OBJECT
@@ -61,6 +63,9 @@ public:
   [[nodiscard]] QSlider *slider() const { return slider_; }
   [[nodiscard]] QLabel *pageBox() const { return pageBoxText_; }
   [[nodiscard]] OverlayHandle *bookmarksSheet() const { return sheet_; }
+  [[nodiscard]] ReaderDrawer *readerDrawer() const { return drawer_; }
+  [[nodiscard]] SideDrawer *startDrawer() const { return startDrawer_; }
+  [[nodiscard]] QToolButton *menuButton() const { return menuButton_; }
   // Percent read, rounded toward zero.
   [[nodiscard]] static int percentRead(int page, int count);
 
@@ -76,6 +81,8 @@ public:
   void submitGoTo();
   void toggleFullscreen();
   void switchMode();
+  // The menu icon: the reader drawer, empty until the document map is read.
+  void openDrawer();
   void back();
 
 Q_SIGNALS:
@@ -124,6 +131,9 @@ private:
   QPointer<OverlayHandle> sheet_;
 
   QWidget *appBar_ = nullptr;
+  QToolButton *menuButton_ = nullptr;
+  ReaderDrawer *drawer_ = nullptr;
+  SideDrawer *startDrawer_ = nullptr;
   QLabel *title_ = nullptr;
   QList<QToolButton *> actions_;
   QToolButton *bookmarkAction_ = nullptr;

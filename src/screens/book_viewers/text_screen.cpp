@@ -6,6 +6,7 @@
 #include "screens/book_viewers/html_viewer.h"
 #include "screens/book_viewers/reader_chrome/highlights_list.h"
 #include "screens/book_viewers/reader_chrome/reader_chrome.h"
+#include "screens/book_viewers/reader_chrome/reader_drawer.h"
 #include "screens/book_viewers/reader_chrome/reader_sync.h"
 #include "screens/book_viewers/reader_chrome/side_drawer.h"
 #include "screens/book_viewers/reader_chrome/word_lookups.h"
@@ -38,8 +39,11 @@ TextViewerScreen::TextViewerScreen(QString bookId, QVariantMap data, BookDatabas
   const QVariant inner = data_.value(QStringLiteral("document"));
   document_ = inner.canConvert<QVariantMap>() && !inner.toMap().isEmpty() ? inner.toMap() : data_;
 
+  drawer_ = new ReaderDrawer(this, bookId_, ReaderDrawerOptions::textReader());
+  drawer_->setDocument(document_);
   ReaderChromeOptions options;
   options.showAllHighlights = [this] { highlights_->showAllHighlights_(); };
+  options.buildStartDrawer = drawer_->builder();
   chrome_ = new ReaderChrome(this, bookId_, options, this);
   HighlightsList::Options highlights;
   highlights.kind = HighlightsListKind::TextReader;

@@ -24,6 +24,7 @@ class HighlightsList;
 class HtmlViewer;
 class QStackedWidget;
 class ReaderChrome;
+class ReaderDrawer;
 
 class TextViewerScreen final : public QWidget, public ReaderAdapter {
   Q_OBJECT
@@ -49,6 +50,7 @@ public:
   [[nodiscard]] int searchPageCount() const { return searchPageCount_; }
   [[nodiscard]] const QString &keyword() const { return keyword_; }
   [[nodiscard]] ReaderChrome *chrome() const { return chrome_; }
+  [[nodiscard]] ReaderDrawer *readerDrawer() const { return drawer_; }
   [[nodiscard]] HtmlViewer *viewer() const { return viewer_; }
   // The page item shows the page (else its loading view).
   [[nodiscard]] bool isPageShown() const;
@@ -145,6 +147,7 @@ private:
 
   ReaderChrome *chrome_ = nullptr;
   HighlightsList *highlights_ = nullptr;
+  ReaderDrawer *drawer_ = nullptr;
   QStackedWidget *pageItem_ = nullptr;
   HtmlViewer *viewer_ = nullptr;
   QPointer<CustomTextSelectionControls> controls_;

@@ -5,6 +5,7 @@
 #include "core/overlay.h"
 #include "screens/book_viewers/epub_contents_sheet.h"
 #include "screens/book_viewers/reader_chrome/reader_chrome.h"
+#include "screens/book_viewers/reader_chrome/reader_drawer.h"
 #include "screens/book_viewers/reader_chrome/sample_chrome.h"
 #include "screens/book_viewers/reader_chrome/side_drawer.h"
 #include "screens/sample_viewer/sample_html_viewer.h"
@@ -121,7 +122,11 @@ SampleEpubScreen::SampleEpubScreen(QString filePath, QString bookId, QVariantMap
     : QWidget(parent), givenDb_(db) {
   setObjectName(QStringLiteral("sampleEpubScreen"));
   book_ = new EpubBookModel(std::move(filePath), bookId, std::move(data), sampleModelOptions(), this);
-  chrome_ = new ReaderChrome(this, bookId, sampleEpubOptions(), this);
+  drawer_ = new ReaderDrawer(this, bookId, ReaderDrawerOptions::sampleEpub());
+  drawer_->setDocument(book_->document());
+  ReaderChromeOptions options = sampleEpubOptions();
+  options.buildStartDrawer = drawer_->builder();
+  chrome_ = new ReaderChrome(this, bookId, options, this);
   auto *box = new QVBoxLayout(this);
   box->setContentsMargins(0, 0, 0, 0);
   box->addWidget(chrome_);

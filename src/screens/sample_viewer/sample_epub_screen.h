@@ -15,6 +15,7 @@
 
 class BookDatabase;
 class ReaderChrome;
+class ReaderDrawer;
 class SampleHtmlViewer;
 class SearchDrawer;
 
@@ -62,6 +63,7 @@ public:
 
   [[nodiscard]] EpubBookModel *book() const { return book_; }
   [[nodiscard]] ReaderChrome *chrome() const { return chrome_; }
+  [[nodiscard]] ReaderDrawer *readerDrawer() const { return drawer_; }
   [[nodiscard]] SampleEpubChapterView *chapterView() const { return view_; }
   [[nodiscard]] int currentChapterIndex() const { return book_->currentChapterIndex(); }
 
@@ -113,6 +115,7 @@ private:
   BookDatabase *givenDb_;
   BookDatabase *db_ = nullptr;
   EpubBookModel *book_;
+  ReaderDrawer *drawer_ = nullptr;
   ReaderChrome *chrome_;
   SampleEpubChapterView *view_;
 };

@@ -3,6 +3,7 @@
 #include "core/localization.h"
 #include "core/overlay.h"
 #include "screens/book_viewers/reader_chrome/reader_chrome.h"
+#include "screens/book_viewers/reader_chrome/reader_drawer.h"
 #include "screens/book_viewers/reader_chrome/sample_chrome.h"
 #include "screens/book_viewers/reader_chrome/side_drawer.h"
 #include "screens/sample_viewer/sample_html_viewer.h"
@@ -48,6 +49,9 @@ SampleTextScreen::SampleTextScreen(QString bookId, QVariantMap data, BookDatabas
   options.nightText = QColor(reader_theme::kNightTextWhite);
   options.enterSubmitsGoTo = false;
   options = sample_chrome::options(options);
+  drawer_ = new ReaderDrawer(this, bookId_, ReaderDrawerOptions::sampleText());
+  drawer_->setDocument(document_);
+  options.buildStartDrawer = drawer_->builder();
   chrome_ = new ReaderChrome(this, bookId_, options, this);
   auto *box = new QVBoxLayout(this);
   box->setContentsMargins(0, 0, 0, 0);

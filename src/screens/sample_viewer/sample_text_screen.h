@@ -20,6 +20,7 @@
 
 class QStackedWidget;
 class ReaderChrome;
+class ReaderDrawer;
 class SampleHtmlViewer;
 
 class SampleTextScreen final : public QWidget, public ReaderAdapter {
@@ -45,6 +46,7 @@ public:
   [[nodiscard]] int searchPageCount() const { return searchPageCount_; }
   [[nodiscard]] const QString &keyword() const { return keyword_; }
   [[nodiscard]] ReaderChrome *chrome() const { return chrome_; }
+  [[nodiscard]] ReaderDrawer *readerDrawer() const { return drawer_; }
   [[nodiscard]] SampleHtmlViewer *viewer() const { return viewer_; }
   // The page item shows a page (else its loading view).
   [[nodiscard]] bool isPageShown() const;
@@ -134,6 +136,7 @@ private:
   QString drawnMarks_;
 
   ReaderChrome *chrome_ = nullptr;
+  ReaderDrawer *drawer_ = nullptr;
   QStackedWidget *pageItem_ = nullptr;
   SampleHtmlViewer *viewer_ = nullptr;
   int drawnPage_ = 0;
