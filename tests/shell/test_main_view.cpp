@@ -203,6 +203,9 @@ private Q_SLOTS:
     QTest::newRow("document from home") << QStringList{home, doc} << QStringList{home};
     QTest::newRow("three deep") << QStringList{home, news, doc} << QStringList{home, news};
     QTest::newRow("lone page") << QStringList{doc} << QStringList{home};
+    // A reader is not built again from its path: it comes back as it was.
+    QTest::newRow("page over a reader") << QStringList{home, QStringLiteral("/txtViewer"), doc}
+                                        << QStringList{home, QStringLiteral("/txtViewer")};
   }
   void backButton() {
     QFETCH(QStringList, pushed);
@@ -211,10 +214,14 @@ private Q_SLOTS:
     for (const QString &p : pushed) QVERIFY(f.pushPath(p));
     const quint64 lastSerial = f.router->stack().isEmpty() ? 0 : f.router->stack().last().serial;
     const bool stays = !pushed.isEmpty() && pushed.last() == QLatin1String("/dashboard");
+    const quint64 previousSerial = f.router->stack().size() > 1 ? f.router->stack().at(f.router->stack().size() - 2).serial : 0;
+    const bool overReader = pushed.size() > 1 && pushed.at(pushed.size() - 2) == QLatin1String("/txtViewer");
     MainViewScreen::goBack(*f.router);
     QTRY_COMPARE(f.history(), after);
-    // The page shown again is a fresh entry, unless nothing moved.
+    // The page shown again is a fresh entry, unless nothing moved or it is
+    // a reader, which keeps its entry.
     QCOMPARE(f.router->stack().last().serial == lastSerial, stays);
+    if (overReader) QCOMPARE(f.router->stack().last().serial, previousSerial);
   }
 
   void authCheck_data() {

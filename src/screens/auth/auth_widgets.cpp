@@ -74,6 +74,11 @@ AuthTextField::AuthTextField(const AuthFieldStyle &style, QString *text, QWidget
   pal.setColor(QPalette::Highlight, QColor(255, 255, 255, 90));
   pal.setColor(QPalette::HighlightedText, Qt::white);
   edit_->setPalette(pal);
+  // Some platform themes paint a line edit's base white whatever its palette
+  // says, which hid the white text under a real X server.
+  edit_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: white; border: none;"
+                                      " selection-background-color: rgba(255, 255, 255, 90);"
+                                      " selection-color: white; }"));
   if (text_) edit_->setText(*text_);
   connect(edit_, &QLineEdit::textChanged, this, [this](const QString &t) {
     if (text_) *text_ = t;

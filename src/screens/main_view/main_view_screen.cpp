@@ -337,9 +337,17 @@ void MainViewScreen::goBack(Router &router) {
     router.pushAndRemoveAll(QStringLiteral("/dashboard"));
     return;
   }
+  // A page outside the shell (a reader) or one opened with arguments cannot
+  // be built again from its path: it is shown again as it was, with what it
+  // had open.
+  const RouteMatch &previousEntry = stack.at(stack.size() - 2);
+  if (!previousEntry.hasParent() || !previousEntry.args.isEmpty()) {
+    router.pop();
+    return;
+  }
   // The previous page comes back as a fresh last entry; its old entry and
   // the current one leave the history.
-  const QString previous = stack.at(stack.size() - 2).path;
+  const QString previous = previousEntry.path;
   router.pop();
   router.replace(previous);
 }
