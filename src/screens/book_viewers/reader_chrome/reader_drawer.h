@@ -6,6 +6,7 @@
 // Both belong to their reader: the sheet closes with it, is hidden while
 // another page covers it, never opens once the reader has gone, and a reply
 // that comes for a closed sheet or an earlier opening is dropped.
+#include "core/overlay.h"
 #include "screens/book_viewers/reader_chrome/about_book_sheet.h"
 
 #include <QColor>
@@ -17,7 +18,6 @@
 #include <functional>
 #include <optional>
 
-class OverlayHandle;
 class SideDrawer;
 
 struct ReaderDrawerOptions {
