@@ -26,10 +26,6 @@ std::optional<int> pageNumberOf(const DbResult<std::optional<QString>> &r) {
   const int n = r.value()->trimmed().toInt(&ok);
   return ok ? std::optional<int>(n) : std::nullopt;
 }
-
-void badPage(int page) {
-  qWarning().noquote() << QStringLiteral("دادههای صفحه ") + QString::number(page) + QStringLiteral(" معتبر نیست.");
-}
 }  // namespace
 
 TextReaderBase::TextReaderBase(QString bookId, QVariantMap data, BookDatabase *db, bool newestJumpWins,
@@ -210,45 +206,32 @@ QCoro::Task<> TextReaderBase::goToPage(int pageNumber) {
   turnTo(pageNumber);
 }
 
-QCoro::Task<> TextReaderBase::goToNextPage() {
-  QPointer self(this);
-  if (isLoading_) co_return;
-  // The last stored page is the end: nothing lies beyond it.
-  const std::optional<int> next = pages_.next(currentPageNumber_);
-  if (!next) {
-    qWarning().noquote() << QStringLiteral("هیچ صفحه بعدی موجود نیست.");
-    co_return;
-  }
-  const quint64 mine = ++jump_;
-  auto task = loadPageData(*next);
-  const QString html = co_await std::move(task);
-  if (!self || isStale(mine)) co_return;
-  if (html.isEmpty()) {
-    badPage(*next);
-    co_return;
-  }
-  turnTo(*next);
-  if (const std::optional<int> beyond = pages_.next(*next)) loadPageData(*beyond);
-}
+QCoro::Task<> TextReaderBase::goToNextPage() { return step(true); }
 
-QCoro::Task<> TextReaderBase::goToPreviousPage() {
+QCoro::Task<> TextReaderBase::goToPreviousPage() { return step(false); }
+
+QCoro::Task<> TextReaderBase::step(bool forward) {
   QPointer self(this);
   if (isLoading_) co_return;
-  const std::optional<int> previous = pages_.previous(currentPageNumber_);
-  if (!previous) {
-    qWarning().noquote() << QStringLiteral("هیچ صفحه قبلی موجود نیست.");
+  const auto beside = [this, forward](int page) { return forward ? pages_.next(page) : pages_.previous(page); };
+  // The first and the last stored pages are the ends: nothing lies beyond them.
+  const std::optional<int> target = beside(currentPageNumber_);
+  if (!target) {
+    qWarning().noquote() << (forward ? QStringLiteral("هیچ صفحه بعدی موجود نیست.")
+                                     : QStringLiteral("هیچ صفحه قبلی موجود نیست."));
     co_return;
   }
   const quint64 mine = ++jump_;
-  auto task = loadPageData(*previous);
+  auto task = loadPageData(*target);
   const QString html = co_await std::move(task);
   if (!self || isStale(mine)) co_return;
   if (html.isEmpty()) {
-    badPage(*previous);
+    qWarning().noquote() << QStringLiteral("دادههای صفحه ") + QString::number(*target) +
+                                QStringLiteral(" معتبر نیست.");
     co_return;
   }
-  turnTo(*previous);
-  if (const std::optional<int> beyond = pages_.previous(*previous)) loadPageData(*beyond);
+  turnTo(*target);
+  if (const std::optional<int> beyond = beside(*target)) loadPageData(*beyond);
 }
 
 // ---------------------------------------------------------------- drawing

@@ -113,6 +113,9 @@ protected:
   void updateSearchDrawer();
   [[nodiscard]] bool isStale(quint64 jump) const { return newestJumpWins_ && jump != jump_; }
 
+  // Lets the page's end scroll above the bottom bar.
+  static constexpr int kBottomSpace = 75;
+
   // The page item from the caches.
   virtual void drawPageItem() = 0;
   // A move read page `pageNumber`: make it current and show it.
@@ -159,6 +162,8 @@ protected:
 
 private:
   QCoro::Task<> open();
+  // One stored page on, or back.
+  QCoro::Task<> step(bool forward);
   QWidget *makePageFrame(const QString &objectName);
   void placeViewer(QWidget *frame, QWidget *viewer, QWidget *viewport);
 

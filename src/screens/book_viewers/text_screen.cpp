@@ -1,10 +1,10 @@
 #include "screens/book_viewers/text_screen.h"
 
 #include "core/localization.h"
+#include "core/overlay.h"
 #include "screens/book_viewers/custom_text_selection_controls.h"
 #include "screens/book_viewers/html_viewer.h"
 #include "screens/book_viewers/reader_chrome/highlights_list.h"
-#include "core/overlay.h"
 #include "screens/book_viewers/reader_chrome/reader_chrome.h"
 #include "screens/book_viewers/reader_chrome/reader_drawer.h"
 #include "screens/book_viewers/reader_chrome/reader_sync.h"
@@ -15,10 +15,6 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QStackedWidget>
-
-namespace {
-constexpr int kBottomSpace = 75;
-}  // namespace
 
 TextViewerScreen::TextViewerScreen(QString bookId, QVariantMap data, BookDatabase *db, QWidget *parent)
     : TextReaderBase(std::move(bookId), std::move(data), db, false, parent) {

@@ -11,10 +11,6 @@
 #include <QStackedWidget>
 #include <algorithm>
 
-namespace {
-constexpr int kBottomSpace = 75;
-}  // namespace
-
 SampleTextScreen::SampleTextScreen(QString bookId, QVariantMap data, BookDatabase *db, QWidget *parent)
     : TextReaderBase(std::move(bookId), std::move(data), db, true, parent) {
   setObjectName(QStringLiteral("sampleTextScreen"));

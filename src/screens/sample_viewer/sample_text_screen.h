@@ -21,9 +21,9 @@ public:
   [[nodiscard]] SampleHtmlViewer *viewer() const { return viewer_; }
 
   // Every move asks for its page and is made only when no later move was
-  // asked for while it loaded: the newest jump wins.
-  // The page view reports item `index`: its page becomes current once read,
-  // and both numeric neighbours are read ahead.
+  // asked for while it loaded: the newest jump wins. The page view reports
+  // item `index`: its page becomes current once read, and both numeric
+  // neighbours are read ahead.
   QCoro::Task<> onPageChange(int index);
   // The page view jumps to item `index`, kept inside the page range.
   void jumpToItem(int index);
