@@ -4,49 +4,16 @@
 #include "screens/book_viewers/epub_book_model.h"
 #include "screens/book_viewers/html_viewer.h"
 
-#include <QEvent>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QVBoxLayout>
-
-namespace {
-constexpr int kPageInset = 16;   // the page within its item
-constexpr int kBottomRoom = 75;  // lets the chapter's end scroll above the bottom bar
-}  // namespace
-
 EpubChapterView::EpubChapterView(EpubBookModel *model, QWidget *parent)
-    : QWidget(parent), model_(model), viewer_(new HtmlViewer(this)) {
+    : EpubChapterViewBase(model, parent), viewer_(new HtmlViewer(this)) {
   setObjectName(QStringLiteral("epubChapterView"));
-  // Until the book's own settings are read.
-  settings_.fontFamily = QStringLiteral("sans");
-  settings_.fontSize = 16;
-  settings_.lineHeight = 1.0;
-  settings_.bottomSpace = kBottomRoom;
-  auto *box = new QVBoxLayout(this);
-  box->setContentsMargins(kPageInset, kPageInset, kPageInset, kPageInset);
-  box->addWidget(viewer_);
-  viewer_->textView()->viewport()->installEventFilter(this);
-
-  connect(model_, &EpubBookModel::bookChanged, this, &EpubChapterView::showChapter);
-  connect(model_, &EpubBookModel::chapterChanged, this, &EpubChapterView::showChapter);
+  placeViewer(viewer_, viewer_->textView()->viewport());
   connect(model_, &EpubBookModel::keywordChanged, this, &EpubChapterView::showChapter);
   connect(model_, &EpubBookModel::highlightsChanged, this, &EpubChapterView::redrawIfChanged);
-  // A chapter turned to before its text was read is drawn once it is in.
-  connect(model_, &EpubBookModel::chaptersComplete, this, [this] {
-    if (drawn_ >= 0 && (drawn_ != model_->currentChapterIndex() ||
-                        viewer_->page().html != model_->preparedChapter(model_->currentChapterIndex())))
-      showChapter();
-  });
   connect(viewer_, &HtmlViewer::highlightDeleted, model_, &EpubBookModel::dropHighlight);
 }
 
-void EpubChapterView::setSettings(PageSettings settings) {
-  settings.bottomSpace = kBottomRoom;
-  if (settings == settings_) return;
-  settings_ = settings;
-  update();
-  if (drawn_ >= 0) showChapter();
-}
+QString EpubChapterView::shownHtml() const { return viewer_->page().html; }
 
 void EpubChapterView::showChapter() {
   if (model_->isLoading() || model_->chapterCount() == 0) return;
@@ -98,18 +65,4 @@ void EpubChapterView::redrawIfChanged(int chapter) {
   if (chapter != drawn_ || chapter != model_->currentChapterIndex()) return;
   if (viewer_->page().highlights == model_->highlightsOf(chapter)) return;
   showChapter();
-}
-
-bool EpubChapterView::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == viewer_->textView()->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-    // A double tap switches full-screen reading; it selects no word.
-    Q_EMIT doubleTapped();
-    return true;
-  }
-  return QWidget::eventFilter(watched, event);
-}
-
-void EpubChapterView::paintEvent(QPaintEvent *) {
-  QPainter p(this);
-  p.fillRect(rect(), settings_.backgroundColor);
 }

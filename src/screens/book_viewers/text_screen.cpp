@@ -10,41 +10,18 @@
 #include "screens/book_viewers/reader_chrome/reader_sync.h"
 #include "screens/book_viewers/reader_chrome/side_drawer.h"
 #include "screens/book_viewers/reader_chrome/word_lookups.h"
-#include "services/message_service.h"
-#include "widgets/loading_widget.h"
 
 #include <QDebug>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QStackedWidget>
-#include <QTimer>
-#include <QVBoxLayout>
-#include <algorithm>
-
-namespace {
-const QString kNoPages = QStringLiteral("مشکل در بارگذاری صفحات کتاب.");
-constexpr int kBottomSpace = 75;
-
-std::optional<int> pageNumberOf(const DbResult<std::optional<QString>> &r) {
-  if (!r.ok() || !r.value()) return std::nullopt;
-  bool ok = false;
-  const int n = r.value()->trimmed().toInt(&ok);
-  return ok ? std::optional<int>(n) : std::nullopt;
-}
-}  // namespace
 
 TextViewerScreen::TextViewerScreen(QString bookId, QVariantMap data, BookDatabase *db, QWidget *parent)
-    : QWidget(parent), bookId_(std::move(bookId)), data_(std::move(data)), givenDb_(db) {
+    : TextReaderBase(std::move(bookId), std::move(data), db, false, parent) {
   setObjectName(QStringLiteral("textViewerScreen"));
-  // The document map: the data's "document" where it holds one.
-  const QVariant inner = data_.value(QStringLiteral("document"));
-  document_ = inner.canConvert<QVariantMap>() && !inner.toMap().isEmpty() ? inner.toMap() : data_;
-
-  drawer_ = new ReaderDrawer(this, bookId_, ReaderDrawerOptions::textReader());
-  drawer_->setDocument(document_);
   ReaderChromeOptions options;
   options.showAllHighlights = [this] { highlights_->showAllHighlights_(); };
-  options.buildStartDrawer = drawer_->builder();
-  chrome_ = new ReaderChrome(this, bookId_, options, this);
+  buildChrome(options, ReaderDrawerOptions::textReader());
   HighlightsList::Options highlights;
   highlights.kind = HighlightsListKind::TextReader;
   highlights.database = [this] { return db_; };
@@ -55,66 +32,16 @@ TextViewerScreen::TextViewerScreen(QString bookId, QVariantMap data, BookDatabas
     refreshPageHighlights(currentPageNumber_);
   };
   highlights_ = new HighlightsList(this, chrome_, std::move(highlights));
-  auto *box = new QVBoxLayout(this);
-  box->setContentsMargins(0, 0, 0, 0);
-  box->addWidget(chrome_);
 
-  // The page item: the page inset 16 on every side, or the loading view
-  // until both caches hold the page.
-  pageItem_ = new QStackedWidget;
-  pageItem_->setObjectName(QStringLiteral("textPageItem"));
-  auto *frame = new QWidget;
-  auto *inset = new QVBoxLayout(frame);
-  inset->setContentsMargins(16, 16, 16, 16);
-  viewer_ = new HtmlViewer(frame);
-  inset->addWidget(viewer_);
-  pageItem_->addWidget(frame);
-  pageItem_->addWidget(new LoadingWidget);
-  pageItem_->setCurrentIndex(1);
-  chrome_->setPage(pageItem_);
-  chrome_->watchDoubleClicks(viewer_->textView()->viewport());
+  // The page item shows the loading view until both caches hold the page.
+  viewer_ = buildPageItem<HtmlViewer>(QStringLiteral("textPageItem"));
   connect(viewer_, &HtmlViewer::highlightDeleted, this, [this](qint64 id) {
     // The renderer dropped the row; the page's cached copy follows.
     auto it = highlightCache_.find(viewer_->pageNumber());
     if (it != highlightCache_.end()) it->removeIf([id](const HighlightRange &h) { return h.id == id; });
   });
-
-  auto *search = new SearchDrawer(loc::t("search_value"));
-  chrome_->setSearchDrawer(search);
-  connect(search, &SearchDrawer::searchClicked, this, [this, search](const QString &text) {
-    handleSearch(text);
-    performSearch(search->field()->text());
-  });
-  connect(search, &SearchDrawer::submitted, this, [this, search](const QString &text) {
-    handleSearch(text);
-    performSearch(search->field()->text());
-  });
-  connect(search, &SearchDrawer::fieldEmptied, this, &TextViewerScreen::clearSearch);
-  connect(search, &SearchDrawer::closeClicked, this, [this] {
-    clearSearch();
-    handleSearch(QString());
-    performSearch(QString());
-  });
-  connect(search, &SearchDrawer::resultClicked, this, [this](int row) {
-    if (row < 0 || row >= searchResults_.size()) return;
-    goToPage(searchResults_.at(row).page);
-    chrome_->closeSearchDrawer();
-  });
-
-  // Opened from the event loop: reads that are done at once must not end
-  // (or close the screen) before whoever made it has placed it.
-  QTimer::singleShot(0, this, [this] { open(); });
-  chrome_->applyTheme();
-  // Notices of the download and the import that opened the book go.
-  QTimer::singleShot(0, this, [this] { clearOpeningNotices(); });
-}
-
-void TextViewerScreen::clearOpeningNotices() {
-  // Once: the reader's own notice shown after it must stay.
-  if (noticesCleared_) return;
-  noticesCleared_ = true;
-  if (Overlay *overlay = Overlay::of(this))
-    while (overlay->hasNotice()) overlay->removeCurrentNotice();
+  buildSearchDrawer();
+  startOpening();
 }
 
 TextViewerScreen::~TextViewerScreen() = default;
@@ -124,115 +51,14 @@ QString TextViewerScreen::documentId() const {
   return id.typeId() == QMetaType::Double ? QString::number(id.toLongLong()) : id.toString();
 }
 
-QString TextViewerScreen::title() const { return document_.value(QStringLiteral("title")).toString(); }
-
-bool TextViewerScreen::isPageShown() const { return !isLoading_ && pageItem_->currentIndex() == 0; }
-
 // ---------------------------------------------------------------- opening
 
-QCoro::Task<> TextViewerScreen::open() {
-  QPointer self(this);
-  auto loading = loadDatabaseAndContents();
-  co_await std::move(loading);
-  if (!self || !db_) co_return;
-  loadContents();
-  syncHighlights();
-}
-
-QCoro::Task<> TextViewerScreen::loadDatabaseAndContents() {
-  QPointer self(this);
-  if (givenDb_) {
-    db_ = givenDb_;
-  } else {
-    auto task = BookDatabase::getInstance();
-    BookDatabase *db = co_await std::move(task);
-    if (!self) co_return;
-    db_ = db;
-  }
-  chrome_->setDatabase(db_);
-}
-
-QCoro::Task<> TextViewerScreen::loadContents() {
-  QPointer self(this);
-  BookDatabase *db = db_;
-  auto lastTask = db->getLastPageNumber(bookId_);
-  const DbResult<std::optional<QString>> last = co_await std::move(lastTask);
-  if (!self) co_return;
-  auto firstTask = db->getFirstPageNumber(bookId_);
-  const DbResult<std::optional<QString>> first = co_await std::move(firstTask);
-  if (!self) co_return;
-  const std::optional<int> lastPage = pageNumberOf(last);
-  const std::optional<int> firstPage = pageNumberOf(first);
-  if (!lastPage || !firstPage) {
-    qWarning().noquote() << kNoPages;
-    clearOpeningNotices();
-    MessageService::errorMsg(this, kNoPages);
-    chrome_->closeScreen();
-    co_return;
-  }
-  pages_.first = *firstPage;
-  pages_.last = std::max(*lastPage, *firstPage);
-
-  auto available = loadAvailablePages();
-  co_await std::move(available);
-  if (!self) co_return;
-
-  auto bookTask = db->getBook(bookId_);
-  const DbResult<std::optional<DbRow>> book = co_await std::move(bookTask);
-  if (!self) co_return;
-  std::optional<int> stored;
-  if (book.ok() && book.value()) {
-    const QVariant lastPageValue = book.value()->value(QStringLiteral("lastPage"));
-    bool ok = false;
-    const int n = lastPageValue.toInt(&ok);
-    if (!lastPageValue.isNull() && ok) stored = n;
-  }
-  currentPageNumber_ = pages_.startPage(stored);
-  pageIndex_ = pages_.itemOf(currentPageNumber_);
-
-  auto pageTask = loadPageData(currentPageNumber_);
-  const QString html = co_await std::move(pageTask);
-  if (!self) co_return;
-  pageCache_.insert(currentPageNumber_, html);
-  isLoading_ = false;
-  rebuild();
-
-  loadTree();
-  chrome_->loadBookmarks();
-  chrome_->loadSettings();
+void TextViewerScreen::contentsOpened() {
   // The record queued at opening carries the page the reader opened at.
-  db->addToMizTable(bookId_, documentId(), currentPageNumber_);
-  rebuild();
-}
-
-QCoro::Task<> TextViewerScreen::loadAvailablePages() {
-  QPointer self(this);
-  auto task = db_->getAvailablePages(bookId_);
-  QList<int> pages = co_await std::move(task);
-  if (!self) co_return;
-  std::sort(pages.begin(), pages.end());
-  pages_.available = pages;
+  db_->addToMizTable(bookId_, documentId(), currentPageNumber_);
 }
 
 // ---------------------------------------------------------------- pages
-
-QCoro::Task<QString> TextViewerScreen::loadPageData(int pageNumber) {
-  QPointer self(this);
-  const auto hit = pageCache_.constFind(pageNumber);
-  if (hit != pageCache_.cend()) co_return *hit;
-  auto task = db_->getPage(bookId_, QString::number(pageNumber));
-  const DbResult<std::optional<QString>> page = co_await std::move(task);
-  if (!self) co_return QString();
-  if (!page.ok() || !page.value()) {
-    if (!page.ok()) qWarning() << "page" << pageNumber << ":" << page.error();
-    co_return QString();
-  }
-  pageCache_.insert(pageNumber, *page.value());
-  cleanUpCache();
-  co_return *page.value();
-}
-
-void TextViewerScreen::cleanUpCache() { cleanUpPageCache(pageCache_, currentPageNumber_); }
 
 QCoro::Task<> TextViewerScreen::refreshPageHighlights(int pageNumber) {
   QPointer self(this);
@@ -285,61 +111,11 @@ void TextViewerScreen::onPageChange(int index) {
     goToPreviousPage();
 }
 
-QCoro::Task<> TextViewerScreen::goToPage(int pageNumber) {
-  QPointer self(this);
-  if (isLoading_ || !pages_.isStored(pageNumber)) co_return;
-  auto task = loadPageData(pageNumber);
-  co_await std::move(task);
-  if (!self) co_return;
+void TextViewerScreen::turnTo(int pageNumber) {
   currentPageNumber_ = pageNumber;
   jumpToItem(pages_.itemOf(pageNumber));
   rebuild();
   saveLastPage(pageNumber);
-}
-
-QCoro::Task<> TextViewerScreen::goToNextPage() {
-  QPointer self(this);
-  if (isLoading_) co_return;
-  const std::optional<int> next = pages_.next(currentPageNumber_);
-  if (!next) {
-    qWarning().noquote() << QStringLiteral("هیچ صفحه بعدی موجود نیست.");
-    co_return;
-  }
-  auto task = loadPageData(*next);
-  const QString html = co_await std::move(task);
-  if (!self) co_return;
-  if (html.isEmpty()) {
-    qWarning().noquote() << QStringLiteral("دادههای صفحه ") + QString::number(*next) + QStringLiteral(" معتبر نیست.");
-    co_return;
-  }
-  currentPageNumber_ = *next;
-  jumpToItem(pages_.itemOf(*next));
-  rebuild();
-  saveLastPage(*next);
-  if (const std::optional<int> beyond = pages_.next(*next)) loadPageData(*beyond);
-}
-
-QCoro::Task<> TextViewerScreen::goToPreviousPage() {
-  QPointer self(this);
-  if (isLoading_) co_return;
-  const std::optional<int> previous = pages_.previous(currentPageNumber_);
-  if (!previous) {
-    qWarning().noquote() << QStringLiteral("هیچ صفحه قبلی موجود نیست.");
-    co_return;
-  }
-  auto task = loadPageData(*previous);
-  const QString html = co_await std::move(task);
-  if (!self) co_return;
-  if (html.isEmpty()) {
-    qWarning().noquote() << QStringLiteral("دادههای صفحه ") + QString::number(*previous) +
-                                QStringLiteral(" معتبر نیست.");
-    co_return;
-  }
-  currentPageNumber_ = *previous;
-  jumpToItem(pages_.itemOf(*previous));
-  rebuild();
-  saveLastPage(*previous);
-  if (const std::optional<int> beyond = pages_.previous(*previous)) loadPageData(*beyond);
 }
 
 QCoro::Task<> TextViewerScreen::saveLastPage(int pageNumber) {
@@ -378,12 +154,6 @@ void TextViewerScreen::afterSync() {
 }
 
 // ---------------------------------------------------------------- drawing
-
-void TextViewerScreen::rebuild() {
-  drawPageItem();
-  chrome_->refresh();
-  updateSearchDrawer();
-}
 
 void TextViewerScreen::drawPageItem() {
   if (isLoading_) return;
@@ -447,4 +217,15 @@ CustomTextSelectionControls *TextViewerScreen::makeToolbar(int pageNumber, const
     if (self) word_lookups::showEstelahBottomSheet(self, text);
   };
   return new CustomTextSelectionControls(in, this);
+}
+
+// ---------------------------------------------------------------- search
+
+QString TextViewerScreen::searchHighlightText(const QString &snippet, const QString &text) {
+  if (text.isEmpty()) return snippet;
+  const QRegularExpression pattern(QStringLiteral("(") + QRegularExpression::escape(text) + QStringLiteral(")"),
+                                   QRegularExpression::CaseInsensitiveOption);
+  QString out = snippet;
+  out.replace(pattern, QStringLiteral("<span style=\"background-color: #FED16A; font-weight: bold;\">\\1</span>"));
+  return out;
 }

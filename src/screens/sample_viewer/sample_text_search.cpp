@@ -1,19 +1,12 @@
 // The text sample's contents sheet and in-book search.
 #include "screens/sample_viewer/sample_text_screen.h"
 
-#include "core/localization.h"
 #include "core/overlay.h"
 #include "screens/book_viewers/contents_sheet.h"
-#include "screens/book_viewers/reader_chrome/reader_chrome.h"
 #include "screens/book_viewers/reader_chrome/side_drawer.h"
 
-#include <QDebug>
-#include <QHBoxLayout>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
-#include <QSet>
 
 namespace {
 // The contents sheet at 80 % of the window's width, centred; a press beside
@@ -63,109 +56,12 @@ QString withoutCutTags(QString snippet) {
 
 // ---------------------------------------------------------------- contents
 
-QCoro::Task<> SampleTextScreen::loadTree() {
-  QPointer self(this);
-  if (!db_) co_return;
-  auto task = db_->getAllFehrest(bookId_);
-  const DbResult<QList<TreeItem>> items = co_await std::move(task);
-  if (!self) co_return;
-  if (!items.ok()) qWarning() << "contents of" << bookId_ << ":" << items.error();
-  treeItems_ = items.ok() ? items.value() : QList<TreeItem>();
-  tree_ = buildTreeStructure(treeItems_);
-}
-
-QCoro::Task<> SampleTextScreen::showChaptersDialog() {
-  QPointer self(this);
-  auto task = loadTree();
-  co_await std::move(task);
-  if (!self) co_return;
-  Overlay *overlay = Overlay::of(this);
-  if (!overlay) co_return;
-  auto *sheet = new ContentsSheet(tree_);
-  connect(sheet, &ContentsSheet::leafClicked, this, [this](const QString &page) {
-    bool ok = false;
-    const int n = page.trimmed().toInt(&ok);
-    if (ok) goToPage(n);  // the sheet stays open
-  });
-  SheetOptions o;
-  o.maxHeightFraction = 0.8;
-  o.transparentBackground = true;
-  chrome_->keepSheet(overlay->showBottomSheet(new NarrowSheet(sheet), o));
+QWidget *SampleTextScreen::contentsSheetFrame(ContentsSheet *sheet, SheetOptions &options) {
+  options.transparentBackground = true;
+  return new NarrowSheet(sheet);
 }
 
 // ---------------------------------------------------------------- search
-
-void SampleTextScreen::buildSearchDrawer() {
-  auto *search = new SearchDrawer(loc::t("search_value"));
-  chrome_->setSearchDrawer(search);
-  connect(search, &SearchDrawer::searchClicked, this, [this, search](const QString &text) {
-    handleSearch(text);
-    performSearch(search->field()->text());
-  });
-  connect(search, &SearchDrawer::submitted, this, [this, search](const QString &text) {
-    handleSearch(text);
-    performSearch(search->field()->text());
-  });
-  connect(search, &SearchDrawer::fieldEmptied, this, &SampleTextScreen::clearSearch);
-  connect(search, &SearchDrawer::closeClicked, this, [this] {
-    clearSearch();
-    handleSearch(QString());
-    performSearch(QString());
-  });
-  connect(search, &SearchDrawer::resultClicked, this, [this](int row) {
-    if (row < 0 || row >= searchResults_.size()) return;
-    jumpToItem(pages_.itemOf(searchResults_.at(row).page));
-    chrome_->closeSearchDrawer();
-  });
-}
-
-void SampleTextScreen::performSearch(const QString &) { rebuild(); }
-
-void SampleTextScreen::handleSearch(const QString &text) {
-  if (!text.isEmpty()) showSearchResults(text);
-}
-
-QCoro::Task<> SampleTextScreen::showSearchResults(QString text) {
-  QPointer self(this);
-  if (!db_) co_return;
-  auto task = db_->searchInBook(bookId_, text);
-  const DbResult<QList<SearchResult>> found = co_await std::move(task);
-  if (!self) co_return;
-  if (!found.ok()) qWarning() << "search in" << bookId_ << ":" << found.error();
-  searchResults_ = found.ok() ? found.value() : QList<SearchResult>();
-  searchHitCount_ = static_cast<int>(searchResults_.size());
-  QSet<int> pages;
-  for (const SearchResult &r : searchResults_) pages.insert(r.page);
-  searchPageCount_ = static_cast<int>(pages.size());
-  keyword_ = text;
-  ++searchGeneration_;
-  rebuild();
-  chrome_->openSearchDrawer();
-}
-
-void SampleTextScreen::clearSearch() {
-  searchResults_.clear();
-  searchHitCount_ = 0;
-  searchPageCount_ = 0;
-  keyword_.clear();
-  ++searchGeneration_;
-  rebuild();
-}
-
-void SampleTextScreen::updateSearchDrawer() {
-  SearchDrawer *drawer = chrome_->searchDrawer();
-  if (!drawer) return;
-  const QString marks = drawer->field()->text();
-  if (drawnSearch_ == searchGeneration_ && drawnMarks_ == marks) return;
-  drawnSearch_ = searchGeneration_;
-  drawnMarks_ = marks;
-  QList<SearchRow> rows;
-  rows.reserve(searchResults_.size());
-  const QString page = loc::t("page") + QLatin1Char(' ');
-  for (const SearchResult &r : searchResults_)
-    rows.append(SearchRow{page + QString::number(r.page), searchHighlightText(r.snippet, marks)});
-  drawer->setResults(std::move(rows), searchHitCount_, searchPageCount_);
-}
 
 QString SampleTextScreen::searchHighlightText(const QString &snippet, const QString &text) {
   const QString plain = markedSnippet(withoutCutTags(snippet)).text;
