@@ -2,8 +2,7 @@
 // 1280 x 800: from the highlights action to the painted list, and from the
 // edit sheet's save to the list painted again (the write, the read of every
 // row, the new sheet).
-#include "core/fonts.h"
-#include "core/localization.h"
+#include "bench_common.h"
 #include "core/overlay.h"
 #include "screens/book_viewers/reader_chrome/highlights_list.h"
 #include "screens/book_viewers/reader_chrome/highlights_sheets.h"
@@ -12,27 +11,15 @@
 #include "screens/book_viewers/reader_chrome/reader_sync.h"
 #include "screens/book_viewers/reader_chrome/side_drawer.h"
 #include "screens/book_viewers/text_screen.h"
-#include "screens/main_view/cubit/theme_cubit.h"
-#include "services/book_database.h"
-#include "utils/shared_preferences_manager.h"
 
 #ifdef LORVENDA_HAS_STORE
 #include "highlight_generator.h"
 #endif
 
-#include <QApplication>
-#include <QCoro/QCoroTask>
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QPushButton>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QToolButton>
-#include <algorithm>
 #include <cstdio>
-#include <vector>
 
 namespace {
 const QString kKey = QStringLiteral("2002");
@@ -40,42 +27,21 @@ const QString kDocument = QStringLiteral("72002");
 constexpr int kPages = 300;
 constexpr int kHighlights = 2000;
 
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-bool waitUntil(const std::function<bool()> &done, int ms = 20000) {
-  QDeadlineTimer deadline(ms);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-  }
-  return true;
-}
-
-double ms(const QElapsedTimer &t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
+using bench::median;
+using bench::ms;
+using bench::waitUntil;
 }  // namespace
 
 int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  qputenv("LORVENDA_NO_KEYRING", "1");
+  bench::prepareProcess();
   qputenv("LORVENDA_NO_ANIMATIONS", "1");
   QApplication app(argc, argv);
-  QStandardPaths::setTestModeEnabled(true);
 #ifndef LORVENDA_HAS_STORE
   std::printf("bench_highlights: built without the store's generators; nothing measured\n");
   return 0;
 #else
   QTemporaryDir dir;
-  const QString dataDir = dir.filePath(QStringLiteral("data"));
-  QDir().mkpath(dataDir);
-  qputenv("LORVENDA_DATA_DIR", dataDir.toUtf8());
-  fonts::registerAll();
-  lightTheme().applyTheme(app);
-  QCoro::waitFor(SharedPreferencesManager::instance().init(dataDir));
-  Localization::instance().init();
+  bench::useFolder(app, dir);
   reader_sync::setRunner([](BookDatabase *) -> QCoro::Task<void> { co_return; });
 
   BookDatabase db(dir.filePath(QStringLiteral("reader.db")));

@@ -8,22 +8,13 @@
 //     sample not opened before: nothing of it in the book store) to its
 //     first drawn page, per kind by its route; the slowest kind is
 //     the figure.
-#include "core/fonts.h"
-#include "core/injector.h"
-#include "core/localization.h"
+#include "bench_common.h"
 #include "core/pdf_engine.h"
-#include "core/router.h"
-#include "core/router_view.h"
-#include "routing/app_module.h"
 #include "screens/book_viewers/pdf_page_view.h"
 #include "screens/book_viewers/pdf_screen.h"
 #include "screens/sample_viewer/sample_epub_screen.h"
 #include "screens/sample_viewer/sample_text_screen.h"
-#include "screens/main_view/cubit/theme_cubit.h"
 #include "screens/sample_viewer/sample_pdf_screen.h"
-#include "services/book_database.h"
-#include "utils/shared_preferences_manager.h"
-#include "widgets/file_downloader.h"
 #include "widgets/loading_widget.h"
 
 #ifdef LORVENDA_HAS_STORE
@@ -32,37 +23,18 @@
 #include "store_thread.h"
 #endif
 
-#include <QApplication>
-#include <QCoro/QCoroTask>
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <vector>
 
 namespace {
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using bench::median;
+using bench::ms;
 
-bool waitUntil(const std::function<bool()> &done, int ms = 30000) {
-  QDeadlineTimer deadline(ms);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-  }
-  return true;
-}
-
-double ms(qint64 ns) { return static_cast<double>(ns) / 1e6; }
+// The PDF renders are slower to come than the other readers' pages.
+bool waitUntil(const std::function<bool()> &done) { return bench::waitUntil(done, 30000); }
 
 // Counts the paints of a widget.
 class PaintCounter final : public QObject {
@@ -160,24 +132,14 @@ bool drawn(QWidget *page) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  qputenv("LORVENDA_NO_KEYRING", "1");
+  bench::prepareProcess();
   QApplication app(argc, argv);
-  QStandardPaths::setTestModeEnabled(true);
 #ifndef LORVENDA_HAS_STORE
   std::printf("bench_pdf_paged: built without the book generator; nothing measured\n");
   return 0;
 #else
   QTemporaryDir dir;
-  const QString dataDir = dir.filePath(QStringLiteral("data"));
-  QDir().mkpath(dataDir);
-  QDir().mkpath(dir.filePath(QStringLiteral("tmp")));
-  qputenv("LORVENDA_DATA_DIR", dataDir.toUtf8());
-  qputenv("TMPDIR", dir.filePath(QStringLiteral("tmp")).toUtf8());
-  fonts::registerAll();
-  lightTheme().applyTheme(app);
-  QCoro::waitFor(SharedPreferencesManager::instance().init(dataDir));
-  Localization::instance().init();
+  bench::useFolder(app, dir);
 
   if (!benchFlip(dir.path())) {
     std::fprintf(stderr, "bench_pdf_paged: the paged reader did not turn its pages\n");
@@ -191,26 +153,17 @@ int main(int argc, char **argv) {
     return 1;
   }
   qputenv("LORVENDA_API_BASE", store->baseUrl().toUtf8());
-  auto &prefs = SharedPreferencesManager::instance();
   QString user;
   storeThread.call([&](LocalStore &s) {
     user = QString::fromUtf8(QJsonDocument(s.fixture(QStringLiteral("user")).toObject()).toJson(QJsonDocument::Compact));
   });
-  prefs.setString(QStringLiteral("token"), LocalStore::demoToken());
-  prefs.setString(QStringLiteral("user"), user);
-  RouterView::setAnimationsEnabled(false);
-  Injector injector;
+  bench::signIn(LocalStore::demoToken(), user);
   ScreenFactories factories = ScreenFactories::defaults();
   factories.mainView = [] { return new QWidget; };
-  const AppModule module(factories);
-  module.binds(injector);
-  Router router;
-  router.setRoutes(module.routes());
-  QWidget window;
-  window.resize(1280, 800);
-  auto *view = new RouterView(&router, &window);
-  view->resize(window.size());
-  window.show();
+  bench::RoutedWindow routed(factories);
+  Router &router = routed.router;
+  QWidget &window = routed.window;
+  RouterView *view = routed.view;
 
   const SampleKind kinds[] = {{"text", "2001", "/txtViewer/sample"},
                               {"epub", "2003", "/epubViewer/sample"},

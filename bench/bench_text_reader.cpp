@@ -4,22 +4,13 @@
 // and, end to end against the local test store on loopback, from the tap on
 // the read button of a bought book not yet downloaded to its first drawn page
 // (download, import, open).
-#include "core/fonts.h"
-#include "core/injector.h"
-#include "core/localization.h"
-#include "core/router.h"
-#include "core/router_view.h"
-#include "routing/app_module.h"
+#include "bench_common.h"
 #include "screens/book_viewers/html_viewer.h"
 #include "screens/book_viewers/reader_chrome/reader_chrome.h"
 #include "screens/book_viewers/reader_chrome/reader_sync.h"
 #include "screens/book_viewers/reader_chrome/side_drawer.h"
 #include "screens/book_viewers/text_screen.h"
-#include "screens/main_view/cubit/theme_cubit.h"
-#include "services/book_database.h"
 #include "utils/book_archive.h"
-#include "utils/shared_preferences_manager.h"
-#include "widgets/file_downloader.h"
 
 #ifdef LORVENDA_HAS_STORE
 #include "book_generator.h"
@@ -27,42 +18,19 @@
 #include "store_thread.h"
 #endif
 
-#include <QApplication>
-#include <QCoro/QCoroTask>
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QListView>
 #include <QRandomGenerator>
-#include <QStandardPaths>
-#include <QTemporaryDir>
-#include <QThread>
-#include <algorithm>
 #include <cstdio>
-#include <vector>
 
 namespace {
 constexpr int kPages = 2000;
 const QString kKey = QStringLiteral("2001");
 
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-bool waitUntil(const std::function<bool()> &done, int ms = 20000) {
-  QDeadlineTimer deadline(ms);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-  }
-  return true;
-}
-
-double ms(const QElapsedTimer &t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
+using bench::median;
+using bench::ms;
+using bench::waitUntil;
 
 QVariantMap documentMap() {
   return {{QStringLiteral("id"), kKey},
@@ -84,24 +52,14 @@ bookgen::TextBookOptions bookOptions() {
 }  // namespace
 
 int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  qputenv("LORVENDA_NO_KEYRING", "1");
+  bench::prepareProcess();
   QApplication app(argc, argv);
-  QStandardPaths::setTestModeEnabled(true);
 #ifndef LORVENDA_HAS_STORE
   std::printf("bench_text_reader: built without the book generator; nothing measured\n");
   return 0;
 #else
   QTemporaryDir dir;
-  const QString dataDir = dir.filePath(QStringLiteral("data"));
-  QDir().mkpath(dataDir);
-  qputenv("LORVENDA_DATA_DIR", dataDir.toUtf8());
-  qputenv("TMPDIR", dir.filePath(QStringLiteral("tmp")).toUtf8());
-  QDir().mkpath(dir.filePath(QStringLiteral("tmp")));
-  fonts::registerAll();
-  lightTheme().applyTheme(app);
-  QCoro::waitFor(SharedPreferencesManager::instance().init(dataDir));
-  Localization::instance().init();
+  const QString dataDir = bench::useFolder(app, dir);
   // Nothing to synchronise with here: the figures are the reader's own.
   reader_sync::setRunner([](BookDatabase *) -> QCoro::Task<void> { co_return; });
 
@@ -215,47 +173,22 @@ int main(int argc, char **argv) {
     return 1;
   }
   qputenv("LORVENDA_API_BASE", store->baseUrl().toUtf8());
-  auto &prefs = SharedPreferencesManager::instance();
-  prefs.setString(QStringLiteral("token"), LocalStore::demoToken());
-  prefs.setString(QStringLiteral("user"), QString::fromUtf8(QJsonDocument(store->fixture(QStringLiteral("user")).toObject())
-                                                                .toJson(QJsonDocument::Compact)));
-  RouterView::setAnimationsEnabled(false);
-  Injector injector;
-  const AppModule module(ScreenFactories::defaults());
-  module.binds(injector);
-  Router router;
-  router.setRoutes(module.routes());
-  QWidget appWindow;
-  appWindow.resize(1280, 800);
-  auto *view = new RouterView(&router, &appWindow);
-  view->resize(appWindow.size());
-  appWindow.show();
+  bench::signIn(LocalStore::demoToken(),
+                QString::fromUtf8(
+                    QJsonDocument(store->fixture(QStringLiteral("user")).toObject()).toJson(QJsonDocument::Compact)));
+  bench::RoutedWindow routed;
   BookDatabase *shared = QCoro::waitFor(BookDatabase::getInstance());
   std::vector<double> firstOpen;
   for (int i = 0; i < 5; ++i) {
-    QCoro::waitFor(router.pushAndRemoveAll(QStringLiteral("/")));
+    QCoro::waitFor(routed.router.pushAndRemoveAll(QStringLiteral("/")));
     QCoro::waitFor(shared->flushDatabase());
     QFile::remove(QDir(dataDir).filePath(kKey + QStringLiteral(".zip")));
-    auto *downloader = DynamicFileDownloader::forDocument(documentMap(), false, new QWidget, false, &appWindow);
-    downloader->resize(120, 40);
-    downloader->show();
-    QCoreApplication::processEvents();
-    QElapsedTimer t;
-    t.start();
-    QMetaObject::invokeMethod(downloader, [downloader] { downloader->downloadOrOpenFile(); }, Qt::DirectConnection);
-    const bool shown = waitUntil([&] {
-      auto *reader = qobject_cast<TextViewerScreen *>(view->currentPage());
-      return reader && reader->isPageShown();
-    });
-    if (!shown) {
+    const double took = bench::tapToFirstPage<TextViewerScreen>(routed, shared, documentMap(), false);
+    if (took < 0) {
       std::fprintf(stderr, "bench_text_reader: the bought book did not open end to end\n");
       return 1;
     }
-    appWindow.repaint();
-    firstOpen.push_back(ms(t));
-    shared->drain();
-    delete downloader;
-    QCoreApplication::processEvents();
+    firstOpen.push_back(took);
   }
 
   std::printf("BENCH reader_open_ms %.1f ms\n", median(open));

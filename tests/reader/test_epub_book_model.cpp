@@ -2,6 +2,7 @@
 
 #include "book_generator.h"
 #include "library/book_db_fixture.h"
+#include "reader/reader_test_helpers.h"
 #include "screens/book_viewers/epub_book_model.h"
 
 #include <QSignalSpy>
@@ -16,9 +17,7 @@ QVariantMap documentMap() {
   return {{QStringLiteral("id"), 9041}, {QStringLiteral("title"), QStringLiteral("کتاب")}};
 }
 
-bookgen::EpubFile chapter(const QString &href, const QString &body) {
-  return bookgen::EpubFile{href, bookgen::xhtmlDocument(QStringLiteral("t"), body)};
-}
+using readertest::chapter;
 
 }  // namespace
 

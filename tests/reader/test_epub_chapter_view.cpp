@@ -3,6 +3,7 @@
 #include "book_generator.h"
 #include "core/overlay.h"
 #include "library/book_db_fixture.h"
+#include "reader/reader_test_helpers.h"
 #include "screens/book_viewers/custom_text_selection_controls.h"
 #include "screens/book_viewers/epub_book_model.h"
 #include "screens/book_viewers/epub_chapter_view.h"
@@ -17,9 +18,7 @@ namespace {
 const QString kBook = QStringLiteral("52");
 const QString kDocument = QStringLiteral("9052");
 
-bookgen::EpubFile chapter(const QString &href, const QString &body) {
-  return bookgen::EpubFile{href, bookgen::xhtmlDocument(QStringLiteral("t"), body)};
-}
+using readertest::chapter;
 }  // namespace
 
 class TestEpubChapterView : public QObject {

@@ -8,6 +8,8 @@
 #include "core/localization.h"
 #include "core/overlay.h"
 #include "library/book_db_fixture.h"
+#include "reader/epub_case.h"
+#include "reader/reader_test_helpers.h"
 #include "screens/book_viewers/custom_text_selection_controls.h"
 #include "screens/book_viewers/epub_chapter_view.h"
 #include "screens/book_viewers/epub_contents_sheet.h"
@@ -38,18 +40,9 @@ namespace {
 const QString kBook = QStringLiteral("63");
 const QString kDocument = QStringLiteral("9063");
 
-bool waitUntil(const std::function<bool()> &done, int ms = 8000) {
-  QDeadlineTimer deadline(ms);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
+bool waitUntil(const std::function<bool()> &done, int ms = 8000) { return readertest::waitUntil(done, ms); }
 
-bookgen::EpubFile chapter(const QString &href, const QString &body) {
-  return bookgen::EpubFile{href, bookgen::xhtmlDocument(QStringLiteral("t"), body)};
-}
+using readertest::chapter;
 
 // Every chapter "ch<n>.xhtml" says which it is; "river" is in chapters 2
 // (three times) and 5 (once).
@@ -90,31 +83,17 @@ QCoro::Task<void> heldSync(QPointer<Gate> gate) {
 }
 }  // namespace
 
-class TestEpubScreen : public QObject {
+class TestEpubScreen : public QObject, readertest::EpubCase {
   Q_OBJECT
 
-  std::unique_ptr<testenv::Environment> env;
-  std::unique_ptr<BookDbFixture> db;
-  std::unique_ptr<QTemporaryDir> dir;
-  std::unique_ptr<QWidget> window;
   QPointer<EpubViewerScreen> screen;
   std::unique_ptr<Gate> gate;
   bool closed = false;
 
-  QString write(const QByteArray &epub) {
-    const QString path = dir->filePath(QStringLiteral("temp_file.epub"));
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) return {};
-    out.write(epub);
-    return path;
-  }
+  QString write(const QByteArray &epub) { return EpubCase::write(QStringLiteral("temp_file.epub"), epub); }
   void addRow(const QVariant &lastPage) {
     db->sql(QStringLiteral("INSERT INTO books (id, real_id, name, lastPage) VALUES (?, ?, 'A Book', ?)"),
             {kBook.toLongLong(), kDocument, lastPage});
-  }
-  QVariant storedPosition() {
-    const QList<DbRow> rows = db->rows(QStringLiteral("SELECT lastPage FROM books WHERE id = ?"), {kBook.toLongLong()});
-    return rows.isEmpty() ? QVariant() : rows.first().value(QStringLiteral("lastPage"));
   }
   EpubViewerScreen *open(const QString &path) {
     delete screen;
@@ -128,31 +107,13 @@ class TestEpubScreen : public QObject {
     idle();
     return screen;
   }
-  void idle() {
-    db->db().drain();
-    QTest::qWait(20);
-    db->db().drain();
-    QCoreApplication::processEvents();
-  }
   Overlay *overlay() const { return Overlay::of(window.get()); }
-  // The page box's text without its direction isolates.
-  QString pageBox() const {
-    QString text = screen->chrome()->bottomBar()->pageBox()->text();
-    text.removeIf([](QChar c) { return c.unicode() >= 0x2066 && c.unicode() <= 0x2069; });
-    return text;
-  }
+  QString pageBox() const { return EpubCase::pageBox(screen->chrome()); }
   SearchDrawer *drawer() const { return screen->chrome()->searchDrawer(); }
 
 private Q_SLOTS:
   void init() {
-    env = std::make_unique<testenv::Environment>();
-    Localization::instance().setLocale({QStringLiteral("en"), QStringLiteral("US")});
-    db = std::make_unique<BookDbFixture>();
-    dir = std::make_unique<QTemporaryDir>();
-    window = std::make_unique<QWidget>();
-    window->resize(1280, 800);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(setUpCase());
     gate = std::make_unique<Gate>();
     QPointer<Gate> g(gate.get());
     reader_sync::setRunner([g](BookDatabase *) { return heldSync(g); });
@@ -162,11 +123,7 @@ private Q_SLOTS:
     gate->letGo();
     waitUntil([] { return reader_sync::running() == 0; });
     reader_sync::setRunner({});
-    db->db().drain();
-    window.reset();
-    db.reset();
-    dir.reset();
-    env.reset();
+    tearDownCase(false);
   }
 
   // Where a book opens and how the bottom bar reads it.
@@ -210,7 +167,7 @@ private Q_SLOTS:
     QVERIFY(pageBox().endsWith(QStringLiteral("%100")));
     QTest::mouseClick(s->chrome()->bottomBar()->nextButton(), Qt::LeftButton);
     idle();
-    QCOMPARE(storedPosition(), QVariant(3));
+    QCOMPARE(storedPosition(kBook), QVariant(3));
 
     bookgen::EpubOptions o;
     o.files = {chapter(QStringLiteral("cover.xhtml"), QStringLiteral("<p>c</p>")),
@@ -243,7 +200,7 @@ private Q_SLOTS:
     QCOMPARE(s->chapterView()->drawnChapter(), 7);
     QVERIFY(pageBox().contains(QStringLiteral("Page 8 از 8")));
     idle();
-    QCOMPARE(storedPosition(), QVariant(7));
+    QCOMPARE(storedPosition(kBook), QVariant(7));
     const QList<DbRow> queued = db->rows(QStringLiteral("SELECT * FROM mizTable"));
     QCOMPARE(queued.size(), 1);
     QCOMPARE(queued.first().value(QStringLiteral("page")).toInt(), 7);

@@ -5,11 +5,8 @@
 // the synchronisation.
 #include "book_generator.h"
 #include "common/test_registry.h"
-#include "core/injector.h"
-#include "core/router.h"
-#include "core/router_view.h"
-#include "routing/app_module.h"
 #include "highlight_generator.h"
+#include "reader/reader_routes.h"
 #include "reader/text_reader_fixture.h"
 #include "screens/book_viewers/epub_chapter_view.h"
 #include "screens/book_viewers/epub_screen.h"
@@ -497,27 +494,11 @@ private Q_SLOTS:
     Fixture f;
     f.addBook(pages(1, 2), std::optional<int>(1));
     const qint64 id = addRow(f.db, 1, QStringLiteral("quiet"), QStringLiteral("n"), QStringLiteral("1"), 0);
-    QPointer<TextViewerScreen> built;
-    ScreenFactories factories;
-    factories.mainView = [] { return new QWidget; };
-    factories.txtViewer = [&](const ReaderArgs &a) {
-      built = new TextViewerScreen(a.bookId, a.data, &f.db.db());
-      return built.data();
-    };
-    Injector injector;
-    const AppModule module(factories);
-    module.binds(injector);
-    Router router;
-    router.setRoutes(module.routes());
-    RouterView view(&router, f.window());
-    view.resize(f.window()->size());
-    view.show();
-    f.env.signIn();
-    QVERIFY(QCoro::waitFor(router.pushAndRemoveAll(QStringLiteral("/"))));
-    const QVariantMap args{{QStringLiteral("bookId"), textreader::kBook},
-                           {QStringLiteral("textFilePath"), QStringLiteral("/tmp/temp_file.txt")},
-                           {QStringLiteral("data"), f.document()}};
-    QVERIFY(QCoro::waitFor(router.push(QStringLiteral("/txtViewer"), args)));
+    textreader::ReaderRoutes routes(f);
+    Router &router = routes.router;
+    const QPointer<TextViewerScreen> &built = routes.built;
+    QVERIFY(routes.start());
+    QVERIFY(routes.pushReader(f.document()));
     QVERIFY(waitUntil([&] { return built && built->isPageShown(); }));
     HighlightsList *list = built->highlightsList();
     HighlightsListSheet *sheet = openList(built->chrome(), list);

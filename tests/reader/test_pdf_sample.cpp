@@ -12,6 +12,7 @@
 #include "core/router_view.h"
 #include "library/book_db_fixture.h"
 #include "pdf_fixture.h"
+#include "reader/reader_test_helpers.h"
 #include "routing/app_module.h"
 #include "screens/book_viewers/pdf_mode_handover.h"
 #include "screens/book_viewers/pdf_page_view.h"
@@ -35,14 +36,7 @@
 using namespace pdftest;
 
 namespace {
-bool waitUntil(const std::function<bool()> &done, int ms = 20000) {
-  QDeadlineTimer deadline(ms);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
+bool waitUntil(const std::function<bool()> &done, int ms = 20000) { return readertest::waitUntil(done, ms); }
 
 // Lets screens closed by the router go, and their unfinished work end.
 void letClosedScreensGo() {
@@ -306,6 +300,21 @@ class TestPdfSampleRoutes : public QObject {
       return nullptr;
     return b;
   }
+  // Switches `continuous` to the paged reader and waits until it restored its
+  // position; null when it did not. `firstPosition`: the position the paged
+  // page was built on (-1: without its document, -2: never seen).
+  PDFViewerPage *switchToPaged(PDFViewer2Page *continuous, int &firstPosition) {
+    std::optional<int> first;
+    const auto probe = connect(router_.get(), &Router::changed, this, [&] {
+      if (auto *p = current<PDFViewerPage>(); p && !first) first = p->hasDocument() ? p->pageView()->position() : -1;
+    });
+    continuous->switchMode();
+    PDFViewerPage *paged = nullptr;
+    const bool restored = waitUntil([&] { return (paged = current<PDFViewerPage>()) && paged->positionRestored(); });
+    disconnect(probe);
+    firstPosition = first.value_or(-2);
+    return restored ? paged : nullptr;
+  }
   // The first page's text, read by the engine.
   static QString firstText(const std::shared_ptr<PdfDocument> &doc) {
     return doc ? wait(doc->pageText(0, PdfPriority::Visible)).value_or(QString()) : QString();
@@ -386,16 +395,10 @@ private Q_SLOTS:
     QTRY_COMPARE(continuous->pendingWrites(), 0);
 
     // The paged reader is built on the page, with the document already open.
-    std::optional<int> firstPosition;
-    const auto probe = connect(router_.get(), &Router::changed, this, [&] {
-      if (auto *p = current<PDFViewerPage>(); p && !firstPosition)
-        firstPosition = p->hasDocument() ? p->pageView()->position() : -1;
-    });
-    continuous->switchMode();
-    PDFViewerPage *paged = nullptr;
-    QVERIFY(waitUntil([&] { return (paged = current<PDFViewerPage>()) && paged->positionRestored(); }));
-    disconnect(probe);
-    QCOMPARE(firstPosition.value_or(-2), 6);
+    int firstPosition = 0;
+    PDFViewerPage *paged = switchToPaged(continuous, firstPosition);
+    QVERIFY(paged);
+    QCOMPARE(firstPosition, 6);
     QVERIFY(!qobject_cast<SamplePDFViewerPage *>(paged));
     QVERIFY(paged->isSampleMarked());
     QCOMPARE(paged->currentPageNumber(), 7);
@@ -428,17 +431,11 @@ private Q_SLOTS:
     continuous->goToPage(4, false);
     QTRY_COMPARE(continuous->currentPageNumber(), 4);
     QTRY_VERIFY(!continuous->view()->isAnimating());
-    std::optional<int> firstPosition;
-    const auto probe = connect(router_.get(), &Router::changed, this, [&] {
-      if (auto *p = current<PDFViewerPage>(); p && !firstPosition)
-        firstPosition = p->hasDocument() ? p->pageView()->position() : -1;
-    });
-    continuous->switchMode();
-    PDFViewerPage *paged = nullptr;
-    QVERIFY(waitUntil([&] { return (paged = current<PDFViewerPage>()) && paged->positionRestored(); }));
-    disconnect(probe);
+    int firstPosition = 0;
+    PDFViewerPage *paged = switchToPaged(continuous, firstPosition);
+    QVERIFY(paged);
     QCOMPARE(router_->currentPath(), QStringLiteral("/pdfViewer2"));
-    QCOMPARE(firstPosition.value_or(-2), 3);
+    QCOMPARE(firstPosition, 3);
     QVERIFY(!paged->isSampleMarked());
     QCOMPARE(paged->detailsKey(), bookId_);
     QTest::keyClick(paged, Qt::Key_Left);

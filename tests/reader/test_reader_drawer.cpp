@@ -5,14 +5,11 @@
 // hidden under the contributor page, late replies dropped), and the drawer's
 // share and favourites entries.
 #include "common/test_registry.h"
-#include "core/injector.h"
 #include "core/localization.h"
 #include "core/overlay.h"
-#include "core/router.h"
-#include "core/router_view.h"
 #include "core/share.h"
+#include "reader/reader_routes.h"
 #include "reader/text_reader_fixture.h"
-#include "routing/app_module.h"
 #include "screens/book_viewers/pdf_screen.h"
 #include "screens/book_viewers/reader_chrome/about_book_sheet.h"
 #include "screens/book_viewers/reader_chrome/reader_drawer.h"
@@ -411,35 +408,20 @@ private Q_SLOTS:
   void contributorPageAndBack() {
     textreader::Fixture f;
     f.addBook({1, 2, 3}, std::optional<int>(1), QStringLiteral("7001"));
-    QPointer<TextViewerScreen> built;
-    ScreenFactories factories;
-    factories.mainView = [] { return new QWidget; };
-    factories.txtViewer = [&](const ReaderArgs &a) {
-      built = new TextViewerScreen(a.bookId, a.data, &f.db.db());
-      return built.data();
-    };
-    factories.staffsDetails = [](const QString &id) {
-      auto *l = new QLabel(QStringLiteral("contributor ") + id);
-      l->setObjectName(QStringLiteral("contributorPage"));
-      return l;
-    };
-    Injector injector;
-    const AppModule module(factories);
-    module.binds(injector);
-    Router router;
-    router.setRoutes(module.routes());
-    RouterView view(&router, f.window());
-    view.resize(f.window()->size());
-    view.show();
-    f.env.signIn();
-    QVERIFY(QCoro::waitFor(router.pushAndRemoveAll(QStringLiteral("/"))));
+    textreader::ReaderRoutes routes(f, [](ScreenFactories &factories) {
+      factories.staffsDetails = [](const QString &id) {
+        auto *l = new QLabel(QStringLiteral("contributor ") + id);
+        l->setObjectName(QStringLiteral("contributorPage"));
+        return l;
+      };
+    });
+    Router &router = routes.router;
+    const QPointer<TextViewerScreen> &built = routes.built;
+    QVERIFY(routes.start());
     const QVariantMap doc{{QStringLiteral("id"), QStringLiteral("7001")},
                           {QStringLiteral("web_id"), QStringLiteral("7001-سه-نویسنده")},
                           {QStringLiteral("title"), QStringLiteral("سفر به سرزمین واژه‌ها")}};
-    QVERIFY(QCoro::waitFor(router.push(QStringLiteral("/txtViewer"),
-                                       {{QStringLiteral("bookId"), QStringLiteral("7001")},
-                                        {QStringLiteral("textFilePath"), QStringLiteral("/tmp/temp_file.txt")},
-                                        {QStringLiteral("data"), doc}})));
+    QVERIFY(routes.pushReader(doc, QStringLiteral("7001")));
     QVERIFY(waitUntil([&] { return built && built->isPageShown(); }, 20000));
 
     // Menu, then the about entry: the drawer closes and the sheet opens.

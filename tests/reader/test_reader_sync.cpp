@@ -2,11 +2,8 @@
 // action outlives the screen: leaving while it runs is safe, and the
 // reader's follow-up runs only while the screen is there.
 #include "common/test_registry.h"
-#include "core/injector.h"
-#include "core/router.h"
-#include "core/router_view.h"
+#include "reader/reader_routes.h"
 #include "reader/text_reader_fixture.h"
-#include "routing/app_module.h"
 #include "screens/book_viewers/reader_chrome/reader_sync.h"
 
 #include <QCoro/QCoroSignal>
@@ -134,27 +131,11 @@ private Q_SLOTS:
     HeldRunner runner(&gate);
     Fixture f;
     f.addBook(range(1, 5), std::optional<int>(1));
-    QPointer<TextViewerScreen> built;
-    ScreenFactories factories;
-    factories.mainView = [] { return new QWidget; };
-    factories.txtViewer = [&](const ReaderArgs &a) {
-      built = new TextViewerScreen(a.bookId, a.data, &f.db.db());
-      return built.data();
-    };
-    Injector injector;
-    const AppModule module(factories);
-    module.binds(injector);
-    Router router;
-    router.setRoutes(module.routes());
-    RouterView view(&router, f.window());
-    view.resize(f.window()->size());
-    view.show();
-    f.env.signIn();
-    QVERIFY(QCoro::waitFor(router.pushAndRemoveAll(QStringLiteral("/"))));
-    const QVariantMap args{{QStringLiteral("bookId"), textreader::kBook},
-                           {QStringLiteral("textFilePath"), QStringLiteral("/tmp/temp_file.txt")},
-                           {QStringLiteral("data"), f.document()}};
-    QVERIFY(QCoro::waitFor(router.push(QStringLiteral("/txtViewer"), args)));
+    textreader::ReaderRoutes routes(f);
+    Router &router = routes.router;
+    const QPointer<TextViewerScreen> &built = routes.built;
+    QVERIFY(routes.start());
+    QVERIFY(routes.pushReader(f.document()));
     QVERIFY(built);
     QVERIFY(textreader::waitUntil([&] { return built && built->isPageShown(); }));
     QTest::mouseClick(built->chrome()->appBar()->actionButton(ReaderAction::Back), Qt::LeftButton);

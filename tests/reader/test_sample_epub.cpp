@@ -8,8 +8,11 @@
 #include "common/test_registry.h"
 #include "core/injector.h"
 #include "core/localization.h"
+#include "core/overlay.h"
 #include "core/router.h"
 #include "core/router_view.h"
+#include "reader/epub_case.h"
+#include "reader/reader_test_helpers.h"
 #include "routing/app_module.h"
 #include "routing/screen_factories.h"
 #include "library/book_db_fixture.h"
@@ -41,18 +44,9 @@ const QString kBook = QStringLiteral("63");
 const QString kSample = QStringLiteral("63000000");
 const QString kDocument = QStringLiteral("9063");
 
-bool waitUntil(const std::function<bool()> &done, int ms = 15000) {
-  QDeadlineTimer deadline(ms);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
+bool waitUntil(const std::function<bool()> &done, int ms = 15000) { return readertest::waitUntil(done, ms); }
 
-bookgen::EpubFile chapter(const QString &href, const QString &body) {
-  return bookgen::EpubFile{href, bookgen::xhtmlDocument(QStringLiteral("t"), body)};
-}
+using readertest::chapter;
 
 // "<what> chapter <n>" in each chapter; the sample's third holds a river.
 QByteArray epubOf(const QString &what, int chapters) {
@@ -109,38 +103,17 @@ QStringList markedTexts(const MarkedSnippet &s) {
 }
 }  // namespace
 
-class TestSampleEpub : public QObject {
+class TestSampleEpub : public QObject, readertest::EpubCase {
   Q_OBJECT
 
-  std::unique_ptr<testenv::Environment> env;
-  std::unique_ptr<BookDbFixture> db;
-  std::unique_ptr<QTemporaryDir> dir;
-  std::unique_ptr<QWidget> window;
   QPointer<SampleEpubScreen> sample;
   QPointer<EpubViewerScreen> book;
   int syncs = 0;
 
-  QString write(const QString &name, const QByteArray &epub) {
-    const QString path = dir->filePath(name);
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) return {};
-    out.write(epub);
-    return path;
-  }
   QString samplePath() { return write(QStringLiteral("sample.epub"), epubOf(QStringLiteral("Sample"), 4)); }
   void addRow(const QString &key, const QVariant &lastPage) {
     db->sql(QStringLiteral("INSERT INTO books (id, real_id, name, lastPage) VALUES (?, ?, 'A Book', ?)"),
             {key.toLongLong(), key == kSample ? QStringLiteral("00") + kDocument : kDocument, lastPage});
-  }
-  QVariant storedPosition(const QString &key) {
-    const QList<DbRow> rows = db->rows(QStringLiteral("SELECT lastPage FROM books WHERE id = ?"), {key.toLongLong()});
-    return rows.isEmpty() ? QVariant() : rows.first().value(QStringLiteral("lastPage"));
-  }
-  void idle() {
-    db->db().drain();
-    QTest::qWait(20);
-    db->db().drain();
-    QCoreApplication::processEvents();
   }
   void place(QWidget *screen) {
     screen->setGeometry(window->rect());
@@ -162,25 +135,13 @@ class TestSampleEpub : public QObject {
     idle();
     return book;
   }
-  static QString pageBox(ReaderChrome *chrome) {
-    QString text = chrome->bottomBar()->pageBox()->text();
-    text.removeIf([](QChar c) { return c.unicode() >= 0x2066 && c.unicode() <= 0x2069; });
-    return text;
-  }
   // What the sample draws, as text.
   static QString drawn(SampleEpubScreen *s) { return s->chapterView()->drawnHtml(); }
 
 private Q_SLOTS:
   void init() {
-    env = std::make_unique<testenv::Environment>();
+    QVERIFY(setUpCase());
     env->signIn();
-    Localization::instance().setLocale({QStringLiteral("en"), QStringLiteral("US")});
-    db = std::make_unique<BookDbFixture>();
-    dir = std::make_unique<QTemporaryDir>();
-    window = std::make_unique<QWidget>();
-    window->resize(1280, 800);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     syncs = 0;
     reader_sync::setRunner([this](BookDatabase *) { return countedSync(&syncs); });
   }
@@ -189,12 +150,7 @@ private Q_SLOTS:
     delete book;
     waitUntil([] { return reader_sync::running() == 0; });
     reader_sync::setRunner({});
-    db->db().drain();
-    window.reset();
-    testenv::settleNetwork();
-    db.reset();
-    dir.reset();
-    env.reset();
+    tearDownCase(true);
   }
 
   // Where a sample opens: its own row under the sample key, clamped to its

@@ -6,6 +6,7 @@
 #include "core/localization.h"
 #include "core/overlay.h"
 #include "library/book_db_fixture.h"
+#include "reader/reader_test_helpers.h"
 #include "screens/book_viewers/custom_text_selection_controls.h"
 #include "screens/book_viewers/html_viewer.h"
 #include "screens/book_viewers/reader_chrome/reader_bars.h"
@@ -32,14 +33,7 @@ inline QString pageHtml(int page) {
       .arg(page);
 }
 
-inline bool waitUntil(const std::function<bool()> &done, int ms = 5000) {
-  QDeadlineTimer deadline(ms);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
+inline bool waitUntil(const std::function<bool()> &done, int ms = 5000) { return readertest::waitUntil(done, ms); }
 
 class Fixture {
 public:

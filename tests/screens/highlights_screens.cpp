@@ -1,10 +1,9 @@
 // The highlights list and the edit sheet of the text and EPUB readers, at
 // desktop, tablet and mobile widths in Persian and English.
 #include "screens/screen_registry.h"
+#include "screens/reader_grab.h"
 
 #include "book_generator.h"
-#include "core/localization.h"
-#include "core/overlay.h"
 #include "screens/book_viewers/epub_screen.h"
 #include "screens/book_viewers/reader_chrome/highlights_list.h"
 #include "screens/book_viewers/reader_chrome/highlights_sheets.h"
@@ -15,31 +14,17 @@
 #include "services/book_database.h"
 
 #include <QCoro/QCoroTask>
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
+using readergrab::waitUntil;
+
 const QString kKey = QStringLiteral("57");
 const QString kDocument = QStringLiteral("5700");
 
-bool waitUntil(const std::function<bool()> &done, int ms = 8000) {
-  QDeadlineTimer deadline(ms);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
-
-void save(QWidget *w, const QString &outDir, const QString &name) {
-  QTest::qWait(60);
-  w->grab().save(QDir(outDir).filePath(name + QStringLiteral(".png")));
-}
-
 void closeSheets(QWidget *window) {
-  while (OverlayHandle *h = Overlay::of(window)->topDialog()) h->close();
+  readergrab::closeSheets(window);
   QTest::qWait(20);
 }
 
@@ -81,65 +66,46 @@ void grabHighlights(const QString &outDir) {
   addHighlights(db, false);
   bookgen::EpubOptions epubOptions;
   const QString epubPath = dir.filePath(QStringLiteral("temp_file.epub"));
-  {
-    QFile out(epubPath);
-    if (out.open(QIODevice::WriteOnly)) out.write(bookgen::epub(epubOptions));
-  }
+  readergrab::writeFile(epubPath, bookgen::epub(epubOptions));
   reader_sync::setRunner([](BookDatabase *) -> QCoro::Task<void> { co_return; });
   const QVariantMap document{{QStringLiteral("id"), kDocument}, {QStringLiteral("title"), QStringLiteral("باغ‌های خاموش")}};
 
-  const AppLocale before = Localization::instance().locale();
-  const struct {
-    const char *name;
-    const char *language;
-    const char *country;
-  } locales[] = {{"fa_IR", "fa", "IR"}, {"en_US", "en", "US"}};
-  const struct {
-    const char *name;
-    int width;
-  } forms[] = {{"desktop", 1280}, {"tablet", 900}, {"mobile", 420}};
-  for (const auto &loc : locales) {
-    Localization::instance().setLocale({QLatin1String(loc.language), QLatin1String(loc.country)});
-    for (const auto &form : forms) {
-      const QString suffix = QStringLiteral("-%1-%2").arg(QLatin1String(form.name), QLatin1String(loc.name));
-      for (const bool epub : {false, true}) {
-        QWidget window;
-        window.resize(form.width, 800);
-        window.setLayoutDirection(Localization::instance().isRtl() ? Qt::RightToLeft : Qt::LeftToRight);
-        QWidget *screen = nullptr;
-        HighlightsList *list = nullptr;
-        if (epub) {
-          auto *s = new EpubViewerScreen(epubPath, kKey, {{QStringLiteral("document"), document}}, &db, &window);
-          screen = s;
-          window.show();
-          s->setGeometry(window.rect());
-          waitUntil([&] { return !s->isLoading() && s->book()->isComplete(); });
-          list = s->highlightsList();
-        } else {
-          auto *s = new TextViewerScreen(kKey, document, &db, &window);
-          screen = s;
-          window.show();
-          s->setGeometry(window.rect());
-          waitUntil([&] { return s->isPageShown(); });
-          list = s->highlightsList();
-        }
-        db.drain();
-        const QString reader = epub ? QStringLiteral("epub") : QStringLiteral("text");
-        list->showAllHighlights_();
-        waitUntil([&] { return list->listSheet() != nullptr; });
-        QTest::qWait(300);  // the sheet's slide
-        save(&window, outDir, QStringLiteral("highlights-list-") + reader + suffix);
-        const HighlightRow row = list->listSheet()->view()->rows().at(epub ? 1 : 2);
-        list->editHighlight_(row.id, row.note, row.color);
-        QTest::qWait(300);
-        save(&window, outDir, QStringLiteral("highlights-edit-") + reader + suffix);
-        closeSheets(&window);
-        delete screen;
-        db.drain();
+  readergrab::forEachForm(readergrab::kReaderForms, [&](const readergrab::Form &form, const QString &suffix) {
+    for (const bool epub : {false, true}) {
+      QWidget window;
+      readergrab::shapeWindow(window, form);
+      QWidget *screen = nullptr;
+      HighlightsList *list = nullptr;
+      if (epub) {
+        auto *s = new EpubViewerScreen(epubPath, kKey, {{QStringLiteral("document"), document}}, &db, &window);
+        screen = s;
+        window.show();
+        s->setGeometry(window.rect());
+        waitUntil([&] { return !s->isLoading() && s->book()->isComplete(); });
+        list = s->highlightsList();
+      } else {
+        auto *s = new TextViewerScreen(kKey, document, &db, &window);
+        screen = s;
+        window.show();
+        s->setGeometry(window.rect());
+        waitUntil([&] { return s->isPageShown(); });
+        list = s->highlightsList();
       }
+      db.drain();
+      const QString reader = epub ? QStringLiteral("epub") : QStringLiteral("text");
+      list->showAllHighlights_();
+      waitUntil([&] { return list->listSheet() != nullptr; });
+      QTest::qWait(300);  // the sheet's slide
+      readergrab::save(&window, outDir, QStringLiteral("highlights-list-") + reader + suffix, 60);
+      const HighlightRow row = list->listSheet()->view()->rows().at(epub ? 1 : 2);
+      list->editHighlight_(row.id, row.note, row.color);
+      QTest::qWait(300);
+      readergrab::save(&window, outDir, QStringLiteral("highlights-edit-") + reader + suffix, 60);
+      closeSheets(&window);
+      delete screen;
+      db.drain();
     }
-  }
-  Localization::instance().setLocale(before);
+  });
   reader_sync::setRunner({});
 }
 }  // namespace

@@ -2,9 +2,9 @@
 // screen; and the PDF sample viewer with its empty "pages" sheet; at the
 // desktop, tablet and mobile widths, in Persian and English.
 #include "screens/screen_registry.h"
+#include "screens/reader_grab.h"
 
 #include "core/fonts.h"
-#include "core/localization.h"
 #include "pdf_generator.h"
 #include "screens/book_viewers/pdf_page_view.h"
 #include "screens/book_viewers/pdf_screen.h"
@@ -31,48 +31,34 @@ void grabPagedPdfReader(const QString &outDir) {
   // The position is stored on the book's row, which opening the book made.
   QCoro::waitFor(db.insertBook(QStringLiteral("78"), QStringLiteral("کتاب نمونه"), QStringLiteral("doc-78")));
   QCoro::waitFor(db.insertOrUpdateBook(QStringLiteral("78"), 3));
-  const AppLocale before = Localization::instance().locale();
-  const struct {
-    const char *name;
-    int width;
-  } forms[] = {{"desktop", 1280}, {"tablet", 900}, {"mobile", 420}};
-  for (const AppLocale &loc : {AppLocale{QStringLiteral("fa"), QStringLiteral("IR")},
-                               AppLocale{QStringLiteral("en"), QStringLiteral("US")}}) {
-    Localization::instance().setLocale(loc);
-    for (const auto &form : forms) {
-      QWidget window;
-      window.setLayoutDirection(Localization::instance().isRtl() ? Qt::RightToLeft : Qt::LeftToRight);
-      window.resize(form.width, 800);
-      ReaderArgs args{file, QStringLiteral("78"),
-                      {{QStringLiteral("id"), QStringLiteral("doc-78")},
-                       {QStringLiteral("title"), QStringLiteral("کتاب نمونه: باغ بهار")}}};
-      auto *reader = new PDFViewerPage(args, &db, &window);
-      reader->setGeometry(window.rect());
-      window.show();
-      if (!QTest::qWaitFor([&] { return reader->positionRestored() && reader->pageView()->hasImage(2); }, 20000))
-        qWarning("paged reader screens: a wait ran out");
-      QTest::qWait(300);
-      const QString suffix = QStringLiteral("-%1-%2.png").arg(QString::fromLatin1(form.name), loc.name());
-      auto save = [&](const char *name) {
-        window.grab().save(QDir(outDir).filePath(QString::fromLatin1(name) + suffix));
-      };
-      save("pdf-paged");
-      reader->showTextField();
-      reader->goToField()->setText(QStringLiteral("25"));
-      QTest::qWait(100);
-      save("pdf-paged-goto");
-      reader->hideTextField();
-      reader->showBookmarksDialog();
-      QTest::qWait(600);
-      save("pdf-paged-bookmarks");
-      reader->jumpToPage(3);
-      QTest::qWait(400);
-      reader->toggleFullscreen();
-      QTest::qWait(300);
-      save("pdf-paged-fullscreen");
-    }
-  }
-  Localization::instance().setLocale(before);
+  readergrab::forEachForm(readergrab::kReaderForms, [&](const readergrab::Form &form, const QString &suffix) {
+    QWidget window;
+    readergrab::shapeWindow(window, form);
+    ReaderArgs args{file, QStringLiteral("78"),
+                    {{QStringLiteral("id"), QStringLiteral("doc-78")},
+                     {QStringLiteral("title"), QStringLiteral("کتاب نمونه: باغ بهار")}}};
+    auto *reader = new PDFViewerPage(args, &db, &window);
+    reader->setGeometry(window.rect());
+    window.show();
+    if (!QTest::qWaitFor([&] { return reader->positionRestored() && reader->pageView()->hasImage(2); }, 20000))
+      qWarning("paged reader screens: a wait ran out");
+    QTest::qWait(300);
+    auto save = [&](const char *name) { readergrab::save(&window, outDir, QLatin1String(name) + suffix, 0); };
+    save("pdf-paged");
+    reader->showTextField();
+    reader->goToField()->setText(QStringLiteral("25"));
+    QTest::qWait(100);
+    save("pdf-paged-goto");
+    reader->hideTextField();
+    reader->showBookmarksDialog();
+    QTest::qWait(600);
+    save("pdf-paged-bookmarks");
+    reader->jumpToPage(3);
+    QTest::qWait(400);
+    reader->toggleFullscreen();
+    QTest::qWait(300);
+    save("pdf-paged-fullscreen");
+  });
 }
 
 void grabPdfSample(const QString &outDir) {
@@ -88,41 +74,27 @@ void grabPdfSample(const QString &outDir) {
     pages << page;
   }
   if (!pdfgen::writePages(file, pages)) return;
-  const AppLocale before = Localization::instance().locale();
-  const struct {
-    const char *name;
-    int width;
-  } forms[] = {{"desktop", 1280}, {"tablet", 800}, {"mobile", 400}};
-  for (const AppLocale &loc : {AppLocale{QStringLiteral("fa"), QStringLiteral("IR")},
-                               AppLocale{QStringLiteral("en"), QStringLiteral("US")}}) {
-    Localization::instance().setLocale(loc);
-    for (const auto &form : forms) {
-      QWidget window;
-      window.setLayoutDirection(Localization::instance().isRtl() ? Qt::RightToLeft : Qt::LeftToRight);
-      window.resize(form.width, 800);
-      ReaderArgs args{file, QStringLiteral("78000000"),
-                      {{QStringLiteral("id"), QStringLiteral("78")},
-                       {QStringLiteral("title"), QStringLiteral("کتاب نمونه: باغ بهار")}}};
-      auto *sample = new SamplePDFViewerPage(args, &window);
-      sample->setGeometry(window.rect());
-      window.show();
-      if (!QTest::qWaitFor([&] { return sample->positionRestored() && sample->pageView()->hasImage(0); }, 20000))
-        qWarning("sample screens: a wait ran out");
-      QTest::qWait(300);
-      const QString suffix = QStringLiteral("-%1-%2.png").arg(QString::fromLatin1(form.name), loc.name());
-      auto save = [&](const char *name) {
-        window.grab().save(QDir(outDir).filePath(QString::fromLatin1(name) + suffix));
-      };
-      save("pdf-sample");
-      sample->showBookmarksDialog();
-      QTest::qWait(600);
-      save("pdf-sample-pages");
-      sample->jumpToPage(20);
-      QTest::qWait(400);
-      save("pdf-sample-last");
-    }
-  }
-  Localization::instance().setLocale(before);
+  readergrab::forEachForm(readergrab::kSampleForms, [&](const readergrab::Form &form, const QString &suffix) {
+    QWidget window;
+    readergrab::shapeWindow(window, form);
+    ReaderArgs args{file, QStringLiteral("78000000"),
+                    {{QStringLiteral("id"), QStringLiteral("78")},
+                     {QStringLiteral("title"), QStringLiteral("کتاب نمونه: باغ بهار")}}};
+    auto *sample = new SamplePDFViewerPage(args, &window);
+    sample->setGeometry(window.rect());
+    window.show();
+    if (!QTest::qWaitFor([&] { return sample->positionRestored() && sample->pageView()->hasImage(0); }, 20000))
+      qWarning("sample screens: a wait ran out");
+    QTest::qWait(300);
+    auto save = [&](const char *name) { readergrab::save(&window, outDir, QLatin1String(name) + suffix, 0); };
+    save("pdf-sample");
+    sample->showBookmarksDialog();
+    QTest::qWait(600);
+    save("pdf-sample-pages");
+    sample->jumpToPage(20);
+    QTest::qWait(400);
+    save("pdf-sample-last");
+  });
 }
 }  // namespace
 

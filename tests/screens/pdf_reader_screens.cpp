@@ -1,9 +1,9 @@
 // The continuous PDF reader with its side pane open on each tab, at the
 // desktop, tablet and mobile widths, in Persian and English.
 #include "screens/screen_registry.h"
+#include "screens/reader_grab.h"
 
 #include "core/fonts.h"
-#include "core/localization.h"
 #include "core/pdf_text_search.h"
 #include "pdf_generator.h"
 #include "screens/book_viewers/pdf_screen2.h"
@@ -35,47 +35,35 @@ void grabPdfReader(const QString &outDir) {
   QCoro::waitFor(db.database());
   QCoro::waitFor(db.insertBookmark(QStringLiteral("77"), 3));
   QCoro::waitFor(db.insertBookmark(QStringLiteral("77"), 12));
-  const AppLocale before = Localization::instance().locale();
-  const struct {
-    const char *name;
-    int width;
-  } forms[] = {{"desktop", 1280}, {"tablet", 900}, {"mobile", 420}};
-  for (const AppLocale &loc : {AppLocale{QStringLiteral("fa"), QStringLiteral("IR")},
-                               AppLocale{QStringLiteral("en"), QStringLiteral("US")}}) {
-    Localization::instance().setLocale(loc);
-    for (const auto &form : forms) {
-      QWidget window;
-      window.setLayoutDirection(Localization::instance().isRtl() ? Qt::RightToLeft : Qt::LeftToRight);
-      window.resize(form.width, 800);
-      ReaderArgs args{file, QStringLiteral("77"),
-                      {{QStringLiteral("id"), QStringLiteral("doc-77")},
-                       {QStringLiteral("title"), QStringLiteral("کتاب نمونه: باغ بهار")}}};
-      auto *reader = new PDFViewer2Page(args, &db, &window);
-      reader->setGeometry(window.rect());
-      window.show();
-      waitFor([&] { return reader->isViewerReady() && reader->textSearcher(); }, 20000);
-      const QString suffix = QStringLiteral("-%1-%2.png").arg(QString::fromLatin1(form.name), loc.name());
-      waitFor([&] { return reader->view()->visiblePagesDrawn(); }, 10000);
-      QTest::qWait(300);
-      window.grab().save(QDir(outDir).filePath(QStringLiteral("pdf-reader") + suffix));
-      reader->toggleSidePane();
-      reader->textSearcher()->startTextSearch(QStringLiteral("کتاب"));
-      if (auto *panel = reader->sidePane()->searchView()) panel->field()->setText(QStringLiteral("کتاب"));
-      waitFor([&] { return !reader->textSearcher()->isWaitingForDebounce() && !reader->textSearcher()->isSearching(); },
-                      30000);
-      waitFor([&] { return reader->view()->visiblePagesDrawn(); }, 10000);
-      QTest::qWait(900);
-      window.grab().save(QDir(outDir).filePath(QStringLiteral("pdf-reader-search") + suffix));
-      reader->showTab(PdfSidePane::PagesTab);
-      QTest::qWait(1500);
-      window.grab().save(QDir(outDir).filePath(QStringLiteral("pdf-reader-pages") + suffix));
-      reader->showTab(PdfSidePane::BookmarksTab);
-      reader->goToPage(12);
-      QTest::qWait(800);
-      window.grab().save(QDir(outDir).filePath(QStringLiteral("pdf-reader-bookmarks") + suffix));
-    }
-  }
-  Localization::instance().setLocale(before);
+  readergrab::forEachForm(readergrab::kReaderForms, [&](const readergrab::Form &form, const QString &suffix) {
+    QWidget window;
+    readergrab::shapeWindow(window, form);
+    ReaderArgs args{file, QStringLiteral("77"),
+                    {{QStringLiteral("id"), QStringLiteral("doc-77")},
+                     {QStringLiteral("title"), QStringLiteral("کتاب نمونه: باغ بهار")}}};
+    auto *reader = new PDFViewer2Page(args, &db, &window);
+    reader->setGeometry(window.rect());
+    window.show();
+    waitFor([&] { return reader->isViewerReady() && reader->textSearcher(); }, 20000);
+    waitFor([&] { return reader->view()->visiblePagesDrawn(); }, 10000);
+    QTest::qWait(300);
+    readergrab::save(&window, outDir, QStringLiteral("pdf-reader") + suffix, 0);
+    reader->toggleSidePane();
+    reader->textSearcher()->startTextSearch(QStringLiteral("کتاب"));
+    if (auto *panel = reader->sidePane()->searchView()) panel->field()->setText(QStringLiteral("کتاب"));
+    waitFor([&] { return !reader->textSearcher()->isWaitingForDebounce() && !reader->textSearcher()->isSearching(); },
+            30000);
+    waitFor([&] { return reader->view()->visiblePagesDrawn(); }, 10000);
+    QTest::qWait(900);
+    readergrab::save(&window, outDir, QStringLiteral("pdf-reader-search") + suffix, 0);
+    reader->showTab(PdfSidePane::PagesTab);
+    QTest::qWait(1500);
+    readergrab::save(&window, outDir, QStringLiteral("pdf-reader-pages") + suffix, 0);
+    reader->showTab(PdfSidePane::BookmarksTab);
+    reader->goToPage(12);
+    QTest::qWait(800);
+    readergrab::save(&window, outDir, QStringLiteral("pdf-reader-bookmarks") + suffix, 0);
+  });
 }
 }  // namespace
 

@@ -3,9 +3,8 @@
 // local test store, at desktop, tablet and mobile widths in Persian and
 // English. LORVENDA_SCREENS_ONLY=reader-drawer renders these alone.
 #include "screens/screen_registry.h"
+#include "screens/reader_grab.h"
 
-#include "core/localization.h"
-#include "core/overlay.h"
 #include "local_store.h"
 #include "screens/book_viewers/reader_chrome/about_book_sheet.h"
 #include "screens/book_viewers/reader_chrome/reader_chrome.h"
@@ -16,27 +15,15 @@
 #include "widgets/picture_box.h"
 
 #include <QCoro/QCoroTask>
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 const QString kKey = QStringLiteral("7001");
 
-bool waitUntil(const std::function<bool()> &done, int ms = 10000) {
-  QDeadlineTimer deadline(ms);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
+bool waitUntil(const std::function<bool()> &done) { return readergrab::waitUntil(done, 10000); }
 
-void save(QWidget *w, const QString &outDir, const QString &name) {
-  QTest::qWait(60);
-  w->grab().save(QDir(outDir).filePath(name + QStringLiteral(".png")));
-}
+void save(QWidget *w, const QString &outDir, const QString &name) { readergrab::save(w, outDir, name, 60); }
 
 AboutBookSheet *sheetOf(QWidget *window) {
   OverlayHandle *h = Overlay::of(window)->topDialog();
@@ -44,7 +31,7 @@ AboutBookSheet *sheetOf(QWidget *window) {
 }
 
 void closeSheets(QWidget *window) {
-  while (OverlayHandle *h = Overlay::of(window)->topDialog()) h->close();
+  readergrab::closeSheets(window);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -83,74 +70,58 @@ void grabReaderDrawer(const QString &outDir) {
                              {QStringLiteral("web_id"), QStringLiteral("7001-سه-نویسنده")},
                              {QStringLiteral("title"), QStringLiteral("سفر به سرزمین واژه‌ها")}};
 
-  const AppLocale before = Localization::instance().locale();
-  const struct {
-    const char *name;
-    const char *language;
-    const char *country;
-  } locales[] = {{"fa_IR", "fa", "IR"}, {"en_US", "en", "US"}};
-  const struct {
-    const char *name;
-    int width;
-  } forms[] = {{"desktop", 1280}, {"tablet", 800}, {"mobile", 400}};
-  for (const auto &loc : locales) {
-    Localization::instance().setLocale({QLatin1String(loc.language), QLatin1String(loc.country)});
-    for (const auto &form : forms) {
-      const QString suffix = QStringLiteral("-%1-%2").arg(QLatin1String(form.name), QLatin1String(loc.name));
-      QWidget window;
-      window.resize(form.width, 800);
-      window.setLayoutDirection(Localization::instance().isRtl() ? Qt::RightToLeft : Qt::LeftToRight);
-      auto *screen = new TextViewerScreen(kKey, document, &db, &window);
-      screen->setGeometry(window.rect());
-      window.show();
-      waitUntil([&] { return screen->isPageShown(); });
-      db.drain();
-      QTest::qWait(100);
+  readergrab::forEachForm(readergrab::kSampleForms, [&](const readergrab::Form &form, const QString &suffix) {
+    QWidget window;
+    readergrab::shapeWindow(window, form);
+    auto *screen = new TextViewerScreen(kKey, document, &db, &window);
+    screen->setGeometry(window.rect());
+    window.show();
+    waitUntil([&] { return screen->isPageShown(); });
+    db.drain();
+    QTest::qWait(100);
 
-      screen->chrome()->openStartDrawer();
-      save(&window, outDir, QStringLiteral("reader-drawer") + suffix);
-      screen->chrome()->startDrawer()->close();
+    screen->chrome()->openStartDrawer();
+    save(&window, outDir, QStringLiteral("reader-drawer") + suffix);
+    screen->chrome()->startDrawer()->close();
 
-      AboutBookSheet *sheet = openSheet(screen->readerDrawer(), &window);
-      save(&window, outDir, QStringLiteral("about-sheet") + suffix);
-      if (sheet && sheet->tabs()) {
-        sheet->tabs()->setCurrentIndex(1);
-        save(&window, outDir, QStringLiteral("about-sheet-roster") + suffix);
-        sheet->tabs()->setCurrentIndex(0);
-      }
-      closeSheets(&window);
-
-      // A record with nothing but a title; then no answer at all.
-      {
-        auto *drawer = new ReaderDrawer(screen, QStringLiteral("7004"), ReaderDrawerOptions::textReader());
-        openSheet(drawer, &window);
-        save(&window, outDir, QStringLiteral("about-sheet-empty") + suffix);
-        closeSheets(&window);
-        delete drawer;
-      }
-      {
-        auto *drawer = new ReaderDrawer(screen, QStringLiteral("999999"), ReaderDrawerOptions::textReader());
-        openSheet(drawer, &window);
-        save(&window, outDir, QStringLiteral("about-sheet-error") + suffix);
-        closeSheets(&window);
-        delete drawer;
-      }
-      {
-        auto *drawer = new ReaderDrawer(screen, kKey + QStringLiteral("000000"), ReaderDrawerOptions::sampleEpub());
-        drawer->setDocument(document);
-        drawer->openIn(screen->chrome()->startDrawer());
-        save(&window, outDir, QStringLiteral("reader-drawer-sample-epub") + suffix);
-        screen->chrome()->startDrawer()->close();
-        openSheet(drawer, &window);
-        save(&window, outDir, QStringLiteral("about-sheet-sample-epub") + suffix);
-        closeSheets(&window);
-        delete drawer;
-      }
-      delete screen;
-      db.drain();
+    AboutBookSheet *sheet = openSheet(screen->readerDrawer(), &window);
+    save(&window, outDir, QStringLiteral("about-sheet") + suffix);
+    if (sheet && sheet->tabs()) {
+      sheet->tabs()->setCurrentIndex(1);
+      save(&window, outDir, QStringLiteral("about-sheet-roster") + suffix);
+      sheet->tabs()->setCurrentIndex(0);
     }
-  }
-  Localization::instance().setLocale(before);
+    closeSheets(&window);
+
+    // A record with nothing but a title; then no answer at all.
+    {
+      auto *drawer = new ReaderDrawer(screen, QStringLiteral("7004"), ReaderDrawerOptions::textReader());
+      openSheet(drawer, &window);
+      save(&window, outDir, QStringLiteral("about-sheet-empty") + suffix);
+      closeSheets(&window);
+      delete drawer;
+    }
+    {
+      auto *drawer = new ReaderDrawer(screen, QStringLiteral("999999"), ReaderDrawerOptions::textReader());
+      openSheet(drawer, &window);
+      save(&window, outDir, QStringLiteral("about-sheet-error") + suffix);
+      closeSheets(&window);
+      delete drawer;
+    }
+    {
+      auto *drawer = new ReaderDrawer(screen, kKey + QStringLiteral("000000"), ReaderDrawerOptions::sampleEpub());
+      drawer->setDocument(document);
+      drawer->openIn(screen->chrome()->startDrawer());
+      save(&window, outDir, QStringLiteral("reader-drawer-sample-epub") + suffix);
+      screen->chrome()->startDrawer()->close();
+      openSheet(drawer, &window);
+      save(&window, outDir, QStringLiteral("about-sheet-sample-epub") + suffix);
+      closeSheets(&window);
+      delete drawer;
+    }
+    delete screen;
+    db.drain();
+  });
   if (apiBefore.isEmpty())
     qunsetenv("LORVENDA_API_BASE");
   else

@@ -3,54 +3,21 @@
 // bookmarks sheet, the go-to box and full screen, at desktop, tablet and
 // mobile widths in Persian and English.
 #include "screens/screen_registry.h"
+#include "screens/reader_grab.h"
 
 #include "book_generator.h"
-#include "core/localization.h"
-#include "core/overlay.h"
 #include "screens/book_viewers/epub_chapters.h"
-#include "screens/book_viewers/reader_chrome/reader_chrome.h"
-#include "screens/book_viewers/reader_chrome/reader_panels.h"
-#include "screens/book_viewers/reader_chrome/side_drawer.h"
 #include "screens/sample_viewer/sample_epub_screen.h"
 #include "services/book_database.h"
-#include "utils/shared_preferences_manager.h"
 
 #include <QCoro/QCoroTask>
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
-#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTest>
 
 namespace {
+using namespace readergrab;
+
 const QString kSampleKey = QStringLiteral("44000000");
-
-bool waitUntil(const std::function<bool()> &done, int ms = 8000) {
-  QDeadlineTimer deadline(ms);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
-
-void settle(BookDatabase &db) {
-  db.drain();
-  QTest::qWait(60);
-  db.drain();
-  QTest::qWait(30);
-}
-
-void save(QWidget *w, const QString &outDir, const QString &name) {
-  QTest::qWait(40);
-  w->grab().save(QDir(outDir).filePath(name + QStringLiteral(".png")));
-}
-
-void closeSheets(QWidget *window) {
-  while (OverlayHandle *h = Overlay::of(window)->topDialog()) h->close();
-}
 
 QVariantMap documentMap() {
   return {{QStringLiteral("id"), QStringLiteral("4400")},
@@ -66,18 +33,11 @@ bool prepareSample(BookDatabase &db, const QString &path) {
   o.paragraphsPerChapter = 8;
   o.paragraphChars = 420;
   o.seed = 44;
-  QFile out(path);
-  if (!out.open(QIODevice::WriteOnly)) return false;
-  out.write(bookgen::epub(o));
-  out.close();
+  if (!writeFile(path, bookgen::epub(o))) return false;
   QCoro::waitFor(db.rawUpdate(QStringLiteral("INSERT INTO books (id, real_id, name, lastPage) VALUES (?, ?, ?, ?)"),
                               {kSampleKey.toLongLong(), QStringLiteral("004400"), o.title, 1}));
   QCoro::waitFor(db.insertBookmark(kSampleKey, 1));
   return true;
-}
-
-void setTheme(ThemeMode theme) {
-  SharedPreferencesManager::instance().setInt(kSampleKey + QStringLiteral("-themeMode"), static_cast<int>(theme));
 }
 
 void grabSampleEpub(const QString &outDir) {
@@ -89,79 +49,36 @@ void grabSampleEpub(const QString &outDir) {
     qWarning("EPUB sample screens: the sample could not be prepared");
     return;
   }
-  const AppLocale before = Localization::instance().locale();
-  const struct {
-    const char *name;
-    const char *language;
-    const char *country;
-  } locales[] = {{"fa_IR", "fa", "IR"}, {"en_US", "en", "US"}};
-  const struct {
-    const char *name;
-    int width;
-  } forms[] = {{"desktop", 1280}, {"tablet", 800}, {"mobile", 400}};
-  for (const auto &loc : locales) {
-    Localization::instance().setLocale({QLatin1String(loc.language), QLatin1String(loc.country)});
-    for (const auto &form : forms) {
-      const QString suffix = QStringLiteral("-%1-%2").arg(QLatin1String(form.name), QLatin1String(loc.name));
-      setTheme(ThemeMode::day);
-      QWidget window;
-      window.resize(form.width, 800);
-      window.setLayoutDirection(Localization::instance().isRtl() ? Qt::RightToLeft : Qt::LeftToRight);
-      auto *screen = new SampleEpubScreen(path, kSampleKey, documentMap(), &db, &window);
-      screen->setGeometry(window.rect());
-      window.show();
-      waitUntil([&] { return !screen->isLoading() && screen->book()->isComplete(); });
-      settle(db);
-      ReaderChrome *chrome = screen->chrome();
-      save(&window, outDir, QStringLiteral("epub-sample-day") + suffix);
+  forEachForm(kSampleForms, [&](const Form &form, const QString &suffix) {
+    setTheme(kSampleKey, ThemeMode::day);
+    QWidget window;
+    shapeWindow(window, form);
+    auto *screen = new SampleEpubScreen(path, kSampleKey, documentMap(), &db, &window);
+    screen->setGeometry(window.rect());
+    window.show();
+    waitUntil([&] { return !screen->isLoading() && screen->book()->isComplete(); });
+    settle(db);
+    ReaderChrome *chrome = screen->chrome();
+    ChromeGrab grab(window, db, chrome, kSampleKey, outDir, QStringLiteral("epub-sample"), suffix);
+    grab.themes({ThemeMode::night});
+    grab.sheet(QStringLiteral("settings"), [&] { chrome->openSettingsModal(); });
+    grab.sheet(QStringLiteral("bookmarks"), [&] { chrome->showBookmarks(); });
 
-      setTheme(ThemeMode::night);
-      chrome->loadSettings();
-      settle(db);
-      save(&window, outDir, QStringLiteral("epub-sample-night") + suffix);
-      setTheme(ThemeMode::day);
-      chrome->loadSettings();
-
-      chrome->openSettingsModal();
-      QTest::qWait(300);
-      save(&window, outDir, QStringLiteral("epub-sample-settings") + suffix);
-      closeSheets(&window);
-
-      chrome->showBookmarks();
-      QTest::qWait(300);
-      save(&window, outDir, QStringLiteral("epub-sample-bookmarks") + suffix);
-      closeSheets(&window);
-
-      // A word from the middle of the third chapter's text.
-      QString word;
-      const QStringList words = epub_reader::stripTags(screen->book()->chapters().at(2)).split(
-          QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-      for (qsizetype i = words.size() / 2; i < words.size() && word.isEmpty(); ++i)
-        if (words.at(i).size() >= 4 && words.at(i).front().isLetter()) word = words.at(i);
-      chrome->openSearchDrawer();
-      chrome->searchDrawer()->field()->setText(word);
-      screen->handleSearch(word);
-      waitUntil([&] { return screen->book()->searchHitCount() > 0; });
-      settle(db);
-      save(&window, outDir, QStringLiteral("epub-sample-search") + suffix);
-      chrome->closeSearchDrawer();
-      chrome->searchDrawer()->clickClose();
-      settle(db);
-
-      chrome->showTextField();
-      QTest::keyClicks(chrome->goToBox()->field(), QStringLiteral("3"));
-      save(&window, outDir, QStringLiteral("epub-sample-goto") + suffix);
-      chrome->hideTextField();
-
-      chrome->toggleFullscreen();
-      save(&window, outDir, QStringLiteral("epub-sample-fullscreen") + suffix);
-      chrome->toggleFullscreen();
-      delete screen;
-      settle(db);
-    }
-  }
-  setTheme(ThemeMode::day);
-  Localization::instance().setLocale(before);
+    // A word from the middle of the third chapter's text.
+    QString word;
+    const QStringList words = epub_reader::stripTags(screen->book()->chapters().at(2)).split(
+        QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    for (qsizetype i = words.size() / 2; i < words.size() && word.isEmpty(); ++i)
+      if (words.at(i).size() >= 4 && words.at(i).front().isLetter()) word = words.at(i);
+    grab.search(
+        word, [&](const QString &w) { screen->handleSearch(w); },
+        [&] { return screen->book()->searchHitCount() > 0; });
+    grab.goTo(QStringLiteral("3"));
+    grab.fullscreen();
+    delete screen;
+    settle(db);
+  });
+  setTheme(kSampleKey, ThemeMode::day);
 }
 }  // namespace
 
