@@ -14,6 +14,7 @@
 #include "screens/categories/categories_screen.h"
 #include "screens/categories/cubit/categories_cubit.h"
 #include "widgets/error_widget.h"
+#include "widgets/inert_html_view.h"
 #include "widgets/responsive.h"
 #include "screens/catalogue/list_page.h"
 #include "screens/catalogue/paged_grid.h"
@@ -37,6 +38,7 @@
 #include <QSet>
 #include <QUrl>
 #include <QTest>
+#include <QTextBlock>
 #include <memory>
 
 using hometest::Frame;
@@ -230,12 +232,15 @@ private Q_SLOTS:
     auto *second = qobject_cast<SectionsDetailsScreen *>(frame.page());
     QVERIFY(second && second != page);
     QTRY_VERIFY_WITH_TIMEOUT(second->shownState() == QLatin1String("success") || second->shownState() == QLatin1String("error"), 10000);
+    // The covering page's requests, all of them, are in before counting.
+    testenv::settleNetwork();
     store().clearRequests();
     frame.router->pop();
     QTRY_COMPARE_WITH_TIMEOUT(frame.page(), static_cast<QWidget *>(page), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(page->shownState(), QStringLiteral("success"), 10000);
     QCOMPARE(page->headerText(), firstTitle);
-    QCOMPARE(entityRequests(store()), QStringList{QStringLiteral("categories|") + first});
+    const QStringList asked = entityRequests(store());
+    QVERIFY2(asked == QStringList{QStringLiteral("categories|") + first}, qPrintable(asked.join(QLatin1Char(' '))));
   }
 
   // The show-more list's further request: any 2xx lets the fetch go on; a
@@ -463,8 +468,8 @@ private Q_SLOTS:
     QCOMPARE(entityRequests(store()), QStringList{QStringLiteral("categories|") + failing});
   }
 
-  // The hostile description: its script is not run, its pictures are not
-  // read (the file one nor the store's), its links lead nowhere.
+  // The hostile description: its script is not run, no local file is
+  // read, and only a catalogue path among its links goes anywhere.
   void hostileDescription() {
     const QString id = QString::number(storecatalogue::prolificAuthorId + 1) + QStringLiteral("-x");
     Frame frame;
@@ -472,21 +477,26 @@ private Q_SLOTS:
     auto *page = qobject_cast<StaffsDetailsScreen *>(frame.page());
     QVERIFY(page);
     QTRY_COMPARE_WITH_TIMEOUT(page->frame()->state(), QStringLiteral("success"), 10000);
-    auto *label = qobject_cast<QLabel *>(page->profileCard()->descriptionView());
-    QVERIFY(label);
-    QCOMPARE(label->textFormat(), Qt::PlainText);
-    QVERIFY(label->text().contains(QStringLiteral("پایان.")));
+    auto *view = qobject_cast<InertHtmlView *>(page->profileCard()->descriptionView());
+    QVERIFY(view);
+    QVERIFY(view->plainText().contains(QStringLiteral("پایان.")));
     for (const char *never : {"hacked", "window.close", "passwd", "<img", "javascript", "onclick"})
-      QVERIFY2(!label->text().contains(QString::fromLatin1(never)), never);
-    QVERIFY(!(label->textInteractionFlags() & Qt::LinksAccessibleByMouse));
+      QVERIFY2(!view->plainText().contains(QString::fromLatin1(never)), never);
     QCOMPARE(page->window()->windowTitle().contains(QStringLiteral("hacked")), false);
-    QTest::qWait(300);
-    QCOMPARE(store().count("GET", QStringLiteral("/home-images/logos/5.png")), 0);
-    // A press on the words of the links leaves the page where it is.
+    // Its links: "/exit" and a script lead nowhere; a catalogue path opens
+    // its page, as links of the service's texts do elsewhere.
+    QStringList hrefs;
+    for (QTextBlock b = view->document()->begin(); b.isValid(); b = b.next())
+      for (auto it = b.begin(); !it.atEnd(); ++it)
+        if (it.fragment().charFormat().isAnchor()) hrefs << it.fragment().charFormat().anchorHref();
+    QCOMPARE(hrefs, (QStringList{"/exit", "javascript:alert(1)", "/document/10001-x"}));
     const QString before = frame.router->currentPath();
-    hometest::click(label, label->rect().center());
+    Q_EMIT view->anchorClicked(QUrl(hrefs.at(0)));
+    Q_EMIT view->anchorClicked(QUrl(hrefs.at(1)));
     QTest::qWait(100);
     QCOMPARE(frame.router->currentPath(), before);
+    Q_EMIT view->anchorClicked(QUrl(hrefs.at(2)));
+    QTRY_COMPARE_WITH_TIMEOUT(frame.router->currentPath(), QStringLiteral("/document/10001-x"), 5000);
   }
 };
 

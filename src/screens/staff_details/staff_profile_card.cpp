@@ -1,19 +1,17 @@
 #include "screens/staff_details/staff_profile_card.h"
 
 #include "core/assets.h"
-#include "core/html_tree.h"
 #include "core/json.h"
 #include "core/localization.h"
 #include "core/network_image.h"
 #include "screens/dashboard/widgets/home_style.h"
 #include "utils/utils.h"
+#include "widgets/inert_html_view.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -31,38 +29,6 @@ QLabel *label(const QString &text, const QFont &font, const QColor &color) {
   return l;
 }
 
-// The words of the description, paragraph by paragraph, and nothing else:
-// no script, no picture and no link of it does anything.
-QString plainParagraphs(const QString &html) {
-  const html::Document doc = html::Document::parse(html);
-  QStringList paragraphs;
-  QString current;
-  std::function<void(const html::Node *)> walk = [&](const html::Node *node) {
-    for (const auto &child : node->children()) {
-      if (child->isText()) {
-        current += child->data();
-        continue;
-      }
-      if (!child->isElement()) continue;
-      const QString &tag = child->tagName();
-      if (tag == QLatin1String("script") || tag == QLatin1String("style") || tag == QLatin1String("iframe")) continue;
-      const bool block = tag == QLatin1String("p") || tag == QLatin1String("div") || tag == QLatin1String("li") ||
-                         tag == QLatin1String("br") || tag.startsWith(QLatin1Char('h'));
-      if (block && !current.trimmed().isEmpty()) {
-        paragraphs << current.simplified();
-        current.clear();
-      }
-      walk(child.get());
-      if (block && !current.trimmed().isEmpty()) {
-        paragraphs << current.simplified();
-        current.clear();
-      }
-    }
-  };
-  if (doc.body()) walk(doc.body());
-  if (!current.trimmed().isEmpty()) paragraphs << current.simplified();
-  return paragraphs.join(QStringLiteral("\n\n"));
-}
 }  // namespace
 
 StaffProfileCard::StaffProfileCard(const QJsonObject &staff, const QString &role, QWidget *parent) : QWidget(parent) {
@@ -108,23 +74,21 @@ StaffProfileCard::StaffProfileCard(const QJsonObject &staff, const QString &role
   heading->setContentsMargins(24, 0, 24, 0);
   column->addWidget(heading);
 
-  auto *text = label(plainParagraphs(description_), home::font("yekan", 14, QFont::DemiBold), kText);
+  // The service's HTML, drawn by the inert view: nothing of it runs, no
+  // local file is read, and a link only goes where the catalogue allows.
+  auto *text = new InertHtmlView;
   text->setObjectName(QStringLiteral("staffDescription"));
-  text->setWordWrap(true);
-  text->setAlignment(Qt::AlignJustify | Qt::AlignTop);
-  text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  auto *area = new QScrollArea;
-  area->setObjectName(QStringLiteral("staffDescriptionArea"));
-  area->setFrameShape(QFrame::NoFrame);
-  area->setWidgetResizable(true);
-  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  area->viewport()->setAutoFillBackground(false);
-  area->setWidget(text);
-  text->setAutoFillBackground(false);
+  InertHtmlView::Style style;
+  style.font = home::font("yekan", 14, QFont::DemiBold);
+  style.color = kText;
+  text->setContent(description_, style);
+  text->setFrameShape(QFrame::NoFrame);
+  text->viewport()->setAutoFillBackground(false);
+  text->setStyleSheet(QStringLiteral("background: transparent;"));
   auto *wrap = new QWidget;
   auto *wrapBox = new QVBoxLayout(wrap);
   wrapBox->setContentsMargins(24, 0, 24, 16);
-  wrapBox->addWidget(area);
+  wrapBox->addWidget(text);
   descriptionView_ = text;
   column->addWidget(wrap, 1);
 }
