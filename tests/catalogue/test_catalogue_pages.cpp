@@ -239,8 +239,11 @@ private Q_SLOTS:
     QTRY_COMPARE_WITH_TIMEOUT(frame.page(), static_cast<QWidget *>(page), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(page->shownState(), QStringLiteral("success"), 10000);
     QCOMPARE(page->headerText(), firstTitle);
+    // Its own section is asked again (a further page may follow when the
+    // first does not fill the view), never the covering one.
     const QStringList asked = entityRequests(store());
-    QVERIFY2(asked == QStringList{QStringLiteral("categories|") + first}, qPrintable(asked.join(QLatin1Char(' '))));
+    QVERIFY2(!asked.isEmpty() && asked.count(QStringLiteral("categories|") + first) == asked.size(),
+             qPrintable(asked.join(QLatin1Char(' '))));
   }
 
   // The show-more list's further request: any 2xx lets the fetch go on; a
@@ -270,9 +273,17 @@ private Q_SLOTS:
       store().clearRequests();
       cubit.loadMoreData(QStringLiteral("author"), QStringLiteral("5001-x"));
       QTRY_COMPARE_WITH_TIMEOUT(cubit.page(), 2, 10000);
-      QList<StoreRequest> asked;
-      for (const StoreRequest &r : store().requests())
-        if (!r.path.startsWith(QLatin1String("/images/"))) asked << r;
+      auto requests = [this] {
+        QList<StoreRequest> found;
+        for (const StoreRequest &r : store().requests())
+          if (!r.path.startsWith(QLatin1String("/images/"))) found << r;
+        return found;
+      };
+      // The page count moves with the first reply; the last request may
+      // still be on its way on a loaded machine.
+      QTRY_COMPARE_WITH_TIMEOUT(requests().size(), 3, 10000);
+      testenv::settleNetwork();
+      const QList<StoreRequest> asked = requests();
       QCOMPARE(asked.size(), 3);
       QCOMPARE(asked.first().path, QStringLiteral("/v2/documents"));
       QCOMPARE(asked.first().queryValue(QStringLiteral("page")), QStringLiteral("2"));
