@@ -270,9 +270,15 @@ private Q_SLOTS:
     if (shown == QLatin1String("success")) {
       QVERIFY(screen.headerText().startsWith(loc::t("documents") + QLatin1Char(' ')));
       // The next page repeats the further request with its own number.
+      // A first page that leaves room below is followed on its own: let
+      // that settle, then ask the next page.
+      testenv::settleNetwork();
+      QTest::qWait(200);
+      testenv::settleNetwork();
+      const int before = cubit.page();
       store().clearRequests();
       cubit.loadMoreData(QStringLiteral("author"), QStringLiteral("5001-x"));
-      QTRY_COMPARE_WITH_TIMEOUT(cubit.page(), 2, 10000);
+      QTRY_COMPARE_WITH_TIMEOUT(cubit.page(), before + 1, 10000);
       auto requests = [this] {
         QList<StoreRequest> found;
         for (const StoreRequest &r : store().requests())
@@ -286,7 +292,7 @@ private Q_SLOTS:
       const QList<StoreRequest> asked = requests();
       QCOMPARE(asked.size(), 3);
       QCOMPARE(asked.first().path, QStringLiteral("/v2/documents"));
-      QCOMPARE(asked.first().queryValue(QStringLiteral("page")), QStringLiteral("2"));
+      QCOMPARE(asked.first().queryValue(QStringLiteral("page")), QString::number(before + 1));
     }
   }
 
