@@ -74,4 +74,17 @@ int storedPosition(const DbRow &row) {
   const QVariant v = row.value(QStringLiteral("lastPage"));
   return v.isNull() || !v.isValid() ? 1 : v.toInt();
 }
+
+QCoro::Task<> savePosition(BookDatabase *db, QString bookId, std::optional<QString> progressId, int page,
+                           std::shared_ptr<int> latest) {
+  const int mine = ++*latest;
+  auto update = db->insertOrUpdateBook(bookId, page);
+  const DbResult<void> r = co_await update;
+  if (!r.ok()) qWarning() << "pdf: saving the position failed:" << r.error();
+  if (progressId && *latest == mine) {
+    auto progress = db->addToMizTable(bookId, *progressId, page);
+    const DbResult<void> p = co_await progress;
+    if (!p.ok()) qWarning() << "pdf: saving the progress failed:" << p.error();
+  }
+}
 }  // namespace pdfbookmarks

@@ -9,6 +9,8 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <memory>
+#include <optional>
 
 class PdfBookmarkList {
 public:
@@ -43,4 +45,10 @@ QCoro::Task<> write(BookDatabase *db, QString bookId, PdfBookmarkList::Writes wr
 QList<int> shownPages(const QList<int> &pages, int pageCount);
 // The page stored in a book row; 1 when none is stored.
 int storedPosition(const DbRow &row);
+// Stores `page` as the book's position and, given a document id, queues it
+// as reading progress unless a newer save (counted in `latest`, taken at the
+// call) came after it: saves overlap on quick turns. Failures are console
+// lines. Needs nothing of the screen, which may be gone when it ends.
+QCoro::Task<> savePosition(BookDatabase *db, QString bookId, std::optional<QString> progressId, int page,
+                           std::shared_ptr<int> latest);
 }  // namespace pdfbookmarks

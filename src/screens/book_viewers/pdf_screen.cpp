@@ -382,24 +382,15 @@ void PDFViewerPage::onPositionChanged(int position) {
 
 QCoro::Task<> PDFViewerPage::saveLastPage(int page) {
   BookDatabase *db = db_;
-  const QString book = args_.bookId;
-  const QVariant id = document_.value(QStringLiteral("id"));
-  const bool sample = options_.sample || sampleMarked_;
   if (!db || options_.sample) co_return;
+  const QVariant id = document_.value(QStringLiteral("id"));
+  // A sample-marked reader queues no progress.
+  std::optional<QString> progressId;
+  if (!sampleMarked_ && id.isValid() && !id.isNull()) progressId = id.toString();
   QPointer<PDFViewerPage> self(this);
   ++pendingWrites_;
-  // Saves overlap on quick turns: only the newest queues the progress.
-  const std::shared_ptr<int> latest = latestSave_;
-  const int mine = ++*latest;
-  auto update = db->insertOrUpdateBook(book, page);
-  const DbResult<void> r = co_await update;
-  if (!r.ok()) qWarning() << "pdf: saving the position failed:" << r.error();
-  // A sample queues no progress.
-  if (!sample && id.isValid() && !id.isNull() && *latest == mine) {
-    auto progress = db->addToMizTable(book, id.toString(), page);
-    const DbResult<void> p = co_await progress;
-    if (!p.ok()) qWarning() << "pdf: saving the progress failed:" << p.error();
-  }
+  auto save = pdfbookmarks::savePosition(db, args_.bookId, progressId, page, latestSave_);
+  co_await save;
   if (self) --self->pendingWrites_;
 }
 

@@ -378,27 +378,16 @@ void PDFViewer2Page::onPageChanged(int page) {
 }
 
 QCoro::Task<> PDFViewer2Page::saveLastPage(int page) {
-  // Outlives the screen: copies what it needs.
   BookDatabase *db = db_;
-  const QString book = args_.bookId;
-  const QVariant id = document_.value(QStringLiteral("id"));
-  const bool sample = sampleMarked_;
   if (!db) co_return;
+  const QVariant id = document_.value(QStringLiteral("id"));
+  // Progress needs the document id as text; a sample queues none.
+  std::optional<QString> progressId;
+  if (!sampleMarked_ && id.typeId() == QMetaType::QString) progressId = id.toString();
   QPointer<PDFViewer2Page> self(this);
   ++pendingWrites_;
-  // Saves overlap while the view moves, and one whose row write finished at
-  // once resumes before an older one: only the newest writes the progress.
-  const std::shared_ptr<int> latest = latestSave_;
-  const int mine = ++*latest;
-  auto update = db->insertOrUpdateBook(book, page);
-  const DbResult<void> r = co_await update;
-  if (!r.ok()) qWarning() << "pdf: saving the position failed:" << r.error();
-  // Progress needs the document id as text; a sample queues none.
-  if (!sample && id.typeId() == QMetaType::QString && *latest == mine) {
-    auto progress = db->addToMizTable(book, id.toString(), page);
-    const DbResult<void> p = co_await progress;
-    if (!p.ok()) qWarning() << "pdf: saving the progress failed:" << p.error();
-  }
+  auto save = pdfbookmarks::savePosition(db, args_.bookId, progressId, page, latestSave_);
+  co_await save;
   if (self) --self->pendingWrites_;
 }
 
