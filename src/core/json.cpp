@@ -49,15 +49,16 @@ QString text(const QJsonValue &v, const QString &fallback) {
 QString text(const QJsonObject &o, const QString &key, const QString &fallback) {
   return text(o.value(key), fallback);
 }
-double number(const QJsonValue &v, double fallback) {
+std::optional<double> optionalNumber(const QJsonValue &v) {
   if (v.isDouble()) return v.toDouble();
   if (v.isString()) {
     bool ok = false;
     const double d = v.toString().trimmed().toDouble(&ok);
     if (ok && std::isfinite(d)) return d;
   }
-  return fallback;
+  return std::nullopt;
 }
+double number(const QJsonValue &v, double fallback) { return optionalNumber(v).value_or(fallback); }
 double number(const QJsonObject &o, const QString &key, double fallback) {
   return number(o.value(key), fallback);
 }

@@ -18,6 +18,8 @@ QString text(const QJsonObject &o, const QString &key, const QString &fallback =
 // "1e+21", 1e-7 as "1e-7".
 QString numberText(double d);
 // Number of a value: numbers, and strings that parse as numbers.
+// A number, or a text that reads as a finite one; none otherwise.
+std::optional<double> optionalNumber(const QJsonValue &v);
 double number(const QJsonValue &v, double fallback = 0);
 double number(const QJsonObject &o, const QString &key, double fallback = 0);
 qint64 integer(const QJsonValue &v, qint64 fallback = 0);

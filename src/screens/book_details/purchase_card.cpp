@@ -25,20 +25,9 @@
 using namespace docpage;
 
 namespace {
-// A number, or a text that reads as one.
-std::optional<double> numeric(const QJsonValue &v) {
-  if (v.isDouble()) return v.toDouble();
-  if (v.isString()) {
-    bool ok = false;
-    const double d = v.toString().trimmed().toDouble(&ok);
-    if (ok && std::isfinite(d)) return d;
-  }
-  return std::nullopt;
-}
-
 QString amount(const QJsonValue &v) {
   // Whole amounts without a fraction; the service writes them as numbers or texts.
-  const std::optional<double> n = numeric(v);
+  const std::optional<double> n = json::optionalNumber(v);
   if (!n) return {};
   if (*n == std::floor(*n) && std::fabs(*n) < 1e15) return QString::number(qint64(*n));
   return json::text(v).trimmed();
@@ -75,7 +64,7 @@ PurchaseInfo PurchaseInfo::of(const QJsonObject &doc) {
   // The price follows "digital_price" alone: 0 is free, an amount above 0 is
   // shown with its unit, anything else is no price at all (never "free").
   const QJsonValue digital = doc.value(QStringLiteral("digital_price"));
-  const std::optional<double> price = numeric(digital);
+  const std::optional<double> price = json::optionalNumber(digital);
   if (price && *price == 0) {
     info.free = true;
     info.priceText = loc::t("free");
@@ -83,7 +72,7 @@ PurchaseInfo PurchaseInfo::of(const QJsonObject &doc) {
     info.priceText = Utils::formatMoneyNumber(amount(digital)) + QLatin1Char(' ') + unit;
   }
   const QJsonValue cover = doc.value(QStringLiteral("cover_price"));
-  if (const std::optional<double> c = numeric(cover); c && *c > 0)
+  if (const std::optional<double> c = json::optionalNumber(cover); c && *c > 0)
     info.struckText = Utils::formatMoneyNumber(amount(cover)) + QLatin1Char(' ') + unit;
 
   info.fileType = int(json::integer(doc, QStringLiteral("file_type"), 0));

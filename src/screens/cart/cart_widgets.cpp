@@ -27,16 +27,6 @@ namespace cartpage {
 namespace {
 const QColor kRed = QColor(0xFFF44336);
 
-std::optional<double> numeric(const QJsonValue &v) {
-  if (v.isDouble()) return v.toDouble();
-  if (v.isString()) {
-    bool ok = false;
-    const double d = v.toString().trimmed().toDouble(&ok);
-    if (ok && std::isfinite(d)) return d;
-  }
-  return std::nullopt;
-}
-
 QString amountText(const QJsonValue &v) {
   if (const std::optional<qint64> n = wholeNumber(v)) return QString::number(*n);
   return json::text(v).trimmed();
@@ -152,13 +142,13 @@ PriceTexts priceTexts(const QJsonObject &doc) {
   PriceTexts t;
   const QString unit = json::text(doc, QStringLiteral("unit"));
   const QJsonValue digital = doc.value(QStringLiteral("digital_price"));
-  const std::optional<double> price = numeric(digital);
+  const std::optional<double> price = json::optionalNumber(digital);
   if (price && *price == 0)
     t.price = loc::t("free");
   else
     t.price = Utils::formatMoneyNumber(amountText(digital)) + QLatin1Char(' ') + unit;
   const QJsonValue cover = doc.value(QStringLiteral("cover_price"));
-  const std::optional<double> coverPrice = numeric(cover);
+  const std::optional<double> coverPrice = json::optionalNumber(cover);
   if (coverPrice && *coverPrice > 0)
     t.struck = Utils::formatMoneyNumber(amountText(cover)) + QLatin1Char(' ') + unit;
   else if (coverPrice && *coverPrice == 0)

@@ -27,16 +27,6 @@ constexpr int kGroupWidth = 50;
 constexpr int kMark = 40;
 constexpr int kBadge = 45;
 
-std::optional<double> numeric(const QJsonValue &v) {
-  if (v.isDouble()) return v.toDouble();
-  if (v.isString()) {
-    bool ok = false;
-    const double d = v.toString().trimmed().toDouble(&ok);
-    if (ok && std::isfinite(d)) return d;
-  }
-  return std::nullopt;
-}
-
 // One service for every card: a card may go (scrolled far away) while its
 // toggle is still under way.
 FavoriteService &favorites() {
@@ -64,7 +54,7 @@ GridDocumentCard::Texts GridDocumentCard::textsFor(const QJsonObject &item, Grid
   t.title = json::text(item, QStringLiteral("title"));
   t.publisher = json::text(json::object(item, QStringLiteral("publisher")), QStringLiteral("title"));
   const QJsonValue rate = item.value(QStringLiteral("rate"));
-  const std::optional<double> rateNumber = numeric(rate);
+  const std::optional<double> rateNumber = json::optionalNumber(rate);
   t.rate = rateNumber ? json::text(rate).trimmed() : QStringLiteral("0");
   t.fullStar = rateNumber && *rateNumber > 2.5;
 

@@ -22,17 +22,6 @@ constexpr double kRadius = 15;
 // Room under the card for its shadow.
 constexpr int kShadowRoom = 8;
 
-// A number, or a text that reads as one.
-std::optional<double> numeric(const QJsonValue &v) {
-  if (v.isDouble()) return v.toDouble();
-  if (v.isString()) {
-    bool ok = false;
-    const double d = v.toString().trimmed().toDouble(&ok);
-    if (ok && std::isfinite(d)) return d;
-  }
-  return std::nullopt;
-}
-
 // The white panel under the cover, its lower corners rounded.
 class Panel final : public QWidget {
 public:
@@ -143,7 +132,7 @@ CompetitionBookList::Texts CompetitionBookList::describe(const QJsonObject &entr
   t.publisher = json::text(json::object(entry, QStringLiteral("publisher")), QStringLiteral("title"));
 
   const QJsonValue rate = entry.value(QStringLiteral("rate"));
-  const std::optional<double> rateNumber = numeric(rate);
+  const std::optional<double> rateNumber = json::optionalNumber(rate);
   t.rate = rateNumber ? json::text(rate).trimmed() : QStringLiteral("0");
   t.fullStar = rateNumber && *rateNumber > 2.5;
 

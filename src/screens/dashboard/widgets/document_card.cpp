@@ -21,17 +21,6 @@ constexpr int kPad = 8;
 constexpr int kRowHeight = 24;
 constexpr int kGroupWidth = 48;
 
-// A number, or a text that reads as one.
-std::optional<double> numeric(const QJsonValue &v) {
-  if (v.isDouble()) return v.toDouble();
-  if (v.isString()) {
-    bool ok = false;
-    const double d = v.toString().trimmed().toDouble(&ok);
-    if (ok && std::isfinite(d)) return d;
-  }
-  return std::nullopt;
-}
-
 // One service shared by every card: a card may go (its carousel page scrolled
 // away) while its toggle is still under way.
 FavoriteService &favorites() {
@@ -48,12 +37,12 @@ DocumentCard::Texts DocumentCard::textsFor(const QJsonObject &item) {
   t.publisher = json::text(json::object(item, QStringLiteral("publisher")), QStringLiteral("title"));
 
   const QJsonValue rate = item.value(QStringLiteral("rate"));
-  const std::optional<double> rateNumber = numeric(rate);
+  const std::optional<double> rateNumber = json::optionalNumber(rate);
   t.rate = rateNumber ? json::text(rate).trimmed() : QStringLiteral("0");
   t.fullStar = rateNumber && *rateNumber > 2.5;
 
   const QJsonValue price = item.value(QStringLiteral("digital_price"));
-  const std::optional<double> priceNumber = numeric(price);
+  const std::optional<double> priceNumber = json::optionalNumber(price);
   if (priceNumber && *priceNumber == 0)
     t.price = loc::t("free");
   else if (priceNumber)
@@ -61,7 +50,7 @@ DocumentCard::Texts DocumentCard::textsFor(const QJsonObject &item) {
   // The printed edition's price, struck through, only when there is one
   // (the service writes -1 or -0.1 for none).
   const QJsonValue coverPrice = item.value(QStringLiteral("cover_price"));
-  if (const std::optional<double> c = numeric(coverPrice); c && *c > 0)
+  if (const std::optional<double> c = json::optionalNumber(coverPrice); c && *c > 0)
     t.struck = Utils::formatMoneyNumber(json::text(coverPrice).trimmed());
   return t;
 }
