@@ -69,6 +69,8 @@ public:
   [[nodiscard]] QString filePath() const { return filePath_; }
   // Blocks until every job queued so far has run (the exit path waits on it).
   void drain();
+  // Expires when the store is destroyed.
+  [[nodiscard]] std::weak_ptr<const void> lifetime() const { return lifetime_; }
 
   // Books.
   QCoro::Task<DbResult<bool>> bookExist(const QString &bookKey);
@@ -161,4 +163,19 @@ private:
   QString filePath_;
   std::atomic<bool> open_{false};
   std::unique_ptr<DbWorker> worker_;
+  std::shared_ptr<const int> lifetime_ = std::make_shared<const int>(0);
+};
+
+// A store that may be closed while work that uses it waits on something else
+// (a reply of the service): get() is null once it is gone. Made, read and
+// outlived on the interface thread, where stores are made and destroyed.
+class BookDatabaseRef {
+public:
+  BookDatabaseRef() = default;
+  explicit BookDatabaseRef(BookDatabase *db) : db_(db), alive_(db ? db->lifetime() : std::weak_ptr<const void>()) {}
+  [[nodiscard]] BookDatabase *get() const { return alive_.expired() ? nullptr : db_; }
+
+private:
+  BookDatabase *db_ = nullptr;
+  std::weak_ptr<const void> alive_;
 };

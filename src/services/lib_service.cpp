@@ -42,9 +42,9 @@ public:
   QFuture<void> enqueue(BookDatabase *db, int steps, quint64 session) {
     // Only a request of the same sign-in joins: one of an earlier sign-in is skipped.
     for (const Job &waiting : waiting_)
-      if (waiting.db == db && waiting.steps == steps && waiting.session == session)
+      if (waiting.db.get() == db && waiting.steps == steps && waiting.session == session)
         return waiting.promise->future();
-    Job job{db, steps, session, std::make_shared<QPromise<void>>()};
+    Job job{BookDatabaseRef(db), steps, session, std::make_shared<QPromise<void>>()};
     job.promise->start();
     QFuture<void> future = job.promise->future();
     waiting_.push_back(std::move(job));
@@ -57,7 +57,7 @@ public:
 
 private:
   struct Job {
-    BookDatabase *db;
+    BookDatabaseRef db;  // a store closed while the job waits is not touched
     int steps;
     quint64 session;
     std::shared_ptr<QPromise<void>> promise;
@@ -68,8 +68,11 @@ private:
     while (!waiting_.empty()) {
       Job job = std::move(waiting_.front());
       waiting_.pop_front();
-      if (AuthSession::isCurrent(job.session)) {
-        QCoro::Task<void> steps = runSteps(job.db, job.steps);
+      BookDatabase *db = job.db.get();
+      if (!db) {
+        qInfo() << "sync: skipped, its book store has been closed";
+      } else if (AuthSession::isCurrent(job.session)) {
+        QCoro::Task<void> steps = runSteps(db, job.steps);
         co_await std::move(steps);
       } else {
         qInfo() << "sync: skipped, the sign-in it was asked under has ended";
@@ -80,12 +83,13 @@ private:
   }
 
   static QCoro::Task<void> runSteps(BookDatabase *db, int steps) {
+    const BookDatabaseRef ref(db);
     LibService service(db);
     if (steps & LibService::Books) co_await service.syncBooksToServer();
     if (steps & LibService::Progress) co_await service.syncMizTableToServer();
     bool up = true;
-    if (steps & LibService::HighlightsUp) up = co_await service.syncHighlightsToServer(db);
-    if ((steps & LibService::HighlightsDown) && up) co_await service.syncHighlightsFromServer(db);
+    if ((steps & LibService::HighlightsUp) && ref.get()) up = co_await service.syncHighlightsToServer(ref.get());
+    if ((steps & LibService::HighlightsDown) && up && ref.get()) co_await service.syncHighlightsFromServer(ref.get());
   }
 
   std::deque<Job> waiting_;
@@ -93,7 +97,7 @@ private:
 };
 }  // namespace
 
-LibService::LibService(BookDatabase *database) : db(database) {}
+LibService::LibService(BookDatabase *database) : db(database), dbRef_(database) {}
 
 bool LibService::sameSession_() const { return AuthSession::isCurrent(session_); }
 
@@ -107,6 +111,7 @@ QCoro::Task<void> LibService::synchronise(BookDatabase *database, int steps) {
 // ---------------------------------------------------------------- progress
 
 QCoro::Task<void> LibService::syncMizTableToServer() {
+  if (!openDb_()) co_return;
   const DbResult<QList<DbRow>> rows = co_await db->getUnsentProgress();
   if (!rows.ok()) {
     qWarning().noquote() << "Failed to sync miz table: " + rows.error();
@@ -126,7 +131,7 @@ QCoro::Task<void> LibService::syncMizTableToServer() {
     qWarning().noquote() << "Failed to sync miz table: " + response.message;
     co_return;
   }
-  if (!sameSession_()) co_return;
+  if (!sameSession_() || !openDb_()) co_return;
   const DbResult<void> marked = co_await db->markProgressSent(rows.value());
   if (!marked.ok()) qWarning().noquote() << "Failed to sync miz table: " + marked.error();
 }
@@ -152,6 +157,8 @@ QCoro::Task<void> LibService::syncBooksToServer() {
 // -------------------------------------------------------------- highlights
 
 QCoro::Task<bool> LibService::syncHighlightsToServer(BookDatabase *database) {
+  const BookDatabaseRef ref(database);
+  if (!database) co_return false;
   const DbResult<QList<HighlightItem>> items = co_await database->fetchHighlights();
   if (!items.ok()) {
     qWarning().noquote() << "Failed to sync highlights: " + items.error();
@@ -159,16 +166,16 @@ QCoro::Task<bool> LibService::syncHighlightsToServer(BookDatabase *database) {
   }
   for (const HighlightItem &item : items.value()) {
     if (item.uploaded != 0) continue;
-    if (!sameSession_()) co_return false;
+    if (!sameSession_() || !ref.get()) co_return false;
     const bool known = !item.serverId.isEmpty() && item.serverId != kNoServerId;
     if (item.action == QLatin1String("deleted")) {
       // A failed delete is tried again next time; the other rows go on.
-      if (known) co_await deleteHighlight(item.serverId, database);
+      if (known) co_await deleteHighlight(item.serverId, ref.get());
       continue;
     }
     co_await sendHighlightsToServer(item);
   }
-  co_return true;
+  co_return ref.get() != nullptr;
 }
 
 QCoro::Task<bool> LibService::sendHighlightsToServer(HighlightItem item) {
@@ -192,7 +199,7 @@ QCoro::Task<bool> LibService::sendHighlightsToServer(HighlightItem item) {
     qWarning().noquote() << "Failed to send highlight: " + describe(r);
     co_return false;
   }
-  if (!item.id || !sameSession_()) co_return true;
+  if (!item.id || !sameSession_() || !openDb_()) co_return true;
   // The reply's id lets a delete made before the next download reach the service.
   const QString replyId = json::text(json::object(r.data()).value(QStringLiteral("id")));
   const QString serverId = replyId.isEmpty() ? item.serverId : replyId;
@@ -202,6 +209,7 @@ QCoro::Task<bool> LibService::sendHighlightsToServer(HighlightItem item) {
 }
 
 QCoro::Task<bool> LibService::deleteHighlight(QString serverId, BookDatabase *database) {
+  const BookDatabaseRef ref(database);
   const QString bearer = co_await token();
   const ApiClient client;
   ApiRequest request = ApiRequest::del(kNotePath + QLatin1Char('/') + ApiClient::segment(serverId));
@@ -211,8 +219,8 @@ QCoro::Task<bool> LibService::deleteHighlight(QString serverId, BookDatabase *da
     qWarning().noquote() << "Failed to delete highlight: " + describe(r);
     co_return false;
   }
-  if (!sameSession_()) co_return false;
-  const DbResult<void> removed = co_await database->deleteHighlightByServerID(serverId);
+  if (!sameSession_() || !ref.get()) co_return false;
+  const DbResult<void> removed = co_await ref.get()->deleteHighlightByServerID(serverId);
   if (!removed.ok()) qWarning().noquote() << "Failed to delete highlight: " + removed.error();
   co_return removed.ok();
 }
@@ -253,13 +261,14 @@ QCoro::Task<std::optional<QList<HighlightItem>>> LibService::getHighlights() {
 }
 
 QCoro::Task<bool> LibService::syncHighlightsFromServer(BookDatabase *database) {
+  const BookDatabaseRef ref(database);
   const std::optional<QList<HighlightItem>> list = co_await getHighlights();
   if (!list) co_return false;
-  if (!sameSession_()) co_return false;
+  if (!sameSession_() || !ref.get()) co_return false;
   QList<HighlightItem> synced;
   synced.reserve(list->size());
   for (const HighlightItem &item : *list) synced.append(item.copyWith(item.serverId, QStringLiteral("updated"), 1));
-  const DbResult<void> stored = co_await database->replaceUploadedHighlights(synced);
+  const DbResult<void> stored = co_await ref.get()->replaceUploadedHighlights(synced);
   if (!stored.ok()) qWarning().noquote() << "Failed to store highlights: " + stored.error();
   co_return stored.ok();
 }

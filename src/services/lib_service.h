@@ -6,17 +6,18 @@
 // Callers start a whole synchronisation with synchronise() and do not wait
 // for it. Synchronisations of one database run one at a time, in the order
 // asked; a request equal to one still waiting joins it, so no highlight is
-// posted twice. Failures only reach the console.
+// posted twice. Failures only reach the console. A store closed meanwhile is
+// never touched again: its queued synchronisations are dropped, and one under
+// way ends at its next step.
 #include "data/models/highlight_item.h"
 #include "services/auth_session.h"
+#include "services/book_database.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <optional>
-
-class BookDatabase;
 
 // The outcome of one progress upload.
 struct ServerResponse {
@@ -64,8 +65,11 @@ public:
 
 private:
   QCoro::Task<ServerResponse> sendToServer_(QJsonObject record);
+  // `db` while the store exists, else nullptr.
+  [[nodiscard]] BookDatabase *openDb_() const { return dbRef_.get(); }
   // False once the sign-in this service started under has ended.
   [[nodiscard]] bool sameSession_() const;
 
   quint64 session_ = AuthSession::current();
+  BookDatabaseRef dbRef_;
 };

@@ -360,6 +360,31 @@ private Q_SLOTS:
     QCOMPARE(store().requests().size(), 0);
   }
 
+  // A store closed while its synchronisation waits on the service, and one
+  // closed before its queued synchronisation starts: both end without
+  // touching it, and the next store's runs as usual.
+  void storeClosedDuringSync() {
+    auto f = std::make_unique<BookDbFixture>();
+    QVERIFY(await((*f)->insertHighlight2(localItem(QStringLiteral("new"), 0, QStringLiteral("-1")))).ok());
+    QVERIFY(await((*f)->addToMizTable(QStringLiteral("101"), QStringLiteral("101"), 9)).ok());
+    store().hold("GET", kNotePath, 1);
+    QCoro::Task<void> running = LibService::synchronise(&f->db(), LibService::HighlightsUp | LibService::HighlightsDown);
+    QTRY_COMPARE(store().heldCount(), 1);
+    QCoro::Task<void> queued = LibService::synchronise(&f->db(), LibService::Progress);
+    f.reset();
+    store().releaseHeld();
+    QCoro::waitFor(std::move(running));
+    QCoro::waitFor(std::move(queued));
+    QCOMPARE(store().count("POST", QStringLiteral("/v1/user/study")), 0);
+
+    BookDbFixture next;
+    QVERIFY(await(next->addToMizTable(QStringLiteral("101"), QStringLiteral("101"), 9)).ok());
+    sync(next, LibService::Progress | LibService::HighlightsDown);
+    QCOMPARE(store().count("POST", QStringLiteral("/v1/user/study")), 1);
+    QCOMPARE(rowStates(next), (QStringList{QStringLiteral("updated/1/9100/یادداشت سرور"),
+                                           QStringLiteral("updated/1/9101/یادداشت من")}));
+  }
+
   // A request of the next sign-in does not join one still waiting from the
   // last: that one is skipped, the new one runs.
   void nextSignInDoesNotJoinTheLast() {

@@ -1,6 +1,30 @@
 #include "pdf_fixture.h"
 
+#include <condition_variable>
+#include <mutex>
+
 namespace pdftest {
+
+struct EngineHold::Gate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool open = false;
+};
+
+EngineHold::EngineHold() : gate_(std::make_shared<Gate>()) {
+  // Ahead of every search turn and of renders queued after it.
+  (void)PdfEngine::shared().submit<int>(PdfPriority::Visible, [gate = gate_]() {
+    std::unique_lock lock(gate->mutex);
+    gate->changed.wait(lock, [&gate] { return gate->open; });
+    return 0;
+  });
+}
+
+void EngineHold::release() {
+  std::lock_guard lock(gate_->mutex);
+  gate_->open = true;
+  gate_->changed.notify_all();
+}
 
 QList<QStringList> searchPages() {
   // Long filler lines keep every text page an ordinary page of horizontal lines.

@@ -46,4 +46,20 @@ T await(QCoro::Task<T> task) {
 
 std::shared_ptr<PdfDocument> open(const QString &path);
 
+// Keeps the engine thread busy from construction until release() (or the
+// end of the scope): work queued meanwhile waits, so a search started under
+// the hold is certainly still running when the test acts on it.
+class EngineHold {
+public:
+  EngineHold();
+  ~EngineHold() { release(); }
+  EngineHold(const EngineHold &) = delete;
+  EngineHold &operator=(const EngineHold &) = delete;
+  void release();
+
+private:
+  struct Gate;
+  std::shared_ptr<Gate> gate_;
+};
+
 }  // namespace pdftest

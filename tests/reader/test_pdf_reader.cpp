@@ -452,11 +452,15 @@ private Q_SLOTS:
     {
       std::unique_ptr<PDFViewer2Page> reader(openReader(files().book300, QString::number(++nextBook), std::nullopt));
       QTRY_VERIFY_WITH_TIMEOUT(reader->isViewerReady() && reader->textSearcher(), 20000);
+      EngineHold hold;  // the search cannot end before the reader goes
+      const int before = reader->textSearcher()->searchSession();
       reader->textSearcher()->startTextSearch(QStringLiteral("line"));
-      QTRY_VERIFY_WITH_TIMEOUT(reader->textSearcher()->isSearching(), 3000);
+      QTRY_VERIFY_WITH_TIMEOUT(reader->textSearcher()->searchSession() != before, 10000);
+      QVERIFY(reader->textSearcher()->isSearching());
       reader->resize(900, 600);
       QVERIFY(reader->recentreTimer()->isActive());
-    }  // gone while searching and while a re-centring waits
+      reader.reset();  // gone while searching and while a re-centring waits
+    }
     QTest::qWait(800);
     // The engine is free again: a new document opens and renders.
     auto doc = open(files().book12);

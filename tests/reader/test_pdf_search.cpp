@@ -122,7 +122,8 @@ private Q_SLOTS:
     QCOMPARE(s.searchSession(), before);
     QVERIFY(s.isWaitingForDebounce());
     QTRY_VERIFY_WITH_TIMEOUT(s.searchSession() != before, 3000);
-    QVERIFY(clock.elapsed() >= PdfTextSearcher::kDebounceMs - 20);
+    // A coarse timer may fire up to 5 % early.
+    QVERIFY(clock.elapsed() >= PdfTextSearcher::kDebounceMs * 95 / 100 - 1);
     QCOMPARE(s.searchSession(), before + 1);
     QCOMPARE(s.query(), QStringLiteral("lantern"));
     QTRY_VERIFY_WITH_TIMEOUT(!s.isSearching(), 20000);
@@ -138,11 +139,17 @@ private Q_SLOTS:
     auto doc = open(files().book12);
     QVERIFY(doc);
     PdfTextSearcher s(doc);
+    EngineHold hold;  // the first search cannot end before the second begins
+    const int before = s.searchSession();
     s.startTextSearch(QStringLiteral("page"));
-    QTRY_VERIFY_WITH_TIMEOUT(s.isSearching(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.searchSession() != before, 10000);
+    QVERIFY(s.isSearching());
     const int firstSession = s.searchSession();
     s.startTextSearch(QStringLiteral("کتاب"));
-    QTRY_VERIFY_WITH_TIMEOUT(s.searchSession() != firstSession && !s.isSearching(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.searchSession() != firstSession, 10000);
+    hold.release();
+    QTRY_VERIFY_WITH_TIMEOUT(!s.isSearching(), 30000);
+    QCOMPARE(s.query(), QStringLiteral("کتاب"));
     QVERIFY(!s.matches().isEmpty());
     // Only the second query's hits, no page listed before an earlier one.
     for (int i = 0; i < s.matches().size(); ++i) {

@@ -278,24 +278,28 @@ private Q_SLOTS:
     bool firstDone = false, secondDone = false;
     track(gen.generateAndShareImage(window_.get(), cover("101"), QStringLiteral("اول"), {}, {}, QStringLiteral("1")), &firstDone);
     track(gen.generateAndShareImage(window_.get(), cover("102"), QStringLiteral("دوم"), {}, {}, QStringLiteral("2")), &secondDone);
-    QTRY_VERIFY(topPanel(window_.get()));
-    SharePanel *first = topPanel(window_.get());
-    QCOMPARE(first->item().title, QStringLiteral("اول"));
+    const auto titled = [this](const QString &title) {
+      SharePanel *p = topPanel(window_.get());
+      return p && p->item().title == title ? p : nullptr;
+    };
+    // Cards are drawn off the interface thread: generous waits on a busy machine.
+    QTRY_VERIFY_WITH_TIMEOUT(titled(QStringLiteral("اول")), 20000);
+    SharePanel *first = titled(QStringLiteral("اول"));
     QTest::qWait(300);
     QCOMPARE(Overlay::of(window_.get())->openDialogs().size(), 1);
     QVERIFY(rgb(QImage(sharecard::outputPath())) == rgb(first->item().image));
     const QImage firstCard = first->item().image;
 
+    // The second panel may take the first one's address: it is told by its title.
     first->closePanel();
-    QTRY_VERIFY(firstDone);
-    QTRY_VERIFY(topPanel(window_.get()) && topPanel(window_.get()) != first);
-    SharePanel *second = topPanel(window_.get());
-    QCOMPARE(second->item().title, QStringLiteral("دوم"));
+    QTRY_VERIFY_WITH_TIMEOUT(firstDone, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(titled(QStringLiteral("دوم")), 20000);
+    SharePanel *second = titled(QStringLiteral("دوم"));
     const QImage onDisk(sharecard::outputPath());
     QVERIFY(rgb(onDisk) == rgb(second->item().image));
     QVERIFY(rgb(onDisk) != rgb(firstCard));
     second->closePanel();
-    QTRY_VERIFY(secondDone);
+    QTRY_VERIFY_WITH_TIMEOUT(secondDone, 20000);
   }
 
   // A cover that cannot be had: the card is still made, without a picture.

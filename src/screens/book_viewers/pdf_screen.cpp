@@ -497,8 +497,10 @@ void PDFViewerPage::switchMode() {
 QCoro::Task<> PDFViewerPage::syncLibData(BookDatabase *db) {
   // Needs nothing of the screen: it runs on after the screen has closed.
   if (!db) co_return;
+  const BookDatabaseRef ref(db);
   auto open = db->database();
-  BookDatabase *handle = co_await open;
+  co_await open;
+  BookDatabase *handle = ref.get();
   if (!handle) co_return;
   auto sync = LibService::synchronise(handle, LibService::Books | LibService::Progress);
   co_await sync;

@@ -23,11 +23,15 @@ QCoro::Task<void> serviceRunner(BookDatabase *db) {
 
 QCoro::Task<void> run(BookDatabase *db, QPointer<QObject> owner, std::function<void()> onDone) {
   ++count();
+  const BookDatabaseRef ref(db);
   auto opened = db->database();
-  BookDatabase *handle = co_await std::move(opened);
-  const Runner runner = custom() ? custom() : Runner(serviceRunner);
-  auto task = runner(handle);
-  co_await std::move(task);
+  co_await std::move(opened);
+  // A store closed meanwhile is left alone.
+  if (BookDatabase *handle = ref.get()) {
+    const Runner runner = custom() ? custom() : Runner(serviceRunner);
+    auto task = runner(handle);
+    co_await std::move(task);
+  }
   --count();
   if (owner && onDone) onDone();
 }
