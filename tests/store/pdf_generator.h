@@ -45,15 +45,17 @@ bool writePasswordProtected(const QString &path);
 // Three pages: 14400 x 14400 points, 3 x 5000 points, and A4.
 bool writeOddSizes(const QString &path);
 
-// Pages whose text is hard to read back as the page shows it, one kind each.
+// Pages whose text is hard to read back as the page shows it, one kind
+// each. All but the last leave the glyphs of yeh, kaf and gaf (Persian and
+// Arabic) out of their ToUnicode map.
 enum class TextCase {
-  UnmappedNamed,    // yeh, kaf and gaf glyphs missing from the ToUnicode map; the font keeps its glyph names
-  UnmappedCharMap,  // the same; the font keeps its character map instead
-  UnmappedBare,     // the same; the font keeps neither
-  JoinerAsSpace,    // non-joiners inside words drawn as the space glyph moved back over its width
-  JoinerGlyph,      // non-joiners drawn as the font's own zero-width glyph
-  Vowelled,         // Arabic with harakat and shadda
-  Hyphenated,       // a Latin word broken by a hyphen at a line end
+  UnmappedNamed,    // the embedded font keeps its glyph names
+  UnmappedCharMap,  // the embedded font keeps its character map instead
+  UnmappedBare,     // the embedded font keeps neither
+  JoinerAsSpace,    // non-joiners inside words drawn as the space glyph moved back over its width; glyph names
+  JoinerGlyph,      // non-joiners drawn as the font's own zero-width glyph; character map
+  Vowelled,         // Arabic with harakat and shadda; glyph names
+  Hyphenated,       // a Latin word broken by a hyphen at a line end; every glyph mapped
 };
 // The lines of a case's page, in reading order.
 QStringList textCaseLines(TextCase c);

@@ -229,13 +229,21 @@ ShapedFont::Line ShapedFont::shapeLine(const QString &line, bool rtl) {
   double pen = rtl ? out.width : 0;
   for (qsizetype i = 0; i < shaped.size(); ++i) {
     const double left = rtl ? pen - shaped[i].width : pen;
-    out.words << Span{left, left + shaped[i].width};
+    // The word's box: from its leftmost glyph to the end of its rightmost.
+    Span span{1e18, -1e18};
+    for (const Glyph &g : shaped[i].glyphs) {
+      span.left = std::min(span.left, left + g.x);
+      span.right = std::max(span.right, left + g.x + width(g.id));
+    }
+    out.words << (span.left < span.right ? span : Span{left, left + shaped[i].width});
     for (const Glyph &g : shaped[i].glyphs) out.glyphs << Glyph{g.id, left + g.x, g.y};
     if (i + 1 < shaped.size())
       out.glyphs << Glyph{space_, rtl ? left - spaceWidth : left + shaped[i].width, 0};
     pen = rtl ? left - spaceWidth : left + shaped[i].width + spaceWidth;
   }
-  std::stable_sort(out.glyphs.begin(), out.glyphs.end(), [](const Glyph &a, const Glyph &b) { return a.x < b.x; });
+  // Typesetting tools write a right-to-left line in visual order: the
+  // shaped order turned round, so that a mark comes just before its letter.
+  if (rtl) std::reverse(out.glyphs.begin(), out.glyphs.end());
   return out;
 }
 
@@ -252,26 +260,31 @@ ShapedFont::Word ShapedFont::word(const QString &text, bool rtl) {
   line.setLineWidth(1e6);
   layout.endLayout();
   const double baseline = line.ascent();
-  Word w;
+  // Glyphs in the order Qt shapes them: the order of the text, each letter
+  // followed by its marks.
+  using Instance = QPair<quint32, qint64>;  // glyph and position
+  auto instance = [](quint32 id, QPointF p) { return Instance(id, qRound64(p.x() * 10) * 100000 + qRound64(p.y() * 10)); };
+  QList<Glyph> shaped;
+  QHash<Instance, qsizetype> indexOf;
   double minX = 1e18;
   for (const QGlyphRun &run : layout.glyphRuns()) {
     const QList<quint32> ids = run.glyphIndexes();
     const QList<QPointF> pos = run.positions();
     for (qsizetype i = 0; i < ids.size(); ++i) {
-      w.glyphs << Glyph{ids[i], pos[i].x(), baseline - pos[i].y()};
+      indexOf.insert(instance(ids[i], pos[i]), shaped.size());
+      shaped << Glyph{ids[i], pos[i].x(), baseline - pos[i].y()};
       minX = std::min(minX, pos[i].x());
     }
   }
+  Word w;
   w.width = line.naturalTextWidth();
   // Which letters each drawn glyph stands for. Qt answers for a letter with
   // the glyphs of its whole cluster (a letter with its marks, a ligature):
   // a letter takes its own glyph there, else a free glyph of its kind (marks
   // do not advance), else it joins the ligature that took its cluster.
-  using Instance = QPair<quint32, qint64>;  // glyph and position
-  auto instance = [](quint32 id, QPointF p) { return Instance(id, qRound64(p.x() * 10) * 100000 + qRound64(p.y() * 10)); };
   QHash<Instance, QString> texts;
   QList<Instance> taken;  // in the order of the text
-  QList<double> joinerAt;
+  QHash<qsizetype, double> joinerAfter;  // glyph index -> where the non-joiner after it sits
   for (qsizetype i = 0; i < text.size(); ++i) {
     const QChar c = text.at(i);
     if (c.unicode() == kNonJoiner || c.unicode() == 0x200D) {
@@ -279,9 +292,16 @@ ShapedFont::Word ShapedFont::word(const QString &text, bool rtl) {
       // before it (right to left) or the right end (left to right).
       if (c.unicode() == kNonJoiner && i > 0) {
         double edge = rtl ? 1e18 : -1e18;
-        for (const QGlyphRun &run : layout.glyphRuns(static_cast<int>(i - 1), 1))
-          for (const QPointF &p : run.positions()) edge = rtl ? std::min(edge, p.x()) : std::max(edge, p.x());
-        if (std::abs(edge) < 1e17) joinerAt << edge;
+        qsizetype after = -1;
+        for (const QGlyphRun &run : layout.glyphRuns(static_cast<int>(i - 1), 1)) {
+          const QList<quint32> ids = run.glyphIndexes();
+          const QList<QPointF> pos = run.positions();
+          for (qsizetype k = 0; k < ids.size(); ++k) {
+            edge = rtl ? std::min(edge, pos[k].x()) : std::max(edge, pos[k].x());
+            after = std::max(after, indexOf.value(instance(ids[k], pos[k]), -1));
+          }
+        }
+        if (after >= 0) joinerAfter.insert(after, edge);
       }
       continue;
     }
@@ -311,20 +331,19 @@ ShapedFont::Word ShapedFont::word(const QString &text, bool rtl) {
   QHash<quint32, QString> text4;
   for (const Instance &g : taken)
     if (!text4.contains(g.first)) text4.insert(g.first, texts.value(g));
-  // Glyphs standing for no letter (the joiners as shaped) are not drawn.
-  w.glyphs.removeIf([&](const Glyph &g) { return !text4.contains(g.id); });
-  if (joiner_ != Joiner::Hidden) {
-    const QList<quint32> own = raw_.glyphIndexesForString(QString(QChar(kNonJoiner)));
-    const bool ownGlyph = joiner_ == Joiner::OwnGlyph && !own.isEmpty() && own.first() != 0;
-    for (double at : joinerAt) {
-      const quint32 id = ownGlyph ? own.first() : space_;
-      w.glyphs << Glyph{id, at, 0};
-      if (ownGlyph) use(id, QString(QChar(kNonJoiner)));
-    }
+  // Glyphs standing for no letter (the joiners as shaped) are not drawn; a
+  // non-joiner is drawn as asked, in its place in the order.
+  const QList<quint32> own = raw_.glyphIndexesForString(QString(QChar(kNonJoiner)));
+  const bool ownGlyph = joiner_ == Joiner::OwnGlyph && !own.isEmpty() && own.first() != 0;
+  for (qsizetype k = 0; k < shaped.size(); ++k) {
+    if (text4.contains(shaped[k].id)) w.glyphs << shaped[k];
+    if (joiner_ == Joiner::Hidden || !joinerAfter.contains(k)) continue;
+    const quint32 id = ownGlyph ? own.first() : space_;
+    w.glyphs << Glyph{id, joinerAfter.value(k), 0};
+    if (ownGlyph) use(id, QString(QChar(kNonJoiner)));
   }
   for (Glyph &g : w.glyphs) g.x -= minX;
   for (const Glyph &g : w.glyphs) use(g.id, text4.value(g.id));
-  std::stable_sort(w.glyphs.begin(), w.glyphs.end(), [](const Glyph &a, const Glyph &b) { return a.x < b.x; });
   words_.insert(key, w);
   return w;
 }

@@ -19,12 +19,14 @@ constexpr double kMargin = 50;
 constexpr double kSize = 16;
 constexpr double kLineStep = 32;
 
-// The letters whose glyphs the "unmapped" fonts leave out of their map.
+// The letters whose glyphs most fonts here leave out of their map: yeh,
+// kaf and gaf, Persian and Arabic, as a real user's guide did.
 bool yehKafGaf(const QString &text) {
   for (QChar c : text) {
     const QString letters = c.decomposition().isEmpty() ? QString(c) : c.decomposition();
     for (QChar l : letters)
-      if (l == QChar(0x06CC) || l == QChar(0x06A9) || l == QChar(0x06AF)) return true;
+      if (l == QChar(0x06CC) || l == QChar(0x06A9) || l == QChar(0x06AF) || l == QChar(0x064A) || l == QChar(0x0643))
+        return true;
   }
   return false;
 }
@@ -36,27 +38,22 @@ struct FontSpec {
 };
 
 FontSpec fontOf(TextCase c) {
-  ShapedFont::Embedding all;
-  ShapedFont::Embedding unmapped;
-  unmapped.mapped = [](quint32, const QString &text) { return !yehKafGaf(text); };
+  ShapedFont::Embedding bare;
+  bare.mapped = [](quint32, const QString &text) { return !yehKafGaf(text); };
+  ShapedFont::Embedding named = bare;
+  named.glyphNames = true;
+  ShapedFont::Embedding charMap = bare;
+  charMap.charMap = true;
   switch (c) {
-    case TextCase::UnmappedNamed: {
-      ShapedFont::Embedding e = unmapped;
-      e.glyphNames = true;
-      return {kSans, ShapedFont::Joiner::Hidden, e};
-    }
-    case TextCase::UnmappedCharMap: {
-      ShapedFont::Embedding e = unmapped;
-      e.charMap = true;
-      return {kSans, ShapedFont::Joiner::Hidden, e};
-    }
-    case TextCase::UnmappedBare: return {kSans, ShapedFont::Joiner::Hidden, unmapped};
-    case TextCase::JoinerAsSpace: return {kSans, ShapedFont::Joiner::SpaceGlyph, all};
-    case TextCase::JoinerGlyph: return {kSans, ShapedFont::Joiner::OwnGlyph, all};
-    case TextCase::Vowelled: return {kNaskh, ShapedFont::Joiner::Hidden, all};
-    case TextCase::Hyphenated: return {kSans, ShapedFont::Joiner::Hidden, all};
+    case TextCase::UnmappedNamed: return {kSans, ShapedFont::Joiner::Hidden, named};
+    case TextCase::UnmappedCharMap: return {kSans, ShapedFont::Joiner::Hidden, charMap};
+    case TextCase::UnmappedBare: return {kSans, ShapedFont::Joiner::Hidden, bare};
+    case TextCase::JoinerAsSpace: return {kSans, ShapedFont::Joiner::SpaceGlyph, named};
+    case TextCase::JoinerGlyph: return {kSans, ShapedFont::Joiner::OwnGlyph, charMap};
+    case TextCase::Vowelled: return {kNaskh, ShapedFont::Joiner::Hidden, named};
+    case TextCase::Hyphenated: return {kSans, ShapedFont::Joiner::Hidden, {}};
   }
-  return {kSans, ShapedFont::Joiner::Hidden, all};
+  return {kSans, ShapedFont::Joiner::Hidden, {}};
 }
 }  // namespace
 
@@ -73,7 +70,7 @@ QStringList textCaseLines(TextCase c) {
               QStringLiteral("زی\u200Cپرشین را می\u200Cتوان به آسانی به کار برد"),
               QStringLiteral("کتاب\u200Cها و نوشته\u200Cهای زی\u200Cپرشین")};
     case TextCase::Vowelled:
-      return {QStringLiteral("ذَهَبَ أَبُو عَلِيٍّ إِلَى المَدْرَسَةِ"),
+      return {QStringLiteral("ذَهَبَ أَبُو مُحَمَّدٍ إِلَى المَدْرَسَةِ"),
               QStringLiteral("وَكَتَبَ أَبُو سَعِيدٍ رِسَالَةً طَوِيلَةً"),
               QStringLiteral("قَرَأَ أَبُو بَكْرٍ الكِتَابَ")};
     case TextCase::Hyphenated:
