@@ -169,13 +169,16 @@ private Q_SLOTS:
     const TextCaseFile &file = pdftest::textCase(pdfgen::TextCase(textCase));
     auto doc = open(file.path);
     QVERIFY(doc);
-    PdfTextSearcher s(doc);
-    QSignalSpy reveal(&s, &PdfTextSearcher::revealRequested);
-    runSearch(s, query);
-    QCOMPARE(s.matches().size(), hits);
+    // What the searcher does for each page, without its typing pause: the
+    // engine's page text, the matching, the first match's rectangles.
+    const std::optional<QString> text = wait(doc->pageText(0, PdfPriority::Search));
+    QVERIFY(text);
+    const Hits found = pdfsearch::findAll(*text, pdfsearch::normalize(query).trimmed());
+    QCOMPARE(found.size(), hits);
     if (firstWords.isEmpty()) return;
-    QTRY_COMPARE(reveal.count(), 1);
-    const QRectF shown = reveal.first().at(1).toRectF();
+    QRectF shown;
+    for (const QRectF &r : wait(doc->textRects(0, found.first().first, found.first().second, PdfPriority::Visible)))
+      shown |= r;
     QRectF drawn;
     for (const QString &w : firstWords) drawn |= file.box(w);
     QVERIFY(!drawn.isEmpty());

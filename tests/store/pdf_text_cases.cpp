@@ -31,13 +31,13 @@ bool yehKafGaf(const QString &text) {
   return false;
 }
 
-struct FontSpec {
+struct FontChoice {
   const char *file;
   ShapedFont::Joiner joiner;
   ShapedFont::Embedding embedding;
 };
 
-FontSpec fontOf(TextCase c) {
+FontChoice fontOf(TextCase c) {
   ShapedFont::Embedding bare;
   bare.mapped = [](quint32, const QString &text) { return !yehKafGaf(text); };
   ShapedFont::Embedding named = bare;
