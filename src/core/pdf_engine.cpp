@@ -71,6 +71,10 @@ public:
       rendererText_.remove(page);
     } else {
       t = doc_->getAllText(page).text();
+      // Where the renderer joins a word hyphenated at a line end it puts a
+      // noncharacter for the hyphen: a soft hyphen, one unit as well, reads
+      // the same and search passes over it.
+      t.replace(QChar(0xFFFE), QChar(0x00AD));
       rendererText_.insert(page);
     }
     if (t.isEmpty()) {

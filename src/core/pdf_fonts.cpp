@@ -1,5 +1,6 @@
 #include "core/pdf_fonts.h"
 
+#include "core/pdf_font_program.h"
 #include "core/pdf_text_tables.h"
 
 #include <algorithm>
@@ -364,6 +365,8 @@ std::string decodeName(std::string_view raw) {
 
 QString glyphNameText(std::string_view name) {
   if (!name.empty() && name.front() == '/') name.remove_prefix(1);
+  // From the first period on, a name tells a variant ("uni0643.medi_KafRaaFina").
+  name = name.substr(0, name.find('.'));
   if (name.empty()) return {};
   const tables::GlyphName *begin = tables::kGlyphNames;
   const tables::GlyphName *end = begin + tables::kGlyphNameCount;
@@ -384,10 +387,13 @@ QString glyphNameText(std::string_view name) {
     QString out;
     for (size_t i = 3; i < name.size(); i += 4) {
       uint32_t v;
-      if (!hexRun(name.substr(i, 4), v) || (v >= 0xD800 && v <= 0xDFFF)) return {};
+      if (!hexRun(name.substr(i, 4), v) || (v >= 0xD800 && v <= 0xDFFF)) {
+        out.clear();
+        break;
+      }
       out.append(QChar(static_cast<char16_t>(v)));
     }
-    return out;
+    if (!out.isEmpty()) return out;
   }
   if (name.size() >= 5 && name.size() <= 7 && name[0] == 'u') {
     uint32_t v;
@@ -396,8 +402,6 @@ QString glyphNameText(std::string_view name) {
       return QString::fromUcs4(&cp, 1);
     }
   }
-  const size_t dot = name.find('.');
-  if (dot != std::string_view::npos && dot > 0) return glyphNameText(name.substr(0, dot));
   const size_t under = name.find('_');
   if (under != std::string_view::npos && under > 0) {
     QString out;
@@ -416,6 +420,9 @@ QString glyphNameText(std::string_view name) {
 
 // -------------------------------------------------------------------- fonts
 
+Font::Font() = default;
+Font::~Font() = default;
+
 std::shared_ptr<Font> Font::load(QPDFObjectHandle dict) {
   auto font = std::make_shared<Font>();
   try {
@@ -433,6 +440,12 @@ std::shared_ptr<Font> Font::load(QPDFObjectHandle dict) {
 
 void Font::loadDescriptor(QPDFObjectHandle d) {
   if (!d.isDictionary()) return;
+  QPDFObjectHandle file = d.getKey("/FontFile2");
+  if (!file.isStream()) {
+    file = d.getKey("/FontFile3");
+    if (!file.isStream() || !file.getDict().getKey("/Subtype").isNameAndEquals("/OpenType")) file = QPDFObjectHandle();
+  }
+  if (file.isStream()) programStream_ = file;
   QPDFObjectHandle a = d.getKey("/Ascent");
   QPDFObjectHandle s = d.getKey("/Descent");
   if (a.isNumber() && a.getNumericValue() > 0 && a.getNumericValue() < 2000) ascent_ = a.getNumericValue() / 1000;
@@ -506,6 +519,8 @@ void Font::loadSimple(QPDFObjectHandle dict, const std::string &subtype) {
       }
     hasMap = !cmap.chars.isEmpty() || !cmap.ranges.empty();
   }
+  hasToUnicode_ = hasMap;
+  symbolicTrueType_ = subtype == "/TrueType" && symbolic;
   readable_ = hasMap || hasDifferences || base != nullptr;
 
   // Widths: the font's own, else the standard font's, else a guess.
@@ -554,6 +569,14 @@ void Font::loadComposite(QPDFObjectHandle dict) {
                                  : QPDFObjectHandle::newNull();
   if (cidFont.isDictionary()) {
     loadDescriptor(cidFont.getKey("/FontDescriptor"));
+    QPDFObjectHandle map = cidFont.getKey("/CIDToGIDMap");
+    if (map.isStream()) {
+      const std::string bytes = streamData(map);
+      cidToGlyphIdentity_ = false;
+      cidToGlyph_.reserve(std::min<size_t>(bytes.size() / 2, 65536));
+      for (size_t i = 0; i + 1 < bytes.size() && cidToGlyph_.size() < 65536; i += 2)
+        cidToGlyph_.push_back(uint16_t((uint8_t(bytes[i]) << 8) | uint8_t(bytes[i + 1])));
+    }
     QPDFObjectHandle dw = cidFont.getKey("/DW");
     if (dw.isNumber()) defaultWidth_ = dw.getNumericValue() / 1000;
     QPDFObjectHandle w = cidFont.getKey("/W");
@@ -587,6 +610,7 @@ void Font::loadComposite(QPDFObjectHandle dict) {
   std::sort(unicodeRanges_.begin(), unicodeRanges_.end(),
             [](const UnicodeRange &a, const UnicodeRange &b) { return a.low < b.low; });
   readable_ = !unicode_.isEmpty() || !unicodeRanges_.empty();
+  hasToUnicode_ = readable_;
 }
 
 int Font::nextCode(const std::string &bytes, size_t pos, uint32_t &code) const {
@@ -631,23 +655,64 @@ bool Font::appendText(uint32_t code, QString &out) const {
   return false;
 }
 
+uint32_t Font::cidOf(uint32_t code) const {
+  if (identity_) return code;
+  auto it = cids_.constFind(code);
+  if (it != cids_.constEnd()) return *it;
+  for (const CidRange &r : cidRanges_)
+    if (code >= r.low && code <= r.high) return r.cid + (code - r.low);
+  return 0;
+}
+
 double Font::width(uint32_t code) const {
   if (!composite_) return widths_[code & 0xFF];
-  uint32_t cid = code;
-  if (!identity_) {
-    auto it = cids_.constFind(code);
-    if (it != cids_.constEnd()) {
-      cid = *it;
-    } else {
-      cid = 0;
-      for (const CidRange &r : cidRanges_)
-        if (code >= r.low && code <= r.high) {
-          cid = r.cid + (code - r.low);
-          break;
-        }
+  return cidWidths_.value(cidOf(code), defaultWidth_);
+}
+
+const FontProgram *Font::program() const {
+  if (!programRead_) {
+    programRead_ = true;
+    try {
+      std::string data = programStream_.isInitialized() ? streamData(programStream_) : std::string();
+      if (!data.empty()) {
+        auto p = std::make_unique<FontProgram>(std::move(data));
+        if (p->isValid()) program_ = std::move(p);
+      }
+    } catch (const std::exception &) {
+      program_.reset();
     }
   }
-  return cidWidths_.value(cid, defaultWidth_);
+  return program_.get();
+}
+
+uint32_t Font::glyphOf(uint32_t code) const {
+  const FontProgram *p = program();
+  if (!p) return 0;
+  if (composite_) {
+    const uint32_t cid = cidOf(code);
+    if (cidToGlyphIdentity_) return cid;
+    return cid < cidToGlyph_.size() ? cidToGlyph_[cid] : 0;
+  }
+  return symbolicTrueType_ ? p->glyphOfCode(code & 0xFF) : 0;
+}
+
+Font::Missing Font::missingText(uint32_t code, QString &out) const {
+  if (!hasToUnicode_) return Missing::Unreadable;
+  auto it = missing_.constFind(code);
+  if (it == missing_.constEnd()) {
+    QString text;
+    if (const uint32_t glyph = glyphOf(code)) text = program()->glyphText(glyph);
+    it = missing_.insert(code, usableText(text) ? text : QString());
+  }
+  if (it->isEmpty()) return Missing::LeftOut;
+  out += *it;
+  return Missing::Found;
+}
+
+bool Font::inkExtent(uint32_t code, double &left, double &right) const {
+  if (!programStream_.isInitialized()) return false;
+  const uint32_t glyph = glyphOf(code);
+  return glyph && program()->inkExtent(glyph, left, right);
 }
 
 }  // namespace pdftext

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,11 +47,19 @@ private:
 // A name token's text with #xx escapes resolved.
 std::string decodeName(std::string_view raw);
 // The character a glyph name stands for (Adobe names, "uniXXXX", "uXXXX",
-// ligatures joined with "_", suffixes after "."); empty when unknown.
+// ligatures joined with "_", a variant's suffix after "." dropped); empty
+// when unknown.
 QString glyphNameText(std::string_view name);
+
+class FontProgram;
 
 class Font {
 public:
+  Font();
+  ~Font();
+  Font(const Font &) = delete;
+  Font &operator=(const Font &) = delete;
+
   // Reads a font dictionary; never null, but possibly not readable().
   static std::shared_ptr<Font> load(QPDFObjectHandle dict);
 
@@ -61,6 +70,16 @@ public:
   int nextCode(const std::string &bytes, size_t pos, uint32_t &code) const;
   // Appends the text of a code; false when the code has none known.
   bool appendText(uint32_t code, QString &out) const;
+  // For a code the font's maps leave out. Found: the embedded program told
+  // its text (appended). LeftOut: nothing tells, and the font's own map
+  // shows that the renderer would not know either (it answers with the
+  // code itself). Unreadable: the font has no map of its own, so the page
+  // is better read by the renderer.
+  enum class Missing { Found, LeftOut, Unreadable };
+  Missing missingText(uint32_t code, QString &out) const;
+  // Left and right end of the code's ink in ems, where the embedded
+  // program tells it.
+  bool inkExtent(uint32_t code, double &left, double &right) const;
   // Advance width in ems (text space units per unit of font size).
   [[nodiscard]] double width(uint32_t code) const;
   // Extent above and below the baseline, in ems (descent negative).
@@ -73,9 +92,23 @@ private:
   void loadSimple(QPDFObjectHandle dict, const std::string &subtype);
   void loadComposite(QPDFObjectHandle dict);
   void loadDescriptor(QPDFObjectHandle descriptor);
+  [[nodiscard]] uint32_t cidOf(uint32_t code) const;
+  // The glyph a code draws in the embedded program; 0 when unknown.
+  [[nodiscard]] uint32_t glyphOf(uint32_t code) const;
+  [[nodiscard]] const FontProgram *program() const;
 
   bool readable_ = false;
   bool composite_ = false;
+  bool hasToUnicode_ = false;
+  bool symbolicTrueType_ = false;  // its codes reach glyphs through the program's own map
+  // The embedded program (TrueType or OpenType), read when first needed.
+  QPDFObjectHandle programStream_;
+  mutable bool programRead_ = false;
+  mutable std::unique_ptr<FontProgram> program_;
+  mutable QHash<uint32_t, QString> missing_;  // code -> text the program gave, or empty
+  // Composite fonts: CID to glyph, when not the identity.
+  std::vector<uint16_t> cidToGlyph_;
+  bool cidToGlyphIdentity_ = true;
   // Composite fonts: code lengths by their first byte's range, and code to CID.
   struct Space {
     uint32_t low, high;

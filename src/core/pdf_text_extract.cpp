@@ -307,8 +307,14 @@ private:
       pdftext::Glyph g;
       g.start = static_cast<int>(run.chars.size());
       if (!font.appendText(code, run.chars)) {
-        ok = false;
-        return;
+        // A glyph the font's map leaves out costs only itself, unless the
+        // renderer may know better.
+        const Font::Missing missing = font.missingText(code, run.chars);
+        if (missing == Font::Missing::Unreadable) {
+          ok = false;
+          return;
+        }
+        g.leftOut = missing == Font::Missing::LeftOut;
       }
       g.len = static_cast<int>(run.chars.size()) - g.start;
       const QPointF origin = origin0 + along * x;
@@ -316,7 +322,15 @@ private:
       g.x1 = origin.x() + along.x() * w;
       g.baseline = origin.y();
       g.size = size;
-      g.blank = isBlank(run.chars, g.start, g.len);
+      g.blank = g.len > 0 && isBlank(run.chars, g.start, g.len);
+      // A mark does not advance; where its ink lies tells which letter it sits on.
+      double left = 0;
+      double right = 0;
+      if (!g.blank && std::abs(w) < 0.01 * fs && font.inkExtent(code, left, right)) {
+        g.hasInk = true;
+        g.inkX0 = origin.x() + along.x() * left * fs * th;
+        g.inkX1 = origin.x() + along.x() * right * fs * th;
+      }
       if (withBoxes_)
         g.box = QRectF(toShown.map(x, gs.rise + top), toShown.map(x + w, gs.rise + bottom)).normalized();
       run.glyphs.push_back(g);

@@ -1,7 +1,8 @@
 #pragma once
 // The text of a PDF page read straight from its content streams: the glyphs
 // shown, grouped into lines by their baselines, ordered by position, a blank
-// wherever a gap is wide, right-to-left runs put back in reading order. Each
+// wherever a gap is wide, marks on the letters they sit on, right-to-left
+// runs put back in reading order. Each
 // character keeps the box of the glyph it came from, so matches can be marked
 // without asking the renderer. Much cheaper than the renderer's own text,
 // which loads and lays out the whole page.
@@ -28,9 +29,10 @@ public:
   PdfTextExtractor &operator=(const PdfTextExtractor &) = delete;
 
   // The text of a 0-based page; nullopt when it cannot be read this way (a
-  // font with no way from its codes to letters, text that does not run left
-  // to right on the shown page, a broken stream): the caller then asks the
-  // renderer.
+  // font with no map of its own from its codes to letters, text that does
+  // not run left to right on the shown page, a broken stream): the caller
+  // then asks the renderer. A glyph that a font's map leaves out is read
+  // from the embedded font program, or else left out.
   std::optional<PdfPageText> read(int page, bool withBoxes = false);
 
   // The rectangles covering [start, start + length) of a text read with

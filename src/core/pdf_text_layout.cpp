@@ -20,7 +20,19 @@ int unitClass(const QString &chars, const Unit &u) {
   return QChar::DirON;
 }
 
+constexpr char16_t kNonJoiner = 0x200C;
+
 QStringView textOf(const QString &chars, const Glyph &g) { return QStringView(chars).mid(g.start, g.len); }
+
+// Only joiners and other invisible format characters.
+bool formatOnly(const QString &chars, const Glyph &g) {
+  if (g.len <= 0) return false;
+  for (QChar c : textOf(chars, g))
+    if (c.category() != QChar::Other_Format) return false;
+  return true;
+}
+
+bool arabicLetter(QChar c) { return c.isLetter() && c.script() == QChar::Script_Arabic; }
 
 // Shaped Arabic forms and Latin ligatures (what many fonts map their glyphs
 // to) become the letters they show, as the renderer's own text gives them.
@@ -33,6 +45,49 @@ void appendLetters(QString &out, QStringView text) {
     else
       out += c;
   }
+}
+
+bool rightToLeft(const QString &chars, const Glyph &g) {
+  if (g.len <= 0) return false;
+  const QChar::Direction d = chars.at(g.start).direction();
+  return d == QChar::DirR || d == QChar::DirAL;
+}
+
+// The letter a mark sits on: one of the letters drawn next to it in the
+// content (typesetters draw a mark right after its letter, or right before
+// it when they write a right-to-left word in visual order), the one read
+// first of the two, unless the mark's ink lies plainly over the other; -1
+// when no letter is next to it.
+int baseOfMark(const GlyphRun &run, int mark) {
+  const std::vector<Glyph> &glyphs = run.glyphs;
+  const Glyph &m = glyphs[static_cast<size_t>(mark)];
+  const double where = m.hasInk ? (m.inkX0 + m.inkX1) / 2 : m.x0;
+  auto distance = [&](const Glyph &b) {
+    return std::max({0.0, std::min(b.x0, b.x1) - where, where - std::max(b.x0, b.x1)});
+  };
+  auto neighbour = [&](int step) {
+    for (int j = mark + step, n = static_cast<int>(glyphs.size()); j >= 0 && j < n; j += step) {
+      const Glyph &g = glyphs[static_cast<size_t>(j)];
+      if (g.mark || (g.len <= 0 && !g.leftOut)) continue;
+      const bool letter = !g.blank && !g.joiner && std::abs(g.baseline - m.baseline) < kSameLine * m.size &&
+                          distance(g) < 0.5 * m.size;
+      return letter ? j : -1;
+    }
+    return -1;
+  };
+  const int before = neighbour(-1);
+  const int after = neighbour(1);
+  if (before < 0 || after < 0) return before < 0 ? after : before;
+  const Glyph &b = glyphs[static_cast<size_t>(before)];
+  const Glyph &a = glyphs[static_cast<size_t>(after)];
+  const bool rtl = rightToLeft(run.chars, b) || rightToLeft(run.chars, a);
+  const bool beforeFirst = rtl ? b.x0 > a.x0 : b.x0 < a.x0;
+  const int first = beforeFirst ? before : after;
+  const int other = beforeFirst ? after : before;
+  if (m.hasInk && distance(glyphs[static_cast<size_t>(first)]) > 0.15 * m.size &&
+      distance(glyphs[static_cast<size_t>(other)]) == 0)
+    return other;
+  return first;
 }
 }  // namespace
 
@@ -116,28 +171,23 @@ std::vector<int> readingOrder(const std::vector<int> &classes) {
 
 PdfPageText layOut(GlyphRun &run, LayoutScratch &scratch, bool withBoxes) {
   std::vector<Glyph> &glyphs = run.glyphs;
+  const QString &chars = run.chars;
   std::vector<LayoutScratch::Line> &lines = scratch.lines;
   std::vector<int> &members = scratch.members;  // glyph indexes, line after line
   lines.clear();
   members.clear();
   for (int i = 0, n = static_cast<int>(glyphs.size()); i < n; ++i) {
     Glyph &g = glyphs[static_cast<size_t>(i)];
-    if (g.len <= 0) continue;
+    if (g.len <= 0 && !g.leftOut) continue;
     g.size = std::max(g.size, 1e-6);
     const bool noAdvance = std::abs(g.x1 - g.x0) < 0.01 * g.size;
-    // A blank without width (a joiner drawn with the space glyph) is no gap.
-    if (g.blank && noAdvance) continue;
+    // A blank without width, or a non-joiner glyph, between letters: what
+    // typesetting draws for a non-joiner, never a gap.
+    g.joiner = noAdvance && (g.blank || formatOnly(chars, g));
+    g.mark = noAdvance && !g.joiner && !g.blank && !g.leftOut;
+    g.firstMark = g.nextMark = -1;
     if (!lines.empty()) {
       LayoutScratch::Line &line = lines.back();
-      // A mark (no advance) right after its letter belongs to it.
-      if (!g.blank && noAdvance) {
-        Glyph &prev = glyphs[static_cast<size_t>(members.back())];
-        if (!prev.blank && prev.start + prev.len == g.start && std::abs(prev.baseline - g.baseline) < kSameLine * g.size) {
-          prev.len += g.len;
-          if (withBoxes) prev.box = prev.box.united(g.box);
-          continue;
-        }
-      }
       if (std::abs(g.baseline - line.baseline) <= kSameLine * std::max(g.size, line.size)) {
         line.size = std::max(line.size, g.size);
         ++line.count;
@@ -150,30 +200,69 @@ PdfPageText layOut(GlyphRun &run, LayoutScratch &scratch, bool withBoxes) {
   }
 
   PdfPageText out;
-  out.text.reserve(run.chars.size() + static_cast<qsizetype>(lines.size()));
+  out.text.reserve(chars.size() + static_cast<qsizetype>(lines.size()));
   if (withBoxes) out.boxes.reserve(out.text.capacity());
-  const QString &chars = run.chars;
   std::vector<Unit> &units = scratch.units;
   std::vector<int> &classes = scratch.classes;
+  std::vector<int> &seq = scratch.seq;
   QString &text = scratch.text;
   QVector<QRectF> &boxes = scratch.boxes;
+  auto glyph = [&glyphs](int index) -> Glyph & { return glyphs[static_cast<size_t>(index)]; };
+  auto letter = [&glyph](int index) {
+    const Glyph &g = glyph(index);
+    return !g.blank && !g.joiner && !g.mark;
+  };
   for (const LayoutScratch::Line &line : lines) {
     const auto begin = members.begin() + line.first;
     const auto end = begin + line.count;
-    auto byPosition = [&](int a, int b) { return glyphs[static_cast<size_t>(a)].x0 < glyphs[static_cast<size_t>(b)].x0; };
+    auto byPosition = [&](int a, int b) { return glyph(a).x0 < glyph(b).x0; };
     if (!std::is_sorted(begin, end, byPosition)) std::stable_sort(begin, end, byPosition);
-    units.clear();
-    const Glyph *last = nullptr;
+
+    // Marks go on their letters; what is left in `seq` takes room.
+    seq.clear();
     for (auto it = begin; it != end; ++it) {
-      const Glyph &g = glyphs[static_cast<size_t>(*it)];
-      // A blank drawn over a letter (a joiner drawn with the space glyph) is no gap.
-      if (g.blank) {
+      const int base = glyph(*it).mark ? baseOfMark(run, *it) : -1;
+      if (base < 0) {
+        seq.push_back(*it);
+        continue;
+      }
+      // In the order of the content.
+      int *link = &glyph(base).firstMark;
+      while (*link >= 0 && *link < *it) link = &glyph(*link).nextMark;
+      glyph(*it).nextMark = *link;
+      *link = *it;
+    }
+    // A blank drawn over a letter (a non-joiner drawn with the space glyph
+    // and moved back) is no gap either.
+    bool joiners = false;
+    for (size_t k = 0; k < seq.size(); ++k) {
+      Glyph &g = glyph(seq[k]);
+      if (g.blank && !g.joiner) {
         const double half = 0.5 * (g.x1 - g.x0);
-        auto covers = [&](auto k) {
-          const Glyph &o = glyphs[static_cast<size_t>(*k)];
-          return !o.blank && std::min(o.x1, g.x1) - std::max(o.x0, g.x0) > half;
+        auto covers = [&](size_t j) {
+          const Glyph &o = glyph(seq[j]);
+          return letter(seq[j]) && std::min(o.x1, g.x1) - std::max(o.x0, g.x0) > half;
         };
-        if ((it != begin && covers(it - 1)) || (it + 1 != end && covers(it + 1))) continue;
+        g.joiner = (k > 0 && covers(k - 1)) || (k + 1 < seq.size() && covers(k + 1));
+      }
+      joiners = joiners || g.joiner;
+    }
+    // A joiner stands where its blank starts: before the letter starting there.
+    auto key = [&](int index) {
+      const Glyph &g = glyph(index);
+      return g.joiner ? g.x0 - 0.001 * g.size : g.x0;
+    };
+    auto byKey = [&](int a, int b) { return key(a) < key(b); };
+    if (joiners && !std::is_sorted(seq.begin(), seq.end(), byKey)) std::stable_sort(seq.begin(), seq.end(), byKey);
+
+    units.clear();
+    const Glyph *last = nullptr;  // the last glyph that takes room
+    for (int index : seq) {
+      const Glyph &g = glyph(index);
+      if (g.joiner) {
+        Unit u{g.start, g.len, false, QRectF(), index, true};
+        units.push_back(u);
+        continue;
       }
       if (last) {
         const double em = std::max(g.size, last->size);
@@ -190,11 +279,11 @@ PdfPageText layOut(GlyphRun &run, LayoutScratch &scratch, bool withBoxes) {
           units.push_back(gap);
         }
       }
-      units.push_back({g.start, g.len, g.blank, g.box});
+      units.push_back({g.start, g.len, g.blank, g.box, index, false});
       last = &g;
     }
     classes.clear();
-    for (const Unit &u : units) classes.push_back(unitClass(chars, u));
+    for (const Unit &u : units) classes.push_back(u.joiner ? int(QChar::DirBN) : unitClass(chars, u));
     // Lines without right-to-left letters or Arabic digits read as they lie.
     std::vector<int> &order = scratch.order;
     if (std::any_of(classes.begin(), classes.end(),
@@ -207,18 +296,35 @@ PdfPageText layOut(GlyphRun &run, LayoutScratch &scratch, bool withBoxes) {
 
     text.resize(0);
     boxes.resize(0);
-    for (int index : order) {
-      const Unit &u = units[static_cast<size_t>(index)];
+    for (size_t k = 0; k < order.size(); ++k) {
+      const Unit &u = units[static_cast<size_t>(order[k])];
       if (u.blank) {
         if (text.isEmpty() || text.back() == QLatin1Char(' ')) continue;
         text += QLatin1Char(' ');
         if (withBoxes) boxes.append(u.box);
         continue;
       }
+      if (u.joiner) {
+        // Kept only between two letters of one word.
+        const Unit *next = k + 1 < order.size() ? &units[static_cast<size_t>(order[k + 1])] : nullptr;
+        if (text.isEmpty() || !arabicLetter(text.back()) || !next || next->blank || next->joiner || next->len <= 0 ||
+            !arabicLetter(chars.at(next->start)))
+          continue;
+        if (u.len > 0 && formatOnly(chars, glyph(u.glyph)))
+          text += QStringView(chars).mid(u.start, u.len);
+        else
+          text += QChar(kNonJoiner);
+        if (withBoxes)
+          while (boxes.size() < text.size()) boxes.append(QRectF());
+        continue;
+      }
       const qsizetype before = text.size();
       appendLetters(text, QStringView(chars).mid(u.start, u.len));
+      if (u.glyph >= 0)
+        for (int m = glyph(u.glyph).firstMark; m >= 0; m = glyph(m).nextMark)
+          appendLetters(text, textOf(chars, glyph(m)));
       if (withBoxes)
-        for (qsizetype k = before; k < text.size(); ++k) boxes.append(u.box);
+        for (qsizetype j = before; j < text.size(); ++j) boxes.append(u.box);
     }
     while (text.endsWith(QLatin1Char(' '))) {
       text.chop(1);

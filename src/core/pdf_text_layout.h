@@ -1,6 +1,7 @@
 #pragma once
 // From the glyphs of a page, in the order its content shows them, to its
-// text: lines by baseline, glyphs by position, blanks for wide gaps, and
+// text: lines by baseline, glyphs by position, marks on their letters,
+// blanks for wide gaps, zero-width blanks inside words as non-joiners, and
 // right-to-left runs back in reading order.
 #include "core/pdf_text_extract.h"
 
@@ -19,7 +20,17 @@ struct Glyph {
   double baseline = 0;
   double size = 0;  // one em on the shown page
   bool blank = false;
+  bool leftOut = false;  // no text known: it only takes its room
+  bool hasInk = false;   // a mark whose ink extent is known
+  double inkX0 = 0;
+  double inkX1 = 0;
   QRectF box;  // when boxes are wanted
+  // Set by the layout: a zero-width joiner between letters, and the marks
+  // that sit on this glyph (a list through `nextMark`).
+  bool joiner = false;
+  bool mark = false;
+  int firstMark = -1;
+  int nextMark = -1;
 };
 
 struct GlyphRun {
@@ -33,6 +44,8 @@ struct Unit {
   int len = 0;
   bool blank = false;  // a blank glyph or one put in for a gap
   QRectF box;
+  int glyph = -1;       // the glyph it shows, for its marks; -1 for a gap
+  bool joiner = false;  // a non-joiner, kept only between two letters
 };
 
 // Working space kept from page to page.
@@ -48,6 +61,7 @@ struct LayoutScratch {
   std::vector<Unit> units;
   std::vector<int> classes;
   std::vector<int> order;
+  std::vector<int> seq;
   QString text;
   QVector<QRectF> boxes;
 };

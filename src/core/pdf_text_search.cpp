@@ -76,9 +76,24 @@ QString normalize(const QString &text, QVector<int> *map) {
     map->reserve(text.size() + 1);
   }
   const qsizetype n = text.size();
+  auto blank = [&text](qsizetype j) { return text.at(j) == u' ' || text.at(j) == u'\t' || text.at(j) == u'\r'; };
   for (qsizetype i = 0; i < n; ++i) {
     char32_t c = text.at(i).unicode();
     const int source = static_cast<int>(i);
+    // A word broken by a hyphen at a line end reads whole: the hyphen and
+    // the break drop out between its two letters.
+    if ((c == u'-' || c == 0x2010 || c == 0x00AD) && i > 0 && text.at(i - 1).isLetter()) {
+      qsizetype j = i + 1;
+      while (j < n && blank(j)) ++j;
+      if (j < n && text.at(j) == u'\n') {
+        ++j;
+        while (j < n && blank(j)) ++j;
+        if (j < n && text.at(j).isLetter()) {
+          i = j - 1;
+          continue;
+        }
+      }
+    }
     if (QChar::isHighSurrogate(c) && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
       c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
       ++i;

@@ -3,7 +3,8 @@
 // the query are normalised (case folded; Arabic and Persian forms of yeh and
 // kaf as one; presentation forms to their letters; zero-width joiners,
 // tatweel, direction marks and diacritics ignored; white space runs as one
-// blank), and an index map leads every hit back to the page text. Pages are
+// blank; a word broken by a hyphen at a line end as one word), and an index
+// map leads every hit back to the page text. Pages are
 // read and searched on the engine thread a few at a time, so renders of
 // visible pages get in between; match rectangles are computed only for pages
 // being painted and for the current match.

@@ -1,6 +1,7 @@
 #include "pdf_fixture.h"
 
 #include <condition_variable>
+#include <map>
 #include <mutex>
 
 namespace pdftest {
@@ -77,6 +78,25 @@ const Files &files() {
     return out;
   }();
   return f;
+}
+
+QRectF TextCaseFile::box(const QString &word, int n) const {
+  for (const pdfgen::DrawnWord &w : words)
+    if (w.text == word && n-- == 0) return w.box;
+  return {};
+}
+
+const TextCaseFile &textCase(pdfgen::TextCase c) {
+  static QTemporaryDir dir;
+  static std::map<pdfgen::TextCase, TextCaseFile> made;
+  auto it = made.find(c);
+  if (it == made.end()) {
+    TextCaseFile f;
+    f.path = dir.filePath(QStringLiteral("case%1.pdf").arg(int(c)));
+    if (!pdfgen::writeTextCases(f.path, {c}, &f.words)) qWarning("pdftest: a text case file could not be written");
+    it = made.emplace(c, f).first;
+  }
+  return it->second;
 }
 
 std::shared_ptr<PdfDocument> open(const QString &path) {

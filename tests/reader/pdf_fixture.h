@@ -30,6 +30,16 @@ const Files &files();
 // Lines of the search test file, by 1-based page.
 QList<QStringList> searchPages();
 
+// A one-page file of one kind of hard-to-read text, made on first use, with
+// where it draws each word.
+struct TextCaseFile {
+  QString path;
+  QList<pdfgen::DrawnWord> words;
+  // The box of the n-th drawn `word` (0-based); empty when there is none.
+  [[nodiscard]] QRectF box(const QString &word, int n = 0) const;
+};
+const TextCaseFile &textCase(pdfgen::TextCase c);
+
 template <typename T>
 QCoro::Task<T> awaitJob(PdfJob<T> job) {
   co_return co_await job;

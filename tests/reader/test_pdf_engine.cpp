@@ -4,6 +4,7 @@
 #include "common/test_registry.h"
 #include "core/pdf_image_cache.h"
 #include "core/pdf_file.h"
+#include "core/pdf_font_program.h"
 #include "core/pdf_links.h"
 #include "core/pdf_text_extract.h"
 #include "core/pdf_text_search.h"
@@ -12,6 +13,8 @@
 #include <QFile>
 #include <QPdfDocument>
 #include <QPdfSelection>
+#include <QRawFont>
+#include <QRegularExpression>
 #include <QtTest>
 #include <mutex>
 
@@ -182,6 +185,104 @@ private Q_SLOTS:
                qPrintable(QStringLiteral("page %1: %2,%3 against %4,%5").arg(page).arg(ours.center().x()).arg(ours.center().y())
                               .arg(expected.center().x()).arg(expected.center().y())));
     }
+  }
+
+  // Pages whose fonts leave some glyphs out of their map read glyph by
+  // glyph: a left-out glyph takes its letter from the embedded font's names
+  // or character map, or, when neither tells, is left out and keeps only
+  // its room (no blank inside its word); non-joiners stay inside their
+  // words; marks sit on their letters, in reading order.
+  void textOfHardPages_data() {
+    using pdfgen::TextCase;
+    QTest::addColumn<int>("textCase");
+    QTest::addColumn<bool>("lettersLeftOut");
+    QTest::newRow("glyph names") << int(TextCase::UnmappedNamed) << false;
+    QTest::newRow("character map") << int(TextCase::UnmappedCharMap) << false;
+    QTest::newRow("neither") << int(TextCase::UnmappedBare) << true;
+    QTest::newRow("non-joiner drawn as a space") << int(TextCase::JoinerAsSpace) << false;
+    QTest::newRow("non-joiner glyph") << int(TextCase::JoinerGlyph) << false;
+    QTest::newRow("vowelled Arabic") << int(TextCase::Vowelled) << false;
+    QTest::newRow("hyphen at a line end") << int(TextCase::Hyphenated) << false;
+  }
+  void textOfHardPages() {
+    QFETCH(int, textCase);
+    QFETCH(bool, lettersLeftOut);
+    const pdfgen::TextCase c = pdfgen::TextCase(textCase);
+    PdfTextExtractor extractor(std::make_shared<PdfFile>(pdftest::textCase(c).path));
+    const std::optional<PdfPageText> read = extractor.read(0, true);
+    QVERIFY(read);
+    QStringList expected = pdfgen::textCaseLines(c);
+    if (lettersLeftOut) {
+      static const QRegularExpression yehKafGaf(QStringLiteral("[\u06CC\u06A9\u06AF]"));
+      for (QString &line : expected) line = line.remove(yehKafGaf).simplified();
+    }
+    QCOMPARE(read->text.split(QLatin1Char('\n')), expected);
+    QCOMPARE(read->boxes.size(), read->text.size());
+  }
+
+  // An embedded font program answers from its own tables; a cut or broken
+  // one never reads outside its data.
+  void fontProgram_data() {
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("answers");
+    QFile f(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray font = f.readAll();
+    QTest::newRow("whole") << font << true;
+    for (int size : {0, 11, 12, 28, 200, 4000, 100000})
+      QTest::newRow(qPrintable(QStringLiteral("cut to %1 bytes").arg(size))) << font.left(size) << false;
+    QByteArray scrambled = font;
+    for (qsizetype i = 12; i < scrambled.size(); i += 7) scrambled[i] = char(scrambled[i] ^ 0x5A);
+    QTest::newRow("scrambled after its header") << scrambled << false;
+    // Tables that claim more than they hold: a post table of 65535 names
+    // with none there, a cmap of 32767 segments, a loca past its glyphs.
+    auto table = [](const char *tag, quint32 offset, quint32 length) {
+      QByteArray r(tag, 4);
+      for (quint32 v : {0u, offset, length})
+        for (int s = 24; s >= 0; s -= 8) r += char((v >> s) & 0xFF);
+      return r;
+    };
+    QByteArray lying = QByteArray::fromHex("00010000" "0005" "0040" "0002" "0010");
+    lying += table("cmap", 92, 24) + table("head", 116, 54) + table("maxp", 170, 6) + table("post", 176, 34) +
+             table("loca", 210, 8);
+    lying += QByteArray::fromHex("0000" "0001" "0003" "0001" "0000000c" "0004" "0010" "0000" "fffe" "0000" "0000");
+    QByteArray head(54, '\0');
+    head[18] = 0x04;  // 1024 units an em
+    head[51] = 1;     // long offsets
+    lying += head + QByteArray::fromHex("00005000ffff") + QByteArray::fromHex("00020000") + QByteArray(28, '\xFF') +
+             QByteArray::fromHex("ffff") + QByteArray::fromHex("00000000ffffff00");
+    QTest::newRow("tables that claim more than they hold") << lying << false;
+  }
+  void fontProgram() {
+    QFETCH(QByteArray, data);
+    QFETCH(bool, answers);
+    const pdftext::FontProgram program(data.toStdString());
+    QRawFont raw(data, 12);
+    if (answers) {
+      // The final form of yeh, reached through the character map's
+      // presentation form, and a mark's ink left of its own origin.
+      const quint32 yeh = raw.glyphIndexesForString(QStringLiteral("\uFBFD")).value(0);
+      QVERIFY(yeh != 0);
+      QCOMPARE(program.glyphText(yeh), QStringLiteral("\uFBFD"));
+      const quint32 space = raw.glyphIndexesForString(QStringLiteral(" ")).value(0);
+      QCOMPARE(program.glyphText(space), QStringLiteral(" "));
+      const quint32 fatha = raw.glyphIndexesForString(QStringLiteral("\u064E")).value(0);
+      double left = 0, right = 0;
+      QVERIFY(program.inkExtent(fatha, left, right));
+      QVERIFY(left < right && right < 1);
+      QVERIFY(!program.inkExtent(space, left, right));
+      QCOMPARE(QString::fromLatin1(program.glyphName(yeh).data(), qsizetype(program.glyphName(yeh).size())),
+               QStringLiteral("uniFBFD"));
+      return;
+    }
+    // Every question about every glyph: no answer, nothing read past the data.
+    for (quint32 g = 0; g < 70000; g += (g < 300 ? 1 : 97)) {
+      double left = 0, right = 0;
+      QVERIFY(program.glyphText(g).size() <= 2);
+      QVERIFY(!program.inkExtent(g, left, right) || left <= right);
+      QVERIFY(program.glyphName(g).size() < 256);
+    }
+    for (quint32 code = 0; code < 256; ++code) QCOMPARE(program.glyphOfCode(code) < 70000, true);
   }
 
   void links_data() {

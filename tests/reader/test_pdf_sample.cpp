@@ -468,8 +468,8 @@ private Q_SLOTS:
     QVERIFY(book);
     QCOMPARE(router_->currentPath(), QStringLiteral("/pdfViewer"));
     QVERIFY(!book->isSampleMarked());
-    QCOMPARE(book->view()->pageCount(), 6);
-    QVERIFY(firstText(book->view()->document()).contains(QStringLiteral("Page 1 of 6")));
+    QCOMPARE(book->view()->pageCount(), 7);
+    QVERIFY(firstText(book->view()->document()).contains(QStringLiteral("کتاب گرانبها")));
     router_->pop();
     QTRY_VERIFY(current<SamplePDFViewerPage>() == sample);
     QCOMPARE(sample->pageView()->pageCount(), 20);
@@ -484,7 +484,7 @@ private Q_SLOTS:
     QVERIFY(sample);
     QCOMPARE(sample->pageCount(), 20);
     QVERIFY(firstText(sample->pageView()->document()).contains(QStringLiteral("Sample page 1 of 20")));
-    QCOMPARE(book->view()->pageCount(), 6);
+    QCOMPARE(book->view()->pageCount(), 7);
   }
 
   // Leaving while the document opens, while pages render and while the

@@ -2,6 +2,9 @@
 // sessions, the search panel's rows and buttons, and the page-text cache.
 #include "common/test_registry.h"
 #include "pdf_fixture.h"
+#include "core/pdf_file.h"
+#include "core/pdf_text_extract.h"
+#include "pdf_shaped_font.h"
 #include "screens/book_viewers/pdf_search_panel.h"
 
 #include <QLineEdit>
@@ -45,6 +48,15 @@ private Q_SLOTS:
     QTest::newRow("blank runs as one") << "brown   fox" << "brown fox" << Hits{{0, 11}};
     QTest::newRow("Persian digits") << QStringLiteral("صفحه ۵۷") << "57" << Hits{{5, 2}};
     QTest::newRow("no overlaps") << "aaaa" << "aa" << Hits{{0, 2}, {2, 2}};
+    QTest::newRow("word hyphenated at a line end") << "the Launch-\npad" << "launchpad" << Hits{{4, 11}};
+    QTest::newRow("blanks and CRLF around the break") << "Launch- \r\n pad" << "launchpad" << Hits{{0, 14}};
+    QTest::newRow("soft hyphen where lines were joined")
+        << QStringLiteral("Launch\u00ADpad") << "launchpad" << Hits{{0, 10}};
+    QTest::newRow("hyphen inside a line stays") << "launch-pad" << "launchpad" << Hits{};
+    QTest::newRow("hyphen before a number stays") << "item-\n2" << "item2" << Hits{};
+    QTest::newRow("harakat and shadda in the page")
+        << QStringLiteral("عَلِيٍّ") << QStringLiteral("علي") << Hits{{0, 7}};
+    QTest::newRow("harakat in the query") << QStringLiteral("علي") << QStringLiteral("عَلِيّ") << Hits{{0, 3}};
     QTest::newRow("empty query") << "anything" << "" << Hits{};
     QTest::newRow("no match") << "nothing here" << "lantern" << Hits{};
   }
@@ -108,6 +120,106 @@ private Q_SLOTS:
     for (const PdfTextMatch &m : s.matches()) found << m.pageNumber;
     QCOMPARE(found, pages);
     QCOMPARE(s.currentIndex().has_value(), !pages.isEmpty());
+  }
+
+  // Pages set the way typesetting tools set them: every word the page shows
+  // is found, and the first match is drawn over its word.
+  void hardPages_data() {
+    using pdfgen::TextCase;
+    QTest::addColumn<int>("textCase");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("hits");
+    QTest::addColumn<QStringList>("firstWords");  // drawn words the first match covers
+    QTest::newRow("unmapped letters from glyph names")
+        << int(TextCase::UnmappedNamed) << QStringLiteral("کاربر") << 2 << QStringList{QStringLiteral("کاربر")};
+    QTest::newRow("unmapped word from glyph names")
+        << int(TextCase::UnmappedNamed) << QStringLiteral("یک") << 1 << QStringList{QStringLiteral("یک")};
+    QTest::newRow("unmapped letters from the character map")
+        << int(TextCase::UnmappedCharMap) << QStringLiteral("گرانبها") << 1 << QStringList{QStringLiteral("گرانبها")};
+    QTest::newRow("mapped word beside unmapped ones")
+        << int(TextCase::UnmappedBare) << QStringLiteral("بخوانند") << 1 << QStringList{QStringLiteral("بخوانند")};
+    QTest::newRow("letters nothing tells are left out")
+        << int(TextCase::UnmappedBare) << QStringLiteral("کاربر") << 0 << QStringList{};
+    QTest::newRow("non-joiner drawn as a space")
+        << int(TextCase::JoinerAsSpace) << QStringLiteral("زی\u200Cپرشین") << 3
+        << QStringList{QStringLiteral("زی\u200Cپرشین")};
+    QTest::newRow("non-joiner drawn as a space, query without it")
+        << int(TextCase::JoinerAsSpace) << QStringLiteral("زیپرشین") << 3 << QStringList{QStringLiteral("زی\u200Cپرشین")};
+    QTest::newRow("non-joiner glyph")
+        << int(TextCase::JoinerGlyph) << QStringLiteral("کتاب\u200Cها") << 1 << QStringList{QStringLiteral("کتاب\u200Cها")};
+    QTest::newRow("non-joiner glyph, query without it")
+        << int(TextCase::JoinerGlyph) << QStringLiteral("میتوان") << 1 << QStringList{QStringLiteral("می\u200Cتوان")};
+    QTest::newRow("vowelled Arabic")
+        << int(TextCase::Vowelled) << QStringLiteral("أبو") << 3 << QStringList{QStringLiteral("أَبُو")};
+    QTest::newRow("vowelled Arabic with shadda")
+        << int(TextCase::Vowelled) << QStringLiteral("محمد") << 1 << QStringList{QStringLiteral("مُحَمَّدٍ")};
+    QTest::newRow("vowelled query")
+        << int(TextCase::Vowelled) << QStringLiteral("الكِتَاب") << 1 << QStringList{QStringLiteral("الكِتَابَ")};
+    QTest::newRow("word hyphenated at a line end")
+        << int(TextCase::Hyphenated) << QStringLiteral("launchpad") << 1
+        << QStringList{QStringLiteral("Launch-"), QStringLiteral("pad")};
+    QTest::newRow("its first half and the word in full") << int(TextCase::Hyphenated) << QStringLiteral("launch") << 2
+                                                         << QStringList{};
+  }
+  void hardPages() {
+    QFETCH(int, textCase);
+    QFETCH(QString, query);
+    QFETCH(int, hits);
+    QFETCH(QStringList, firstWords);
+    const TextCaseFile &file = pdftest::textCase(pdfgen::TextCase(textCase));
+    auto doc = open(file.path);
+    QVERIFY(doc);
+    // What the searcher does for each page, without its typing pause: the
+    // engine's page text, the matching, the first match's rectangles.
+    const std::optional<QString> text = wait(doc->pageText(0, PdfPriority::Search));
+    QVERIFY(text);
+    const Hits found = pdfsearch::findAll(*text, pdfsearch::normalize(query).trimmed());
+    QCOMPARE(found.size(), hits);
+    if (firstWords.isEmpty()) return;
+    QRectF shown;
+    for (const QRectF &r : wait(doc->textRects(0, found.first().first, found.first().second, PdfPriority::Visible)))
+      shown |= r;
+    QRectF drawn;
+    for (const QString &w : firstWords) drawn |= file.box(w);
+    QVERIFY(!drawn.isEmpty());
+    const bool over = std::abs(shown.left() - drawn.left()) < 1 && std::abs(shown.right() - drawn.right()) < 1 &&
+                      std::abs(shown.top() - drawn.top()) < 1 && std::abs(shown.bottom() - drawn.bottom()) < 1;
+    QVERIFY2(over, qPrintable(QStringLiteral("match at %1,%2 %3x%4, word at %5,%6 %7x%8")
+                                  .arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())
+                                  .arg(drawn.x()).arg(drawn.y()).arg(drawn.width()).arg(drawn.height())));
+  }
+
+  // A page the renderer reads (its font has no map of its own, and one of
+  // its glyph names tells nothing): the word it joins at a line end is
+  // found whole there too.
+  void hyphenatedWordOnARendererPage() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rendered.pdf"));
+    const QByteArray content = "BT /F1 14 Tf 60 760 Td (\001 The crew rolled out the Launch-) Tj 0 -20 Td "
+                               "(pad before dawn.) Tj ET";
+    QVERIFY(pdfgen::writeObjects(
+        path,
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 842] /Resources << /Font << /F1 4 0 R >> >> "
+         "/Contents 5 0 R >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+         "/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [1 /ornament] >> >>",
+         pdfgen::streamObject(content)},
+        1));
+    // Not readable from the content: the renderer's text it is.
+    QVERIFY(!PdfTextExtractor(std::make_shared<PdfFile>(path)).read(0));
+    auto doc = open(path);
+    QVERIFY(doc);
+    PdfTextSearcher s(doc);
+    QSignalSpy reveal(&s, &PdfTextSearcher::revealRequested);
+    runSearch(s, QStringLiteral("launchpad"));
+    QCOMPARE(s.matches().size(), 1);
+    // Drawn over both halves: from the first line (baseline 82 from the top)
+    // down to the second (102).
+    QTRY_COMPARE(reveal.count(), 1);
+    const QRectF shown = reveal.first().at(1).toRectF();
+    QVERIFY2(shown.top() < 82 && shown.bottom() > 95 && shown.left() < 100,
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())));
   }
 
   void debounceStartsOneSearch() {

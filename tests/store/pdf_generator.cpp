@@ -1,4 +1,5 @@
 #include "pdf_generator.h"
+#include "pdf_shaped_font.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -42,26 +43,6 @@ QImage picture(int seed) {
   return img;
 }
 
-// Writes numbered objects with a cross-reference table.
-bool writeRaw(const QString &path, const QList<QByteArray> &objects, int root) {
-  QByteArray out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
-  QList<qsizetype> offsets;
-  for (int i = 0; i < objects.size(); ++i) {
-    offsets.append(out.size());
-    out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const qsizetype xref = out.size();
-  out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (qsizetype o : offsets) out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
-  out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root " + QByteArray::number(root) +
-         " 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-  QFile f(path);
-  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(out) == out.size();
-}
-
-QByteArray stream(const QByteArray &content) {
-  return "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream";
-}
 }  // namespace
 
 bool writePages(const QString &path, const QList<Page> &pages) {
@@ -161,9 +142,9 @@ bool writeLinks(const QString &path) {
   o << "<< /Type /Page /Parent 2 0 R " + res + " /Contents 8 0 R >>";
   o << "<< /Type /Page /Parent 2 0 R " + res + " /Contents 9 0 R >>";
   o << "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
-  o << stream(page1);
-  o << stream(text(760, "Page two") + text(400, "Chapter two starts here"));
-  o << stream(text(760, "Page three"));
+  o << streamObject(page1);
+  o << streamObject(text(760, "Page two") + text(400, "Chapter two starts here"));
+  o << streamObject(text(760, "Page three"));
   const QByteArray link = "<< /Type /Annot /Subtype /Link /Border [0 0 0] ";
   o << link + rect(760) + " /A << /S /URI /URI (https://example.org/book?id=7) >> >>";
   o << link + rect(720) + " /Dest [5 0 R /Fit] >>";
@@ -172,11 +153,11 @@ bool writeLinks(const QString &path) {
   o << link + rect(600) + " /A << /S /URI /URI (javascript:alert\\(1\\)) >> >>";
   o << link + rect(560) + " /A << /S /Launch /F (calc.exe) >> >>";
   o << link + rect(520) + " /A << /S /JavaScript /JS (app.alert\\(1\\)) >> >>";
-  return writeRaw(path, o, 1);
+  return writeObjects(path, o, 1);
 }
 
 bool writeZeroPages(const QString &path) {
-  return writeRaw(path, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"}, 1);
+  return writeObjects(path, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"}, 1);
 }
 
 bool writeNotPdf(const QString &path) {

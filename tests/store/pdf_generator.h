@@ -4,6 +4,7 @@
 // at the head of every page, image-only pages where asked) and small files
 // written by hand for links and broken or odd documents.
 #include <QList>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -43,5 +44,29 @@ bool writeNotPdf(const QString &path);
 bool writePasswordProtected(const QString &path);
 // Three pages: 14400 x 14400 points, 3 x 5000 points, and A4.
 bool writeOddSizes(const QString &path);
+
+// Pages whose text is hard to read back as the page shows it, one kind
+// each. All but the last leave the glyphs of yeh, kaf and gaf (Persian and
+// Arabic) out of their ToUnicode map.
+enum class TextCase {
+  UnmappedNamed,    // the embedded font keeps its glyph names
+  UnmappedCharMap,  // the embedded font keeps its character map instead
+  UnmappedBare,     // the embedded font keeps neither
+  JoinerAsSpace,    // non-joiners inside words drawn as the space glyph moved back over its width; glyph names
+  JoinerGlyph,      // non-joiners drawn as the font's own zero-width glyph; character map
+  Vowelled,         // Arabic with harakat and shadda; glyph names
+  Hyphenated,       // a Latin word broken by a hyphen at a line end; every glyph mapped
+};
+// The lines of a case's page, in reading order.
+QStringList textCaseLines(TextCase c);
+// Where a generated page draws a word: its 0-based page, the word as written
+// and its box on the page in points, origin top left.
+struct DrawnWord {
+  int page = 0;
+  QString text;
+  QRectF box;
+};
+// One page for each case listed; `drawn` gets every word drawn.
+bool writeTextCases(const QString &path, const QList<TextCase> &pages, QList<DrawnWord> *drawn = nullptr);
 
 }  // namespace pdfgen

@@ -50,6 +50,22 @@ QByteArray pdfSampleArchive(const QString &title) {
   return bookgen::zip({bookgen::entry(QStringLiteral("sample.pdf"), file.readAll())});
 }
 
+// Book 2002, a Persian guide, is set the way typesetting tools set such
+// books, one page for each kind of text that is hard to read back: fonts
+// that map only some glyphs, non-joiners inside words, vowelled Arabic, a
+// word hyphenated at a line end.
+QByteArray hardTextArchive() {
+  using pdfgen::TextCase;
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("book.pdf"));
+  QFile file(path);
+  const QList<TextCase> pages{TextCase::UnmappedNamed, TextCase::UnmappedCharMap, TextCase::UnmappedBare,
+                              TextCase::JoinerAsSpace, TextCase::JoinerGlyph,     TextCase::Vowelled,
+                              TextCase::Hyphenated};
+  if (!pdfgen::writeTextCases(path, pages) || !file.open(QIODevice::ReadOnly)) return {};
+  return bookgen::zip({bookgen::entry(QStringLiteral("book.pdf"), file.readAll())});
+}
+
 // Small books, so tests stay quick; every document gets its own text.
 QByteArray archiveFor(const QJsonObject &doc, bool sample) {
   const QString id = idText(doc.value(QStringLiteral("id")));
@@ -70,6 +86,7 @@ QByteArray archiveFor(const QJsonObject &doc, bool sample) {
   }
   case 2: {
     if (sample) return pdfSampleArchive(title);
+    if (id == QLatin1String("2002")) return hardTextArchive();
     bookgen::PdfOptions o;
     o.title = title;
     o.pages = 6;
