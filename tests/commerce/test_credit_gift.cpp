@@ -188,8 +188,8 @@ private Q_SLOTS:
     QVERIFY(QTest::qWaitFor([&] { return panel->actionState() == shown; }, 10000));
     QCOMPARE(panel->resultText(), loc::t(text.toLatin1().constData()));
     const auto sent = store().requestsTo("POST", QStringLiteral("/v1/gifts/code"));
-    // Qt repeats a request once by itself when the connection drops.
-    QCOMPARE(sent.size(), status < 0 ? 2 : 1);
+    // Never sent twice, not even when the connection drops.
+    QCOMPARE(sent.size(), 1);
     QCOMPARE(QString::fromUtf8(sent.first().formFields()->first().second), code);
     const qint64 after = store().state(QStringLiteral("user")).toObject().value(QStringLiteral("credit")).toInteger();
     QCOMPARE(after - before, code == QLatin1String("a123456789") ? 50000 : 0);

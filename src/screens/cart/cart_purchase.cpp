@@ -96,7 +96,7 @@ QCoro::Task<void> CartScreen::shoppingByCredit(QWidget *dialogContext) {
   PrefService prefs;
   const std::optional<QString> token = co_await prefs.getToken();
   const ApiClient client;
-  ApiRequest request = ApiRequest::get(QStringLiteral("/v1/cart/credit/1"));
+  ApiRequest request = ApiRequest::get(QStringLiteral("/v1/cart/credit/1")).changingState();
   request.withToken(token.value_or(QString()));
   QCoro::Task<ApiResponse> sending = client.send(std::move(request));
   const ApiResponse reply = co_await sending;

@@ -115,7 +115,9 @@ QCoro::Task<QJsonValue> CartCubit::onCartSubmit(QWidget *context, bool isFree) {
   PrefService prefs;
   const std::optional<QString> token = co_await prefs.getToken();
   const ApiClient client;
-  QCoro::Task<ApiResponse> sending = client.send(authorized(ApiRequest::get(QStringLiteral("/v1/cart/payment/1")), token));
+  // It may settle the purchase (a free cart), so it goes once.
+  QCoro::Task<ApiResponse> sending =
+      client.send(authorized(ApiRequest::get(QStringLiteral("/v1/cart/payment/1")).changingState(), token));
   const ApiResponse reply = co_await sending;
   if (!accepted(reply)) {
     if (!reply.error.isEmpty()) qWarning().noquote() << "related " << reply.error;
@@ -175,7 +177,7 @@ QCoro::Task<QJsonValue> CartCubit::onChargeSubmit(QString packageId) {
   // The id is a path segment of its own, whatever it holds.
   const QString path = QStringLiteral("/v1") + QStringLiteral("/credit/") + ApiClient::segment(packageId) +
                        QStringLiteral("/payment/") + QStringLiteral("1");
-  QCoro::Task<ApiResponse> sending = client.send(authorized(ApiRequest::get(path), token));
+  QCoro::Task<ApiResponse> sending = client.send(authorized(ApiRequest::get(path).changingState(), token));
   const ApiResponse reply = co_await sending;
   if (!accepted(reply)) {
     if (!reply.error.isEmpty()) qWarning().noquote() << "related" << reply.error;

@@ -46,7 +46,7 @@ QCoro::Task<QJsonValue> CreditCubit::onChargeSubmit(QString packageId) {
   // The id is one path segment, whatever it holds.
   ApiRequest request = ApiRequest::get(QStringLiteral("/v1") + QStringLiteral("/credit/") + ApiClient::segment(packageId) +
                                        QStringLiteral("/payment/") + QStringLiteral("1"));
-  request.withToken(token.value_or(QString()));
+  request.withToken(token.value_or(QString())).changingState();
   QCoro::Task<ApiResponse> sending = client.send(std::move(request));
   const ApiResponse reply = co_await sending;
   if (!reply.isSuccess()) {
