@@ -24,38 +24,13 @@ using commercetest::localCart;
 namespace {
 QJsonArray ids(const QStringList &list) { return QJsonArray::fromStringList(list); }
 
-// The cart page in a shown window, loaded.
-struct Page {
-  explicit Page(int width = 1280) : window(width, 900) {
-    page = new CartScreen(window.window.get());
-    window.window->layout()->addWidget(page);
-  }
-  bool loaded() {
-    (void)QTest::qWaitFor([&] { return page->body() && page->body()->property("state") == QStringLiteral("loading"); }, 3000);
-    return QTest::qWaitFor([&] { return page->body() && page->body()->property("state") == QStringLiteral("success") && page->invoice(); },
-                           10000);
-  }
-  QString amount(const char *name) const {
-    auto *label = page->invoice()->findChild<QLabel *>(QString::fromLatin1(name));
-    return label ? label->text() : QString();
-  }
-  template <typename T>
-  T *find(const char *name) const {
-    return page->findChild<T *>(QString::fromLatin1(name));
-  }
-  QAbstractButton *dialogButton(const char *name) const {
-    if (!page->dialog() || !page->dialog()->isOpen()) return nullptr;
-    return page->dialog()->panel()->findChild<QAbstractButton *>(QString::fromLatin1(name));
-  }
-  commercetest::Window window;
-  CartScreen *page = nullptr;
-};
+using Page = commercetest::CartPage;
 }  // namespace
 
 class TestCartScreen final : public QObject {
   Q_OBJECT
-  std::unique_ptr<testenv::Environment> env_;
-  LocalStore &store() { return env_->store(); }
+  commercetest::PaymentStore frame_;
+  LocalStore &store() { return frame_.store(); }
 
   void setCredit(qint64 credit) {
     QJsonObject user = store().state(QStringLiteral("user")).toObject();
@@ -64,28 +39,9 @@ class TestCartScreen final : public QObject {
   }
 
 private Q_SLOTS:
-  void initTestCase() {
-    env_ = std::make_unique<testenv::Environment>();
-    QVERIFY(env_->ok());
-    qputenv("LORVENDA_PAYMENT_URL", store().baseUrl().toUtf8());
-    Localization::instance().setLocale({QStringLiteral("en"), QStringLiteral("US")});
-  }
-  void init() {
-    commercetest::settle(store());
-    env_->reset();
-    env_->signIn();
-    store().clearScripts();
-    store().clearRequests();
-    store().setState(QStringLiteral("cart"), ids({"4002", "4004"}));
-    store().setState(QStringLiteral("bought"), ids({"101", "103"}));
-    store().setState(QStringLiteral("discount"), 0);
-    store().setState(QStringLiteral("user"), store().fixture(QStringLiteral("user")));
-  }
-  void cleanupTestCase() {
-    qunsetenv("LORVENDA_PAYMENT_URL");
-    Localization::instance().setLocale({QStringLiteral("fa"), QStringLiteral("IR")});
-    env_.reset();
-  }
+  void initTestCase() { QVERIFY(frame_.start()); }
+  void init() { frame_.fresh({"4002", "4004"}); }
+  void cleanupTestCase() { frame_.finish(); }
 
   // ---------------------------------------------------------------- rules
 
@@ -355,7 +311,7 @@ private Q_SLOTS:
     QTest::newRow("204") << 204 << QByteArray() << false << "an_error_occurred";
     QTest::newRow("422 with a message") << 422 << QByteArray(R"({"message":"اعتبار شما کافی نیست."})") << false << "=اعتبار شما کافی نیست.";
     QTest::newRow("500 without a message") << 500 << QByteArray("oops") << false << "an_error_occurred";
-    QTest::newRow("dropped") << -1 << QByteArray() << false << "an_error_occurred";
+    QTest::newRow("dropped unread: the reload shows it not bought") << -1 << QByteArray() << false << "payment_not_done";
   }
   void ownPurchaseFromCredit() {
     QFETCH(int, status);

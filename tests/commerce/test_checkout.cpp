@@ -41,33 +41,13 @@ QString loadOutcome(CartCubit &cubit) {
 
 class TestCheckout final : public QObject {
   Q_OBJECT
-  std::unique_ptr<testenv::Environment> env_;
-  LocalStore &store() { return env_->store(); }
+  commercetest::PaymentStore frame_;
+  LocalStore &store() { return frame_.store(); }
 
 private Q_SLOTS:
-  void initTestCase() {
-    env_ = std::make_unique<testenv::Environment>();
-    QVERIFY(env_->ok());
-    qputenv("LORVENDA_PAYMENT_URL", store().baseUrl().toUtf8());
-    Localization::instance().setLocale({QStringLiteral("en"), QStringLiteral("US")});
-  }
-  void init() {
-    commercetest::settle(store());
-    env_->reset();
-    env_->signIn();
-    store().clearScripts();
-    store().clearRequests();
-    store().setState(QStringLiteral("cart"), ids({"4002", "4004"}));
-    store().setState(QStringLiteral("bought"), ids({"101", "103"}));
-    store().setState(QStringLiteral("discount"), 0);
-    store().setState(QStringLiteral("payments"), QJsonObject());
-    store().setState(QStringLiteral("gifts"), QJsonArray());
-  }
-  void cleanupTestCase() {
-    qunsetenv("LORVENDA_PAYMENT_URL");
-    Localization::instance().setLocale({QStringLiteral("fa"), QStringLiteral("IR")});
-    env_.reset();
-  }
+  void initTestCase() { QVERIFY(frame_.start()); }
+  void init() { frame_.fresh({"4002", "4004"}); }
+  void cleanupTestCase() { frame_.finish(); }
 
   // ---------------------------------------------------------------- load
 

@@ -219,6 +219,19 @@ QCoro::Task<QJsonValue> CartScreen::onCodeSubmit(QString code) {
   const ApiResponse reply = co_await sending;
   if (!self) co_return QJsonArray();
 
+  if (reply.unclear) {
+    // The code may have been applied without the answer saying so: the page
+    // reloads and says that it cannot tell, keeping the code and the amounts.
+    qWarning().noquote() << "related" << reply.error;
+    MessageService::infoMsg(this, loc::t("discount_outcome_unknown"));
+    isCodeLoading = false;
+    refresh();
+    if (cubit_) {
+      QCoro::Task<void> reload = cubit_->getData();
+      co_await reload;
+    }
+    co_return QJsonArray();
+  }
   // Absent counts as 0; anything but a whole amount of 0 or more is refused.
   const QJsonValue raw = reply.object().value(QStringLiteral("discount_amount"));
   const std::optional<qint64> amount = raw.isUndefined() || raw.isNull() ? std::optional<qint64>(0) : cartpage::wholeNumber(raw);
@@ -274,7 +287,7 @@ void CartScreen::chargeWallet() {
   if (busy() || !selectedPackage) return;
   const QString id = json::text(*selectedPackage, QStringLiteral("id"));
   if (id.isEmpty()) return;
-  runFresh([id](CartCubit &cubit) { return cubit.onChargeSubmit(id); });
+  runFresh(Payment::Charge, [id](CartCubit &cubit) { return cubit.onChargeSubmit(id); });
 }
 
 // ---------------------------------------------------------------- layouts

@@ -53,11 +53,18 @@ public:
 
   // The reply's "data" "refId" when it is a text; nullopt otherwise.
   static std::optional<QString> refIdOf(const ApiResponse &reply);
+  // What a settled purchase leaves in this program: no local cart, a fresh
+  // badge, the success notice in the window of `context`.
+  static QCoro::Task<void> purchaseSettled(QWidget *context);
+
+  // The last action's request may have reached the service without an
+  // answer saying what it did; the caller reloads to learn it.
+  [[nodiscard]] bool lastUnclear() const { return unclear_; }
 
   // Runs one action on a holder of its own that goes when the action ends.
   // `action` is called once with the holder and must return the action's
-  // task; `done`, when given, hears the result.
-  using Done = std::function<void(const QJsonValue &)>;
+  // task; `done`, when given, hears the result and whether it was unclear.
+  using Done = std::function<void(const QJsonValue &, bool unclear)>;
   template <typename Action>
   static void startFresh(Action action, Done done = {}) {
     auto *cubit = new CartCubit;
@@ -67,4 +74,5 @@ public:
 private:
   static QCoro::Task<void> run(CartCubit *cubit, QCoro::Task<QJsonValue> action, Done done);
   quint64 generation_ = 0;
+  bool unclear_ = false;
 };

@@ -2,11 +2,14 @@
 
 #include "core/api_client.h"
 #include "core/json.h"
+#include "core/localization.h"
+#include "services/message_service.h"
 #include "services/payment_gateway.h"
 #include "services/pref_service.h"
 
 #include <QDebug>
 #include <QPointer>
+#include <QWidget>
 
 CreditCubit::CreditCubit(QObject *parent) : Cubit<CreditState>(CreditInitial{}, parent) { getData(); }
 
@@ -39,7 +42,8 @@ bool CreditCubit::openPaymentGateway(const QString &refId, QString *error) {
   return opened;
 }
 
-QCoro::Task<QJsonValue> CreditCubit::onChargeSubmit(QString packageId) {
+QCoro::Task<QJsonValue> CreditCubit::onChargeSubmit(QString packageId, QWidget *context) {
+  QPointer<QWidget> ctx(context);
   PrefService prefs;
   const std::optional<QString> token = co_await prefs.getToken();
   const ApiClient client;
@@ -51,6 +55,7 @@ QCoro::Task<QJsonValue> CreditCubit::onChargeSubmit(QString packageId) {
   const ApiResponse reply = co_await sending;
   if (!reply.isSuccess()) {
     if (!reply.error.isEmpty()) qWarning().noquote() << "Credit" << reply.error;
+    if (reply.unclear && ctx) MessageService::errorMsg(ctx, loc::t("payment_not_done"));
     co_return QJsonArray();
   }
   const QJsonValue refId = json::object(reply.data()).value(QStringLiteral("refId"));
