@@ -76,7 +76,8 @@ private Q_SLOTS:
     QTest::addColumn<QString>("struck");
     QTest::newRow("price and cover price") << R"({"digital_price":45000,"cover_price":60000,"unit":"T"})" << "45,000 T" << "60,000 T";
     QTest::newRow("free") << R"({"digital_price":0,"cover_price":0,"unit":"T"})" << "Free" << "";
-    QTest::newRow("cover price 0 reads free") << R"({"digital_price":25000,"cover_price":0,"unit":"T"})" << "Free" << "";
+    QTest::newRow("cover price 0 strikes nothing") << R"({"digital_price":25000,"cover_price":0,"unit":"T"})" << "25,000 T" << "";
+    QTest::newRow("negative price shows none") << R"({"digital_price":-1500000,"cover_price":0,"unit":"T"})" << "" << "";
     QTest::newRow("no cover price") << R"({"digital_price":25000,"cover_price":-1,"unit":"T"})" << "25,000 T" << "";
   }
   void rowPrices() {

@@ -11,6 +11,7 @@
 #include "screens/cart/payment_method_dialog.h"
 #include "services/message_service.h"
 #include "services/pref_service.h"
+#include "utils/price.h"
 #include "utils/utils.h"
 #include "widgets/accordion.h"
 #include "widgets/error_widget.h"
@@ -234,7 +235,7 @@ QCoro::Task<QJsonValue> CartScreen::onCodeSubmit(QString code) {
   }
   // Absent counts as 0; anything but a whole amount of 0 or more is refused.
   const QJsonValue raw = reply.object().value(QStringLiteral("discount_amount"));
-  const std::optional<qint64> amount = raw.isUndefined() || raw.isNull() ? std::optional<qint64>(0) : cartpage::wholeNumber(raw);
+  const std::optional<qint64> amount = raw.isUndefined() || raw.isNull() ? std::optional<qint64>(0) : price::wholeNumber(raw);
   if (!reply.isSuccess() || !amount || *amount < 0) {
     if (reply.isSuccess()) qWarning() << "related" << "the discount amount is not a whole number";
     MessageService::errorMsg(this, loc::t("something_wrong_gift_cart_confirmed"));

@@ -7,6 +7,7 @@
 #include "screens/book_details/document_style.h"
 #include "screens/cart/cubit/add_to_cart_cubit.h"
 #include "screens/cart/cubit/cart_cubit.h"
+#include "utils/price.h"
 #include "utils/utils.h"
 #include "widgets/fitted_label.h"
 #include "widgets/welcome_loading_animation.h"
@@ -26,11 +27,6 @@ namespace cartpage {
 
 namespace {
 const QColor kRed = QColor(0xFFF44336);
-
-QString amountText(const QJsonValue &v) {
-  if (const std::optional<qint64> n = wholeNumber(v)) return QString::number(*n);
-  return json::text(v).trimmed();
-}
 
 // A cover in rounded corners: cropped to its box, or stretched to fill it.
 class Cover final : public QWidget {
@@ -111,27 +107,12 @@ QFrame *hline(QWidget *parent) {
 
 // ---------------------------------------------------------------- rules
 
-std::optional<qint64> wholeNumber(const QJsonValue &v) {
-  if (v.isDouble()) {
-    const double d = v.toDouble();
-    if (!std::isfinite(d) || d != std::floor(d) || std::fabs(d) >= 9.0e15) return std::nullopt;
-    return static_cast<qint64>(d);
-  }
-  if (v.isString()) {
-    static const QRegularExpression digits(QStringLiteral("^-?\\d{1,18}$"));
-    const QString text = v.toString().trimmed();
-    if (!digits.match(text).hasMatch()) return std::nullopt;
-    return text.toLongLong();
-  }
-  return std::nullopt;
-}
-
 qint64 payableOf(const QJsonArray &items, qint64 discount) {
   qint64 sum = 0;
   for (const QJsonValue &item : items) {
-    const std::optional<qint64> price = wholeNumber(json::object(item).value(QStringLiteral("digital_price")));
-    if (!price) continue;
-    if (__builtin_add_overflow(sum, *price, &sum)) sum = *price > 0 ? std::numeric_limits<qint64>::max() : 0;
+    const std::optional<qint64> amount = price::wholeNumber(json::object(item).value(QStringLiteral("digital_price")));
+    if (!amount) continue;
+    if (__builtin_add_overflow(sum, *amount, &sum)) sum = *amount > 0 ? std::numeric_limits<qint64>::max() : 0;
   }
   qint64 left = 0;
   if (__builtin_sub_overflow(sum, discount, &left)) left = 0;
@@ -139,21 +120,8 @@ qint64 payableOf(const QJsonArray &items, qint64 discount) {
 }
 
 PriceTexts priceTexts(const QJsonObject &doc) {
-  PriceTexts t;
-  const QString unit = json::text(doc, QStringLiteral("unit"));
-  const QJsonValue digital = doc.value(QStringLiteral("digital_price"));
-  const std::optional<double> price = json::optionalNumber(digital);
-  if (price && *price == 0)
-    t.price = loc::t("free");
-  else
-    t.price = Utils::formatMoneyNumber(amountText(digital)) + QLatin1Char(' ') + unit;
-  const QJsonValue cover = doc.value(QStringLiteral("cover_price"));
-  const std::optional<double> coverPrice = json::optionalNumber(cover);
-  if (coverPrice && *coverPrice > 0)
-    t.struck = Utils::formatMoneyNumber(amountText(cover)) + QLatin1Char(' ') + unit;
-  else if (coverPrice && *coverPrice == 0)
-    t.price = loc::t("free");
-  return t;
+  const price::Texts t = price::of(doc, price::Suffix::Unit);
+  return {t.price, t.struck};
 }
 
 QString emailError(const QString &text) {

@@ -13,17 +13,14 @@ class QAbstractButton;
 
 namespace cartpage {
 
-// The row's price texts: the price (or the text of "free") and the struck
-// cover price (empty when none).
+// The row's price texts (price::of): the price (or the text of "free") and
+// the struck cover price (empty when none).
 struct PriceTexts {
   QString price;
   QString struck;
 };
 PriceTexts priceTexts(const QJsonObject &doc);
 
-// A whole amount written as a number or as decimal text; nullopt for
-// anything else (fractions, words, values beyond 64 bits).
-std::optional<qint64> wholeNumber(const QJsonValue &v);
 // The sum of the documents' "digital_price" less the discount, never below
 // 0; prices that are not whole numbers add nothing.
 qint64 payableOf(const QJsonArray &items, qint64 discount);
