@@ -48,12 +48,15 @@ private Q_SLOTS:
   void payableSum_data() {
     QTest::addColumn<QString>("prices");   // JSON list of "digital_price" values
     QTest::addColumn<qint64>("discount");
-    QTest::addColumn<qint64>("payable");
+    QTest::addColumn<qint64>("payable");  // -1: unknown, the cart cannot be paid
     QTest::newRow("plain sum") << "[45000, 30000]" << qint64(0) << qint64(75000);
     QTest::newRow("discount taken off") << "[45000, 30000]" << qint64(20000) << qint64(55000);
     QTest::newRow("discount larger than the sum") << "[45000]" << qint64(500000) << qint64(0);
     QTest::newRow("prices as texts") << R"(["45000", "5"])" << qint64(0) << qint64(45005);
-    QTest::newRow("no price, a fraction, a word") << R"([null, 1.5, "abc", 10])" << qint64(0) << qint64(10);
+    QTest::newRow("a missing price") << R"([null, 10])" << qint64(0) << qint64(-1);
+    QTest::newRow("a fraction") << R"([1.5, 10])" << qint64(0) << qint64(-1);
+    QTest::newRow("a word") << R"(["abc", 10])" << qint64(0) << qint64(-1);
+    QTest::newRow("a negative price is no free cart") << R"([-1500000, 27000])" << qint64(0) << qint64(-1);
     QTest::newRow("beyond 32 bits") << "[3000000000, 3000000000]" << qint64(0) << qint64(6000000000);
     QTest::newRow("empty cart") << "[]" << qint64(0) << qint64(0);
   }
@@ -67,7 +70,7 @@ private Q_SLOTS:
       if (!p.isNull()) doc.insert(QStringLiteral("digital_price"), p);
       items.append(doc);
     }
-    QCOMPARE(cartpage::payableOf(items, discount), payable);
+    QCOMPARE(cartpage::payableOf(items, discount).value_or(-1), payable);
   }
 
   void rowPrices_data() {
@@ -298,6 +301,53 @@ private Q_SLOTS:
     // Only the own free checkout says so and empties the local copy.
     QCOMPARE(localCart(), gift ? QStringList{"4003"} : QStringList());
     QCOMPARE(p.window.noticeText(), gift ? QString() : loc::t("book_added_to_library"));
+    QVERIFY(browser.opened.isEmpty());
+  }
+
+  // A price that cannot be paid (negative, a word) is no price: the row shows
+  // none, the invoice no amount, and the cart is not checked out, free or
+  // not, until a reload brings sound prices.
+  void unsoundPriceBlocksCheckout_data() {
+    QTest::addColumn<QJsonValue>("price");
+    QTest::newRow("negative") << QJsonValue(-1500000);
+    QTest::newRow("a word") << QJsonValue(QStringLiteral("رایگان"));
+  }
+  void unsoundPriceBlocksCheckout() {
+    QFETCH(QJsonValue, price);
+    // A document of its own per row: the first source of an id wins.
+    const QString id = price.isString() ? QStringLiteral("4091") : QStringLiteral("4090");
+    QJsonObject odd = store().document(QStringLiteral("4008"));
+    odd.insert(QStringLiteral("id"), id);
+    odd.insert(QStringLiteral("digital_price"), price);
+    store().addDocumentSource([odd](const LocalStore &) { return QJsonArray{odd}; });
+    store().setState(QStringLiteral("cart"), ids({id, "4008"}));
+    Browser browser(false);
+    Page p;
+    QVERIFY(p.loaded());
+    QVERIFY(!p.page->pricesKnown);
+    QCOMPARE(p.amount("payableAmount"), QStringLiteral("—"));
+    QCOMPARE(p.page->invoice()->payButton()->text(), loc::t("pay"));
+    QStringList rowPrices;
+    for (QLabel *l : p.page->findChildren<QLabel *>(QStringLiteral("price"))) rowPrices << l->text();
+    QCOMPARE(rowPrices.size(), 2);
+    QVERIFY(rowPrices.contains(QString()));
+    store().clearRequests();
+    p.page->invoice()->payButton()->click();
+    QCOMPARE(p.window.noticeText(), loc::t("cart_prices_unreadable"));
+    QVERIFY(!p.dialogOpen());
+    // Nor through the gift form.
+    p.page->emailController = QStringLiteral("friend@example.com");
+    p.page->nameController = QStringLiteral("Sara");
+    p.page->messageController = QStringLiteral("Hi");
+    p.page->submitGiftForm();
+    QVERIFY(!p.page->isGift);
+    QVERIFY(!p.dialogOpen());
+    // The page loads the cart again; nothing was asked to be paid.
+    QVERIFY(QTest::qWaitFor([&] { return store().count("GET", QStringLiteral("/v1/cart")) >= 1; }, 10000));
+    QVERIFY(p.loaded());
+    commercetest::settle(store());
+    QCOMPARE(store().count("GET", QStringLiteral("/v1/cart/payment/1")), 0);
+    QCOMPARE(store().count("POST", QStringLiteral("/v1/cart/payment/gift")), 0);
     QVERIFY(browser.opened.isEmpty());
   }
 

@@ -22,7 +22,7 @@
 #include <chrono>
 
 QCoro::Task<void> CartScreen::purchaseCart(QJsonObject user, QJsonObject cart) {
-  if (busy()) co_return;
+  if (busy() || !checkoutAllowed()) co_return;
   if (payable != 0) {
     paymentMethod(std::move(user), std::move(cart));
     co_return;
@@ -66,7 +66,7 @@ void CartScreen::deleteGift() {
 }
 
 void CartScreen::payFromBank() {
-  if (busy()) return;
+  if (busy() || !checkoutAllowed()) return;
   if (dialog_) dialog_->close();
   QPointer<CartScreen> page(this);
   if (isGift) {
@@ -75,6 +75,14 @@ void CartScreen::payFromBank() {
   } else {
     runFresh(Payment::Own, [page](CartCubit &cubit) { return cubit.onCartSubmit(page, false); });
   }
+}
+
+bool CartScreen::checkoutAllowed() {
+  if (pricesKnown) return true;
+  // A price that cannot be paid would make any total a guess.
+  MessageService::errorMsg(this, loc::t("cart_prices_unreadable"));
+  if (cubit_) cubit_->getData();
+  return false;
 }
 
 QStringList CartScreen::documentIds() const {
@@ -175,7 +183,7 @@ QCoro::Task<void> CartScreen::endAfterUnclear(Payment payment, QStringList ids) 
 // ---------------------------------------------------------------- from credit
 
 QCoro::Task<void> CartScreen::shoppingByCredit(QWidget *) {
-  if (busy()) co_return;
+  if (busy() || !checkoutAllowed()) co_return;
   QPointer<CartScreen> self(this);
   const QStringList ids = documentIds();
   isPaying = true;
@@ -212,7 +220,7 @@ QCoro::Task<void> CartScreen::shoppingByCredit(QWidget *) {
 }
 
 QCoro::Task<void> CartScreen::shoppingGiftByCredit(QWidget *) {
-  if (busy()) co_return;
+  if (busy() || !checkoutAllowed()) co_return;
   QPointer<CartScreen> self(this);
   const QStringList ids = documentIds();
   isPaying = true;

@@ -168,12 +168,14 @@ void CartScreen::onState(const CartState &state) {
 }
 
 void CartScreen::priceCount() {
-  payable = cartpage::payableOf(items, discountAmount);
+  const std::optional<qint64> sum = cartpage::payableOf(items, discountAmount);
+  pricesKnown = sum.has_value();
+  payable = sum.value_or(0);
   refresh();
 }
 
 void CartScreen::refresh() {
-  if (invoice_) invoice_->update(int(items.size()), payable, busy());
+  if (invoice_) invoice_->update(int(items.size()), pricesKnown ? std::optional<qint64>(payable) : std::nullopt, busy());
   if (codeConfirm_) codeConfirm_->setVisible(!isCodeLoading);
   if (codeSpinner_) codeSpinner_->setVisible(isCodeLoading);
   if (walletPay_) walletPay_->setEnabled(!busy());
@@ -279,6 +281,7 @@ void CartScreen::submitGiftForm() {
     refresh();
     return;
   }
+  if (!isGift && !checkoutAllowed()) return;
   isGift = !isGift;
   refresh();
   if (isGift) paymentMethod(success_.user, success_.cart);

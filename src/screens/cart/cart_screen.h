@@ -38,6 +38,7 @@ public:
   // ---- page state
   QJsonArray items;             // the last success's cart documents
   qint64 payable = 0;           // sum of prices less the discount, never below 0
+  bool pricesKnown = true;      // every item's price can be paid; else `payable` is unknown
   qint64 discountAmount = 0;    // granted by the last confirmed code
   bool isCodeLoading = false;
   QString codeController;
@@ -92,6 +93,8 @@ private:
   enum class Payment { Own, Gift, Charge };
 
   void onState(const CartState &state);
+  // False (with a notice and a reload) while some price cannot be paid.
+  bool checkoutAllowed();
   // The ids of the documents a payment would buy now.
   [[nodiscard]] QStringList documentIds() const;
   // Reloads the page's data and reads what a payment for `ids` did.

@@ -107,12 +107,13 @@ QFrame *hline(QWidget *parent) {
 
 // ---------------------------------------------------------------- rules
 
-qint64 payableOf(const QJsonArray &items, qint64 discount) {
+std::optional<qint64> payableOf(const QJsonArray &items, qint64 discount) {
   qint64 sum = 0;
   for (const QJsonValue &item : items) {
-    const std::optional<qint64> amount = price::wholeNumber(json::object(item).value(QStringLiteral("digital_price")));
-    if (!amount) continue;
-    if (__builtin_add_overflow(sum, *amount, &sum)) sum = *amount > 0 ? std::numeric_limits<qint64>::max() : 0;
+    const std::optional<qint64> amount = price::amount(json::object(item).value(QStringLiteral("digital_price")));
+    // One price that cannot be paid makes the whole sum unknown.
+    if (!amount) return std::nullopt;
+    if (__builtin_add_overflow(sum, *amount, &sum)) return std::nullopt;
   }
   qint64 left = 0;
   if (__builtin_sub_overflow(sum, discount, &left)) left = 0;
@@ -293,16 +294,17 @@ CartInvoice::CartInvoice(bool mobile, bool rtl, QWidget *parent) : QWidget(paren
   connect(pay, &QAbstractButton::clicked, this, &CartInvoice::payTapped);
   pay_ = pay;
   col->addWidget(pay);
-  update(0, 0, false);
+  update(0, qint64(0), false);
 }
 
-void CartInvoice::update(int count, qint64 payable, bool busy) {
+void CartInvoice::update(int count, std::optional<qint64> payable, bool busy) {
   total_->setText(loc::t("total") + QStringLiteral(" (") + QString::number(count) + QLatin1Char(' ') + loc::t("title") +
                   QLatin1Char(')'));
-  const QString amount = Utils::formatMoneyNumber(QString::number(payable)) + QLatin1Char(' ');
+  const QString amount = payable ? Utils::formatMoneyNumber(QString::number(*payable)) + QLatin1Char(' ') : QStringLiteral("—");
   totalAmount_->setText(amount);
   payableAmount_->setText(amount);
-  pay_->setText(payable != 0 ? loc::t("pay") : loc::t("faq_title_4"));
+  // An unknown sum is never a free cart.
+  pay_->setText(payable.value_or(-1) != 0 ? loc::t("pay") : loc::t("faq_title_4"));
   pay_->setEnabled(!busy);
   QWidget::update();
 }
