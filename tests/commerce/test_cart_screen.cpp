@@ -298,9 +298,9 @@ private Q_SLOTS:
     QCOMPARE(store().count("POST", QStringLiteral("/v1/cart/payment/gift")), gift ? 1 : 0);
     QCOMPARE(commercetest::serverCart(store()), QStringList());
     QCOMPARE(store().state(QStringLiteral("bought")).toArray().contains(QStringLiteral("4003")), !gift);
-    // Only the own free checkout says so and empties the local copy.
-    QCOMPARE(localCart(), gift ? QStringList{"4003"} : QStringList());
-    QCOMPARE(p.window.noticeText(), gift ? QString() : loc::t("book_added_to_library"));
+    // The service settled either at once: the page says so and empties the local copy.
+    QCOMPARE(localCart(), QStringList());
+    QCOMPARE(p.window.noticeText(), loc::t("book_added_to_library"));
     QVERIFY(browser.opened.isEmpty());
   }
 
@@ -348,6 +348,25 @@ private Q_SLOTS:
     commercetest::settle(store());
     QCOMPARE(store().count("GET", QStringLiteral("/v1/cart/payment/1")), 0);
     QCOMPARE(store().count("POST", QStringLiteral("/v1/cart/payment/gift")), 0);
+    QVERIFY(browser.opened.isEmpty());
+  }
+
+  // A purchase the service settles in its reply, through the bank's button
+  // too (a discount kept on the service from an earlier visit covers it):
+  // the cart empties and the reader is told.
+  void settledThroughTheBankButton() {
+    store().setState(QStringLiteral("discount"), 100000);
+    Browser browser(false);
+    Page p;
+    QVERIFY(p.loaded());
+    SharedPreferencesManager::instance().setString(QStringLiteral("cart"), QStringLiteral(R"([{"id":"4002","title":"a"}])"));
+    QCOMPARE(p.page->payable, qint64(75000));
+    p.page->invoice()->payButton()->click();
+    p.dialogButton("pay_from_bank")->click();
+    QVERIFY(QTest::qWaitFor([&] { return !p.page->busy(); }, 10000));
+    QCOMPARE(p.window.noticeText(), loc::t("book_added_to_library"));
+    QCOMPARE(localCart(), QStringList());
+    QCOMPARE(commercetest::serverCart(store()), QStringList());
     QVERIFY(browser.opened.isEmpty());
   }
 

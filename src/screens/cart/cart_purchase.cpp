@@ -30,7 +30,8 @@ QCoro::Task<void> CartScreen::purchaseCart(QJsonObject user, QJsonObject cart) {
   if (isGift) {
     // Built from the form's texts as they stand; the form is not checked again.
     const GiftRecord gift = giftRecord();
-    runFresh(Payment::Gift, [gift](CartCubit &cubit) { return cubit.onCartSubmitGift(gift); });
+    QPointer<CartScreen> page(this);
+    runFresh(Payment::Gift, [gift, page](CartCubit &cubit) { return cubit.onCartSubmitGift(gift, page); });
     co_return;
   }
   // The free checkout, awaited.
@@ -71,7 +72,7 @@ void CartScreen::payFromBank() {
   QPointer<CartScreen> page(this);
   if (isGift) {
     const GiftRecord gift = giftRecord();
-    runFresh(Payment::Gift, [gift](CartCubit &cubit) { return cubit.onCartSubmitGift(gift); });
+    runFresh(Payment::Gift, [gift, page](CartCubit &cubit) { return cubit.onCartSubmitGift(gift, page); });
   } else {
     runFresh(Payment::Own, [page](CartCubit &cubit) { return cubit.onCartSubmit(page, false); });
   }

@@ -120,7 +120,7 @@ QCoro::Task<void> CartCubit::purchaseSettled(QWidget *context) {
 }
 
 namespace {
-// A free checkout the service settled: the cart page gives way to the library.
+// A purchase the service settled in its reply: the cart page gives way to the library.
 QCoro::Task<void> settledToLibrary(QWidget *context) {
   QCoro::Task<void> settled = CartCubit::purchaseSettled(context);
   co_await settled;
@@ -131,7 +131,7 @@ QCoro::Task<void> settledToLibrary(QWidget *context) {
 }
 }  // namespace
 
-QCoro::Task<QJsonValue> CartCubit::onCartSubmit(QWidget *context, bool isFree) {
+QCoro::Task<QJsonValue> CartCubit::onCartSubmit(QWidget *context, bool) {
   QPointer<CartCubit> self(this);
   QPointer<QWidget> ctx(context);
   unclear_ = false;
@@ -152,7 +152,8 @@ QCoro::Task<QJsonValue> CartCubit::onCartSubmit(QWidget *context, bool isFree) {
     qWarning() << "related " << "the payment reply carries no status";
     co_return QJsonArray();
   }
-  if (status.toBool() && isFree) {
+  // Settled, whichever button asked: a free cart, or one a discount brought to 0.
+  if (status.toBool()) {
     QCoro::Task<void> settled = settledToLibrary(ctx);
     co_await settled;
     co_return QJsonValue(true);
@@ -166,8 +167,9 @@ QCoro::Task<QJsonValue> CartCubit::onCartSubmit(QWidget *context, bool isFree) {
   co_return reply.object();
 }
 
-QCoro::Task<QJsonValue> CartCubit::onCartSubmitGift(GiftRecord gift) {
+QCoro::Task<QJsonValue> CartCubit::onCartSubmitGift(GiftRecord gift, QWidget *context) {
   QPointer<CartCubit> self(this);
+  QPointer<QWidget> ctx(context);
   unclear_ = false;
   PrefService prefs;
   const std::optional<QString> token = co_await prefs.getToken();
@@ -179,6 +181,12 @@ QCoro::Task<QJsonValue> CartCubit::onCartSubmitGift(GiftRecord gift) {
   if (!accepted(reply)) {
     if (!reply.error.isEmpty()) qWarning().noquote() << "related" << reply.error;
     co_return QJsonArray();
+  }
+  const QJsonValue status = reply.object().value(QStringLiteral("status"));
+  if (status.isBool() && status.toBool()) {
+    QCoro::Task<void> settled = settledToLibrary(ctx);
+    co_await settled;
+    co_return reply.object();
   }
   const std::optional<QString> refId = refIdOf(reply);
   if (!refId) {

@@ -40,12 +40,14 @@ public:
   // the outcome of a newer one.
   QCoro::Task<void> getData();
 
-  // The own purchase (GET "/v1/cart/payment/1"). True after a completed free
-  // checkout (`isFree`), an empty list on failure, else the reply body; a
-  // reply with a reference id opens the payment page.
+  // The own purchase (GET "/v1/cart/payment/1"). True after a checkout the
+  // service settled at once ("status" true, free or brought to 0 by a
+  // discount), an empty list on failure, else the reply body; a reply with a
+  // reference id opens the payment page.
   QCoro::Task<QJsonValue> onCartSubmit(QWidget *context, bool isFree = false);
   // The gift through the bank: the reply body, or an empty list on failure.
-  QCoro::Task<QJsonValue> onCartSubmitGift(GiftRecord gift);
+  // A reply with "status" true settles it here as the own purchase does.
+  QCoro::Task<QJsonValue> onCartSubmitGift(GiftRecord gift, QWidget *context = nullptr);
   // A credit package bought at the bank: the reply body, or an empty list.
   QCoro::Task<QJsonValue> onChargeSubmit(QString packageId);
   // Opens the bank's payment page; false with the reason in *error.
