@@ -158,7 +158,10 @@ CartItemRow::CartItemRow(const QJsonObject &doc, bool mobile, bool rtl, QWidget 
   auto *col = new QVBoxLayout(text);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(4);
-  auto *title = new QLabel(json::text(doc, QStringLiteral("title")), text);
+  // On mobile one line cut with an ellipsis, so a long title keeps to the
+  // row's width instead of widening every row.
+  QLabel *title = mobile ? new FittedLabel(json::text(doc, QStringLiteral("title")), text)
+                         : new QLabel(json::text(doc, QStringLiteral("title")), text);
   title->setObjectName(QStringLiteral("cartRowTitle"));
   title->setTextFormat(Qt::PlainText);
   title->setWordWrap(!mobile);
