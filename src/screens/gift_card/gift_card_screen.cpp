@@ -205,9 +205,16 @@ QWidget *GiftCardScreen::card() {
   row->addWidget(icon);
   row->addStretch(1);
   sl->addLayout(row);
+  // The bottom line: the support telephone at one end, the site at the other.
+  auto *bottom = new QHBoxLayout;
+  auto *phone = white(settings::supportPhone(), 11, false, strip);
+  phone->setObjectName(QStringLiteral("giftSupportPhone"));
   auto *site = white(QUrl(settings::siteUrl()).host(), 11, false, strip);
-  site->setAlignment(Qt::AlignCenter);
-  sl->addWidget(site);
+  site->setObjectName(QStringLiteral("giftSiteHost"));
+  bottom->addWidget(phone);
+  bottom->addStretch(1);
+  bottom->addWidget(site);
+  sl->addLayout(bottom);
   col->addWidget(strip);
   return card;
 }
