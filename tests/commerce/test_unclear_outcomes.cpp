@@ -90,6 +90,7 @@ private Q_SLOTS:
     QTest::newRow("credit purchase, reload fails too") << "credit" << "reload fails" << "payment_outcome_unknown" << true;
     QTest::newRow("bank payment start") << "bank" << "after" << "payment_not_done" << false;
     QTest::newRow("free checkout") << "free" << "after" << "book_added_to_library" << true;
+    QTest::newRow("gift from credit") << "gift credit" << "after" << "book_added_to_library" << true;
     QTest::newRow("gift through the bank") << "gift bank" << "after" << "payment_not_done" << false;
     QTest::newRow("wallet charge") << "charge" << "after" << "payment_not_done" << false;
   }
