@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHostAddress>
+#include <QIODevice>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -16,6 +17,7 @@
 #include <QTimer>
 #include <QCoro/QCoroNetworkReply>
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -88,6 +90,49 @@ QString errorName(QNetworkReply::NetworkError e) {
   return key ? QString::fromLatin1(key) : QStringLiteral("NetworkError %1").arg(static_cast<int>(e));
 }
 
+// The body of a request that changes state. Qt's HTTP layer sends a request
+// again when its connection closes before the reply, but first rewinds the
+// body; this one cannot be rewound, so Qt ends the reply with
+// ContentReSendError instead of sending it twice.
+class OneShotBody final : public QIODevice {
+public:
+  OneShotBody(QByteArray bytes, QObject *parent) : QIODevice(parent), bytes_(std::move(bytes)) { open(QIODevice::ReadOnly); }
+  [[nodiscard]] bool isSequential() const override { return true; }
+  [[nodiscard]] qint64 bytesAvailable() const override { return bytes_.size() - read_ + QIODevice::bytesAvailable(); }
+  [[nodiscard]] bool atEnd() const override { return read_ >= bytes_.size() && QIODevice::bytesAvailable() == 0; }
+  bool reset() override { return false; }
+  bool seek(qint64) override { return false; }
+
+protected:
+  qint64 readData(char *data, qint64 maxSize) override {
+    const qint64 n = std::min<qint64>(maxSize, bytes_.size() - read_);
+    if (n <= 0) return read_ >= bytes_.size() ? -1 : 0;
+    std::memcpy(data, bytes_.constData() + read_, static_cast<size_t>(n));
+    read_ += n;
+    return n;
+  }
+  qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+  QByteArray bytes_;
+  qint64 read_ = 0;
+};
+
+// Errors raised before the request could reach the service.
+bool neverSent(QNetworkReply::NetworkError e) {
+  switch (e) {
+  case QNetworkReply::ConnectionRefusedError:
+  case QNetworkReply::HostNotFoundError:
+  case QNetworkReply::SslHandshakeFailedError:
+  case QNetworkReply::ProxyConnectionRefusedError:
+  case QNetworkReply::ProxyNotFoundError:
+  case QNetworkReply::ProtocolUnknownError:
+    return true;
+  default:
+    return false;
+  }
+}
+
 ApiResponse refusedResponse(const QString &why) {
   ApiResponse r;
   r.refused = true;
@@ -125,8 +170,24 @@ QCoro::Task<ApiResponse> attemptOnce(QUrl url, ApiClientOptions opts, ApiRequest
   }
 
   QNetworkAccessManager &nam = ApiClient::networkManager();
-  std::unique_ptr<QNetworkReply, DeleteLater> reply(
-      req.method == "GET" && !hasBody ? nam.get(nreq) : nam.sendCustomRequest(nreq, req.method, payload));
+  // A request that changes state goes on a connection that is dropped as
+  // soon as it is idle (so never one the server may be closing meanwhile),
+  // over HTTP/1.1 (whose resend rule the body above defeats), with no
+  // redirect followed and a body Qt cannot replay.
+  std::unique_ptr<QNetworkReply, DeleteLater> reply;
+  if (req.changesState) {
+    nreq.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, 0);
+    nreq.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    nreq.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    nreq.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    nreq.setHeader(QNetworkRequest::ContentLengthHeader, payload.size());
+    QNetworkAccessManager &oneShot = ApiClient::oneShotManager();
+    auto *body = new OneShotBody(payload, &oneShot);
+    reply.reset(oneShot.sendCustomRequest(nreq, req.method, body));
+    body->setParent(reply.get());
+  } else {
+    reply.reset(req.method == "GET" && !hasBody ? nam.get(nreq) : nam.sendCustomRequest(nreq, req.method, payload));
+  }
 
   // Inactivity time-out: each stretch of connecting, sending or receiving
   // may last at most timeoutMs.
@@ -185,12 +246,14 @@ QCoro::Task<ApiResponse> attemptOnce(QUrl url, ApiClientOptions opts, ApiRequest
   ApiResponse r;
   if (timedOut || pastDeadline) {
     r.timedOut = true;
+    r.unclear = true;
     r.error = pastDeadline ? QStringLiteral("request deadline of %1 ms passed").arg(opts.deadlineMs)
                            : QStringLiteral("timed out after %1 ms").arg(opts.timeoutMs);
     co_return r;
   }
   if (tooLarge) {
     r.tooLarge = true;
+    r.unclear = true;
     r.error = QStringLiteral("reply larger than %1 bytes").arg(maxBytes);
     co_return r;
   }
@@ -199,6 +262,9 @@ QCoro::Task<ApiResponse> attemptOnce(QUrl url, ApiClientOptions opts, ApiRequest
   r.json = json::parse(r.body);
   const QNetworkReply::NetworkError err = raw->error();
   if (r.status == 0 || (err != QNetworkReply::NoError && !isStatusError(err))) {
+    // A refused redirect is a whole reply; anything else left the request's
+    // fate open once it may have been sent.
+    r.unclear = err != QNetworkReply::InsecureRedirectError && (r.status != 0 || !neverSent(err));
     r.error = err == QNetworkReply::InsecureRedirectError
                   ? QStringLiteral("redirect to another origin refused")
                   : QStringLiteral("network error: ") + errorName(err);
@@ -221,7 +287,7 @@ QCoro::Task<ApiResponse> run(ApiClientOptions opts, ApiRequest req, QUrl url, QS
     QCoro::Task<ApiResponse> task = attemptOnce(url, opts, req, deadline);
     ApiResponse r = co_await task;
     r.attempts = attempt;
-    if (r.timedOut && attempt <= opts.retriesOnTimeout && !deadline.hasExpired()) continue;
+    if (r.timedOut && !req.changesState && attempt <= opts.retriesOnTimeout && !deadline.hasExpired()) continue;
     co_return r;
   }
 }
@@ -239,6 +305,7 @@ ApiRequest ApiRequest::get(QString path, ApiQuery query) {
 ApiRequest ApiRequest::post(QString path, QJsonValue json) {
   ApiRequest r;
   r.method = "POST";
+  r.changesState = true;
   r.path = std::move(path);
   r.body = std::move(json);
   return r;
@@ -247,6 +314,7 @@ ApiRequest ApiRequest::post(QString path, QJsonValue json) {
 ApiRequest ApiRequest::postForm(QString path, ApiFormFields fields) {
   ApiRequest r;
   r.method = "POST";
+  r.changesState = true;
   r.path = std::move(path);
   r.body = std::move(fields);
   return r;
@@ -261,6 +329,7 @@ ApiRequest ApiRequest::put(QString path, QJsonValue json) {
 ApiRequest ApiRequest::del(QString path, std::optional<QJsonValue> json) {
   ApiRequest r;
   r.method = "DELETE";
+  r.changesState = true;
   r.path = std::move(path);
   if (json) r.body = std::move(*json);
   return r;
@@ -274,6 +343,11 @@ ApiRequest &ApiRequest::withToken(const QString &bearer) {
 
 ApiRequest &ApiRequest::withLanguage(const QString &language) {
   acceptLanguage = language;
+  return *this;
+}
+
+ApiRequest &ApiRequest::changingState(bool changes) {
+  changesState = changes;
   return *this;
 }
 
@@ -396,6 +470,14 @@ bool ApiClient::isAllowedBase(const QUrl &base, QString *why) {
     return refuse(QStringLiteral("plain http is only allowed on a loopback host"));
   }
   return refuse(QStringLiteral("base address must use https"));
+}
+
+QNetworkAccessManager &ApiClient::oneShotManager() {
+  // A child of the shared manager, so waiting for that one's replies waits
+  // for these too; apart, so its connections are never the shared ones.
+  static thread_local QPointer<QNetworkAccessManager> manager;
+  if (!manager) manager = new QNetworkAccessManager(&networkManager());
+  return *manager;
 }
 
 QNetworkAccessManager &ApiClient::networkManager() {

@@ -43,6 +43,12 @@ struct ApiRequest {
   std::optional<QString> acceptLanguage;
   // No body, a JSON body, or a multipart form body in field order.
   std::variant<std::monostate, QJsonValue, ApiFormFields> body;
+  // The request changes the service's state (money, gifts, codes, the cart,
+  // uploads), so it leaves at most once: no repetition after a time-out, no
+  // redirect followed, and the transport gets it on a connection of its own
+  // manager, never kept idle, with a body it cannot replay. POST, PUT and
+  // DELETE are made so; a GET that spends money says so with changingState().
+  bool changesState = false;
 
   static ApiRequest get(QString path, ApiQuery query = {});
   static ApiRequest post(QString path, QJsonValue json);
@@ -52,6 +58,9 @@ struct ApiRequest {
   // Adds the bearer token (empty: "null").
   ApiRequest &withToken(const QString &bearer);
   ApiRequest &withLanguage(const QString &language);
+  // Marks the request as changing the service's state, or (false) as one
+  // that may safely go twice.
+  ApiRequest &changingState(bool changes = true);
 };
 
 struct ApiResponse {
@@ -66,6 +75,11 @@ struct ApiResponse {
   bool timedOut = false;     // the last attempt ended on the time-out or the deadline
   bool tooLarge = false;     // the reply body went past the size cap
   bool refused = false;      // not sent: the address or a header value was refused
+  // The request may have reached the service, but no whole reply says what
+  // it did: no reply, a dropped connection, a time-out, a reply cut off, or
+  // a transport that would have had to send it again. Tell this apart from
+  // a refusal: the service may have acted.
+  bool unclear = false;
   int attempts = 0;          // requests sent, the time-out repetition included
 
   [[nodiscard]] bool ok() const { return delivered; }
@@ -97,6 +111,7 @@ struct ApiClientOptions {
   // on their own path with a cap of their own).
   qint64 maxReplyBytes = 8LL * 1024 * 1024;
   int retriesOnTimeout = 0; // repetitions after a time-out, with the same method, headers and body
+                            // (never for a request that changes state)
 
   // The sign-in client: 200 to 299 and 422, one repetition after a time-out.
   static ApiClientOptions signIn();
@@ -132,6 +147,9 @@ public:
   static bool isLoopbackHost(const QString &host);
   // The network access manager of the calling thread, created on first use.
   static QNetworkAccessManager &networkManager();
+  // The calling thread's manager of requests that change state (a child of
+  // networkManager()).
+  static QNetworkAccessManager &oneShotManager();
 
 private:
   ApiClientOptions options_;

@@ -37,6 +37,7 @@ bool privateFolder(const QString &dir, bool narrowExisting) {
 namespace settings {
 QString apiBase() { return trimSlash(env("LORVENDA_API_BASE", "https://api.lorvenda.ir")); }
 QString siteUrl() { return trimSlash(env("LORVENDA_SITE_URL", "https://lorvenda.ir")); }
+QString supportPhone() { return env("LORVENDA_SUPPORT_PHONE", "021-12345678"); }
 QString paymentUrl() { return trimSlash(env("LORVENDA_PAYMENT_URL", "https://bpm.shaparak.ir")); }
 QString dictionaryUrl() { return trimSlash(env("LORVENDA_DICTIONARY_URL", "https://api.vajehyab.com")); }
 QString dictionaryToken() { return qEnvironmentVariable("LORVENDA_DICTIONARY_TOKEN"); }

@@ -6,6 +6,7 @@
 namespace settings {
 QString apiBase();            // LORVENDA_API_BASE
 QString siteUrl();            // LORVENDA_SITE_URL
+QString supportPhone();       // LORVENDA_SUPPORT_PHONE: printed on the gift card
 QString paymentUrl();         // LORVENDA_PAYMENT_URL
 QString dictionaryUrl();      // LORVENDA_DICTIONARY_URL
 QString dictionaryToken();    // LORVENDA_DICTIONARY_TOKEN (no default)

@@ -253,7 +253,7 @@ private Q_SLOTS:
                                                      << "" << "2.5" << false << "45,000  %toman" << "";
     QTest::newRow("rate not a number") << obj(R"({"rate":"نامشخص","digital_price":1000,"cover_price":"-0.1"})") << ""
                                        << "0" << false << "1,000  %toman" << "";
-    QTest::newRow("rate missing") << obj(R"({"digital_price":"0","cover_price":0})") << "" << "0" << false << "%free" << "";
+    QTest::newRow("rate missing") << obj(R"({"digital_price":"0","cover_price":0})") << "" << "0" << false << "0  %toman" << "";
     QTest::newRow("authors missing, price missing") << obj(R"({"rate":null})") << "" << "0" << false << "" << "";
     QTest::newRow("authors not a list") << obj(R"({"authors":{"data":"x"},"digital_price":"abc","cover_price":"x"})") << ""
                                         << "0" << false << "" << "";

@@ -1,11 +1,18 @@
 #include "commerce/commerce_fixture.h"
 
+#include "core/localization.h"
 #include "core/overlay.h"
 #include "screens/book_details/document_details_screen.h"
+#include "screens/cart/cart_screen.h"
 #include "services/cart_service.h"
 #include "services/message_service.h"
 
+#include <QAbstractButton>
+#include <QChildEvent>
 #include <QDesktopServices>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTest>
@@ -13,7 +20,26 @@
 
 namespace commercetest {
 
-Window::Window(int width, int height) : window(std::make_unique<QWidget>()) {
+namespace {
+// Keeps the text of every notice bar the window shows.
+class NoticeLog final : public QObject {
+public:
+  QString last;
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (event->type() == QEvent::ChildAdded) {
+      if (QObject *child = static_cast<QChildEvent *>(event)->child(); child && child->isWidgetType()) child->installEventFilter(this);
+    } else if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("overlayNotice")) {
+      if (auto *text = watched->findChild<QLabel *>(QStringLiteral("overlayNoticeText"))) last = text->text();
+    }
+    return false;
+  }
+};
+}  // namespace
+
+Window::Window(int width, int height) : window(std::make_unique<QWidget>()), noticeLog(std::make_unique<NoticeLog>()) {
+  window->installEventFilter(noticeLog.get());
   window->setObjectName(QStringLiteral("testWindow"));
   auto *box = new QVBoxLayout(window.get());
   box->setContentsMargins(0, 0, 0, 0);
@@ -22,6 +48,8 @@ Window::Window(int width, int height) : window(std::make_unique<QWidget>()) {
 }
 
 Window::~Window() { window.reset(); }
+
+QString Window::lastNotice() const { return static_cast<NoticeLog *>(noticeLog.get())->last; }
 
 DocumentDetailsScreen *Window::open(const QString &id) {
   page = new DocumentDetailsScreen(id, window.get());
@@ -44,6 +72,30 @@ bool Window::noticeIsError() const {
   return overlay && overlay->hasNotice() && overlay->currentNoticeColor() == QColor::fromRgba(MessageService::errorColor);
 }
 
+CartPage::CartPage(int width) : window(width, 900) {
+  page = new CartScreen(window.window.get());
+  window.window->layout()->addWidget(page);
+}
+
+bool CartPage::loaded() {
+  (void)QTest::qWaitFor([&] { return state() == QLatin1String("loading"); }, 3000);
+  return QTest::qWaitFor([&] { return state() == QLatin1String("success") && page->invoice(); }, 10000);
+}
+
+QString CartPage::state() const { return page->body() ? page->body()->property("state").toString() : QString(); }
+
+QString CartPage::amount(const char *name) const {
+  auto *label = page->invoice() ? page->invoice()->findChild<QLabel *>(QString::fromLatin1(name)) : nullptr;
+  return label ? label->text() : QString();
+}
+
+bool CartPage::dialogOpen() const { return page->dialog() && page->dialog()->isOpen(); }
+
+QAbstractButton *CartPage::dialogButton(const char *name) const {
+  if (!dialogOpen()) return nullptr;
+  return page->dialog()->panel()->findChild<QAbstractButton *>(QString::fromLatin1(name));
+}
+
 Browser::Browser(bool visitPages) : visit(visitPages) {
   QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
   QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
@@ -64,6 +116,45 @@ void Browser::open(const QUrl &url) {
     reply->deleteLater();
     ++visited;
   });
+}
+
+bool PaymentStore::start() {
+  env = std::make_unique<testenv::Environment>();
+  if (!env->ok()) return false;
+  qputenv("LORVENDA_PAYMENT_URL", store().baseUrl().toUtf8());
+  Localization::instance().setLocale({QStringLiteral("en"), QStringLiteral("US")});
+  return true;
+}
+
+void PaymentStore::fresh(const QStringList &cart) {
+  settle(store());
+  env->reset();
+  env->signIn();
+  store().clearScripts();
+  store().clearRequests();
+  store().setState(QStringLiteral("cart"), QJsonArray::fromStringList(cart));
+  store().setState(QStringLiteral("bought"), QJsonArray{QStringLiteral("101"), QStringLiteral("103")});
+  store().setState(QStringLiteral("discount"), 0);
+  store().setState(QStringLiteral("payments"), QJsonObject());
+  store().setState(QStringLiteral("gifts"), QJsonArray());
+  store().setState(QStringLiteral("gift_cards_used"), QJsonArray());
+  store().setState(QStringLiteral("user"), store().fixture(QStringLiteral("user")));
+}
+
+void PaymentStore::finish() {
+  qunsetenv("LORVENDA_PAYMENT_URL");
+  Localization::instance().setLocale({QStringLiteral("fa"), QStringLiteral("IR")});
+  env.reset();
+}
+
+QStringList stateIds(LocalStore &store, const char *key) {
+  QStringList out;
+  for (const QJsonValue &v : store.state(QString::fromLatin1(key)).toArray()) out << v.toString();
+  return out;
+}
+
+qint64 credit(LocalStore &store) {
+  return store.state(QStringLiteral("user")).toObject().value(QStringLiteral("credit")).toInteger();
 }
 
 bool waitForState(DocumentDetailsScreen *page, const char *state, int timeoutMs) {

@@ -2,7 +2,9 @@
 // What the document page's and the cart's tests share: a shown window for
 // notices and pages, the notice on screen, the page at a width, and the
 // requests the local store saw of one kind.
+#include "common/test_env.h"
 #include "local_store.h"
+#include "screens/cart/cart_screen.h"
 
 #include <QJsonArray>
 #include <QList>
@@ -13,8 +15,28 @@
 #include <memory>
 
 class DocumentDetailsScreen;
+class QAbstractButton;
 
 namespace commercetest {
+
+// The frame of the payment tests: the local store as the service and as the
+// bank's page, English texts. Each case starts signed in as the demo account,
+// with the store's money state as its fixtures have it and `cart` in the cart.
+struct PaymentStore {
+  // From initTestCase; false when the store cannot run.
+  bool start();
+  // From init: the last case's scripts, records and state gone.
+  void fresh(const QStringList &cart = {});
+  // From cleanupTestCase.
+  void finish();
+  LocalStore &store() { return env->store(); }
+  std::unique_ptr<testenv::Environment> env;
+};
+
+// The store's state of `key`, a list of ids, as texts.
+QStringList stateIds(LocalStore &store, const char *key);
+// The demo account's credit as the store holds it.
+qint64 credit(LocalStore &store);
 
 // A shown top-level window of a size; the page (when made) fills it.
 struct Window {
@@ -25,9 +47,32 @@ struct Window {
   void resize(int width);
   [[nodiscard]] QString noticeText() const;
   [[nodiscard]] bool noticeIsError() const;
+  // The text of the notice shown last, even when it has gone again (a busy
+  // machine may take longer than a notice lasts to look).
+  [[nodiscard]] QString lastNotice() const;
 
   std::unique_ptr<QWidget> window;
   DocumentDetailsScreen *page = nullptr;
+  std::unique_ptr<QObject> noticeLog;
+};
+
+// The cart page in a shown window.
+struct CartPage {
+  explicit CartPage(int width = 1280);
+  // Waits for the load the page started to end in success.
+  bool loaded();
+  // The page's state view: "initial", "loading", "success" or "error".
+  [[nodiscard]] QString state() const;
+  [[nodiscard]] QString amount(const char *name) const;
+  template <typename T>
+  T *find(const char *name) const {
+    return page->findChild<T *>(QString::fromLatin1(name));
+  }
+  // A button of the open payment-method dialog; null when none is open.
+  [[nodiscard]] QAbstractButton *dialogButton(const char *name) const;
+  [[nodiscard]] bool dialogOpen() const;
+  Window window;
+  CartScreen *page = nullptr;
 };
 
 // Stands in for the system browser while it lives: every address the

@@ -24,38 +24,13 @@ using commercetest::localCart;
 namespace {
 QJsonArray ids(const QStringList &list) { return QJsonArray::fromStringList(list); }
 
-// The cart page in a shown window, loaded.
-struct Page {
-  explicit Page(int width = 1280) : window(width, 900) {
-    page = new CartScreen(window.window.get());
-    window.window->layout()->addWidget(page);
-  }
-  bool loaded() {
-    (void)QTest::qWaitFor([&] { return page->body() && page->body()->property("state") == QStringLiteral("loading"); }, 3000);
-    return QTest::qWaitFor([&] { return page->body() && page->body()->property("state") == QStringLiteral("success") && page->invoice(); },
-                           10000);
-  }
-  QString amount(const char *name) const {
-    auto *label = page->invoice()->findChild<QLabel *>(QString::fromLatin1(name));
-    return label ? label->text() : QString();
-  }
-  template <typename T>
-  T *find(const char *name) const {
-    return page->findChild<T *>(QString::fromLatin1(name));
-  }
-  QAbstractButton *dialogButton(const char *name) const {
-    if (!page->dialog() || !page->dialog()->isOpen()) return nullptr;
-    return page->dialog()->panel()->findChild<QAbstractButton *>(QString::fromLatin1(name));
-  }
-  commercetest::Window window;
-  CartScreen *page = nullptr;
-};
+using Page = commercetest::CartPage;
 }  // namespace
 
 class TestCartScreen final : public QObject {
   Q_OBJECT
-  std::unique_ptr<testenv::Environment> env_;
-  LocalStore &store() { return env_->store(); }
+  commercetest::PaymentStore frame_;
+  LocalStore &store() { return frame_.store(); }
 
   void setCredit(qint64 credit) {
     QJsonObject user = store().state(QStringLiteral("user")).toObject();
@@ -64,40 +39,24 @@ class TestCartScreen final : public QObject {
   }
 
 private Q_SLOTS:
-  void initTestCase() {
-    env_ = std::make_unique<testenv::Environment>();
-    QVERIFY(env_->ok());
-    qputenv("LORVENDA_PAYMENT_URL", store().baseUrl().toUtf8());
-    Localization::instance().setLocale({QStringLiteral("en"), QStringLiteral("US")});
-  }
-  void init() {
-    commercetest::settle(store());
-    env_->reset();
-    env_->signIn();
-    store().clearScripts();
-    store().clearRequests();
-    store().setState(QStringLiteral("cart"), ids({"4002", "4004"}));
-    store().setState(QStringLiteral("bought"), ids({"101", "103"}));
-    store().setState(QStringLiteral("discount"), 0);
-    store().setState(QStringLiteral("user"), store().fixture(QStringLiteral("user")));
-  }
-  void cleanupTestCase() {
-    qunsetenv("LORVENDA_PAYMENT_URL");
-    Localization::instance().setLocale({QStringLiteral("fa"), QStringLiteral("IR")});
-    env_.reset();
-  }
+  void initTestCase() { QVERIFY(frame_.start()); }
+  void init() { frame_.fresh({"4002", "4004"}); }
+  void cleanupTestCase() { frame_.finish(); }
 
   // ---------------------------------------------------------------- rules
 
   void payableSum_data() {
     QTest::addColumn<QString>("prices");   // JSON list of "digital_price" values
     QTest::addColumn<qint64>("discount");
-    QTest::addColumn<qint64>("payable");
+    QTest::addColumn<qint64>("payable");  // -1: unknown, the cart cannot be paid
     QTest::newRow("plain sum") << "[45000, 30000]" << qint64(0) << qint64(75000);
     QTest::newRow("discount taken off") << "[45000, 30000]" << qint64(20000) << qint64(55000);
     QTest::newRow("discount larger than the sum") << "[45000]" << qint64(500000) << qint64(0);
     QTest::newRow("prices as texts") << R"(["45000", "5"])" << qint64(0) << qint64(45005);
-    QTest::newRow("no price, a fraction, a word") << R"([null, 1.5, "abc", 10])" << qint64(0) << qint64(10);
+    QTest::newRow("a missing price") << R"([null, 10])" << qint64(0) << qint64(-1);
+    QTest::newRow("a fraction") << R"([1.5, 10])" << qint64(0) << qint64(-1);
+    QTest::newRow("a word") << R"(["abc", 10])" << qint64(0) << qint64(-1);
+    QTest::newRow("a negative price is no free cart") << R"([-1500000, 27000])" << qint64(0) << qint64(-1);
     QTest::newRow("beyond 32 bits") << "[3000000000, 3000000000]" << qint64(0) << qint64(6000000000);
     QTest::newRow("empty cart") << "[]" << qint64(0) << qint64(0);
   }
@@ -111,7 +70,7 @@ private Q_SLOTS:
       if (!p.isNull()) doc.insert(QStringLiteral("digital_price"), p);
       items.append(doc);
     }
-    QCOMPARE(cartpage::payableOf(items, discount), payable);
+    QCOMPARE(cartpage::payableOf(items, discount).value_or(-1), payable);
   }
 
   void rowPrices_data() {
@@ -120,7 +79,8 @@ private Q_SLOTS:
     QTest::addColumn<QString>("struck");
     QTest::newRow("price and cover price") << R"({"digital_price":45000,"cover_price":60000,"unit":"T"})" << "45,000 T" << "60,000 T";
     QTest::newRow("free") << R"({"digital_price":0,"cover_price":0,"unit":"T"})" << "Free" << "";
-    QTest::newRow("cover price 0 reads free") << R"({"digital_price":25000,"cover_price":0,"unit":"T"})" << "Free" << "";
+    QTest::newRow("cover price 0 strikes nothing") << R"({"digital_price":25000,"cover_price":0,"unit":"T"})" << "25,000 T" << "";
+    QTest::newRow("negative price shows none") << R"({"digital_price":-1500000,"cover_price":0,"unit":"T"})" << "" << "";
     QTest::newRow("no cover price") << R"({"digital_price":25000,"cover_price":-1,"unit":"T"})" << "25,000 T" << "";
   }
   void rowPrices() {
@@ -338,9 +298,75 @@ private Q_SLOTS:
     QCOMPARE(store().count("POST", QStringLiteral("/v1/cart/payment/gift")), gift ? 1 : 0);
     QCOMPARE(commercetest::serverCart(store()), QStringList());
     QCOMPARE(store().state(QStringLiteral("bought")).toArray().contains(QStringLiteral("4003")), !gift);
-    // Only the own free checkout says so and empties the local copy.
-    QCOMPARE(localCart(), gift ? QStringList{"4003"} : QStringList());
-    QCOMPARE(p.window.noticeText(), gift ? QString() : loc::t("book_added_to_library"));
+    // The service settled either at once: the page says so and empties the local copy.
+    QCOMPARE(localCart(), QStringList());
+    QCOMPARE(p.window.noticeText(), loc::t("book_added_to_library"));
+    QVERIFY(browser.opened.isEmpty());
+  }
+
+  // A price that cannot be paid (negative, a word) is no price: the row shows
+  // none, the invoice no amount, and the cart is not checked out, free or
+  // not, until a reload brings sound prices.
+  void unsoundPriceBlocksCheckout_data() {
+    QTest::addColumn<QJsonValue>("price");
+    QTest::newRow("negative") << QJsonValue(-1500000);
+    QTest::newRow("a word") << QJsonValue(QStringLiteral("رایگان"));
+  }
+  void unsoundPriceBlocksCheckout() {
+    QFETCH(QJsonValue, price);
+    // A document of its own per row: the first source of an id wins.
+    const QString id = price.isString() ? QStringLiteral("4091") : QStringLiteral("4090");
+    QJsonObject odd = store().document(QStringLiteral("4008"));
+    odd.insert(QStringLiteral("id"), id);
+    odd.insert(QStringLiteral("digital_price"), price);
+    store().addDocumentSource([odd](const LocalStore &) { return QJsonArray{odd}; });
+    store().setState(QStringLiteral("cart"), ids({id, "4008"}));
+    Browser browser(false);
+    Page p;
+    QVERIFY(p.loaded());
+    QVERIFY(!p.page->pricesKnown);
+    QCOMPARE(p.amount("payableAmount"), QStringLiteral("—"));
+    QCOMPARE(p.page->invoice()->payButton()->text(), loc::t("pay"));
+    QStringList rowPrices;
+    for (QLabel *l : p.page->findChildren<QLabel *>(QStringLiteral("price"))) rowPrices << l->text();
+    QCOMPARE(rowPrices.size(), 2);
+    QVERIFY(rowPrices.contains(QString()));
+    store().clearRequests();
+    p.page->invoice()->payButton()->click();
+    QCOMPARE(p.window.noticeText(), loc::t("cart_prices_unreadable"));
+    QVERIFY(!p.dialogOpen());
+    // Nor through the gift form.
+    p.page->emailController = QStringLiteral("friend@example.com");
+    p.page->nameController = QStringLiteral("Sara");
+    p.page->messageController = QStringLiteral("Hi");
+    p.page->submitGiftForm();
+    QVERIFY(!p.page->isGift);
+    QVERIFY(!p.dialogOpen());
+    // The page loads the cart again; nothing was asked to be paid.
+    QVERIFY(QTest::qWaitFor([&] { return store().count("GET", QStringLiteral("/v1/cart")) >= 1; }, 10000));
+    QVERIFY(p.loaded());
+    commercetest::settle(store());
+    QCOMPARE(store().count("GET", QStringLiteral("/v1/cart/payment/1")), 0);
+    QCOMPARE(store().count("POST", QStringLiteral("/v1/cart/payment/gift")), 0);
+    QVERIFY(browser.opened.isEmpty());
+  }
+
+  // A purchase the service settles in its reply, through the bank's button
+  // too (a discount kept on the service from an earlier visit covers it):
+  // the cart empties and the reader is told.
+  void settledThroughTheBankButton() {
+    store().setState(QStringLiteral("discount"), 100000);
+    Browser browser(false);
+    Page p;
+    QVERIFY(p.loaded());
+    SharedPreferencesManager::instance().setString(QStringLiteral("cart"), QStringLiteral(R"([{"id":"4002","title":"a"}])"));
+    QCOMPARE(p.page->payable, qint64(75000));
+    p.page->invoice()->payButton()->click();
+    p.dialogButton("pay_from_bank")->click();
+    QVERIFY(QTest::qWaitFor([&] { return !p.page->busy(); }, 10000));
+    QCOMPARE(p.window.noticeText(), loc::t("book_added_to_library"));
+    QCOMPARE(localCart(), QStringList());
+    QCOMPARE(commercetest::serverCart(store()), QStringList());
     QVERIFY(browser.opened.isEmpty());
   }
 
@@ -355,7 +381,7 @@ private Q_SLOTS:
     QTest::newRow("204") << 204 << QByteArray() << false << "an_error_occurred";
     QTest::newRow("422 with a message") << 422 << QByteArray(R"({"message":"اعتبار شما کافی نیست."})") << false << "=اعتبار شما کافی نیست.";
     QTest::newRow("500 without a message") << 500 << QByteArray("oops") << false << "an_error_occurred";
-    QTest::newRow("dropped") << -1 << QByteArray() << false << "an_error_occurred";
+    QTest::newRow("dropped unread: the reload shows it not bought") << -1 << QByteArray() << false << "payment_not_done";
   }
   void ownPurchaseFromCredit() {
     QFETCH(int, status);

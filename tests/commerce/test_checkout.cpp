@@ -4,6 +4,7 @@
 #include "commerce/commerce_fixture.h"
 #include "common/test_env.h"
 #include "common/test_registry.h"
+#include "core/api_client.h"
 #include "core/json.h"
 #include "core/localization.h"
 #include "screens/cart/cubit/cart_cubit.h"
@@ -41,33 +42,17 @@ QString loadOutcome(CartCubit &cubit) {
 
 class TestCheckout final : public QObject {
   Q_OBJECT
-  std::unique_ptr<testenv::Environment> env_;
-  LocalStore &store() { return env_->store(); }
+  commercetest::PaymentStore frame_;
+  LocalStore &store() { return frame_.store(); }
+  ApiResponse ask(ApiRequest request) {
+    return QCoro::waitFor(ApiClient().send(request.withToken(LocalStore::demoToken())));
+  }
+  qint64 credit() { return store().state(QStringLiteral("user")).toObject().value(QStringLiteral("credit")).toInteger(); }
 
 private Q_SLOTS:
-  void initTestCase() {
-    env_ = std::make_unique<testenv::Environment>();
-    QVERIFY(env_->ok());
-    qputenv("LORVENDA_PAYMENT_URL", store().baseUrl().toUtf8());
-    Localization::instance().setLocale({QStringLiteral("en"), QStringLiteral("US")});
-  }
-  void init() {
-    commercetest::settle(store());
-    env_->reset();
-    env_->signIn();
-    store().clearScripts();
-    store().clearRequests();
-    store().setState(QStringLiteral("cart"), ids({"4002", "4004"}));
-    store().setState(QStringLiteral("bought"), ids({"101", "103"}));
-    store().setState(QStringLiteral("discount"), 0);
-    store().setState(QStringLiteral("payments"), QJsonObject());
-    store().setState(QStringLiteral("gifts"), QJsonArray());
-  }
-  void cleanupTestCase() {
-    qunsetenv("LORVENDA_PAYMENT_URL");
-    Localization::instance().setLocale({QStringLiteral("fa"), QStringLiteral("IR")});
-    env_.reset();
-  }
+  void initTestCase() { QVERIFY(frame_.start()); }
+  void init() { frame_.fresh({"4002", "4004"}); }
+  void cleanupTestCase() { frame_.finish(); }
 
   // ---------------------------------------------------------------- load
 
@@ -174,8 +159,8 @@ private Q_SLOTS:
     QTest::newRow("reference with &") << QStringList{"4002"} << false << 200
                                       << QByteArray(R"({"status":false,"data":{"refId":"a&Amount=1"}})") << "body" << false << false;
     QTest::newRow("500") << QStringList{"4002"} << false << 500 << QByteArray(R"({"message":"x"})") << "[]" << false << false;
-    QTest::newRow("status true, not free") << QStringList{"4002"} << false << 200
-                                           << QByteArray(R"({"status":true,"data":{"refId":""}})") << "body" << false << false;
+    QTest::newRow("status true settles through the bank button too") << QStringList{"4002"} << false << 200
+                                           << QByteArray(R"({"status":true,"data":{"refId":""}})") << "true" << false << true;
   }
   void ownPurchaseBranches() {
     QFETCH(QStringList, cart);
@@ -198,7 +183,7 @@ private Q_SLOTS:
     if (opens) QVERIFY(browser.opened.first().toString().startsWith(store().url(QStringLiteral("/pgwchannel/startpay.mellat?RefId="))));
     QCOMPARE(localCart(), emptiesLocal ? QStringList() : QStringList{"1"});
     if (emptiesLocal) {
-      QVERIFY(bought(store()).contains(cart.first()));
+      if (!status) QVERIFY(bought(store()).contains(cart.first()));
       QCOMPARE(window.noticeText(), loc::t("book_added_to_library"));
     }
     QCOMPARE(store().count("GET", QStringLiteral("/v1/cart/payment/1")), 1);
@@ -217,6 +202,10 @@ private Q_SLOTS:
     QFETCH(QString, contactType);
     QFETCH(QString, contact);
     QFETCH(QString, type);
+    // A credit that does not cover the gift: the bank's page takes it.
+    QJsonObject user = store().fixture(QStringLiteral("user")).toObject();
+    user.insert(QStringLiteral("credit"), 1000);
+    store().setState(QStringLiteral("user"), user);
     Browser browser(false);
     const QString date = Utils::getCurrentJalaliDateTime();
     const GiftRecord gift = GiftRecord::fromForm(QStringLiteral("سارا"), contactType, QStringLiteral("friend@example.com"),
@@ -254,6 +243,84 @@ private Q_SLOTS:
     QFETCH(QDateTime, now);
     QFETCH(QString, text);
     QCOMPARE(Utils::getCurrentJalaliDateTime(now), text);
+  }
+
+  // ---------------------------------------------------------------- the store
+
+  // The local store charges as the service does.
+  void storeChargesPricesAsTheServiceDoes_data() {
+    QTest::addColumn<QString>("id");  // a document of its own per row: the first source of an id wins
+    QTest::addColumn<QJsonValue>("price");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<qint64>("charged");
+    QTest::newRow("a number") << "4101" << QJsonValue(27000) << 200 << qint64(27000);
+    QTest::newRow("a text at its value") << "4102" << QJsonValue(QStringLiteral("25000")) << 200 << qint64(25000);
+    QTest::newRow("negative: refused") << "4103" << QJsonValue(-1500000) << 422 << qint64(0);
+    QTest::newRow("a word: refused") << "4104" << QJsonValue(QStringLiteral("abc")) << 422 << qint64(0);
+  }
+  void storeChargesPricesAsTheServiceDoes() {
+    QFETCH(QString, id);
+    QFETCH(QJsonValue, price);
+    QFETCH(int, status);
+    QFETCH(qint64, charged);
+    QJsonObject doc = store().document(QStringLiteral("4008"));
+    doc.insert(QStringLiteral("id"), id);
+    doc.insert(QStringLiteral("digital_price"), price);
+    store().addDocumentSource([doc](const LocalStore &) { return QJsonArray{doc}; });
+    store().setState(QStringLiteral("cart"), ids({id, "4003"}));
+    const qint64 before = credit();
+    const ApiResponse r = ask(ApiRequest::get(QStringLiteral("/v1/cart/credit/1")).changingState());
+    QCOMPARE(r.status, status);
+    QCOMPARE(before - credit(), charged);
+    QCOMPARE(bought(store()).contains(id), status == 200);
+  }
+
+  void storeTakesOnePaymentPerCart() {
+    store().setState(QStringLiteral("cart"), ids({"4002"}));
+    // Paid from credit: a second payment of the same cart is refused.
+    QCOMPARE(ask(ApiRequest::get(QStringLiteral("/v1/cart/credit/1")).changingState()).status, 200);
+    QCOMPARE(ask(ApiRequest::get(QStringLiteral("/v1/cart/credit/1")).changingState()).status, 422);
+    QCOMPARE(ask(ApiRequest::get(QStringLiteral("/v1/cart/payment/1")).changingState()).status, 422);
+    QCOMPARE(credit(), qint64(125000 - 45000));
+    // Two references for one cart: the bank takes the first, refuses the second.
+    store().setState(QStringLiteral("cart"), ids({"4004"}));
+    const auto first = CartCubit::refIdOf(ask(ApiRequest::get(QStringLiteral("/v1/cart/payment/1")).changingState()));
+    const auto second = CartCubit::refIdOf(ask(ApiRequest::get(QStringLiteral("/v1/cart/payment/1")).changingState()));
+    QVERIFY(first && second && *first != *second);
+    const ApiClient bank;
+    QCOMPARE(QCoro::waitFor(bank.get(QStringLiteral("/pgwchannel/startpay.mellat"), {{"RefId", *first}})).status, 200);
+    QCOMPARE(QCoro::waitFor(bank.get(QStringLiteral("/pgwchannel/startpay.mellat"), {{"RefId", *second}})).status, 409);
+    QCOMPARE(bought(store()).count(QStringLiteral("4004")), 1);
+  }
+
+  void storeGiftFromCreditNeverGoesToTheBank_data() {
+    QTest::addColumn<qint64>("credit");
+    QTest::addColumn<bool>("settled");
+    QTest::newRow("credit covers it") << qint64(125000) << true;
+    QTest::newRow("credit short: the bank") << qint64(1000) << false;
+  }
+  void storeGiftFromCreditNeverGoesToTheBank() {
+    QFETCH(qint64, credit);
+    QFETCH(bool, settled);
+    QJsonObject user = store().state(QStringLiteral("user")).toObject();
+    user.insert(QStringLiteral("credit"), credit);
+    store().setState(QStringLiteral("user"), user);
+    const GiftRecord gift = GiftRecord::fromForm(QStringLiteral("Sara"), QStringLiteral("email"), QStringLiteral("a@b.c"), QString(),
+                                                 QStringLiteral("Hi"), Utils::getCurrentJalaliDateTime());
+    const ApiResponse r = ask(ApiRequest::postForm(QStringLiteral("/v1/cart/payment/gift"), gift.fields()));
+    QCOMPARE(r.status, 200);
+    QCOMPARE(r.object().value(QStringLiteral("status")).toBool(), settled);
+    QCOMPARE(CartCubit::refIdOf(r).value_or(QStringLiteral("-")).isEmpty(), settled);
+    QCOMPARE(this->credit(), settled ? credit - 75000 : credit);
+    QCOMPARE(store().state(QStringLiteral("payments")).toObject().size(), settled ? 0 : 1);
+    QCOMPARE(store().state(QStringLiteral("gifts")).toArray().first().toObject().value(QStringLiteral("paid")).toBool(), settled);
+  }
+
+  // The user record carries the top-level "unit" the payment dialog shows
+  // after each publisher credit.
+  void storeUserRecordCarriesTheUnit() {
+    const ApiResponse r = ask(ApiRequest::get(QStringLiteral("/v1/auth/check")));
+    QCOMPARE(r.data().toObject().value(QStringLiteral("unit")).toString(), QStringLiteral("تومان"));
   }
 
   // A wallet charge asks for the package's reference; the id stays one segment.

@@ -30,30 +30,13 @@ QString stateOf(QWidget *modal) {
 
 class TestCreditGift final : public QObject {
   Q_OBJECT
-  std::unique_ptr<testenv::Environment> env_;
-  LocalStore &store() { return env_->store(); }
+  commercetest::PaymentStore frame_;
+  LocalStore &store() { return frame_.store(); }
 
 private Q_SLOTS:
-  void initTestCase() {
-    env_ = std::make_unique<testenv::Environment>();
-    QVERIFY(env_->ok());
-    qputenv("LORVENDA_PAYMENT_URL", store().baseUrl().toUtf8());
-    Localization::instance().setLocale({QStringLiteral("en"), QStringLiteral("US")});
-  }
-  void init() {
-    commercetest::settle(store());
-    env_->reset();
-    env_->signIn();
-    store().clearScripts();
-    store().clearRequests();
-    store().setState(QStringLiteral("gift_cards_used"), QJsonArray());
-    store().setState(QStringLiteral("user"), store().fixture(QStringLiteral("user")));
-  }
-  void cleanupTestCase() {
-    qunsetenv("LORVENDA_PAYMENT_URL");
-    Localization::instance().setLocale({QStringLiteral("fa"), QStringLiteral("IR")});
-    env_.reset();
-  }
+  void initTestCase() { QVERIFY(frame_.start()); }
+  void init() { frame_.fresh(); }
+  void cleanupTestCase() { frame_.finish(); }
 
   // ---------------------------------------------------------------- top-up
 
@@ -165,7 +148,7 @@ private Q_SLOTS:
     QTest::newRow("spaces count and are sent") << " a1 " << 200 << "sent" << "code_submitted";
     QTest::newRow("200") << "zzzz" << 200 << "sent" << "code_submitted";
     QTest::newRow("204") << "zzzz" << 204 << "error" << "wrong_code";
-    QTest::newRow("dropped") << "zzzz" << -1 << "error" << "an_error_occurred";
+    QTest::newRow("dropped unread: the credit shows it unused") << "zzzz" << -1 << "error" << "gift_card_not_redeemed";
   }
   void giftCardCodes() {
     QFETCH(QString, code);
@@ -188,8 +171,8 @@ private Q_SLOTS:
     QVERIFY(QTest::qWaitFor([&] { return panel->actionState() == shown; }, 10000));
     QCOMPARE(panel->resultText(), loc::t(text.toLatin1().constData()));
     const auto sent = store().requestsTo("POST", QStringLiteral("/v1/gifts/code"));
-    // Qt repeats a request once by itself when the connection drops.
-    QCOMPARE(sent.size(), status < 0 ? 2 : 1);
+    // Never sent twice, not even when the connection drops.
+    QCOMPARE(sent.size(), 1);
     QCOMPARE(QString::fromUtf8(sent.first().formFields()->first().second), code);
     const qint64 after = store().state(QStringLiteral("user")).toObject().value(QStringLiteral("credit")).toInteger();
     QCOMPARE(after - before, code == QLatin1String("a123456789") ? 50000 : 0);

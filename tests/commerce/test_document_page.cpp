@@ -108,7 +108,7 @@ private Q_SLOTS:
     QTest::addColumn<QString>("struck");
     const QJsonValue missing(QJsonValue::Undefined);
     QTest::newRow("0, missing") << QJsonValue(0) << missing << "free" << "";
-    QTest::newRow("\"0\", -1") << QJsonValue("0") << QJsonValue(-1) << "free" << "";
+    QTest::newRow("\"0\" is an amount, not free") << QJsonValue("0") << QJsonValue(-1) << "0 تومان" << "";
     QTest::newRow("0, 20000") << QJsonValue(0) << QJsonValue(20000) << "free" << "20,000 تومان";
     QTest::newRow("15000, missing") << QJsonValue(15000) << missing << "15,000 تومان" << "";
     QTest::newRow("15000, 0 is not free") << QJsonValue(15000) << QJsonValue(0) << "15,000 تومان" << "";

@@ -18,43 +18,14 @@
 #include <QTest>
 
 using commercetest::Browser;
-
-namespace {
-QJsonArray ids(const QStringList &list) { return QJsonArray::fromStringList(list); }
-
-QStringList stateIds(LocalStore &store, const char *key) {
-  QStringList out;
-  for (const QJsonValue &v : store.state(QString::fromLatin1(key)).toArray()) out << v.toString();
-  return out;
-}
-
-qint64 credit(LocalStore &store) {
-  return store.state(QStringLiteral("user")).toObject().value(QStringLiteral("credit")).toInteger();
-}
-
-struct CartPage {
-  CartPage() : window(1280, 900) {
-    page = new CartScreen(window.window.get());
-    window.window->layout()->addWidget(page);
-  }
-  bool loaded() {
-    (void)QTest::qWaitFor([&] { return page->body() && page->body()->property("state") == QStringLiteral("loading"); }, 3000);
-    return QTest::qWaitFor([&] { return page->body() && page->body()->property("state") == QStringLiteral("success") && page->invoice(); },
-                           10000);
-  }
-  QAbstractButton *dialogButton(const char *name) const {
-    return page->dialog() && page->dialog()->isOpen() ? page->dialog()->panel()->findChild<QAbstractButton *>(QString::fromLatin1(name))
-                                                      : nullptr;
-  }
-  commercetest::Window window;
-  CartScreen *page = nullptr;
-};
-}  // namespace
+using commercetest::credit;
+using commercetest::stateIds;
+using commercetest::CartPage;
 
 class TestPurchaseFlow final : public QObject {
   Q_OBJECT
-  std::unique_ptr<testenv::Environment> env_;
-  LocalStore &store() { return env_->store(); }
+  commercetest::PaymentStore frame_;
+  LocalStore &store() { return frame_.store(); }
 
   void addToCart(const QString &id) {
     auto *operation = AppScope::instance().get<AddToCartCubit>();
@@ -64,29 +35,9 @@ class TestPurchaseFlow final : public QObject {
   }
 
 private Q_SLOTS:
-  void initTestCase() {
-    env_ = std::make_unique<testenv::Environment>();
-    QVERIFY(env_->ok());
-    qputenv("LORVENDA_PAYMENT_URL", store().baseUrl().toUtf8());
-    Localization::instance().setLocale({QStringLiteral("en"), QStringLiteral("US")});
-  }
-  void init() {
-    commercetest::settle(store());
-    env_->reset();
-    env_->signIn();
-    store().clearScripts();
-    store().clearRequests();
-    store().setState(QStringLiteral("cart"), QJsonArray());
-    store().setState(QStringLiteral("bought"), ids({"101", "103"}));
-    store().setState(QStringLiteral("discount"), 0);
-    store().setState(QStringLiteral("payments"), QJsonObject());
-    store().setState(QStringLiteral("user"), store().fixture(QStringLiteral("user")));
-  }
-  void cleanupTestCase() {
-    qunsetenv("LORVENDA_PAYMENT_URL");
-    Localization::instance().setLocale({QStringLiteral("fa"), QStringLiteral("IR")});
-    env_.reset();
-  }
+  void initTestCase() { QVERIFY(frame_.start()); }
+  void init() { frame_.fresh(); }
+  void cleanupTestCase() { frame_.finish(); }
 
   void paidAtTheBank() {
     addToCart(QStringLiteral("4004"));

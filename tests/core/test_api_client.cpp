@@ -360,15 +360,18 @@ private Q_SLOTS:
 
   void timeOutAndOneRepetition_data() {
     QTest::addColumn<bool>("signInClient");
+    QTest::addColumn<bool>("changesState");
     QTest::addColumn<int>("heldRequests");  // -1: every one
     QTest::addColumn<bool>("delivered");
     QTest::addColumn<int>("requests");
-    QTest::newRow("sign-in client, first held: the repetition answers") << true << 1 << true << 2;
-    QTest::newRow("sign-in client, all held: repeated once only") << true << -1 << false << 2;
-    QTest::newRow("plain client: not repeated") << false << -1 << false << 1;
+    QTest::newRow("sign-in client, first held: the repetition answers") << true << false << 1 << true << 2;
+    QTest::newRow("sign-in client, all held: repeated once only") << true << false << -1 << false << 2;
+    QTest::newRow("plain client: not repeated") << false << false << -1 << false << 1;
+    QTest::newRow("sign-in client, a state change: never repeated") << true << true << 1 << false << 1;
   }
   void timeOutAndOneRepetition() {
     QFETCH(bool, signInClient);
+    QFETCH(bool, changesState);
     QFETCH(int, heldRequests);
     QFETCH(bool, delivered);
     QFETCH(int, requests);
@@ -376,9 +379,10 @@ private Q_SLOTS:
     ApiClientOptions o = signInClient ? ApiClientOptions::signIn() : ApiClientOptions();
     o.timeoutMs = 300;
     const ApiFormFields fields{{"phone", "989121234567"}, {"confirm_code", "4821"}};
-    const ApiResponse r = send(ApiRequest::postForm("/v1/test/form", fields), o);
+    const ApiResponse r = send(ApiRequest::postForm("/v1/test/form", fields).changingState(changesState), o);
     QCOMPARE(r.delivered, delivered);
     QCOMPARE(r.timedOut, !delivered);
+    QCOMPARE(r.unclear, !delivered);
     QCOMPARE(r.attempts, requests);
     QCOMPARE(store_->count("POST", "/v1/test/form"), requests);
     for (const StoreRequest &seen : store_->requests()) {
@@ -388,6 +392,98 @@ private Q_SLOTS:
     if (delivered) QCOMPARE(r.data().toObject().value("confirm_code").toString(), QStringLiteral("4821"));
     else QVERIFY(r.error.contains("timed out"));
     store_->releaseHeld();
+  }
+
+  // The store acts, then closes the connection without a reply. Qt sends a
+  // request again by itself when that happens; a request that changes state
+  // must reach the service once and come back as an unclear outcome, while a
+  // read may go twice.
+  void droppedAfterActingIsNeverResent_data() {
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<bool>("changesState");
+    QTest::addColumn<int>("requests");
+    QTest::newRow("GET that spends money") << QByteArray("GET") << true << 1;
+    QTest::newRow("POST with JSON") << QByteArray("POST") << true << 1;
+    QTest::newRow("POST with a form") << QByteArray("FORM") << true << 1;
+    QTest::newRow("PUT") << QByteArray("PUT") << true << 1;
+    QTest::newRow("DELETE without a body") << QByteArray("DELETE") << true << 1;
+    QTest::newRow("plain read: Qt's own resend") << QByteArray("GET") << false << 2;
+  }
+  void droppedAfterActingIsNeverResent() {
+    QFETCH(QByteArray, method);
+    QFETCH(bool, changesState);
+    QFETCH(int, requests);
+    int acted = 0;
+    const QByteArray wire = method == "FORM" ? QByteArray("POST") : method;
+    store_->route(wire, "/v1/act", [&acted](const StoreRequest &) {
+      ++acted;
+      return StoreReply::data(QJsonObject{{"done", true}});
+    });
+    store_->dropAfterActing(wire, "/v1/act");
+    const QJsonObject body{{"cart", QJsonArray{"4002"}}};
+    ApiRequest req;
+    if (method == "GET") req = ApiRequest::get("/v1/act").changingState(changesState);
+    else if (method == "POST") req = ApiRequest::post("/v1/act", body);
+    else if (method == "FORM") req = ApiRequest::postForm("/v1/act", {{"code", "a123456789"}});
+    else if (method == "PUT") req = ApiRequest::put("/v1/act", body);
+    else req = ApiRequest::del("/v1/act");
+    QCOMPARE(req.changesState, changesState);
+    // A reply of the shared connection first, so a kept-alive one exists.
+    QVERIFY(send(ApiRequest::get("/v1/languages")).delivered);
+    // The sign-in client would repeat after a time-out; it must not either.
+    const ApiResponse r = send(req.withToken("t"), ApiClientOptions::signIn());
+    QCOMPARE(store_->count(wire, "/v1/act"), requests);
+    QCOMPARE(acted, requests);
+    QCOMPARE(r.status, 0);
+    QVERIFY(!r.delivered);
+    QVERIFY(r.unclear);
+    QVERIFY(!r.error.isEmpty());
+    // Qt tried to send it again and could not rewind the body.
+    if (changesState) QVERIFY2(r.error.contains(QLatin1String("ContentReSendError")), qPrintable(r.error));
+    if (changesState) {
+      const StoreRequest seen = store_->requestsTo(wire, "/v1/act").first();
+      if (method == "GET" || method == "DELETE") QVERIFY(seen.body.isEmpty());
+      else if (method == "FORM") QCOMPARE(formAsJson(seen).value("code").toString(), QStringLiteral("a123456789"));
+      else QCOMPARE(seen.json()->toObject(), body);
+    }
+    // With the reply sent, the same request is a whole, clear answer.
+    store_->clearScripts();
+    const ApiResponse again = send(req);
+    QVERIFY2(again.delivered, qPrintable(again.error));
+    QVERIFY(!again.unclear);
+  }
+
+  // Only a request that may have reached the service is unclear: a refusal,
+  // a status and a connection that never opened are clear.
+  void unclearOnlyWhenTheServiceMayHaveActed() {
+    store_->failWith("POST", "/v1/test/form", 422, R"({"message":"bad code"})");
+    const ApiResponse refusedByService = send(ApiRequest::postForm("/v1/test/form", {{"code", "x"}}));
+    QCOMPARE(refusedByService.status, 422);
+    QVERIFY(!refusedByService.unclear);
+    ApiClientOptions o;
+    {
+      LocalStore gone;
+      QVERIFY(gone.listen());
+      o.baseUrl = gone.baseUrl();
+    }
+    const ApiResponse nothingListening = QCoro::waitFor(ApiClient(o).send(ApiRequest::postForm("/v1/test/form", {{"code", "x"}})));
+    QVERIFY(!nothingListening.hasReply());
+    QVERIFY2(!nothingListening.unclear, qPrintable(nothingListening.error));
+    o.baseUrl = QStringLiteral("http://bank.example");
+    const ApiResponse refusedAddress = QCoro::waitFor(ApiClient(o).send(ApiRequest::postForm("/v1/test/form", {{"code", "x"}})));
+    QVERIFY(refusedAddress.refused);
+    QVERIFY(!refusedAddress.unclear);
+  }
+
+  // A redirect answers a request that changes state; it is not followed, as
+  // following it would send a second request.
+  void stateChangeFollowsNoRedirect() {
+    store_->route("POST", "/v1/moved", [this](const StoreRequest &) { return StoreReply::redirect(store_->url("/v1/test/form"), 307); });
+    const ApiResponse r = send(ApiRequest::postForm("/v1/moved", {{"code", "x"}}));
+    QCOMPARE(r.status, 307);
+    QVERIFY(!r.delivered);
+    QVERIFY(!r.unclear);
+    QCOMPARE(store_->count("POST", "/v1/test/form"), 0);
   }
 
   // A server that sends its reply a byte at a time keeps the inactivity

@@ -1,10 +1,13 @@
 #include "common/test_registry.h"
 #include "core/assets.h"
 #include "core/localization.h"
+#include "utils/price.h"
 #include "utils/utils.h"
 
 #include <QDesktopServices>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 #include <QTest>
 #include <QUrl>
@@ -52,6 +55,52 @@ private Q_SLOTS:
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(Utils::formatMoneyNumber(text), expected);
+  }
+
+  // The one price rule of every card and row (grid, carousel, purchase card,
+  // cart rows, favourites, quick search, competitions).
+  void priceRule_data() {
+    QTest::addColumn<QByteArray>("doc");
+    QTest::addColumn<bool>("toman");      // two blanks and "toman" instead of one blank and "unit"
+    QTest::addColumn<QString>("price");   // %free and %toman stand for the translated words
+    QTest::addColumn<QString>("struck");
+    QTest::addColumn<bool>("sound");      // a price the cart may charge
+    QTest::newRow("number 0 is free") << QByteArray(R"({"digital_price":0,"unit":"T"})") << false << "%free" << "" << true;
+    QTest::newRow("text 0 is an amount") << QByteArray(R"({"digital_price":"0","unit":"T"})") << false << "0 T" << "" << true;
+    QTest::newRow("amount and unit") << QByteArray(R"({"digital_price":25000,"unit":"T"})") << false << "25,000 T" << "" << true;
+    QTest::newRow("amount as text") << QByteArray(R"({"digital_price":"25000","unit":"T"})") << false << "25,000 T" << "" << true;
+    QTest::newRow("no unit, no trailing blank") << QByteArray(R"({"digital_price":1500})") << false << "1,500" << "" << true;
+    QTest::newRow("toman") << QByteArray(R"({"digital_price":125000,"cover_price":140000,"unit":"T"})") << true
+                           << "125,000  %toman" << "140,000  %toman" << true;
+    QTest::newRow("negative shows no price") << QByteArray(R"({"digital_price":-1500000,"unit":"T"})") << false << "" << "" << false;
+    QTest::newRow("non-numeric") << QByteArray(R"({"digital_price":"abc","unit":"T"})") << false << "" << "" << false;
+    QTest::newRow("a fraction") << QByteArray(R"({"digital_price":1500.5,"unit":"T"})") << false << "" << "" << false;
+    QTest::newRow("missing") << QByteArray(R"({"unit":"T"})") << false << "" << "" << false;
+    QTest::newRow("null") << QByteArray(R"({"digital_price":null,"unit":"T"})") << false << "" << "" << false;
+    QTest::newRow("cover 0 strikes nothing, frees nothing") << QByteArray(R"({"digital_price":25000,"cover_price":0,"unit":"T"})")
+                                                             << false << "25,000 T" << "" << true;
+    QTest::newRow("cover text 0") << QByteArray(R"({"digital_price":"25000","cover_price":"0","unit":"T"})") << false
+                                  << "25,000 T" << "" << true;
+    QTest::newRow("cover above digital") << QByteArray(R"({"digital_price":15000,"cover_price":20000,"unit":"T"})") << false
+                                         << "15,000 T" << "20,000 T" << true;
+    QTest::newRow("cover text -0.1") << QByteArray(R"({"digital_price":15000,"cover_price":"-0.1","unit":"T"})") << false
+                                       << "15,000 T" << "" << true;
+    QTest::newRow("cover without a price") << QByteArray(R"({"cover_price":20000,"unit":"T"})") << false << "" << "20,000 T" << false;
+  }
+  void priceRule() {
+    QFETCH(QByteArray, doc);
+    QFETCH(bool, toman);
+    QFETCH(QString, price);
+    QFETCH(QString, struck);
+    QFETCH(bool, sound);
+    for (QString *text : {&price, &struck})
+      text->replace(QStringLiteral("%free"), loc::t("free")).replace(QStringLiteral("%toman"), loc::t("toman"));
+    const price::Texts t = price::of(QJsonDocument::fromJson(doc).object(), toman ? price::Suffix::Toman : price::Suffix::Unit);
+    QCOMPARE(t.price, price);
+    QCOMPARE(t.struck, struck);
+    QCOMPARE(t.sound, sound);
+    QCOMPARE(t.free, price == loc::t("free"));
+    QCOMPARE(price::amount(QJsonDocument::fromJson(doc).object().value(QStringLiteral("digital_price"))).has_value(), sound);
   }
 
   void phoneNumberFormatter_data() {

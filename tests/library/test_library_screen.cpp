@@ -366,7 +366,8 @@ private Q_SLOTS:
     grid.resize(600, grid.heightForWidth(600));
     grid.show();
     QWidget *tile = grid.cells().first();
-    QVERIFY(static_cast<library::BookTile *>(tile)->texts().contains(QStringLiteral("0  ") + loc::t("toman")));
+    // A free book reads free, as on every other card.
+    QVERIFY(static_cast<library::BookTile *>(tile)->texts().contains(loc::t("free")));
 
     const QPoint bookmark(int(tile->width() * 0.05) + 12, tile->height() - 30 + 12);
     QTest::mouseClick(tile, Qt::LeftButton, {}, bookmark);

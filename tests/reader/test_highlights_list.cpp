@@ -587,6 +587,9 @@ private Q_SLOTS:
     QCoro::waitFor(LibService::synchronise(&f.db.db(), LibService::HighlightsDown));
     f.addBook(pages(1, 300), std::optional<int>(1));
     TextViewerScreen *s = f.open();
+    // The synchronisation the reader starts reads the highlights again when
+    // it ends; the list is looked at after that.
+    QVERIFY(waitUntil([] { return reader_sync::running() == 0; }, 15000));
     HighlightsListSheet *sheet = openList(s->chrome(), listOf(s));
     QVERIFY(sheet);
     HighlightsListView *view = sheet->view();

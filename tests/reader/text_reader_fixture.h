@@ -12,6 +12,7 @@
 #include "screens/book_viewers/reader_chrome/reader_bars.h"
 #include "screens/book_viewers/reader_chrome/reader_chrome.h"
 #include "screens/book_viewers/reader_chrome/reader_panels.h"
+#include "screens/book_viewers/reader_chrome/reader_sync.h"
 #include "screens/book_viewers/reader_chrome/side_drawer.h"
 #include "screens/book_viewers/text_screen.h"
 
@@ -47,7 +48,9 @@ public:
   ~Fixture() {
     delete screen;
     // A synchronisation the screen started writes its replies into the
-    // store: let them arrive, then let the writes finish before it closes.
+    // store: let it end (between two of its requests no reply is pending),
+    // let its replies arrive, then its writes finish before it closes.
+    waitUntil([] { return reader_sync::running() == 0; }, 15000);
     testenv::settleNetwork();
     db->drain();
   }

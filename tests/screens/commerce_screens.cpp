@@ -1,7 +1,9 @@
 // The cart page in the shell at desktop, tablet and mobile widths in Persian
-// and English: two documents with the invoice, the sections open (wallet,
-// discount, gift form), the payment-method dialog for a gift; the credit
-// top-up dialog and the gift-card panel with their outcomes.
+// and English: three documents (one with a very long title, one priced in
+// text) with the invoice, the sections open (wallet, discount, gift form),
+// the payment-method dialog for a gift, a cart holding a price that cannot
+// be paid; the credit top-up dialog and the gift-card panel with their
+// outcomes, a lost answer's among them.
 #include "screens/screen_registry.h"
 
 #include "core/localization.h"
@@ -16,10 +18,12 @@
 #include "widgets/accordion.h"
 
 #include <QCoro/QCoroTask>
+#include <QAbstractButton>
 #include <QDebug>
 #include <QDir>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -56,7 +60,13 @@ void grabCommerce(const QString &outDir) {
   prefs.setString(QStringLiteral("token"), LocalStore::demoToken());
   prefs.setString(QStringLiteral("user"), QString::fromUtf8(QJsonDocument(store.fixture(QStringLiteral("user")).toObject())
                                                                 .toJson(QJsonDocument::Compact)));
-  store.setState(QStringLiteral("cart"), QJsonArray{QStringLiteral("4002"), QStringLiteral("4004")});
+  const QJsonArray cart{QStringLiteral("4010"), QStringLiteral("4011"), QStringLiteral("4004")};
+  store.setState(QStringLiteral("cart"), cart);
+  // A document whose price cannot be paid, for the cart that refuses to check out.
+  QJsonObject odd = store.document(QStringLiteral("4008"));
+  odd.insert(QStringLiteral("id"), QStringLiteral("4090"));
+  odd.insert(QStringLiteral("digital_price"), -1500000);
+  store.addDocumentSource([odd](const LocalStore &) { return QJsonArray{odd}; });
 
   auto save = [&](QWidget *w, const QString &name) {
     if (w->grab().save(QDir(outDir).filePath(name + QStringLiteral(".png")))) ++written;
@@ -93,6 +103,26 @@ void grabCommerce(const QString &outDir) {
       if (OverlayHandle *dialog = page->dialog()) dialog->close();
       QTest::qWait(100);
 
+      // A price that cannot be paid: no amount, and the pay button says why.
+      store.setState(QStringLiteral("cart"), QJsonArray{QStringLiteral("4090"), QStringLiteral("4008")});
+      QCoro::waitFor(app.router()->pushAndRemoveAll(QStringLiteral("/dashboard")));
+      QTest::qWait(300);  // the earlier cart page goes
+      QCoro::waitFor(app.router()->pushAndRemoveAll(QStringLiteral("/cart")));
+      // The page shows the last cart at once, then loads this one.
+      (void)QTest::qWaitFor([&] {
+        auto *fresh = app.findChild<CartScreen *>();
+        return fresh && fresh->body() && fresh->body()->property("state") == QStringLiteral("loading");
+      }, 3000);
+      if (QPointer<CartScreen> odd = settledCart(&app)) {
+        save(&app, QStringLiteral("cart-price-unreadable") + suffix);
+        if (odd->invoice()) odd->invoice()->payButton()->click();
+        QTest::qWait(50);
+        (void)QTest::qWaitFor([&] { return odd && odd->body() && odd->body()->property("state") == QStringLiteral("success"); }, 5000);
+        QTest::qWait(100);
+        save(&app, QStringLiteral("cart-price-unreadable-tapped") + suffix);
+      }
+      store.setState(QStringLiteral("cart"), cart);
+
       if (form.width != 1280) continue;
       CreditIncreaseModal *credit = CreditIncreaseModal::show(&app, store.fixture(QStringLiteral("user")).toObject());
       (void)QTest::qWaitFor([&] { return credit->cubit() && std::holds_alternative<CreditSuccessState>(credit->cubit()->state()); },
@@ -112,6 +142,13 @@ void grabCommerce(const QString &outDir) {
       (void)QTest::qWaitFor([&] { return gift->actionState() == QLatin1String("error"); }, 10000);
       QTest::qWait(100);
       save(&app, QStringLiteral("gift-card-wrong") + suffix);
+      // The answer lost on its way: the credit read again tells.
+      (void)QTest::qWaitFor([&] { return gift->actionState() == QLatin1String("button"); }, 5000);
+      store.drop("POST", QStringLiteral("/v1/gifts/code"), 1);
+      gift->submit();
+      (void)QTest::qWaitFor([&] { return gift->actionState() == QLatin1String("error"); }, 10000);
+      QTest::qWait(100);
+      save(&app, QStringLiteral("gift-card-not-redeemed") + suffix);
       if (OverlayHandle *h = OverlayHandle::containing(gift)) h->close();
       QTest::qWait(100);
     }
@@ -121,4 +158,4 @@ void grabCommerce(const QString &outDir) {
 }
 }  // namespace
 
-LORVENDA_SCREENS(grabCommerce)
+LORVENDA_NAMED_SCREENS(grabCommerce, "commerce")

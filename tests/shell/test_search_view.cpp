@@ -419,7 +419,7 @@ private Q_SLOTS:
     QTest::addColumn<QString>("expected");  // empty: no price shown
     const QString toman = QStringLiteral("  تومان");
     QTest::newRow("zero") << QJsonValue(0) << QStringLiteral("رایگان");
-    QTest::newRow("zero text") << QJsonValue(QStringLiteral("0")) << QStringLiteral("رایگان");
+    QTest::newRow("zero text is an amount") << QJsonValue(QStringLiteral("0")) << QStringLiteral("0") + toman;
     QTest::newRow("number") << QJsonValue(45000) << QStringLiteral("45,000") + toman;
     QTest::newRow("number text") << QJsonValue(QStringLiteral("1250000")) << QStringLiteral("1,250,000") + toman;
     QTest::newRow("absent") << QJsonValue(QJsonValue::Undefined) << QString();

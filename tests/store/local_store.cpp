@@ -276,6 +276,10 @@ void LocalStore::drop(const QByteArray &method, const QString &pattern, int time
   script(method, pattern, {StoreFailureKind::Drop, 200, {}, 0, times});
 }
 
+void LocalStore::dropAfterActing(const QByteArray &method, const QString &pattern, int times) {
+  script(method, pattern, {StoreFailureKind::DropAfterActing, 200, {}, 0, times});
+}
+
 void LocalStore::clearScripts() { scripts_.clear(); }
 
 int LocalStore::heldCount() const {
@@ -427,6 +431,10 @@ void LocalStore::handle(StoreConnection *connection, StoreRequest request) {
     held_.append({QPointer<StoreConnection>(connection), request});
     break;
   case StoreFailureKind::Drop:
+    connection->drop();
+    break;
+  case StoreFailureKind::DropAfterActing:
+    (void)answer(request);
     connection->drop();
     break;
   }

@@ -3,7 +3,8 @@
 // the application without the real service. It answers from fixture JSON,
 // records every request, and can be told to fail an endpoint in the ways a
 // real network fails: a status, a malformed body, a delay, a reply held back
-// until the test releases it, a dropped connection.
+// until the test releases it, a dropped connection (before or after the
+// endpoint has acted).
 //
 // It speaks a small HTTP/1.1 of its own (store_http.h) because holding or
 // dropping a reply is beyond QtHttpServer.
@@ -64,7 +65,9 @@ struct StoreReply {
   static StoreReply redirect(const QString &location, int status = 302);
 };
 
-enum class StoreFailureKind { Status, MalformedBody, Delay, Hold, Drop };
+// Drop closes the connection before the endpoint runs; DropAfterActing runs
+// it (its state changes stay) and then closes without sending the reply.
+enum class StoreFailureKind { Status, MalformedBody, Delay, Hold, Drop, DropAfterActing };
 
 struct StoreFailure {
   StoreFailureKind kind = StoreFailureKind::Status;
@@ -108,6 +111,7 @@ public:
   void delay(const QByteArray &method, const QString &pattern, int ms, int times = -1);
   void hold(const QByteArray &method, const QString &pattern, int times = -1);
   void drop(const QByteArray &method, const QString &pattern, int times = -1);
+  void dropAfterActing(const QByteArray &method, const QString &pattern, int times = -1);
   void clearScripts();
   // Held replies whose client is still connected.
   [[nodiscard]] int heldCount() const;

@@ -6,13 +6,19 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <cmath>
+#include <optional>
 
 // Payments, credit, discount codes and gift cards of the demo account, and a
 // fake of the bank's payment page that completes a payment when it is opened.
 //
 // Every endpoint keeps the shared state consistent: a settled purchase moves
 // the cart's documents into "bought" and empties "cart"; credit lives in the
-// "user" record ("credit" and "credit_details"."all_credit").
+// "user" record ("credit" and "credit_details"."all_credit"). Money is
+// charged as the service would: a price written as text at its value, a
+// cart with a price that is not a whole amount of 0 or more refused, a paid
+// cart (every document owned) refused a second payment, and a payment
+// reference settled at the bank only while its documents are still unpaid.
 //
 // State (LocalStore::state):
 //   "credits"         the credit packages (fixture credits.json)
@@ -51,15 +57,34 @@ QStringList payableDocuments(const LocalStore &store) {
   return out;
 }
 
-qint64 sumOf(const LocalStore &store, const QStringList &ids) {
+// A price as the service reads it: a whole amount of 0 or more, as a number
+// or as decimal text; nullopt for anything else.
+std::optional<qint64> priceOf(const QJsonValue &v) {
+  bool ok = v.isDouble();
+  double d = v.toDouble();
+  if (v.isString()) d = v.toString().trimmed().toDouble(&ok);
+  if (!ok || !std::isfinite(d) || d < 0 || d != std::floor(d) || d >= 9.0e15) return std::nullopt;
+  return static_cast<qint64>(d);
+}
+
+std::optional<qint64> sumOf(const LocalStore &store, const QStringList &ids) {
   qint64 sum = 0;
-  for (const QString &id : ids) sum += store.document(id).value(QStringLiteral("digital_price")).toInteger();
+  for (const QString &id : ids) {
+    const std::optional<qint64> price = priceOf(store.document(id).value(QStringLiteral("digital_price")));
+    if (!price) return std::nullopt;
+    sum += *price;
+  }
   return sum;
 }
 
-qint64 payable(const LocalStore &store, const QStringList &ids) {
-  return qMax<qint64>(0, sumOf(store, ids) - store.state(kDiscount).toInteger());
+// The amount to pay, or nullopt when a price cannot be charged.
+std::optional<qint64> payable(const LocalStore &store, const QStringList &ids) {
+  const std::optional<qint64> sum = sumOf(store, ids);
+  if (!sum) return std::nullopt;
+  return qMax<qint64>(0, *sum - store.state(kDiscount).toInteger());
 }
+
+StoreReply badPrice() { return StoreReply::message(422, QStringLiteral("قیمت یکی از کتاب‌های سبد معتبر نیست.")); }
 
 qint64 credit(const LocalStore &store) { return store.state(kUser).toObject().value(QStringLiteral("credit")).toInteger(); }
 
@@ -151,14 +176,15 @@ StoreReply payCart(LocalStore &store, const StoreRequest &request) {
   if (!isDemo(request)) return unauthenticated();
   const QStringList ids = payableDocuments(store);
   if (ids.isEmpty()) return emptyCart();
-  const qint64 amount = payable(store, ids);
-  if (amount == 0) {
+  const std::optional<qint64> amount = payable(store, ids);
+  if (!amount) return badPrice();
+  if (*amount == 0) {
     settleOwn(store, ids);
     return paymentReply(true, QString());
   }
   const QString refId = openPayment(store, QJsonObject{{QStringLiteral("kind"), QStringLiteral("cart")},
                                                        {QStringLiteral("documents"), QJsonArray::fromStringList(ids)},
-                                                       {QStringLiteral("amount"), amount}});
+                                                       {QStringLiteral("amount"), *amount}});
   return paymentReply(false, refId);
 }
 
@@ -167,9 +193,10 @@ StoreReply payCartFromCredit(LocalStore &store, const StoreRequest &request) {
   if (!isDemo(request)) return unauthenticated();
   const QStringList ids = payableDocuments(store);
   if (ids.isEmpty()) return emptyCart();
-  const qint64 amount = payable(store, ids);
-  if (credit(store) < amount) return StoreReply::message(422, QStringLiteral("اعتبار شما کافی نیست."));
-  setCredit(store, credit(store) - amount);
+  const std::optional<qint64> amount = payable(store, ids);
+  if (!amount) return badPrice();
+  if (credit(store) < *amount) return StoreReply::message(422, QStringLiteral("اعتبار شما کافی نیست."));
+  setCredit(store, credit(store) - *amount);
   settleOwn(store, ids);
   return StoreReply::json(QJsonObject{{QStringLiteral("status"), true},
                                       {QStringLiteral("data"), QJsonObject{{QStringLiteral("refId"), QString()}}},
@@ -189,6 +216,8 @@ StoreReply payGift(LocalStore &store, const StoreRequest &request) {
     return StoreReply::message(422, QStringLiteral("The given data was invalid."));
   const QStringList ids = payableDocuments(store);
   if (ids.isEmpty()) return emptyCart();
+  const std::optional<qint64> amount = payable(store, ids);
+  if (!amount) return badPrice();
 
   QJsonObject gift;
   for (auto it = form.cbegin(); it != form.cend(); ++it) gift.insert(it.key(), it.value());
@@ -199,15 +228,17 @@ StoreReply payGift(LocalStore &store, const StoreRequest &request) {
   store.setState(kGifts, gifts);
   const int index = int(gifts.size() - 1);
 
-  const qint64 amount = payable(store, ids);
-  if (amount == 0) {
+  // The request says nothing of how to pay: a credit that covers the gift
+  // pays it at once; otherwise the bank's page takes the payment.
+  if (*amount == 0 || credit(store) >= *amount) {
+    setCredit(store, credit(store) - *amount);
     settleGift(store, index, ids);
     return paymentReply(true, QString());
   }
   const QString refId = openPayment(store, QJsonObject{{QStringLiteral("kind"), QStringLiteral("gift")},
                                                        {QStringLiteral("documents"), QJsonArray::fromStringList(ids)},
                                                        {QStringLiteral("gift"), index},
-                                                       {QStringLiteral("amount"), amount}});
+                                                       {QStringLiteral("amount"), *amount}});
   return paymentReply(false, refId);
 }
 
@@ -256,12 +287,20 @@ StoreReply bankPage(LocalStore &store, const StoreRequest &request) {
   if (refId.isEmpty() || !payments.contains(refId)) return page(404, QStringLiteral("شناسهٔ پرداخت معتبر نیست."));
   QJsonObject payment = payments.value(refId).toObject();
   if (payment.value(QStringLiteral("paid")).toBool()) return page(200, QStringLiteral("این پرداخت پیش‌تر انجام شده است."));
+  // Another reference may have paid for the same documents meanwhile: the
+  // bank takes no second payment for them.
+  const QString kind = payment.value(QStringLiteral("kind")).toString();
+  const QStringList ids = idsOf(payment.value(QStringLiteral("documents")));
+  if (kind == QLatin1String("cart")) {
+    const QStringList owned = idsOf(store.state(kBought));
+    bool allOwned = !ids.isEmpty();
+    for (const QString &id : ids) allOwned = allOwned && owned.contains(id);
+    if (allOwned) return page(409, QStringLiteral("این کتاب‌ها پیش‌تر خریده شده‌اند."));
+  }
   payment.insert(QStringLiteral("paid"), true);
   payments.insert(refId, payment);
   store.setState(kPayments, payments);
 
-  const QString kind = payment.value(QStringLiteral("kind")).toString();
-  const QStringList ids = idsOf(payment.value(QStringLiteral("documents")));
   if (kind == QLatin1String("cart")) settleOwn(store, ids);
   else if (kind == QLatin1String("gift")) settleGift(store, payment.value(QStringLiteral("gift")).toInt(-1), ids);
   else if (kind == QLatin1String("credit")) setCredit(store, credit(store) + payment.value(QStringLiteral("amount")).toInteger());

@@ -10,6 +10,7 @@
 #include "services/cart_service.h"
 #include "services/favorite_service.h"
 #include "services/message_service.h"
+#include "utils/price.h"
 #include "utils/utils.h"
 #include "widgets/file_downloader.h"
 #include "widgets/hover_text.h"
@@ -25,14 +26,6 @@
 using namespace docpage;
 
 namespace {
-QString amount(const QJsonValue &v) {
-  // Whole amounts without a fraction; the service writes them as numbers or texts.
-  const std::optional<double> n = json::optionalNumber(v);
-  if (!n) return {};
-  if (*n == std::floor(*n) && std::fabs(*n) < 1e15) return QString::number(qint64(*n));
-  return json::text(v).trimmed();
-}
-
 QWidget *hairline(QWidget *parent) {
   auto *line = new QWidget(parent);
   line->setFixedHeight(1);
@@ -59,21 +52,10 @@ PurchaseInfo PurchaseInfo::of(const QJsonObject &doc) {
   PurchaseInfo info;
   info.pageId = DocumentDetailScreenState::removeLeadingZeros(json::text(doc, QStringLiteral("id")));
   info.bookKey = DocumentDetailScreenState::bookKey(doc);
-  const QString unit = json::text(doc, QStringLiteral("unit"));
-
-  // The price follows "digital_price" alone: 0 is free, an amount above 0 is
-  // shown with its unit, anything else is no price at all (never "free").
-  const QJsonValue digital = doc.value(QStringLiteral("digital_price"));
-  const std::optional<double> price = json::optionalNumber(digital);
-  if (price && *price == 0) {
-    info.free = true;
-    info.priceText = loc::t("free");
-  } else if (price && *price > 0) {
-    info.priceText = Utils::formatMoneyNumber(amount(digital)) + QLatin1Char(' ') + unit;
-  }
-  const QJsonValue cover = doc.value(QStringLiteral("cover_price"));
-  if (const std::optional<double> c = json::optionalNumber(cover); c && *c > 0)
-    info.struckText = Utils::formatMoneyNumber(amount(cover)) + QLatin1Char(' ') + unit;
+  const price::Texts prices = price::of(doc, price::Suffix::Unit);
+  info.free = prices.free;
+  info.priceText = prices.price;
+  info.struckText = prices.struck;
 
   info.fileType = int(json::integer(doc, QStringLiteral("file_type"), 0));
   switch (info.fileType) {

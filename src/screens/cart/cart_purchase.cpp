@@ -2,8 +2,9 @@
 // payment through the bank and from credit, and the free checkout.
 //
 // Money moves here, so: one tap starts one request (every button that would
-// start another is disabled while one runs), and success is reported only
-// when the service's reply shows the purchase settled.
+// start another is disabled while one runs), success is reported only when
+// the service's reply shows the purchase settled, and a reply lost on the way
+// is never taken for a failure: the page reloads and says what happened.
 #include "core/api_client.h"
 #include "core/json.h"
 #include "core/localization.h"
@@ -11,15 +12,17 @@
 #include "core/router.h"
 #include "screens/cart/cart_screen.h"
 #include "screens/cart/payment_method_dialog.h"
-#include "screens/main_view/main_view_screen.h"
 #include "services/cart_service.h"
 #include "services/message_service.h"
 #include "services/pref_service.h"
 
+#include <QCoro/QCoroSignal>
 #include <QDebug>
+#include <QSet>
+#include <chrono>
 
 QCoro::Task<void> CartScreen::purchaseCart(QJsonObject user, QJsonObject cart) {
-  if (busy()) co_return;
+  if (busy() || !checkoutAllowed()) co_return;
   if (payable != 0) {
     paymentMethod(std::move(user), std::move(cart));
     co_return;
@@ -27,18 +30,23 @@ QCoro::Task<void> CartScreen::purchaseCart(QJsonObject user, QJsonObject cart) {
   if (isGift) {
     // Built from the form's texts as they stand; the form is not checked again.
     const GiftRecord gift = giftRecord();
-    runFresh([gift](CartCubit &cubit) { return cubit.onCartSubmitGift(gift); });
+    QPointer<CartScreen> page(this);
+    runFresh(Payment::Gift, [gift, page](CartCubit &cubit) { return cubit.onCartSubmitGift(gift, page); });
     co_return;
   }
   // The free checkout, awaited.
   QPointer<CartScreen> self(this);
+  const QStringList ids = documentIds();
   startRequest();
   auto *cubit = new CartCubit;
   QPointer<CartCubit> holder(cubit);
   QCoro::Task<QJsonValue> checkout = cubit->onCartSubmit(this, true);
   co_await checkout;
+  const bool unclear = holder && holder->lastUnclear();
   if (holder) holder->deleteLater();
-  if (self) self->endRequest();
+  if (!self) co_return;
+  if (unclear) self->endAfterUnclear(Payment::Own, ids);
+  else self->endRequest();
 }
 
 void CartScreen::paymentMethod(QJsonObject user, QJsonObject) {
@@ -59,56 +67,146 @@ void CartScreen::deleteGift() {
 }
 
 void CartScreen::payFromBank() {
-  if (busy()) return;
+  if (busy() || !checkoutAllowed()) return;
   if (dialog_) dialog_->close();
+  QPointer<CartScreen> page(this);
   if (isGift) {
     const GiftRecord gift = giftRecord();
-    runFresh([gift](CartCubit &cubit) { return cubit.onCartSubmitGift(gift); });
+    runFresh(Payment::Gift, [gift, page](CartCubit &cubit) { return cubit.onCartSubmitGift(gift, page); });
   } else {
-    QPointer<CartScreen> page(this);
-    runFresh([page](CartCubit &cubit) { return cubit.onCartSubmit(page, false); });
+    runFresh(Payment::Own, [page](CartCubit &cubit) { return cubit.onCartSubmit(page, false); });
   }
 }
 
-namespace {
-// What a paid cart leaves behind in this program: no local cart, a fresh badge.
-QCoro::Task<void> emptyLocalCart() {
-  CartService service;
-  QCoro::Task<void> write = service.setCart({});
-  co_await write;
-  if (MainViewScreen *shell = MainViewScreen::globalKey) shell->cartHandler();
+bool CartScreen::checkoutAllowed() {
+  if (pricesKnown) return true;
+  // A price that cannot be paid would make any total a guess.
+  MessageService::errorMsg(this, loc::t("cart_prices_unreadable"));
+  if (cubit_) cubit_->getData();
+  return false;
 }
-}  // namespace
 
-void CartScreen::creditSucceeded(QWidget *) {
-  MessageService::successMsg(this, loc::t("book_added_to_library"));
+QStringList CartScreen::documentIds() const {
+  QStringList ids;
+  for (const QJsonValue &doc : items) ids << CartService::normalizeId(json::text(json::object(doc), QStringLiteral("id")));
+  return ids;
+}
+
+QCoro::Task<void> CartScreen::creditSucceeded() {
+  QPointer<CartScreen> self(this);
+  QCoro::Task<void> settled = CartCubit::purchaseSettled(this);
+  co_await settled;
+  if (!self) co_return;
   if (dialog_) dialog_->close();
   if (Router *router = Router::instance()) router->push(QStringLiteral("/library"));
 }
 
-QCoro::Task<void> CartScreen::shoppingByCredit(QWidget *dialogContext) {
-  if (busy()) co_return;
+QCoro::Task<void> CartScreen::paid(QPointer<CartScreen> page) {
+  // The local copy follows even when the page has gone meanwhile.
+  if (!page) {
+    QCoro::Task<void> settled = CartCubit::purchaseSettled(nullptr);
+    co_await settled;
+    co_return;
+  }
+  QCoro::Task<void> settled = page->creditSucceeded();
+  co_await settled;
+}
+
+// ---------------------------------------------------------------- lost answers
+
+QCoro::Task<CartScreen::Outcome> CartScreen::learnOutcome(QStringList ids, bool gift) {
   QPointer<CartScreen> self(this);
-  QPointer<QWidget> dialog(dialogContext);
+  QPointer<CartCubit> cubit(cubit_);
+  if (!cubit || ids.isEmpty()) co_return ids.isEmpty() ? Outcome::NotDone : Outcome::Unknown;
+  QCoro::Task<void> loading = cubit->getData();
+  co_await loading;
+  // A load started meanwhile answers for this one.
+  for (int waits = 0; self && cubit && std::holds_alternative<CartLoadingState>(cubit->state()) && waits < 6; ++waits) {
+    auto delivered = qCoro(cubit.data(), &CubitBase::stateDelivered, std::chrono::seconds(10));
+    co_await delivered;
+  }
+  if (!self || !cubit) co_return Outcome::Unknown;
+  const auto *success = std::get_if<CartSuccessState>(&cubit->state());
+  if (!success) co_return Outcome::Unknown;
+
+  QSet<QString> seen;
+  if (gift) {
+    // A gift takes its documents out of the giver's cart.
+    for (const QJsonValue &doc : success->cart.value(QStringLiteral("data")).toArray())
+      seen.insert(CartService::normalizeId(json::text(json::object(doc), QStringLiteral("id"))));
+    for (const QString &id : ids)
+      if (seen.contains(id)) co_return Outcome::NotDone;
+    co_return Outcome::Done;
+  }
+  const QJsonArray library = json::array(json::object(success->user, QStringLiteral("library")), QStringLiteral("data"));
+  for (const QJsonValue &doc : library) seen.insert(CartService::normalizeId(json::text(json::object(doc), QStringLiteral("id"))));
+  for (const QString &id : ids)
+    if (!seen.contains(id)) co_return Outcome::NotDone;
+  co_return Outcome::Done;
+}
+
+QCoro::Task<void> CartScreen::afterUnclear(Payment payment, QStringList ids) {
+  QPointer<CartScreen> self(this);
+  // A charge only asks the bank's page for a reference: with no page opened,
+  // nothing was paid.
+  if (payment == Payment::Charge) {
+    MessageService::errorMsg(this, loc::t("payment_not_done"));
+    co_return;
+  }
+  QCoro::Task<Outcome> learning = learnOutcome(ids, payment == Payment::Gift);
+  const Outcome outcome = co_await learning;
+  if (!self) co_return;
+  switch (outcome) {
+  case Outcome::Done: {
+    QCoro::Task<void> settled = creditSucceeded();
+    co_await settled;
+    break;
+  }
+  case Outcome::NotDone:
+    MessageService::errorMsg(this, loc::t("payment_not_done"));
+    break;
+  case Outcome::Unknown:
+    // The page shows its error view with a retry; the library and the cart
+    // tell the outcome once they load.
+    MessageService::infoMsg(this, loc::t("payment_outcome_unknown"));
+    if (dialog_) dialog_->close();
+    break;
+  }
+}
+
+QCoro::Task<void> CartScreen::endAfterUnclear(Payment payment, QStringList ids) {
+  QPointer<CartScreen> self(this);
+  QCoro::Task<void> learning = afterUnclear(payment, std::move(ids));
+  co_await learning;
+  if (self) self->endRequest();
+}
+
+// ---------------------------------------------------------------- from credit
+
+QCoro::Task<void> CartScreen::shoppingByCredit(QWidget *) {
+  if (busy() || !checkoutAllowed()) co_return;
+  QPointer<CartScreen> self(this);
+  const QStringList ids = documentIds();
   isPaying = true;
   refresh();
 
   PrefService prefs;
   const std::optional<QString> token = co_await prefs.getToken();
   const ApiClient client;
-  ApiRequest request = ApiRequest::get(QStringLiteral("/v1/cart/credit/1"));
+  ApiRequest request = ApiRequest::get(QStringLiteral("/v1/cart/credit/1")).changingState();
   request.withToken(token.value_or(QString()));
   QCoro::Task<ApiResponse> sending = client.send(std::move(request));
   const ApiResponse reply = co_await sending;
 
   if (reply.isSuccess()) {
-    // Paid: the local copy follows even when the page has gone meanwhile.
-    QCoro::Task<void> emptied = emptyLocalCart();
-    co_await emptied;
+    QCoro::Task<void> settled = paid(self);
+    co_await settled;
     if (!self) co_return;
-    creditSucceeded(dialog);
   } else if (!self) {
     co_return;
+  } else if (reply.unclear) {
+    QCoro::Task<void> learning = afterUnclear(Payment::Own, ids);
+    co_await learning;
   } else if (reply.hasReply() && reply.status >= 200 && reply.status < 300) {
     MessageService::errorMsg(this, loc::t("an_error_occurred"));
   } else {
@@ -117,14 +215,15 @@ QCoro::Task<void> CartScreen::shoppingByCredit(QWidget *dialogContext) {
     const QString message = reply.hasReply() ? reply.message() : QString();
     MessageService::errorMsg(this, message.isEmpty() ? loc::t("an_error_occurred") : message);
   }
+  if (!self) co_return;
   isPaying = false;
   refresh();
 }
 
-QCoro::Task<void> CartScreen::shoppingGiftByCredit(QWidget *dialogContext) {
-  if (busy()) co_return;
+QCoro::Task<void> CartScreen::shoppingGiftByCredit(QWidget *) {
+  if (busy() || !checkoutAllowed()) co_return;
   QPointer<CartScreen> self(this);
-  QPointer<QWidget> dialog(dialogContext);
+  const QStringList ids = documentIds();
   isPaying = true;
   refresh();
 
@@ -144,14 +243,15 @@ QCoro::Task<void> CartScreen::shoppingGiftByCredit(QWidget *dialogContext) {
       CartCubit::openPaymentGateway(*refId);
       if (self && dialog_) dialog_->close();
     } else if (status.isBool() ? status.toBool() : refId.has_value()) {
-      QCoro::Task<void> emptied = emptyLocalCart();
-      co_await emptied;
-      if (!self) co_return;
-      creditSucceeded(dialog);
+      QCoro::Task<void> settled = paid(self);
+      co_await settled;
     } else if (self) {
       qWarning() << "Error: " << "the gift reply does not show the purchase settled";
       MessageService::errorMsg(this, loc::t("an_error_occurred"));
     }
+  } else if (self && reply.unclear) {
+    QCoro::Task<void> learning = afterUnclear(Payment::Gift, ids);
+    co_await learning;
   } else if (self) {
     if (!(reply.hasReply() && reply.status >= 200 && reply.status < 300))
       qWarning().noquote() << "Error: " << (reply.error.isEmpty() ? QStringLiteral("status %1").arg(reply.status) : reply.error);

@@ -11,6 +11,7 @@
 #include "screens/cart/payment_method_dialog.h"
 #include "services/message_service.h"
 #include "services/pref_service.h"
+#include "utils/price.h"
 #include "utils/utils.h"
 #include "widgets/accordion.h"
 #include "widgets/error_widget.h"
@@ -167,12 +168,14 @@ void CartScreen::onState(const CartState &state) {
 }
 
 void CartScreen::priceCount() {
-  payable = cartpage::payableOf(items, discountAmount);
+  const std::optional<qint64> sum = cartpage::payableOf(items, discountAmount);
+  pricesKnown = sum.has_value();
+  payable = sum.value_or(0);
   refresh();
 }
 
 void CartScreen::refresh() {
-  if (invoice_) invoice_->update(int(items.size()), payable, busy());
+  if (invoice_) invoice_->update(int(items.size()), pricesKnown ? std::optional<qint64>(payable) : std::nullopt, busy());
   if (codeConfirm_) codeConfirm_->setVisible(!isCodeLoading);
   if (codeSpinner_) codeSpinner_->setVisible(isCodeLoading);
   if (walletPay_) walletPay_->setEnabled(!busy());
@@ -219,9 +222,22 @@ QCoro::Task<QJsonValue> CartScreen::onCodeSubmit(QString code) {
   const ApiResponse reply = co_await sending;
   if (!self) co_return QJsonArray();
 
+  if (reply.unclear) {
+    // The code may have been applied without the answer saying so: the page
+    // reloads and says that it cannot tell, keeping the code and the amounts.
+    qWarning().noquote() << "related" << reply.error;
+    MessageService::infoMsg(this, loc::t("discount_outcome_unknown"));
+    isCodeLoading = false;
+    refresh();
+    if (cubit_) {
+      QCoro::Task<void> reload = cubit_->getData();
+      co_await reload;
+    }
+    co_return QJsonArray();
+  }
   // Absent counts as 0; anything but a whole amount of 0 or more is refused.
   const QJsonValue raw = reply.object().value(QStringLiteral("discount_amount"));
-  const std::optional<qint64> amount = raw.isUndefined() || raw.isNull() ? std::optional<qint64>(0) : cartpage::wholeNumber(raw);
+  const std::optional<qint64> amount = raw.isUndefined() || raw.isNull() ? std::optional<qint64>(0) : price::wholeNumber(raw);
   if (!reply.isSuccess() || !amount || *amount < 0) {
     if (reply.isSuccess()) qWarning() << "related" << "the discount amount is not a whole number";
     MessageService::errorMsg(this, loc::t("something_wrong_gift_cart_confirmed"));
@@ -265,6 +281,7 @@ void CartScreen::submitGiftForm() {
     refresh();
     return;
   }
+  if (!isGift && !checkoutAllowed()) return;
   isGift = !isGift;
   refresh();
   if (isGift) paymentMethod(success_.user, success_.cart);
@@ -274,7 +291,7 @@ void CartScreen::chargeWallet() {
   if (busy() || !selectedPackage) return;
   const QString id = json::text(*selectedPackage, QStringLiteral("id"));
   if (id.isEmpty()) return;
-  runFresh([id](CartCubit &cubit) { return cubit.onChargeSubmit(id); });
+  runFresh(Payment::Charge, [id](CartCubit &cubit) { return cubit.onChargeSubmit(id); });
 }
 
 // ---------------------------------------------------------------- layouts

@@ -5,7 +5,10 @@
 // fresh holders of their own (cart_purchase.cpp).
 //
 // One tap, one request: while a payment or a free checkout is under way,
-// every control that would start another is disabled.
+// every control that would start another is disabled. When a payment's
+// answer is lost on the way, the page reloads the cart, the credit and the
+// user before it says what the service did, and offers nothing to pay
+// until that reload has answered.
 #include "core/overlay.h"
 #include "screens/cart/cart_widgets.h"
 #include "screens/cart/cubit/cart_cubit.h"
@@ -14,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <optional>
 
@@ -34,6 +38,7 @@ public:
   // ---- page state
   QJsonArray items;             // the last success's cart documents
   qint64 payable = 0;           // sum of prices less the discount, never below 0
+  bool pricesKnown = true;      // every item's price can be paid; else `payable` is unknown
   qint64 discountAmount = 0;    // granted by the last confirmed code
   bool isCodeLoading = false;
   QString codeController;
@@ -64,7 +69,8 @@ public:
   // The wallet section's "pay".
   void chargeWallet();
 
-  // A payment, a free checkout or a charge is under way.
+  // A payment, a free checkout or a charge is under way, or the reload that
+  // learns the outcome of one whose answer was lost.
   [[nodiscard]] bool busy() const { return isPaying || requestsRunning_ > 0; }
   [[nodiscard]] GiftRecord giftRecord() const;
   // The form's messages, empty where a field passes.
@@ -82,16 +88,33 @@ protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+  // What a payment with a lost answer turned out to have done.
+  enum class Outcome { Done, NotDone, Unknown };
+  enum class Payment { Own, Gift, Charge };
+
   void onState(const CartState &state);
+  // False (with a notice and a reload) while some price cannot be paid.
+  bool checkoutAllowed();
+  // The ids of the documents a payment would buy now.
+  [[nodiscard]] QStringList documentIds() const;
+  // Reloads the page's data and reads what a payment for `ids` did.
+  QCoro::Task<Outcome> learnOutcome(QStringList ids, bool gift);
+  // Tells the reader what a payment with a lost answer did, and settles it
+  // here when it went through.
+  QCoro::Task<void> afterUnclear(Payment payment, QStringList ids);
+  QCoro::Task<void> endAfterUnclear(Payment payment, QStringList ids);
   void showBody(QWidget *body, const char *state);
   // Shows what the fields say: amounts, buttons, the spinner, the dialog.
   void refresh();
   void startRequest();
   void endRequest();
-  // Runs a bank action on a fresh holder; the page counts it as running.
+  // Runs a bank action on a fresh holder; the page counts it as running
+  // until its outcome is known.
   template <typename Action>
-  void runFresh(Action action);
-  void creditSucceeded(QWidget *dialogContext);
+  void runFresh(Payment payment, Action action);
+  QCoro::Task<void> creditSucceeded();
+  // A payment the service settled: what it leaves here, also when `page` has gone.
+  static QCoro::Task<void> paid(QPointer<CartScreen> page);
 
   QWidget *desktopWidget();
   QWidget *mobileWidget();
@@ -125,10 +148,13 @@ private:
 };
 
 template <typename Action>
-void CartScreen::runFresh(Action action) {
+void CartScreen::runFresh(Payment payment, Action action) {
   startRequest();
   QPointer<CartScreen> self(this);
-  CartCubit::startFresh(std::move(action), [self](const QJsonValue &) {
-    if (self) self->endRequest();
+  const QStringList ids = documentIds();
+  CartCubit::startFresh(std::move(action), [self, payment, ids](const QJsonValue &, bool unclear) {
+    if (!self) return;
+    if (unclear) self->endAfterUnclear(payment, ids);
+    else self->endRequest();
   });
 }

@@ -7,6 +7,7 @@
 #include "screens/book_details/document_style.h"
 #include "screens/cart/cubit/add_to_cart_cubit.h"
 #include "screens/cart/cubit/cart_cubit.h"
+#include "utils/price.h"
 #include "utils/utils.h"
 #include "widgets/fitted_label.h"
 #include "widgets/welcome_loading_animation.h"
@@ -26,11 +27,6 @@ namespace cartpage {
 
 namespace {
 const QColor kRed = QColor(0xFFF44336);
-
-QString amountText(const QJsonValue &v) {
-  if (const std::optional<qint64> n = wholeNumber(v)) return QString::number(*n);
-  return json::text(v).trimmed();
-}
 
 // A cover in rounded corners: cropped to its box, or stretched to fill it.
 class Cover final : public QWidget {
@@ -111,27 +107,13 @@ QFrame *hline(QWidget *parent) {
 
 // ---------------------------------------------------------------- rules
 
-std::optional<qint64> wholeNumber(const QJsonValue &v) {
-  if (v.isDouble()) {
-    const double d = v.toDouble();
-    if (!std::isfinite(d) || d != std::floor(d) || std::fabs(d) >= 9.0e15) return std::nullopt;
-    return static_cast<qint64>(d);
-  }
-  if (v.isString()) {
-    static const QRegularExpression digits(QStringLiteral("^-?\\d{1,18}$"));
-    const QString text = v.toString().trimmed();
-    if (!digits.match(text).hasMatch()) return std::nullopt;
-    return text.toLongLong();
-  }
-  return std::nullopt;
-}
-
-qint64 payableOf(const QJsonArray &items, qint64 discount) {
+std::optional<qint64> payableOf(const QJsonArray &items, qint64 discount) {
   qint64 sum = 0;
   for (const QJsonValue &item : items) {
-    const std::optional<qint64> price = wholeNumber(json::object(item).value(QStringLiteral("digital_price")));
-    if (!price) continue;
-    if (__builtin_add_overflow(sum, *price, &sum)) sum = *price > 0 ? std::numeric_limits<qint64>::max() : 0;
+    const std::optional<qint64> amount = price::amount(json::object(item).value(QStringLiteral("digital_price")));
+    // One price that cannot be paid makes the whole sum unknown.
+    if (!amount) return std::nullopt;
+    if (__builtin_add_overflow(sum, *amount, &sum)) return std::nullopt;
   }
   qint64 left = 0;
   if (__builtin_sub_overflow(sum, discount, &left)) left = 0;
@@ -139,21 +121,8 @@ qint64 payableOf(const QJsonArray &items, qint64 discount) {
 }
 
 PriceTexts priceTexts(const QJsonObject &doc) {
-  PriceTexts t;
-  const QString unit = json::text(doc, QStringLiteral("unit"));
-  const QJsonValue digital = doc.value(QStringLiteral("digital_price"));
-  const std::optional<double> price = json::optionalNumber(digital);
-  if (price && *price == 0)
-    t.price = loc::t("free");
-  else
-    t.price = Utils::formatMoneyNumber(amountText(digital)) + QLatin1Char(' ') + unit;
-  const QJsonValue cover = doc.value(QStringLiteral("cover_price"));
-  const std::optional<double> coverPrice = json::optionalNumber(cover);
-  if (coverPrice && *coverPrice > 0)
-    t.struck = Utils::formatMoneyNumber(amountText(cover)) + QLatin1Char(' ') + unit;
-  else if (coverPrice && *coverPrice == 0)
-    t.price = loc::t("free");
-  return t;
+  const price::Texts t = price::of(doc, price::Suffix::Unit);
+  return {t.price, t.struck};
 }
 
 QString emailError(const QString &text) {
@@ -189,7 +158,10 @@ CartItemRow::CartItemRow(const QJsonObject &doc, bool mobile, bool rtl, QWidget 
   auto *col = new QVBoxLayout(text);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(4);
-  auto *title = new QLabel(json::text(doc, QStringLiteral("title")), text);
+  // On mobile one line cut with an ellipsis, so a long title keeps to the
+  // row's width instead of widening every row.
+  QLabel *title = mobile ? new FittedLabel(json::text(doc, QStringLiteral("title")), text)
+                         : new QLabel(json::text(doc, QStringLiteral("title")), text);
   title->setObjectName(QStringLiteral("cartRowTitle"));
   title->setTextFormat(Qt::PlainText);
   title->setWordWrap(!mobile);
@@ -325,16 +297,17 @@ CartInvoice::CartInvoice(bool mobile, bool rtl, QWidget *parent) : QWidget(paren
   connect(pay, &QAbstractButton::clicked, this, &CartInvoice::payTapped);
   pay_ = pay;
   col->addWidget(pay);
-  update(0, 0, false);
+  update(0, qint64(0), false);
 }
 
-void CartInvoice::update(int count, qint64 payable, bool busy) {
+void CartInvoice::update(int count, std::optional<qint64> payable, bool busy) {
   total_->setText(loc::t("total") + QStringLiteral(" (") + QString::number(count) + QLatin1Char(' ') + loc::t("title") +
                   QLatin1Char(')'));
-  const QString amount = Utils::formatMoneyNumber(QString::number(payable)) + QLatin1Char(' ');
+  const QString amount = payable ? Utils::formatMoneyNumber(QString::number(*payable)) + QLatin1Char(' ') : QStringLiteral("—");
   totalAmount_->setText(amount);
   payableAmount_->setText(amount);
-  pay_->setText(payable != 0 ? loc::t("pay") : loc::t("faq_title_4"));
+  // An unknown sum is never a free cart.
+  pay_->setText(payable.value_or(-1) != 0 ? loc::t("pay") : loc::t("faq_title_4"));
   pay_->setEnabled(!busy);
   QWidget::update();
 }

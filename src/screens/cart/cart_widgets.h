@@ -13,20 +13,18 @@ class QAbstractButton;
 
 namespace cartpage {
 
-// The row's price texts: the price (or the text of "free") and the struck
-// cover price (empty when none).
+// The row's price texts (price::of): the price (or the text of "free") and
+// the struck cover price (empty when none).
 struct PriceTexts {
   QString price;
   QString struck;
 };
 PriceTexts priceTexts(const QJsonObject &doc);
 
-// A whole amount written as a number or as decimal text; nullopt for
-// anything else (fractions, words, values beyond 64 bits).
-std::optional<qint64> wholeNumber(const QJsonValue &v);
 // The sum of the documents' "digital_price" less the discount, never below
-// 0; prices that are not whole numbers add nothing.
-qint64 payableOf(const QJsonArray &items, qint64 discount);
+// 0; nullopt when any price is not one that can be paid (negative, not a
+// whole amount, missing), as the sum is then unknown.
+std::optional<qint64> payableOf(const QJsonArray &items, qint64 discount);
 
 // The gift form's checks: the message to show, empty when the text passes.
 QString emailError(const QString &text);
@@ -63,7 +61,8 @@ class CartInvoice final : public QWidget {
   Q_OBJECT
 public:
   CartInvoice(bool mobile, bool rtl, QWidget *parent = nullptr);
-  void update(int count, qint64 payable, bool busy);
+  // `payable` nullopt: some price cannot be paid, so no amount is shown.
+  void update(int count, std::optional<qint64> payable, bool busy);
   [[nodiscard]] QAbstractButton *payButton() const { return pay_; }
 
 Q_SIGNALS:

@@ -5,6 +5,7 @@
 #include "screens/book_details/document_style.h"
 #include "screens/cart/cart_screen.h"
 #include "screens/cart/cart_widgets.h"
+#include "utils/price.h"
 #include "utils/utils.h"
 
 #include <QEvent>
@@ -17,7 +18,7 @@ using namespace docpage;
 
 namespace {
 QString amountText(const QJsonValue &v) {
-  if (const std::optional<qint64> n = cartpage::wholeNumber(v)) return QString::number(*n);
+  if (const std::optional<qint64> n = price::wholeNumber(v)) return QString::number(*n);
   return json::text(v).trimmed();
 }
 
@@ -57,7 +58,7 @@ PaymentMethodDialog::PaymentMethodDialog(CartScreen *page, QJsonObject user, QWi
 
 bool PaymentMethodDialog::creditCovers(const QJsonObject &user, qint64 payable) {
   const QJsonValue credit = user.value(QStringLiteral("credit"));
-  if (const std::optional<qint64> whole = cartpage::wholeNumber(credit)) return *whole >= payable;
+  if (const std::optional<qint64> whole = price::wholeNumber(credit)) return *whole >= payable;
   const double d = json::number(credit, std::nan(""));
   return std::isfinite(d) && d >= double(payable);
 }

@@ -8,6 +8,7 @@
 #include "screens/dashboard/widgets/card_paint.h"
 #include "screens/dashboard/widgets/home_style.h"
 #include "services/favorite_service.h"
+#include "utils/price.h"
 #include "utils/utils.h"
 
 #include <QMouseEvent>
@@ -58,23 +59,9 @@ GridDocumentCard::Texts GridDocumentCard::textsFor(const QJsonObject &item, Grid
   t.rate = rateNumber ? json::text(rate).trimmed() : QStringLiteral("0");
   t.fullStar = rateNumber && *rateNumber > 2.5;
 
-  // The price follows "digital_price" alone: only the number 0 is free (the
-  // text "0" is an amount like any other).
-  const QJsonValue price = item.value(QStringLiteral("digital_price"));
-  if (price.isDouble() && price.toDouble() == 0) {
-    t.price = loc::t("free");
-  } else if (price.isDouble() || (price.isString() && !price.toString().trimmed().isEmpty())) {
-    const QString unit = json::text(item, QStringLiteral("unit")).trimmed();
-    t.price = Utils::formatMoneyNumber(json::text(price).trimmed());
-    if (!unit.isEmpty()) t.price += QLatin1Char(' ') + unit;
-  }
-  if (struck == GridCardStyle::Struck::Discount) {
-    t.struck = json::text(item.value(QStringLiteral("discount")));
-  } else {
-    // A printed price of 0 or less (the service writes -1 for none) shows nothing.
-    const QJsonValue cover = item.value(QStringLiteral("cover_price"));
-    if (cover.isDouble() && cover.toDouble() > 0) t.struck = Utils::formatMoneyNumber(json::text(cover));
-  }
+  const price::Texts prices = price::of(item, price::Suffix::Unit);
+  t.price = prices.price;
+  t.struck = struck == GridCardStyle::Struck::Discount ? json::text(item.value(QStringLiteral("discount"))) : prices.struckBare;
   return t;
 }
 

@@ -223,6 +223,6 @@ void CreditIncreaseModal::pay() {
   const QString id = json::text(packages_.at(*selected_).toObject(), QStringLiteral("id"));
   if (id.isEmpty()) return;
   // Started, not awaited: it needs nothing of this dialog.
-  CreditCubit::onChargeSubmit(id);
+  CreditCubit::onChargeSubmit(id, window());
   if (OverlayHandle *handle = OverlayHandle::containing(this)) handle->close();
 }

@@ -91,7 +91,7 @@ protected:
     p.drawRoundedRect(QRectF(rect()), 8, 8);
     p.setPen(Qt::white);
     p.setFont(docpage::font("sans", 15, true));
-    p.drawText(rect(), Qt::AlignCenter, text_);
+    p.drawText(rect().adjusted(8, 0, -8, 0), Qt::AlignCenter | Qt::TextWordWrap, text_);
   }
 
 private:
@@ -205,9 +205,16 @@ QWidget *GiftCardScreen::card() {
   row->addWidget(icon);
   row->addStretch(1);
   sl->addLayout(row);
+  // The bottom line: the support telephone at one end, the site at the other.
+  auto *bottom = new QHBoxLayout;
+  auto *phone = white(settings::supportPhone(), 11, false, strip);
+  phone->setObjectName(QStringLiteral("giftSupportPhone"));
   auto *site = white(QUrl(settings::siteUrl()).host(), 11, false, strip);
-  site->setAlignment(Qt::AlignCenter);
-  sl->addWidget(site);
+  site->setObjectName(QStringLiteral("giftSiteHost"));
+  bottom->addWidget(phone);
+  bottom->addStretch(1);
+  bottom->addWidget(site);
+  sl->addLayout(bottom);
   col->addWidget(strip);
   return card;
 }
@@ -237,7 +244,11 @@ void GiftCardScreen::onState(const GiftCardState &state) {
     actions_->setCurrentIndex(2);
     resetState();
   } else if (const auto *error = std::get_if<GiftCardErrorState>(&state)) {
-    result_->set(kRed, error->messageKey == QLatin1String("wrong_code") ? loc::t("wrong_code") : loc::t("an_error_occurred"));
+    const QString &key = error->messageKey;
+    result_->set(kRed, key == QLatin1String("wrong_code")               ? loc::t("wrong_code")
+                       : key == QLatin1String("gift_card_not_redeemed")  ? loc::t("gift_card_not_redeemed")
+                       : key == QLatin1String("gift_card_outcome_unknown") ? loc::t("gift_card_outcome_unknown")
+                                                                          : loc::t("an_error_occurred"));
     actions_->setCurrentIndex(2);
     resetState();
   }

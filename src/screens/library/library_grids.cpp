@@ -4,6 +4,7 @@
 #include "core/localization.h"
 #include "core/router.h"
 #include "services/favorite_service.h"
+#include "utils/price.h"
 #include "utils/utils.h"
 #include "widgets/file_downloader.h"
 
@@ -222,8 +223,7 @@ protected:
 
 private:
   QString priceText_() const {
-    return Utils::formatMoneyNumber(json::text(document_, QStringLiteral("digital_price"))) + QStringLiteral("  ") +
-           loc::t("toman");
+    return price::of(document_, price::Suffix::Toman).price;
   }
   QFont rateFont_() const { return appFont(rtl() ? QStringLiteral("sans") : QStringLiteral("yekan"), 12); }
   QRectF barRect_() const {

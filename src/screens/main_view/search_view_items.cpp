@@ -4,6 +4,7 @@
 #include "core/json.h"
 #include "core/localization.h"
 #include "core/network_image.h"
+#include "utils/price.h"
 #include "utils/utils.h"
 
 #include <QEvent>
@@ -62,15 +63,9 @@ QString rateText(const QJsonObject &hit) {
 }
 
 std::optional<QString> priceText(const QJsonObject &hit) {
-  const std::optional<double> price = finiteNumber(hit.value(QStringLiteral("digital_price")));
-  if (!price || *price < 0) return std::nullopt;
-  if (*price == 0) return loc::t("free");
-  // Whole digits are grouped; a fraction, which the service does not send
-  // for toman, is kept after them.
-  const double whole = std::floor(*price);
-  QString amount = Utils::formatMoneyNumber(QString::number(whole, 'f', 0));
-  if (*price != whole) amount += QString::number(*price - whole, 'f', 2).mid(1);
-  return amount + QStringLiteral("  ") + loc::t("toman");
+  const price::Texts t = price::of(hit, price::Suffix::Toman);
+  if (!t.sound) return std::nullopt;
+  return t.price;
 }
 
 QString firstAuthor(const QJsonObject &hit) {

@@ -24,9 +24,8 @@ std::optional<QString> webId(const QJsonObject &hit);
 std::optional<double> rate(const QJsonObject &hit);
 // The rate as the service wrote it (numbers without a trailing ".0").
 QString rateText(const QJsonObject &hit);
-// The price line of a document hit: the text of key "free" for 0, else the
-// grouped amount, two blanks and "toman"; nullopt when "digital_price" is
-// missing, negative or not a number.
+// The price line of a document hit (price::of with "toman"); nullopt when
+// "digital_price" is no price that can be paid.
 std::optional<QString> priceText(const QJsonObject &hit);
 // The first author's "title" (empty when there is none) and the
 // publisher's "title" (nullopt when the hit has no publisher).

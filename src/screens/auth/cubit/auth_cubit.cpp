@@ -107,6 +107,9 @@ void AuthCubit::fetchFavorites() {
   }(AuthSession::current());
 }
 
+// The token requests only exchange credentials for a token, so the sign-in
+// client may send them again after a time-out; the SMS and the reset mail
+// requests make the service send something and go once.
 QCoro::Task<void> AuthCubit::loginByPassword(QString username, QString password) {
   QPointer<AuthCubit> self(this);
   const ApiFormFields form{{QStringLiteral("client_id"), QString::fromLatin1(passwordClientId)},
@@ -116,7 +119,7 @@ QCoro::Task<void> AuthCubit::loginByPassword(QString username, QString password)
                            {QStringLiteral("username"), username},
                            {QStringLiteral("password"), password}};
   emit(LoginLoadingState{});
-  auto sending = httpClient_.send(ApiRequest::postForm(QStringLiteral("/v1/oauth/token"), form));
+  auto sending = httpClient_.send(ApiRequest::postForm(QStringLiteral("/v1/oauth/token"), form).changingState(false));
   const ApiResponse reply = co_await std::move(sending);
   if (!self) co_return;
   if (!reply.ok()) {
@@ -150,7 +153,7 @@ QCoro::Task<void> AuthCubit::verifyCode(QString phone, QString code) {
   QPointer<AuthCubit> self(this);
   const ApiFormFields form{{QStringLiteral("phone"), phone}, {QStringLiteral("confirm_code"), code}};
   emit(CodeLoadingState{});
-  auto sending = httpClient_.send(ApiRequest::postForm(QStringLiteral("/v1/oauth/phone/token"), form));
+  auto sending = httpClient_.send(ApiRequest::postForm(QStringLiteral("/v1/oauth/phone/token"), form).changingState(false));
   const ApiResponse reply = co_await std::move(sending);
   if (!self) co_return;
   if (!reply.ok()) {
@@ -197,7 +200,7 @@ void AuthCubit::cancelGoogleLogin() {
 QCoro::Task<void> AuthCubit::sendTokenToBackend(QString token) {
   QPointer<AuthCubit> self(this);
   const ApiFormFields form{{QStringLiteral("token"), token}};
-  auto sending = httpClient_.send(ApiRequest::postForm(QStringLiteral("/v1/auth/google/check"), form));
+  auto sending = httpClient_.send(ApiRequest::postForm(QStringLiteral("/v1/auth/google/check"), form).changingState(false));
   const ApiResponse reply = co_await std::move(sending);
   if (!self) co_return;
   if (!reply.ok()) {

@@ -71,7 +71,26 @@ QCoro::Task<void> AddToCartCubit::change(QString id, bool add, QWidget *context)
   if (!self) co_return;
   if (!reply.isSuccess()) {
     qWarning().noquote() << "addToCart:" << (reply.error.isEmpty() ? QStringLiteral("status %1").arg(reply.status) : reply.error);
-    fail();
+    if (!reply.unclear) {
+      fail();
+      co_return;
+    }
+    // The change may have been made without the answer saying so: the
+    // server cart tells (and becomes the local copy).
+    CartService again;
+    QCoro::Task<void> reread = again.whenSynced();
+    co_await reread;
+    if (!self) co_return;
+    if (MainViewScreen *shell = MainViewScreen::globalKey) shell->cartHandler();
+    if (!again.fetched()) {
+      emit(AddToCartErrorState{});
+      MessageService::infoMsg(ctx, loc::t("cart_outcome_unknown"));
+    } else if (CartService::containsId(again.items(), id) == add) {
+      emit(AddToCartSuccessState{});
+      MessageService::successMsg(ctx, add ? loc::t("book_added_to_cart") : loc::t("book_removed_from_cart"));
+    } else {
+      fail();
+    }
     co_return;
   }
 

@@ -6,7 +6,8 @@
 //
 // The list sent is built from the server cart fetched just before, never
 // from the local copy alone (which another device or a late fetch may have
-// left behind), and success is reported only when the reply shows the change.
+// left behind), and success is reported only when the reply shows the change,
+// or, when the reply is lost, the server cart read again does.
 #include "core/cubit.h"
 #include "data/models/cart_item.h"
 #include "screens/cart/cubit/add_to_cart_state.h"

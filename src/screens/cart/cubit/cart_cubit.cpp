@@ -110,13 +110,39 @@ bool CartCubit::openPaymentGateway(const QString &refId, QString *error) {
   return opened;
 }
 
-QCoro::Task<QJsonValue> CartCubit::onCartSubmit(QWidget *context, bool isFree) {
+QCoro::Task<void> CartCubit::purchaseSettled(QWidget *context) {
   QPointer<QWidget> ctx(context);
+  CartService service;
+  QCoro::Task<void> emptied = service.setCart({});
+  co_await emptied;
+  if (MainViewScreen *shell = MainViewScreen::globalKey) shell->cartHandler();
+  if (ctx) MessageService::successMsg(ctx, loc::t("book_added_to_library"));
+}
+
+namespace {
+// A purchase the service settled in its reply: the cart page gives way to the library.
+QCoro::Task<void> settledToLibrary(QWidget *context) {
+  QCoro::Task<void> settled = CartCubit::purchaseSettled(context);
+  co_await settled;
+  if (Router *router = Router::instance()) {
+    router->pop();
+    router->push(QStringLiteral("/library"));
+  }
+}
+}  // namespace
+
+QCoro::Task<QJsonValue> CartCubit::onCartSubmit(QWidget *context, bool) {
+  QPointer<CartCubit> self(this);
+  QPointer<QWidget> ctx(context);
+  unclear_ = false;
   PrefService prefs;
   const std::optional<QString> token = co_await prefs.getToken();
   const ApiClient client;
-  QCoro::Task<ApiResponse> sending = client.send(authorized(ApiRequest::get(QStringLiteral("/v1/cart/payment/1")), token));
+  // It may settle the purchase (a free cart), so it goes once.
+  QCoro::Task<ApiResponse> sending =
+      client.send(authorized(ApiRequest::get(QStringLiteral("/v1/cart/payment/1")).changingState(), token));
   const ApiResponse reply = co_await sending;
+  if (self) unclear_ = reply.unclear;
   if (!accepted(reply)) {
     if (!reply.error.isEmpty()) qWarning().noquote() << "related " << reply.error;
     co_return QJsonArray();
@@ -126,16 +152,10 @@ QCoro::Task<QJsonValue> CartCubit::onCartSubmit(QWidget *context, bool isFree) {
     qWarning() << "related " << "the payment reply carries no status";
     co_return QJsonArray();
   }
-  if (status.toBool() && isFree) {
-    CartService service;
-    QCoro::Task<void> emptied = service.setCart({});
-    co_await emptied;
-    if (MainViewScreen *shell = MainViewScreen::globalKey) shell->cartHandler();
-    MessageService::successMsg(ctx, loc::t("book_added_to_library"));
-    if (Router *router = Router::instance()) {
-      router->pop();
-      router->push(QStringLiteral("/library"));
-    }
+  // Settled, whichever button asked: a free cart, or one a discount brought to 0.
+  if (status.toBool()) {
+    QCoro::Task<void> settled = settledToLibrary(ctx);
+    co_await settled;
     co_return QJsonValue(true);
   }
   const std::optional<QString> refId = refIdOf(reply);
@@ -147,16 +167,26 @@ QCoro::Task<QJsonValue> CartCubit::onCartSubmit(QWidget *context, bool isFree) {
   co_return reply.object();
 }
 
-QCoro::Task<QJsonValue> CartCubit::onCartSubmitGift(GiftRecord gift) {
+QCoro::Task<QJsonValue> CartCubit::onCartSubmitGift(GiftRecord gift, QWidget *context) {
+  QPointer<CartCubit> self(this);
+  QPointer<QWidget> ctx(context);
+  unclear_ = false;
   PrefService prefs;
   const std::optional<QString> token = co_await prefs.getToken();
   const ApiClient client;
   QCoro::Task<ApiResponse> sending =
       client.send(authorized(ApiRequest::postForm(QStringLiteral("/v1/cart/payment/gift"), gift.fields()), token));
   const ApiResponse reply = co_await sending;
+  if (self) unclear_ = reply.unclear;
   if (!accepted(reply)) {
     if (!reply.error.isEmpty()) qWarning().noquote() << "related" << reply.error;
     co_return QJsonArray();
+  }
+  const QJsonValue status = reply.object().value(QStringLiteral("status"));
+  if (status.isBool() && status.toBool()) {
+    QCoro::Task<void> settled = settledToLibrary(ctx);
+    co_await settled;
+    co_return reply.object();
   }
   const std::optional<QString> refId = refIdOf(reply);
   if (!refId) {
@@ -168,6 +198,8 @@ QCoro::Task<QJsonValue> CartCubit::onCartSubmitGift(GiftRecord gift) {
 }
 
 QCoro::Task<QJsonValue> CartCubit::onChargeSubmit(QString packageId) {
+  QPointer<CartCubit> self(this);
+  unclear_ = false;
   qDebug().noquote() << packageId;
   PrefService prefs;
   const std::optional<QString> token = co_await prefs.getToken();
@@ -175,8 +207,9 @@ QCoro::Task<QJsonValue> CartCubit::onChargeSubmit(QString packageId) {
   // The id is a path segment of its own, whatever it holds.
   const QString path = QStringLiteral("/v1") + QStringLiteral("/credit/") + ApiClient::segment(packageId) +
                        QStringLiteral("/payment/") + QStringLiteral("1");
-  QCoro::Task<ApiResponse> sending = client.send(authorized(ApiRequest::get(path), token));
+  QCoro::Task<ApiResponse> sending = client.send(authorized(ApiRequest::get(path).changingState(), token));
   const ApiResponse reply = co_await sending;
+  if (self) unclear_ = reply.unclear;
   if (!accepted(reply)) {
     if (!reply.error.isEmpty()) qWarning().noquote() << "related" << reply.error;
     co_return QJsonArray();
@@ -193,6 +226,7 @@ QCoro::Task<QJsonValue> CartCubit::onChargeSubmit(QString packageId) {
 QCoro::Task<void> CartCubit::run(CartCubit *cubit, QCoro::Task<QJsonValue> action, Done done) {
   QPointer<CartCubit> holder(cubit);
   const QJsonValue result = co_await action;
+  const bool unclear = holder && holder->lastUnclear();
   if (holder) holder->deleteLater();
-  if (done) done(result);
+  if (done) done(result, unclear);
 }

@@ -40,12 +40,14 @@ public:
   // the outcome of a newer one.
   QCoro::Task<void> getData();
 
-  // The own purchase (GET "/v1/cart/payment/1"). True after a completed free
-  // checkout (`isFree`), an empty list on failure, else the reply body; a
-  // reply with a reference id opens the payment page.
+  // The own purchase (GET "/v1/cart/payment/1"). True after a checkout the
+  // service settled at once ("status" true, free or brought to 0 by a
+  // discount), an empty list on failure, else the reply body; a reply with a
+  // reference id opens the payment page.
   QCoro::Task<QJsonValue> onCartSubmit(QWidget *context, bool isFree = false);
   // The gift through the bank: the reply body, or an empty list on failure.
-  QCoro::Task<QJsonValue> onCartSubmitGift(GiftRecord gift);
+  // A reply with "status" true settles it here as the own purchase does.
+  QCoro::Task<QJsonValue> onCartSubmitGift(GiftRecord gift, QWidget *context = nullptr);
   // A credit package bought at the bank: the reply body, or an empty list.
   QCoro::Task<QJsonValue> onChargeSubmit(QString packageId);
   // Opens the bank's payment page; false with the reason in *error.
@@ -53,11 +55,18 @@ public:
 
   // The reply's "data" "refId" when it is a text; nullopt otherwise.
   static std::optional<QString> refIdOf(const ApiResponse &reply);
+  // What a settled purchase leaves in this program: no local cart, a fresh
+  // badge, the success notice in the window of `context`.
+  static QCoro::Task<void> purchaseSettled(QWidget *context);
+
+  // The last action's request may have reached the service without an
+  // answer saying what it did; the caller reloads to learn it.
+  [[nodiscard]] bool lastUnclear() const { return unclear_; }
 
   // Runs one action on a holder of its own that goes when the action ends.
   // `action` is called once with the holder and must return the action's
-  // task; `done`, when given, hears the result.
-  using Done = std::function<void(const QJsonValue &)>;
+  // task; `done`, when given, hears the result and whether it was unclear.
+  using Done = std::function<void(const QJsonValue &, bool unclear)>;
   template <typename Action>
   static void startFresh(Action action, Done done = {}) {
     auto *cubit = new CartCubit;
@@ -67,4 +76,5 @@ public:
 private:
   static QCoro::Task<void> run(CartCubit *cubit, QCoro::Task<QJsonValue> action, Done done);
   quint64 generation_ = 0;
+  bool unclear_ = false;
 };

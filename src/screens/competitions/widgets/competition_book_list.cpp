@@ -5,6 +5,7 @@
 #include "screens/competitions/community_style.h"
 #include "screens/dashboard/widgets/card_paint.h"
 #include "screens/dashboard/widgets/home_style.h"
+#include "utils/price.h"
 #include "utils/utils.h"
 #include "widgets/clamped_text.h"
 #include "widgets/picture_box.h"
@@ -136,12 +137,7 @@ CompetitionBookList::Texts CompetitionBookList::describe(const QJsonObject &entr
   t.rate = rateNumber ? json::text(rate).trimmed() : QStringLiteral("0");
   t.fullStar = rateNumber && *rateNumber > 2.5;
 
-  // Free only for the number 0; a price written as a text is shown as it reads.
-  const QJsonValue price = entry.value(QStringLiteral("digital_price"));
-  if (price.isDouble() && price.toDouble() == 0)
-    t.price = loc::t("free");
-  else if (price.isDouble() || price.isString())
-    t.price = Utils::formatMoneyNumber(json::text(price).trimmed()) + QStringLiteral("  ") + loc::t("toman");
+  t.price = price::of(entry, price::Suffix::Toman).price;
   return t;
 }
 

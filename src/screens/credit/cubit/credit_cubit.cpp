@@ -2,11 +2,14 @@
 
 #include "core/api_client.h"
 #include "core/json.h"
+#include "core/localization.h"
+#include "services/message_service.h"
 #include "services/payment_gateway.h"
 #include "services/pref_service.h"
 
 #include <QDebug>
 #include <QPointer>
+#include <QWidget>
 
 CreditCubit::CreditCubit(QObject *parent) : Cubit<CreditState>(CreditInitial{}, parent) { getData(); }
 
@@ -39,18 +42,20 @@ bool CreditCubit::openPaymentGateway(const QString &refId, QString *error) {
   return opened;
 }
 
-QCoro::Task<QJsonValue> CreditCubit::onChargeSubmit(QString packageId) {
+QCoro::Task<QJsonValue> CreditCubit::onChargeSubmit(QString packageId, QWidget *context) {
+  QPointer<QWidget> ctx(context);
   PrefService prefs;
   const std::optional<QString> token = co_await prefs.getToken();
   const ApiClient client;
   // The id is one path segment, whatever it holds.
   ApiRequest request = ApiRequest::get(QStringLiteral("/v1") + QStringLiteral("/credit/") + ApiClient::segment(packageId) +
                                        QStringLiteral("/payment/") + QStringLiteral("1"));
-  request.withToken(token.value_or(QString()));
+  request.withToken(token.value_or(QString())).changingState();
   QCoro::Task<ApiResponse> sending = client.send(std::move(request));
   const ApiResponse reply = co_await sending;
   if (!reply.isSuccess()) {
     if (!reply.error.isEmpty()) qWarning().noquote() << "Credit" << reply.error;
+    if (reply.unclear && ctx) MessageService::errorMsg(ctx, loc::t("payment_not_done"));
     co_return QJsonArray();
   }
   const QJsonValue refId = json::object(reply.data()).value(QStringLiteral("refId"));

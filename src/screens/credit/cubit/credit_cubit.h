@@ -8,6 +8,8 @@
 #include <QJsonValue>
 #include <QString>
 
+class QWidget;
+
 class CreditCubit final : public Cubit<CreditState> {
   Q_OBJECT
 public:
@@ -17,7 +19,9 @@ public:
   // Asks for a payment reference for the package and opens the bank's page
   // with it. The reply body on 200 or 201, else an empty list. It needs no
   // holder, so it goes on after the dialog (and its holder) have closed.
-  static QCoro::Task<QJsonValue> onChargeSubmit(QString packageId);
+  // When the answer is lost, the window of `context` says that nothing was
+  // paid (no bank page opened).
+  static QCoro::Task<QJsonValue> onChargeSubmit(QString packageId, QWidget *context = nullptr);
   // Opens the bank's payment page; false with the reason in *error.
   static bool openPaymentGateway(const QString &refId, QString *error = nullptr);
 };

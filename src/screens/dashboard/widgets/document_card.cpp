@@ -5,6 +5,7 @@
 #include "screens/dashboard/widgets/card_paint.h"
 #include "screens/dashboard/widgets/home_style.h"
 #include "services/favorite_service.h"
+#include "utils/price.h"
 #include "utils/utils.h"
 
 #include <QMouseEvent>
@@ -41,17 +42,11 @@ DocumentCard::Texts DocumentCard::textsFor(const QJsonObject &item) {
   t.rate = rateNumber ? json::text(rate).trimmed() : QStringLiteral("0");
   t.fullStar = rateNumber && *rateNumber > 2.5;
 
-  const QJsonValue price = item.value(QStringLiteral("digital_price"));
-  const std::optional<double> priceNumber = json::optionalNumber(price);
-  if (priceNumber && *priceNumber == 0)
-    t.price = loc::t("free");
-  else if (priceNumber)
-    t.price = Utils::formatMoneyNumber(json::text(price).trimmed()) + QStringLiteral("  ") + loc::t("toman");
   // The printed edition's price, struck through, only when there is one
   // (the service writes -1 or -0.1 for none).
-  const QJsonValue coverPrice = item.value(QStringLiteral("cover_price"));
-  if (const std::optional<double> c = json::optionalNumber(coverPrice); c && *c > 0)
-    t.struck = Utils::formatMoneyNumber(json::text(coverPrice).trimmed());
+  const price::Texts prices = price::of(item, price::Suffix::Toman);
+  t.price = prices.price;
+  t.struck = prices.struckBare;
   return t;
 }
 

@@ -1,10 +1,22 @@
 #include "screens/gift_card/cubit/gift_card_cubit.h"
 
 #include "core/api_client.h"
+#include "core/json.h"
 #include "services/pref_service.h"
 
 #include <QDebug>
 #include <QPointer>
+
+namespace {
+// The account's credit as the service holds it now; nullopt when it cannot be read.
+QCoro::Task<std::optional<double>> currentCredit(QString token) {
+  const ApiClient client;
+  QCoro::Task<ApiResponse> asking = client.send(ApiRequest::get(QStringLiteral("/v1/auth/check")).withToken(token));
+  const ApiResponse reply = co_await asking;
+  if (!reply.isSuccess() || !reply.data().isObject()) co_return std::nullopt;
+  co_return json::optionalNumber(reply.data().toObject().value(QStringLiteral("credit")));
+}
+}  // namespace
 
 GiftCardCubit::GiftCardCubit(QObject *parent) : Cubit<GiftCardState>(GiftCardInitial{}, parent) {}
 
@@ -16,6 +28,9 @@ QCoro::Task<void> GiftCardCubit::setGift(QString code) {
   ApiRequest request = ApiRequest::postForm(QStringLiteral("/v1/gifts/code"), {{QStringLiteral("code"), code}});
   request.withToken(token.value_or(QString()));
   emit(GiftCardLoadingState{});
+  QCoro::Task<std::optional<double>> reading = currentCredit(token.value_or(QString()));
+  const std::optional<double> before = co_await reading;
+  if (!self) co_return;
   const ApiClient client;
   QCoro::Task<ApiResponse> sending = client.send(std::move(request));
   const ApiResponse reply = co_await sending;
@@ -25,6 +40,17 @@ QCoro::Task<void> GiftCardCubit::setGift(QString code) {
     co_return;
   }
   if (!reply.error.isEmpty()) qWarning().noquote() << "GiftCard" << reply.error;
+  if (reply.unclear) {
+    // The code may have been redeemed without the answer saying so; a
+    // redeemed card raises the credit.
+    QCoro::Task<std::optional<double>> rereading = currentCredit(token.value_or(QString()));
+    const std::optional<double> after = co_await rereading;
+    if (!self) co_return;
+    if (before && after && *after > *before) emit(GiftCardSentState{});
+    else if (before && after) emit(GiftCardErrorState{QStringLiteral("gift_card_not_redeemed")});
+    else emit(GiftCardErrorState{QStringLiteral("gift_card_outcome_unknown")});
+    co_return;
+  }
   // A refusal is the code's fault; a lost answer is not.
   emit(GiftCardErrorState{reply.hasReply() ? QStringLiteral("wrong_code") : QStringLiteral("an_error_occurred")});
 }

@@ -11,7 +11,9 @@ class GiftCardCubit final : public Cubit<GiftCardState> {
   Q_OBJECT
 public:
   explicit GiftCardCubit(QObject *parent = nullptr);
-  // Sends the code as typed: loading, then sent or error.
+  // Sends the code as typed: loading, then sent or error. The credit is read
+  // before and, when the answer is lost, again, so the credit tells whether
+  // the code was redeemed.
   QCoro::Task<void> setGift(QString code);
   void resetState();
 };

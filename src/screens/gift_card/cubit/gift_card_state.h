@@ -8,7 +8,9 @@ struct GiftCardLoadingState {};
 struct GiftCardSentState {};
 struct GiftCardErrorState {
   // The translation key shown: "wrong_code" when the service refused the
-  // code, "an_error_occurred" when no answer came.
+  // code, "gift_card_not_redeemed" when the answer was lost and the credit
+  // shows the code unused, "gift_card_outcome_unknown" when the credit could
+  // not be read either, "an_error_occurred" when no answer came at all.
   QString messageKey = QStringLiteral("wrong_code");
 };
 
