@@ -13,6 +13,7 @@
 #include "screens/library/offline_library_screen.h"
 #include "services/auth_session.h"
 #include "services/book_database.h"
+#include "services/reading_positions.h"
 #include "utils/shared_preferences_manager.h"
 #include "widgets/error_widget.h"
 #include "widgets/loading_widget.h"
@@ -100,7 +101,10 @@ private Q_SLOTS:
     QVERIFY(QCoro::waitFor(db_->flushDatabase()).ok());
     Connectivity::instance().setOverride(true);
   }
-  void cleanup() { Connectivity::instance().setOverride(std::nullopt); }
+  void cleanup() {
+    Connectivity::instance().setOverride(std::nullopt);
+    ReadingPositions::forget();
+  }
   void cleanupTestCase() { env_.reset(); }
 
   // ---------------------------------------------------------------- loading
@@ -144,6 +148,9 @@ private Q_SLOTS:
     QCOMPARE(s.study.first()[QStringLiteral("document")][QStringLiteral("id")].toString(), QStringLiteral("101"));
     QCOMPARE(s.favorites.size(), 2);
     QCOMPARE(s.userId, QStringLiteral("501"));
+    // The readers open a book that has no position here where these lists have it.
+    QCOMPARE(ReadingPositions::servicePosition(QStringLiteral("101")), std::optional<int>(57));
+    QVERIFY(ReadingPositions::opening(std::nullopt, QStringLiteral("102")).recordsStart);
   }
 
   // The user is read at each load, and only the latest load decides.

@@ -4,6 +4,7 @@
 #include "core/json.h"
 #include "services/pref_service.h"
 #include "services/auth_session.h"
+#include "services/reading_positions.h"
 #include "utils/shared_preferences_manager.h"
 
 #include <QDebug>
@@ -59,6 +60,8 @@ QCoro::Task<void> LibraryCubit::loadInitialData() {
     emit(LibraryErrorState{!r->hasReply()});
     co_return;
   }
+  // The readers open a book this machine has no position for where the service has one.
+  ReadingPositions::remember(study.data().toArray(), library.data().toArray(), session);
   emit(LibrarySuccessState{library.data().toArray(), study.data().toArray(), favorites.data().toArray(),
                            json::text(user, QStringLiteral("id"))});
 }
