@@ -11,6 +11,7 @@
 #include "screens/library/library_screen.h"
 #include "screens/library/library_sections.h"
 #include "screens/library/offline_library_screen.h"
+#include "screens/main_view/main_view_screen.h"
 #include "services/auth_session.h"
 #include "services/book_database.h"
 #include "services/reading_positions.h"
@@ -357,6 +358,61 @@ private Q_SLOTS:
     QCoro::waitFor(cubit.loadInitialData());
     QTRY_VERIFY(showing<library::LibraryTabs>(screen.get()));
     QVERIFY(!screen->showsOffline());
+  }
+
+  // The stored books shown because the service did not answer offer a retry
+  // (their bar's button, a pull, the shell's sync); a load that succeeds
+  // returns to the lists, one that fails again keeps the stored books.
+  void offlineViewRetries_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("storedBook");
+    QTest::addColumn<bool>("serviceBack");
+    QTest::newRow("the bar's button") << "button" << true << true;
+    QTest::newRow("a pull on the stored books") << "pull" << true << true;
+    QTest::newRow("a pull on no stored books") << "pull" << false << true;
+    QTest::newRow("the shell's sync") << "sync" << true << true;
+    QTest::newRow("still no answer") << "button" << true << false;
+  }
+  void offlineViewRetries() {
+    QFETCH(QString, how);
+    QFETCH(bool, storedBook);
+    QFETCH(bool, serviceBack);
+    if (storedBook)
+      QVERIFY(QCoro::waitFor(db_->insertBook(QStringLiteral("104"), QStringLiteral("تاریخ"), QStringLiteral("104"))).ok());
+    store().drop("GET", kStudy);
+    // The library follows the sync of the shell around it.
+    std::unique_ptr<MainViewScreen> shell;
+    if (how == QLatin1String("sync")) shell = std::make_unique<MainViewScreen>();
+    LibraryCubit cubit;
+    auto screen = open(1280, &cubit);
+    QTRY_VERIFY(showing<OfflineLibraryScreen>(screen.get()));
+    QCOMPARE(showing<OfflineBookBuilderWidget>(screen.get()), storedBook);
+    QVERIFY(screen->findChild<QWidget *>(QStringLiteral("offlineRetryBar"))->isVisibleTo(screen.get()));
+
+    if (serviceBack) store().clearScripts();
+    const int loads = store().count("GET", kLibrary);
+    if (how == QLatin1String("button")) {
+      auto *retry = screen->findChild<QWidget *>(QStringLiteral("offlineRetryBar"))->findChild<RetryButton *>();
+      QVERIFY(retry && retry->isVisible());
+      QTest::mouseClick(retry, Qt::LeftButton);
+    } else if (how == QLatin1String("pull")) {
+      auto *pull = screen->findChild<OfflineLibraryScreen *>()->findChild<PullToRefresh *>();
+      QVERIFY(pull);
+      QCoro::waitFor(pull->refresh());
+    } else {
+      QCoro::waitFor(shell->syncData());
+    }
+    QTRY_COMPARE(store().count("GET", kLibrary), loads + 1);
+    if (serviceBack) {
+      QTRY_VERIFY(showing<library::LibraryTabs>(screen.get()));
+      QVERIFY(!screen->showsOffline());
+      QVERIFY(!screen->findChild<OfflineLibraryScreen *>() || !screen->findChild<OfflineLibraryScreen *>()->isVisible());
+    } else {
+      QTRY_VERIFY(std::holds_alternative<LibraryErrorState>(cubit.state()));
+      QTRY_VERIFY(showing<OfflineBookBuilderWidget>(screen.get()));
+      QVERIFY(screen->showsOffline());
+      QVERIFY(!showing<library::LibraryTabs>(screen.get()));
+    }
   }
 
   // A favourite opens its document page; its bookmark toggles the favourite

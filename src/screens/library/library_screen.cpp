@@ -7,6 +7,7 @@
 #include "screens/library/library_grids.h"
 #include "screens/library/library_sections.h"
 #include "screens/library/offline_library_screen.h"
+#include "screens/main_view/main_view_screen.h"
 #include "services/auth_service.h"
 #include "services/lib_service.h"
 #include "utils/utils.h"
@@ -72,9 +73,16 @@ LibraryScreen::LibraryScreen(LibraryCubit *cubit, QWidget *parent) : QWidget(par
   // builds nothing, so a tile's download under way is not cut short.
   if (cubit_)
     cubit_->listen([this](const LibraryState &) {
-      if (!showsOffline() && shown_ && sameView(*shown_, cubit_->state())) return;
+      if (showsOffline()) {
+        // The offline view draws no state of the holder.
+        if (offline_ && offlineOffersRetry_ == !isOffline_) return;
+      } else if (shown_ && sameView(*shown_, cubit_->state())) {
+        return;
+      }
       build_();
     }, this);
+  if (MainViewScreen *shell = MainViewScreen::globalKey)
+    connect(shell, &MainViewScreen::synced, this, &LibraryScreen::syncRequested_);
 
   // The mobile layout's sign-in test starts at once.
   QCoro::Task<bool> login = checkIsLogin_();
@@ -168,9 +176,11 @@ QCoro::Task<void> LibraryScreen::loadDownloadedBooksData_() {
 
 bool LibraryScreen::showsOffline() const {
   if (isOffline_) return true;
+  if (!cubit_ || !isLoggedIn_) return false;
   // The service cannot be reached: the books stored here are still readable.
-  const auto *error = cubit_ ? std::get_if<LibraryErrorState>(&cubit_->state()) : nullptr;
-  return error && error->unreachable && isLoggedIn_;
+  const LibraryState &state = cubit_->state();
+  if (const auto *error = std::get_if<LibraryErrorState>(&state)) return error->unreachable;
+  return retryingOnline_ && std::holds_alternative<LibraryLoadingState>(state);
 }
 
 void LibraryScreen::setOffline_(bool offline) {
@@ -191,7 +201,12 @@ void LibraryScreen::build_() {
   if (showsOffline()) {
     shown_.reset();  // the online layout is built again when it returns
     if (offline_) offline_->deleteLater();
-    offline_ = new OfflineLibraryScreen(offlineBooks_, isOfflineLoading_, offlineError_, this);
+    // A retry only where the service did not answer: a lost connection
+    // brings the lists back by itself.
+    offlineOffersRetry_ = !isOffline_;
+    PullToRefresh::Action retry;
+    if (offlineOffersRetry_) retry = [this] { return retryOnline_(); };
+    offline_ = new OfflineLibraryScreen(offlineBooks_, isOfflineLoading_, offlineError_, std::move(retry), this);
     stack_->addWidget(offline_);
     stack_->setCurrentWidget(offline_);
   } else {
@@ -248,6 +263,23 @@ QCoro::Task<void> LibraryScreen::reload_() {
   if (!cubit) co_return;
   QCoro::Task<void> load = cubit->loadInitialData();
   co_await load;
+}
+
+QCoro::Task<void> LibraryScreen::retryOnline_() {
+  QPointer self(this);
+  if (retryingOnline_) co_return;
+  retryingOnline_ = true;
+  QCoro::Task<void> load = reload_();
+  co_await std::move(load);
+  if (!self) co_return;
+  retryingOnline_ = false;
+  // A later load that overtook this one is still running: drawn as any load.
+  if (cubit_ && std::holds_alternative<LibraryLoadingState>(cubit_->state())) build_();
+}
+
+void LibraryScreen::syncRequested_() {
+  QCoro::Task<void> load = showsOffline() && !isOffline_ ? retryOnline_() : reload_();
+  Q_UNUSED(load);  // runs on; the holder's states redraw the screen
 }
 
 library::FitWidthScroll *LibraryScreen::successView_(const LibrarySuccessState &s, int form) {

@@ -2,7 +2,9 @@
 // "/library": the signed-in reader's own books in three tabs (all bought
 // books, the downloaded ones, the favourites) under a strip of the books
 // being read, with a search over the bought books. While the connection is
-// gone it shows the offline view of the books stored on this machine.
+// gone it shows the offline view of the books stored on this machine; when
+// the service did not answer, that view offers a retry. The shell's sync
+// reloads the lists.
 #include "screens/library/cubit/library_cubit.h"
 #include "services/book_database.h"
 
@@ -64,6 +66,10 @@ private:
   void syncLibData();
   // A new load of the holder; the retry and the pull to refresh wait on it.
   QCoro::Task<void> reload_();
+  // The retry of the offline view: it stays until the load has ended.
+  QCoro::Task<void> retryOnline_();
+  // The shell's sync: the lists again, from whichever view is shown.
+  void syncRequested_();
   QCoro::Task<void> loadDownloadedBooks_();
   QCoro::Task<void> loadDownloadedBooksData_();
   void setOffline_(bool offline);
@@ -101,4 +107,6 @@ private:
   std::optional<QString> offlineError_;
   int selectedTab_ = 0;
   bool settled_ = false;
+  bool retryingOnline_ = false;
+  bool offlineOffersRetry_ = false;  // what the offline view on screen was built with
 };

@@ -418,6 +418,7 @@ QCoro::Task<void> MainViewScreen::syncData() {
   getCartData();
   MessageService::successMsg(this, loc::t("sync_done"));
   rebuild_();
+  Q_EMIT synced();
 }
 
 // ---------------------------------------------------------------- language
