@@ -415,6 +415,61 @@ private Q_SLOTS:
     }
   }
 
+  // Back from a reader opened over it, the library counts the book now
+  // stored and shows the reading list with the progress just made, without
+  // a loading view in between; a service failing meanwhile leaves the lists.
+  void returnFromAReaderRefreshes_data() {
+    QTest::addColumn<bool>("serviceAnswers");
+    QTest::newRow("the service answers") << true;
+    QTest::newRow("the service fails") << false;
+  }
+  void returnFromAReaderRefreshes() {
+    QFETCH(bool, serviceAnswers);
+    QWidget page;  // what the router hides under a reader and shows again
+    page.resize(1280, 1000);
+    LibraryCubit cubit;
+    auto *screen = new LibraryScreen(&cubit, &page);
+    screen->resize(1280, 1000);
+    page.show();
+    QTRY_VERIFY(screen->isSettled());
+    QTRY_VERIFY(showing<library::LibraryTabs>(screen));
+    auto *tabs = screen->findChild<library::LibraryTabs *>();
+    QVERIFY(tabs->tabBar()->label(1).endsWith(QStringLiteral(" (0)")));
+    QCOMPARE(screen->findChild<library::StudyStrip *>()->itemCount(), 1);
+    QStringList states;
+    cubit.listen([&states](const LibraryState &s) { states << QString::number(s.index()); }, screen);
+
+    page.hide();
+    // Read meanwhile: the bought book 102 was opened and its page 33 reached.
+    QVERIFY(QCoro::waitFor(db_->insertBook(QStringLiteral("102"), QStringLiteral("b"), QStringLiteral("102"))).ok());
+    QVERIFY(QCoro::waitFor(db_->addToMizTable(QStringLiteral("102"), QStringLiteral("102"), 33)).ok());
+    if (!serviceAnswers) {
+      store().failWith("POST", kStudy, 503);
+      store().failWith("GET", kStudy, 503);
+    }
+    const int loads = store().count("GET", kStudy);
+    page.show();
+
+    QTRY_VERIFY(screen->findChild<library::LibraryTabs *>()->tabBar()->label(1).endsWith(QStringLiteral(" (1)")));
+    QTRY_COMPARE(store().count("POST", kStudy), 1);
+    QTRY_COMPARE(store().count("GET", kStudy), loads + 1);
+    const auto strip = [screen] {
+      for (library::StudyStrip *s : screen->findChildren<library::StudyStrip *>())
+        if (s->isVisibleTo(screen)) return s->itemCount();
+      return -1;
+    };
+    if (serviceAnswers) {
+      QTRY_COMPARE(strip(), 2);
+    } else {
+      testenv::settleNetwork();
+      QCoreApplication::processEvents();
+      QCOMPARE(strip(), 1);
+      QVERIFY(std::holds_alternative<LibrarySuccessState>(cubit.state()));
+      QVERIFY(showing<library::LibraryTabs>(screen));
+    }
+    QVERIFY(!states.contains(QString::number(LibraryState(LibraryLoadingState{}).index())));
+  }
+
   // A favourite opens its document page; its bookmark toggles the favourite
   // without reloading the lists.
   void favoriteTileActions() {

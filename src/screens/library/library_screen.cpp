@@ -19,6 +19,8 @@
 
 #include <QDebug>
 #include <QEvent>
+#include <QHideEvent>
+#include <QShowEvent>
 #include <QLabel>
 #include <QStackedLayout>
 #include <QTimer>
@@ -280,6 +282,39 @@ QCoro::Task<void> LibraryScreen::retryOnline_() {
 void LibraryScreen::syncRequested_() {
   QCoro::Task<void> load = showsOffline() && !isOffline_ ? retryOnline_() : reload_();
   Q_UNUSED(load);  // runs on; the holder's states redraw the screen
+}
+
+void LibraryScreen::showEvent(QShowEvent *event) {
+  QWidget::showEvent(event);
+  if (event->spontaneous() || !hiddenSinceShown_) return;
+  hiddenSinceShown_ = false;
+  QCoro::Task<void> update = returned_();
+  Q_UNUSED(update);
+}
+
+void LibraryScreen::hideEvent(QHideEvent *event) {
+  QWidget::hideEvent(event);
+  if (!event->spontaneous()) hiddenSinceShown_ = true;
+}
+
+QCoro::Task<void> LibraryScreen::returned_() {
+  QPointer self(this);
+  if (!settled_ || !isLoggedIn_) co_return;
+  // A book opened from here has a row now, and maybe a new place.
+  QCoro::Task<void> keys = loadDownloadedBooks_();
+  QCoro::Task<void> rows = loadDownloadedBooksData_();
+  co_await std::move(keys);
+  co_await std::move(rows);
+  if (!self) co_return;
+  // The reading list is the service's: asked again once the progress the
+  // reader left has gone up (synchronisations run in the order asked).
+  BookDatabase *db = co_await BookDatabase::getInstance();
+  if (!self) co_return;
+  QCoro::Task<void> upload = LibService::synchronise(db, LibService::Progress);
+  co_await std::move(upload);
+  if (!self || !cubit_ || showsOffline()) co_return;
+  QCoro::Task<void> refresh = cubit_->refresh();
+  co_await std::move(refresh);
 }
 
 library::FitWidthScroll *LibraryScreen::successView_(const LibrarySuccessState &s, int form) {

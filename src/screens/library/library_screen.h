@@ -3,7 +3,8 @@
 // books, the downloaded ones, the favourites) under a strip of the books
 // being read, with a search over the bought books. While the connection is
 // gone it shows the offline view of the books stored on this machine; when
-// the service did not answer, that view offers a retry. The shell's sync
+// the service did not answer, that view offers a retry. Back from a reader,
+// the counts and the reading list are brought up to date; the shell's sync
 // reloads the lists.
 #include "screens/library/cubit/library_cubit.h"
 #include "services/book_database.h"
@@ -59,6 +60,8 @@ Q_SIGNALS:
 
 protected:
   void changeEvent(QEvent *event) override;
+  void showEvent(QShowEvent *event) override;
+  void hideEvent(QHideEvent *event) override;
 
 private:
   QCoro::Task<void> initState_();
@@ -70,6 +73,8 @@ private:
   QCoro::Task<void> retryOnline_();
   // The shell's sync: the lists again, from whichever view is shown.
   void syncRequested_();
+  // Back on screen after a page above it (a reader) went.
+  QCoro::Task<void> returned_();
   QCoro::Task<void> loadDownloadedBooks_();
   QCoro::Task<void> loadDownloadedBooksData_();
   void setOffline_(bool offline);
@@ -109,4 +114,5 @@ private:
   bool settled_ = false;
   bool retryingOnline_ = false;
   bool offlineOffersRetry_ = false;  // what the offline view on screen was built with
+  bool hiddenSinceShown_ = false;
 };
