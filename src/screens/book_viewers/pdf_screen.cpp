@@ -348,13 +348,10 @@ QCoro::Task<> PDFViewerPage::toggleBookmark() {
 }
 
 void PDFViewerPage::restoreIfReady() {
-  if (restored_ || !documentSource_) return;
-  // A page handed over by the other mode opens at once; else the stored one.
-  std::optional<int> target = handedOver_;
-  if (!target) {
-    if (!rowRead_) return;
-    target = opening_.position;
-  }
+  // After the book's row was read: the store is open for the saves below.
+  if (restored_ || !documentSource_ || !rowRead_) return;
+  // A page handed over by the other mode (the view opened on it); else the stored one.
+  const std::optional<int> target = handedOver_ ? handedOver_ : opening_.position;
   if (target) {
     const int page = std::clamp(*target, 1, pageCount_);
     // The jump's own report is no move of the reader's: it stores nothing.
