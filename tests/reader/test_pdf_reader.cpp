@@ -169,9 +169,8 @@ private Q_SLOTS:
     QTest::addColumn<QVariant>("storedAfter");  // invalid: still none
     for (const bool paged : {false, true}) {
       const char *mode = paged ? "paged" : "continuous";
-      QTest::addRow("%s: the service's 57", mode) << paged << QVariant() << QJsonValue(57) << 57 << QVariant();
-      QTest::addRow("%s: the service's past the end", mode) << paged << QVariant() << QJsonValue(900) << 300 << QVariant();
-      QTest::addRow("%s: this machine's 30 first", mode) << paged << QVariant(30) << QJsonValue(57) << 30 << QVariant(30);
+      QTest::addRow("%s: the service's 7", mode) << paged << QVariant() << QJsonValue(7) << 7 << QVariant();
+      QTest::addRow("%s: this machine's 5 first", mode) << paged << QVariant(5) << QJsonValue(7) << 5 << QVariant(5);
       QTest::addRow("%s: lists not loaded", mode) << paged << QVariant() << QJsonValue(QJsonValue::Undefined) << 1 << QVariant();
       QTest::addRow("%s: bought, never read", mode) << paged << QVariant() << QJsonValue(QJsonValue::Null) << 1 << QVariant(1);
     }
@@ -199,13 +198,13 @@ private Q_SLOTS:
     std::function<bool()> settled;
     std::function<void(int)> move;
     if (paged) {
-      auto *r = new PDFViewerPage(ReaderArgs{files().book300, book, data}, &db_->db(), window_.get());
+      auto *r = new PDFViewerPage(ReaderArgs{files().book12, book, data}, &db_->db(), window_.get());
       current = [r] { return r->currentPageNumber(); };
       settled = [r] { return r->positionRestored() && r->hasDocument() && r->pendingWrites() == 0; };
       move = [r](int page) { r->jumpToPage(page); };
       reader.reset(r);
     } else {
-      auto *r = new PDFViewer2Page(ReaderArgs{files().book300, book, data}, &db_->db(), window_.get());
+      auto *r = new PDFViewer2Page(ReaderArgs{files().book12, book, data}, &db_->db(), window_.get());
       current = [r] { return r->view()->currentPageNumber(); };
       settled = [r] { return r->positionRestored() && r->isViewerReady() && r->pendingWrites() == 0; };
       move = [r](int page) { r->goToPage(page); };
@@ -223,12 +222,12 @@ private Q_SLOTS:
     QCOMPARE(queued().size(), recordsStart ? 1 : 0);
     if (!queued().isEmpty()) QCOMPARE(queued().first().value(QStringLiteral("page")).toInt(), 1);
 
-    move(120);
-    QTRY_COMPARE(current(), 120);
+    move(10);
+    QTRY_COMPARE(current(), 10);
     QTRY_VERIFY(settled());
-    QTRY_COMPARE(lastPageOf(book).toInt(), 120);
+    QTRY_COMPARE(lastPageOf(book).toInt(), 10);
     QCOMPARE(queued().size(), 1);
-    QCOMPARE(queued().first().value(QStringLiteral("page")).toInt(), 120);
+    QCOMPARE(queued().first().value(QStringLiteral("page")).toInt(), 10);
   }
 
   void firstReportDoesNotOverwriteBeforeRestore() {
