@@ -58,6 +58,11 @@ std::optional<double> optionalNumber(const QJsonValue &v) {
   }
   return std::nullopt;
 }
+QString documentId(const QJsonValue &id) {
+  QString t = text(id).trimmed();
+  if (t.startsWith(QLatin1String("00"))) t.remove(0, 2);
+  return t;
+}
 double number(const QJsonValue &v, double fallback) { return optionalNumber(v).value_or(fallback); }
 double number(const QJsonObject &o, const QString &key, double fallback) {
   return number(o.value(key), fallback);

@@ -33,6 +33,9 @@ QJsonArray array(const QJsonObject &o, const QString &key);
 // Strict text: present and a string (or null/absent → nullopt with ok=true);
 // ok=false when the value has another type.
 std::optional<QString> optionalText(const QJsonObject &o, const QString &key, bool *ok);
+// A document id as compared: its text (integral numbers without ".0"),
+// trimmed, with one leading "00" dropped (the document page's form).
+QString documentId(const QJsonValue &id);
 // Parses a whole document; nullopt when it is not valid JSON.
 std::optional<QJsonValue> parse(const QByteArray &bytes);
 QByteArray compact(const QJsonValue &v);

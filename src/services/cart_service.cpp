@@ -71,6 +71,8 @@ QCoro::Task<std::optional<QList<CartItem>>> CartService::getAllCart() {
 }
 
 QCoro::Task<void> CartService::setCart(QList<CartItem> items) {
+  // A list that came back after a sign-out belongs to no one here.
+  if (!AuthSession::isCurrent(session_)) co_return;
   QPointer<CartService> self(this);
   QCoro::Task<void> task = store(items);
   co_await task;
@@ -81,9 +83,10 @@ QCoro::Task<void> CartService::syncCartWithServerOnce() {
   if (synced_ || syncing_) co_return;
   syncing_ = true;
   QPointer<CartService> self(this);
+  const quint64 session = session_;
   QCoro::Task<std::optional<QList<CartItem>>> fetch = getAllCart();
   const std::optional<QList<CartItem>> list = co_await fetch;
-  if (list) {
+  if (list && AuthSession::isCurrent(session)) {
     if (self) {
       items_ = *list;
       fetched_ = true;

@@ -2,8 +2,10 @@
 // The local copy of the server cart (the preference "cart") and a stream of
 // cart lists for the views that show it. Each instance fetches the server
 // cart once, at construction; it is never shared, so every new instance
-// brings the copy up to date.
+// brings the copy up to date. An instance made before a sign-out writes
+// nothing after it.
 #include "data/models/cart_item.h"
+#include "services/auth_session.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -51,4 +53,5 @@ private:
   bool synced_ = false;
   bool syncing_ = false;
   bool fetched_ = false;
+  quint64 session_ = AuthSession::current();
 };

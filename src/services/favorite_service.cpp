@@ -27,11 +27,7 @@ FavoriteNotifier &FavoriteNotifier::instance() {
   return notifier;
 }
 
-QString FavoriteService::normalizeId(const QJsonValue &id) {
-  QString text = json::text(id).trimmed();
-  if (text.startsWith(QLatin1String("00"))) text.remove(0, 2);
-  return text;
-}
+QString FavoriteService::normalizeId(const QJsonValue &id) { return json::documentId(id); }
 
 bool FavoriteService::contains(const QJsonArray &favorites, const QString &documentId) {
   const QString wanted = normalizeId(documentId);

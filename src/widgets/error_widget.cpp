@@ -17,40 +17,35 @@
 
 namespace {
 const QColor kBrand(0xFF009883);
-
-// A circular "refresh" arrow drawn in the brand colour.
-class RetryButton final : public QAbstractButton {
-public:
-  explicit RetryButton(QWidget *parent) : QAbstractButton(parent) {
-    setObjectName(QStringLiteral("retryButton"));
-    setFixedSize(36, 36);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-  }
-
-protected:
-  void paintEvent(QPaintEvent *) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double s = width() / 24.0;  // drawn on a 24-unit grid
-    p.scale(s, s);
-    QPen pen(kBrand, 2.2, Qt::SolidLine, Qt::FlatCap);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    const QRectF circle(5, 5, 14, 14);
-    // From the top-right, round almost all the way.
-    p.drawArc(circle, 50 * 16, 290 * 16);
-    QPainterPath head;
-    head.moveTo(19.6, 3.8);
-    head.lineTo(19.6, 10.0);
-    head.lineTo(13.4, 10.0);
-    head.closeSubpath();
-    p.setPen(Qt::NoPen);
-    p.setBrush(kBrand);
-    p.drawPath(head);
-  }
-};
 }  // namespace
+
+RetryButton::RetryButton(QWidget *parent) : QAbstractButton(parent) {
+  setObjectName(QStringLiteral("retryButton"));
+  setFixedSize(36, 36);
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+}
+
+void RetryButton::paintEvent(QPaintEvent *) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const double s = width() / 24.0;  // drawn on a 24-unit grid
+  p.scale(s, s);
+  QPen pen(kBrand, 2.2, Qt::SolidLine, Qt::FlatCap);
+  p.setPen(pen);
+  p.setBrush(Qt::NoBrush);
+  const QRectF circle(5, 5, 14, 14);
+  // From the top-right, round almost all the way.
+  p.drawArc(circle, 50 * 16, 290 * 16);
+  QPainterPath head;
+  head.moveTo(19.6, 3.8);
+  head.lineTo(19.6, 10.0);
+  head.lineTo(13.4, 10.0);
+  head.closeSubpath();
+  p.setPen(Qt::NoPen);
+  p.setBrush(kBrand);
+  p.drawPath(head);
+}
 
 AppErrorWidget::AppErrorWidget(std::function<void()> onRetry, QWidget *parent)
     : QWidget(parent), onRetry_(std::move(onRetry)) {

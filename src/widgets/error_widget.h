@@ -1,10 +1,19 @@
 #pragma once
 // The failure view: a window-sized box with the error text and a retry icon.
+#include <QAbstractButton>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 
-class QAbstractButton;
+// The retry icon: a circular "refresh" arrow drawn in the brand colour.
+class RetryButton final : public QAbstractButton {
+  Q_OBJECT
+public:
+  explicit RetryButton(QWidget *parent = nullptr);
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
+};
 
 class AppErrorWidget final : public QWidget {
   Q_OBJECT

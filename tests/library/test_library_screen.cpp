@@ -11,8 +11,10 @@
 #include "screens/library/library_screen.h"
 #include "screens/library/library_sections.h"
 #include "screens/library/offline_library_screen.h"
+#include "screens/main_view/main_view_screen.h"
 #include "services/auth_session.h"
 #include "services/book_database.h"
+#include "services/reading_positions.h"
 #include "utils/shared_preferences_manager.h"
 #include "widgets/error_widget.h"
 #include "widgets/loading_widget.h"
@@ -100,7 +102,10 @@ private Q_SLOTS:
     QVERIFY(QCoro::waitFor(db_->flushDatabase()).ok());
     Connectivity::instance().setOverride(true);
   }
-  void cleanup() { Connectivity::instance().setOverride(std::nullopt); }
+  void cleanup() {
+    Connectivity::instance().setOverride(std::nullopt);
+    ReadingPositions::forget();
+  }
   void cleanupTestCase() { env_.reset(); }
 
   // ---------------------------------------------------------------- loading
@@ -144,6 +149,9 @@ private Q_SLOTS:
     QCOMPARE(s.study.first()[QStringLiteral("document")][QStringLiteral("id")].toString(), QStringLiteral("101"));
     QCOMPARE(s.favorites.size(), 2);
     QCOMPARE(s.userId, QStringLiteral("501"));
+    // The readers open a book that has no position here where these lists have it.
+    QCOMPARE(ReadingPositions::servicePosition(QStringLiteral("101")), std::optional<int>(57));
+    QVERIFY(ReadingPositions::opening(std::nullopt, QStringLiteral("102")).recordsStart);
   }
 
   // The user is read at each load, and only the latest load decides.
@@ -350,6 +358,116 @@ private Q_SLOTS:
     QCoro::waitFor(cubit.loadInitialData());
     QTRY_VERIFY(showing<library::LibraryTabs>(screen.get()));
     QVERIFY(!screen->showsOffline());
+  }
+
+  // The stored books shown because the service did not answer offer a retry
+  // (their bar's button, a pull, the shell's sync); a load that succeeds
+  // returns to the lists, one that fails again keeps the stored books.
+  void offlineViewRetries_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("storedBook");
+    QTest::addColumn<bool>("serviceBack");
+    QTest::newRow("the bar's button") << "button" << true << true;
+    QTest::newRow("a pull on the stored books") << "pull" << true << true;
+    QTest::newRow("a pull on no stored books") << "pull" << false << true;
+    QTest::newRow("the shell's sync") << "sync" << true << true;
+    QTest::newRow("still no answer") << "button" << true << false;
+  }
+  void offlineViewRetries() {
+    QFETCH(QString, how);
+    QFETCH(bool, storedBook);
+    QFETCH(bool, serviceBack);
+    if (storedBook)
+      QVERIFY(QCoro::waitFor(db_->insertBook(QStringLiteral("104"), QStringLiteral("تاریخ"), QStringLiteral("104"))).ok());
+    store().drop("GET", kStudy);
+    // The library follows the sync of the shell around it.
+    std::unique_ptr<MainViewScreen> shell;
+    if (how == QLatin1String("sync")) shell = std::make_unique<MainViewScreen>();
+    LibraryCubit cubit;
+    auto screen = open(1280, &cubit);
+    QTRY_VERIFY(showing<OfflineLibraryScreen>(screen.get()));
+    QCOMPARE(showing<OfflineBookBuilderWidget>(screen.get()), storedBook);
+    QVERIFY(screen->findChild<QWidget *>(QStringLiteral("offlineRetryBar"))->isVisibleTo(screen.get()));
+
+    if (serviceBack) store().clearScripts();
+    const int loads = store().count("GET", kLibrary);
+    if (how == QLatin1String("button")) {
+      auto *retry = screen->findChild<QWidget *>(QStringLiteral("offlineRetryBar"))->findChild<RetryButton *>();
+      QVERIFY(retry && retry->isVisible());
+      QTest::mouseClick(retry, Qt::LeftButton);
+    } else if (how == QLatin1String("pull")) {
+      auto *pull = screen->findChild<OfflineLibraryScreen *>()->findChild<PullToRefresh *>();
+      QVERIFY(pull);
+      QCoro::waitFor(pull->refresh());
+    } else {
+      QCoro::waitFor(shell->syncData());
+    }
+    QTRY_COMPARE(store().count("GET", kLibrary), loads + 1);
+    if (serviceBack) {
+      QTRY_VERIFY(showing<library::LibraryTabs>(screen.get()));
+      QVERIFY(!screen->showsOffline());
+      QVERIFY(!screen->findChild<OfflineLibraryScreen *>() || !screen->findChild<OfflineLibraryScreen *>()->isVisible());
+    } else {
+      QTRY_VERIFY(std::holds_alternative<LibraryErrorState>(cubit.state()));
+      QTRY_VERIFY(showing<OfflineBookBuilderWidget>(screen.get()));
+      QVERIFY(screen->showsOffline());
+      QVERIFY(!showing<library::LibraryTabs>(screen.get()));
+    }
+  }
+
+  // Back from a reader opened over it, the library counts the book now
+  // stored and shows the reading list with the progress just made, without
+  // a loading view in between; a service failing meanwhile leaves the lists.
+  void returnFromAReaderRefreshes_data() {
+    QTest::addColumn<bool>("serviceAnswers");
+    QTest::newRow("the service answers") << true;
+    QTest::newRow("the service fails") << false;
+  }
+  void returnFromAReaderRefreshes() {
+    QFETCH(bool, serviceAnswers);
+    QWidget page;  // what the router hides under a reader and shows again
+    page.resize(1280, 1000);
+    LibraryCubit cubit;
+    auto *screen = new LibraryScreen(&cubit, &page);
+    screen->resize(1280, 1000);
+    page.show();
+    QTRY_VERIFY(screen->isSettled());
+    QTRY_VERIFY(showing<library::LibraryTabs>(screen));
+    auto *tabs = screen->findChild<library::LibraryTabs *>();
+    QVERIFY(tabs->tabBar()->label(1).endsWith(QStringLiteral(" (0)")));
+    QCOMPARE(screen->findChild<library::StudyStrip *>()->itemCount(), 1);
+    QStringList states;
+    cubit.listen([&states](const LibraryState &s) { states << QString::number(s.index()); }, screen);
+
+    page.hide();
+    // Read meanwhile: the bought book 102 was opened and its page 33 reached.
+    QVERIFY(QCoro::waitFor(db_->insertBook(QStringLiteral("102"), QStringLiteral("b"), QStringLiteral("102"))).ok());
+    QVERIFY(QCoro::waitFor(db_->addToMizTable(QStringLiteral("102"), QStringLiteral("102"), 33)).ok());
+    if (!serviceAnswers) {
+      store().failWith("POST", kStudy, 503);
+      store().failWith("GET", kStudy, 503);
+    }
+    const int loads = store().count("GET", kStudy);
+    page.show();
+
+    QTRY_VERIFY(screen->findChild<library::LibraryTabs *>()->tabBar()->label(1).endsWith(QStringLiteral(" (1)")));
+    QTRY_COMPARE(store().count("POST", kStudy), 1);
+    QTRY_COMPARE(store().count("GET", kStudy), loads + 1);
+    const auto strip = [screen] {
+      for (library::StudyStrip *s : screen->findChildren<library::StudyStrip *>())
+        if (s->isVisibleTo(screen)) return s->itemCount();
+      return -1;
+    };
+    if (serviceAnswers) {
+      QTRY_COMPARE(strip(), 2);
+    } else {
+      testenv::settleNetwork();
+      QCoreApplication::processEvents();
+      QCOMPARE(strip(), 1);
+      QVERIFY(std::holds_alternative<LibrarySuccessState>(cubit.state()));
+      QVERIFY(showing<library::LibraryTabs>(screen));
+    }
+    QVERIFY(!states.contains(QString::number(LibraryState(LibraryLoadingState{}).index())));
   }
 
   // A favourite opens its document page; its bookmark toggles the favourite

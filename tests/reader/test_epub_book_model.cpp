@@ -4,7 +4,11 @@
 #include "library/book_db_fixture.h"
 #include "reader/reader_test_helpers.h"
 #include "screens/book_viewers/epub_book_model.h"
+#include "services/auth_session.h"
+#include "services/reading_positions.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -66,44 +70,73 @@ private Q_SLOTS:
     dir = std::make_unique<QTemporaryDir>();
   }
   void cleanup() {
+    ReadingPositions::forget();
     db.reset();
     dir.reset();
   }
 
-  // The stored chapter, clamped to the book; a start away from the first
-  // chapter saves the position and queues it for upload.
+  // The book opens at its stored chapter, else where the service has it,
+  // clamped to the book. Opening stores and queues nothing the reader did
+  // not move to, but the first chapter of a book the service has never seen
+  // read; a sample never takes the service's position.
   void opensAtStoredChapter_data() {
     QTest::addColumn<QVariant>("lastPage");  // invalid: no books row
+    QTest::addColumn<QJsonValue>("service");  // undefined: lists not loaded; null: bought, never read
+    QTest::addColumn<bool>("sample");
     QTest::addColumn<int>("current");
     QTest::addColumn<QVariant>("stored");
     QTest::addColumn<bool>("queued");
-    QTest::newRow("first opening, no row") << QVariant() << 0 << QVariant() << false;
-    QTest::newRow("row without a position") << QVariant::fromValue(nullptr) << 0 << QVariant() << false;
-    QTest::newRow("saved position 5") << QVariant(5) << 5 << QVariant(qint64(5)) << true;
-    QTest::newRow("position past the end") << QVariant(42) << 7 << QVariant(qint64(7)) << true;
-    QTest::newRow("negative position") << QVariant(-2) << 0 << QVariant(qint64(-2)) << false;
+    const QJsonValue unknown(QJsonValue::Undefined);
+    const QJsonValue neverRead(QJsonValue::Null);
+    QTest::newRow("first opening, no row") << QVariant() << unknown << false << 0 << QVariant() << false;
+    QTest::newRow("row without a position") << QVariant::fromValue(nullptr) << unknown << false << 0 << QVariant() << false;
+    QTest::newRow("saved position 5") << QVariant(5) << unknown << false << 5 << QVariant(qint64(5)) << false;
+    QTest::newRow("position past the end") << QVariant(42) << unknown << false << 7 << QVariant(qint64(42)) << false;
+    QTest::newRow("negative position") << QVariant(-2) << unknown << false << 0 << QVariant(qint64(-2)) << false;
+    QTest::newRow("the service's chapter 5") << QVariant::fromValue(nullptr) << QJsonValue(5) << false << 5 << QVariant() << false;
+    QTest::newRow("the service's past the end") << QVariant::fromValue(nullptr) << QJsonValue(42) << false << 7 << QVariant() << false;
+    QTest::newRow("saved 2 before the service's 5") << QVariant(2) << QJsonValue(5) << false << 2 << QVariant(qint64(2)) << false;
+    QTest::newRow("a sample keeps to its own") << QVariant::fromValue(nullptr) << QJsonValue(5) << true << 0 << QVariant() << false;
+    QTest::newRow("bought, never read") << QVariant::fromValue(nullptr) << neverRead << false << 0 << QVariant(qint64(0)) << true;
   }
   void opensAtStoredChapter() {
     QFETCH(QVariant, lastPage);
+    QFETCH(QJsonValue, service);
+    QFETCH(bool, sample);
     QFETCH(int, current);
     QFETCH(QVariant, stored);
     QFETCH(bool, queued);
     if (lastPage.isValid()) addBookRow(lastPage);
-    auto model = open(writeBook(8));
-    QVERIFY(!model->isLoading());
-    QVERIFY(!model->isErrorPage());
-    QCOMPARE(model->chapterCount(), 8);
-    QCOMPARE(model->currentChapterIndex(), current);
-    QCOMPARE(model->documentId(), kDocument);
+    if (!service.isUndefined()) {
+      const QJsonObject bought{{QStringLiteral("id"), kDocument}, {QStringLiteral("page"), 0}};
+      QJsonArray study;
+      if (!service.isNull())
+        study.append(QJsonObject{{QStringLiteral("page"), service}, {QStringLiteral("document"), bought}});
+      ReadingPositions::remember(study, QJsonArray{bought}, AuthSession::current());
+    }
+    EpubBookModel::Options options;
+    options.queuesProgress = !sample;
+    options.readsHighlights = !sample;
+    EpubBookModel model(writeBook(8), kBook, QVariantMap{{QStringLiteral("document"), documentMap()}}, options);
+    await(model.loadEpubBook(&db->db()));
+    QVERIFY(!model.isLoading());
+    QVERIFY(!model.isErrorPage());
+    QCOMPARE(model.chapterCount(), 8);
+    QCOMPARE(model.currentChapterIndex(), current);
+    QCOMPARE(model.documentId(), kDocument);
+    db->db().drain();
+    QCOMPARE(progress().size(), queued ? 1 : 0);
     if (queued) {
-      QTRY_COMPARE(progress().size(), 1);
       QCOMPARE(progress().first().value("page").toInt(), current);
       QCOMPARE(progress().first().value("real_id").toString(), kDocument);
-    } else {
-      QCOMPARE(progress().size(), 0);
     }
     QCOMPARE(storedPosition().isNull(), stored.isNull());
     if (!stored.isNull()) QCOMPARE(storedPosition().toLongLong(), stored.toLongLong());
+    // The first move is stored and queued.
+    model.jumpTo(current == 3 ? 4 : 3);
+    db->db().drain();
+    if (lastPage.isValid()) QCOMPARE(storedPosition().toInt(), model.currentChapterIndex());
+    if (!sample) QCOMPARE(progress().value(0).value("page").toInt(), model.currentChapterIndex());
   }
 
   // Next, previous and jumps move within the book; only a move saves.

@@ -129,6 +129,8 @@ private Q_SLOTS:
     QCOMPARE(reader->currentPageNumber(), 140);
     settle(reader.get());
     QCOMPARE(lastPageOf(book).toInt(), 140);
+    // The other mode queued the pages the reader moved to; the handover queues nothing.
+    QVERIFY(db_->rows(QStringLiteral("SELECT * FROM mizTable WHERE bookID = ?"), {book}).isEmpty());
     // Taken once, and never by another book or file.
     pdfhandover::put(book, files().book300, 9);
     QVERIFY(!pdfhandover::take(book, files().book12));

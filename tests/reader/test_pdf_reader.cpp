@@ -7,11 +7,16 @@
 #include "library/book_db_fixture.h"
 #include "pdf_fixture.h"
 #include "screens/book_viewers/pdf_link_prompt.h"
+#include "screens/book_viewers/pdf_screen.h"
 #include "screens/book_viewers/pdf_screen2.h"
 #include "screens/book_viewers/pdf_side_pane.h"
 #include "screens/book_viewers/pdf_thumbnails.h"
 #include "screens/book_viewers/pdf_view.h"
+#include "services/auth_session.h"
+#include "services/reading_positions.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -151,6 +156,78 @@ private Q_SLOTS:
       QCOMPARE(progress.first().value(QStringLiteral("page")).toInt(), 120);
       QCOMPARE(progress.first().value(QStringLiteral("real_id")).toString(), QStringLiteral("doc-") + book);
     }
+  }
+
+  // Both modes open a book with no page of its own here where the service
+  // has it, and store and queue nothing until the reader moves; a bought book
+  // the service has never seen read stores and queues the page it opens at.
+  void opensWhereTheServiceHasIt_data() {
+    QTest::addColumn<bool>("paged");
+    QTest::addColumn<QVariant>("local");      // invalid: a row without a position
+    QTest::addColumn<QJsonValue>("service");  // undefined: lists not loaded; null: bought, never read
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<QVariant>("storedAfter");  // invalid: still none
+    for (const bool paged : {false, true}) {
+      const char *mode = paged ? "paged" : "continuous";
+      QTest::addRow("%s: the service's 7", mode) << paged << QVariant() << QJsonValue(7) << 7 << QVariant();
+      QTest::addRow("%s: this machine's 5 first", mode) << paged << QVariant(5) << QJsonValue(7) << 5 << QVariant(5);
+      QTest::addRow("%s: lists not loaded", mode) << paged << QVariant() << QJsonValue(QJsonValue::Undefined) << 1 << QVariant();
+      QTest::addRow("%s: bought, never read", mode) << paged << QVariant() << QJsonValue(QJsonValue::Null) << 1 << QVariant(1);
+    }
+  }
+  void opensWhereTheServiceHasIt() {
+    QFETCH(bool, paged);
+    QFETCH(QVariant, local);
+    QFETCH(QJsonValue, service);
+    QFETCH(int, shown);
+    QFETCH(QVariant, storedAfter);
+    const QString book = QString::number(++nextBook);
+    const QString documentId = QStringLiteral("doc-") + book;
+    const auto forget = qScopeGuard([] { ReadingPositions::forget(); });
+    if (!service.isUndefined()) {
+      const QJsonObject bought{{QStringLiteral("id"), documentId}, {QStringLiteral("page"), 0}};
+      QJsonArray study;
+      if (!service.isNull()) study.append(QJsonObject{{QStringLiteral("page"), service}, {QStringLiteral("document"), bought}});
+      ReadingPositions::remember(study, QJsonArray{bought}, AuthSession::current());
+    }
+    db_->sql(QStringLiteral("INSERT OR REPLACE INTO books (id, real_id, name, lastPage) VALUES (?, ?, ?, ?)"),
+             {book.toLongLong(), documentId, QStringLiteral("A book"), local});
+    const QVariantMap data{{QStringLiteral("id"), documentId}, {QStringLiteral("title"), QStringLiteral("کتاب آزمون")}};
+    std::unique_ptr<QWidget> reader;
+    std::function<int()> current;
+    std::function<bool()> settled;
+    std::function<void(int)> move;
+    if (paged) {
+      auto *r = new PDFViewerPage(ReaderArgs{files().book12, book, data}, &db_->db(), window_.get());
+      current = [r] { return r->currentPageNumber(); };
+      settled = [r] { return r->positionRestored() && r->hasDocument() && r->pendingWrites() == 0; };
+      move = [r](int page) { r->jumpToPage(page); };
+      reader.reset(r);
+    } else {
+      auto *r = new PDFViewer2Page(ReaderArgs{files().book12, book, data}, &db_->db(), window_.get());
+      current = [r] { return r->view()->currentPageNumber(); };
+      settled = [r] { return r->positionRestored() && r->isViewerReady() && r->pendingWrites() == 0; };
+      move = [r](int page) { r->goToPage(page); };
+      reader.reset(r);
+    }
+    reader->setGeometry(window_->rect());
+    reader->show();
+    QTRY_VERIFY_WITH_TIMEOUT(settled(), 20000);
+    QTRY_COMPARE(current(), shown);
+    QTRY_VERIFY(settled());
+    const auto queued = [&] { return db_->rows(QStringLiteral("SELECT page FROM mizTable WHERE bookID = ?"), {book}); };
+    if (storedAfter.isValid()) QCOMPARE(lastPageOf(book).toInt(), storedAfter.toInt());
+    else QVERIFY(lastPageOf(book).isNull());
+    const bool recordsStart = service.isNull();
+    QCOMPARE(queued().size(), recordsStart ? 1 : 0);
+    if (!queued().isEmpty()) QCOMPARE(queued().first().value(QStringLiteral("page")).toInt(), 1);
+
+    move(10);
+    QTRY_COMPARE(current(), 10);
+    QTRY_VERIFY(settled());
+    QTRY_COMPARE(lastPageOf(book).toInt(), 10);
+    QCOMPARE(queued().size(), 1);
+    QCOMPARE(queued().first().value(QStringLiteral("page")).toInt(), 10);
   }
 
   void firstReportDoesNotOverwriteBeforeRestore() {

@@ -3,8 +3,14 @@
 #include "reader/text_reader_fixture.h"
 
 #include "screens/book_viewers/highlight_bottom_sheet.h"
+#include "screens/book_viewers/reader_chrome/reader_sync.h"
+#include "services/auth_session.h"
+#include "services/reading_positions.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -41,8 +47,8 @@ private Q_SLOTS:
     QTest::newRow("gaps, no row") << gaps << false << QVariant() << 1;
   }
   // The book opens on a stored page: the one kept in its row, else its first;
-  // a kept page the book does not have lands on one it has. The progress
-  // record of the opening carries that page.
+  // a kept page the book does not have lands on one it has. Opening queues
+  // no progress: the reader has not turned to that page.
   void startPage() {
     QFETCH(QList<int>, pages);
     QFETCH(bool, hasRow);
@@ -60,11 +66,64 @@ private Q_SLOTS:
     QVERIFY(s->viewer()->page().html.contains(QStringLiteral("Reading page %1 ").arg(expected)));
     QCOMPARE(s->firstPageNumber(), pages.first());
     QCOMPARE(s->lastPageNumber(), pages.last());
-    const QList<DbRow> progress = f.db.rows(QStringLiteral("SELECT * FROM mizTable"));
-    QCOMPARE(progress.size(), 1);
-    QCOMPARE(progress.first().value("page").toInt(), expected);
-    QCOMPARE(progress.first().value("real_id").toString(), textreader::kDocument);
-    QCOMPARE(progress.first().value("uploaded").toInt(), 0);
+    QCOMPARE(f.db.count(QStringLiteral("mizTable")), 0);
+  }
+
+  // A book with no page of its own here opens where the service has it, and
+  // nothing goes up until the reader turns a page; a bought book the service
+  // has never seen read records the page it opens at.
+  void servicePosition_data() {
+    QTest::addColumn<QVariant>("local");      // invalid: a row without a position
+    QTest::addColumn<QJsonValue>("service");  // undefined: lists not loaded; null: bought, never read
+    QTest::addColumn<int>("opensAt");
+    QTest::addColumn<bool>("recordsStart");
+    const QJsonValue unknown(QJsonValue::Undefined);
+    QTest::newRow("the service's page 57") << QVariant() << QJsonValue(57) << 57 << false;
+    QTest::newRow("the service's page in a gap") << QVariant() << QJsonValue(150) << 200 << false;
+    QTest::newRow("this machine's page 30 first") << QVariant(30) << QJsonValue(57) << 30 << false;
+    QTest::newRow("lists not loaded") << QVariant() << unknown << 1 << false;
+    QTest::newRow("bought, never read") << QVariant() << QJsonValue(QJsonValue::Null) << 1 << true;
+  }
+  void servicePosition() {
+    QFETCH(QVariant, local);
+    QFETCH(QJsonValue, service);
+    QFETCH(int, opensAt);
+    QFETCH(bool, recordsStart);
+    Fixture f;
+    f.env.signIn();
+    const auto forget = qScopeGuard([] { ReadingPositions::forget(); });
+    if (!service.isUndefined()) {
+      const QJsonObject bought{{QStringLiteral("id"), textreader::kDocument}, {QStringLiteral("page"), 0}};
+      QJsonArray study;
+      if (!service.isNull()) study.append(QJsonObject{{QStringLiteral("page"), service}, {QStringLiteral("document"), bought}});
+      ReadingPositions::remember(study, QJsonArray{bought}, AuthSession::current());
+    }
+    f.addBook(range(1, 100) + range(200, 210), local.isValid() ? std::optional<int>(local.toInt()) : std::optional<int>());
+    TextViewerScreen *s = f.open();
+    QCOMPARE(s->currentPageNumber(), opensAt);
+    // The synchronisation of the opening has run.
+    QVERIFY(textreader::waitUntil([] { return reader_sync::running() == 0; }, 10000));
+    testenv::settleNetwork();
+    f.waitForIdle();
+    const QString study = QStringLiteral("/v1/user/study");
+    const QList<DbRow> queued = f.db.rows(QStringLiteral("SELECT page FROM mizTable"));
+    QCOMPARE(queued.size(), recordsStart ? 1 : 0);
+    if (recordsStart) QCOMPARE(queued.first().value("page").toInt(), opensAt);
+    else QCOMPARE(f.env.store().count("POST", study), 0);
+    const QVariant stored = f.db.rows(QStringLiteral("SELECT lastPage FROM books")).first().value("lastPage");
+    if (recordsStart) QCOMPARE(stored.toInt(), opensAt);
+    else QCOMPARE(stored, local.isValid() ? local : QVariant());
+
+    // A turned page goes up when the reader leaves.
+    QTest::mouseClick(s->chrome()->bottomBar()->nextButton(), Qt::LeftButton);
+    const int next = opensAt == 100 ? 200 : opensAt + 1;
+    QVERIFY(f.waitForPage(next));
+    s->startSync();
+    QVERIFY(textreader::waitUntil([] { return reader_sync::running() == 0; }, 10000));
+    const QList<StoreRequest> sent = f.env.store().requestsTo("POST", study);
+    QVERIFY(!sent.isEmpty());
+    QCOMPARE(sent.last().json().value_or(QJsonValue()).toObject().value(QStringLiteral("page")).toInt(), next);
+    QCOMPARE(f.env.store().state(QStringLiteral("study")).toArray().first().toObject().value(QStringLiteral("page")).toInt(), next);
   }
 
   void pageModel() {

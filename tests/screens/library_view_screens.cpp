@@ -105,6 +105,13 @@ void grabLibrary(const QString &outDir) {
       save(&app, QStringLiteral("library-offline") + suffix);
       Connectivity::instance().setOverride(std::nullopt);
       QTest::qWait(100);
+      // The service does not answer: the stored books under the retry bar.
+      store.drop("GET", QStringLiteral("/v1/user/study"));
+      if (auto *screen = app.findChild<LibraryScreen *>(); screen && screen->cubit())
+        QCoro::waitFor(screen->cubit()->loadInitialData());
+      QTest::qWait(300);
+      save(&app, QStringLiteral("library-unreachable") + suffix);
+      store.clearScripts();
     }
   }
   Localization::instance().setLocale(before);
@@ -112,4 +119,4 @@ void grabLibrary(const QString &outDir) {
 }
 }  // namespace
 
-LORVENDA_SCREENS(grabLibrary)
+LORVENDA_NAMED_SCREENS(grabLibrary, "library")

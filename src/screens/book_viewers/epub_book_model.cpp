@@ -3,6 +3,7 @@
 #include "core/background.h"
 #include "core/json.h"
 #include "services/book_database.h"
+#include "services/reading_positions.h"
 #include "utils/viewer_arguments.h"
 
 #include <QCoro/QCoroFuture>
@@ -25,7 +26,7 @@ struct FirstChapter {
   QString prepared;
 };
 
-FirstChapter openFirstChapter(const QString &path, const std::optional<DbRow> &row) {
+FirstChapter openFirstChapter(const QString &path, std::optional<int> position) {
   FirstChapter out;
   QString error;
   out.package = EpubPackage::open(path, &error);
@@ -34,7 +35,7 @@ FirstChapter openFirstChapter(const QString &path, const std::optional<DbRow> &r
     return out;
   }
   out.names = epub_reader::chapterNames(out.package->htmlFiles());
-  out.start = epub_reader::startChapter(row, static_cast<int>(out.names.size()));
+  out.start = epub_reader::startChapter(position, static_cast<int>(out.names.size()));
   if (out.names.isEmpty()) return out;
   const std::optional<EpubTextContentFile> file = out.package->readHtml(out.names.at(out.start), &error);
   if (!file) {
@@ -103,10 +104,13 @@ QCoro::Task<> EpubBookModel::loadEpubBook(BookDatabase *db) {
     setErrorPage(row.error());
     co_return;
   }
+  // A sample opens where it was left here; a book may open where the service has it.
+  ReadingPositions::Opening opening{ReadingPositions::stored(row.value())};
+  if (options_.queuesProgress) opening = ReadingPositions::opening(opening.position, documentId());
   // Inflating and decoding a large book takes longer than a frame: the start
   // chapter is read first and shown while the others are read.
   QFuture<FirstChapter> first =
-      background::run([path = filePath_, stored = row.value()] { return openFirstChapter(path, stored); });
+      background::run([path = filePath_, position = opening.position] { return openFirstChapter(path, position); });
   const FirstChapter opened = co_await first;
   if (!self) co_return;
   if (!opened.error.isEmpty()) {
@@ -129,9 +133,10 @@ QCoro::Task<> EpubBookModel::loadEpubBook(BookDatabase *db) {
   }
   isLoading_ = false;
   isErrorPage_ = false;
-  // The chapter view starts on the stored chapter at once; a start away from
-  // the first item is a move of the view and saves the position like any,
-  // once the whole book has been read (a book that fails saves nothing).
+  // The chapter view starts on the opening chapter at once. Opening saves
+  // nothing the reader has not moved to, but for a book the service holds no
+  // position for, once the whole book has been read (a book that fails saves
+  // nothing).
   const int start = opened.start;
   currentChapterIndex_ = start;
   shownItem_ = start;
@@ -151,7 +156,7 @@ QCoro::Task<> EpubBookModel::loadEpubBook(BookDatabase *db) {
       contentsList_ << ContentsEntry{point.title, point.depth};
     }
     complete_ = true;
-    if (start != 0 && currentChapterIndex_ == start)
+    if (opening.recordsStart && currentChapterIndex_ == start)
       saveLastPage(db_, bookId_, documentId(), start, options_.queuesProgress);
     Q_EMIT chaptersComplete();
     prepareNeighbours();

@@ -55,11 +55,15 @@ Chapters chapters(const EpubContent &content) {
 }
 
 int startChapter(const std::optional<DbRow> &bookRow, int chapterCount) {
-  if (!bookRow || chapterCount <= 0) return 0;
+  if (!bookRow) return 0;
   bool ok = false;
   const qint64 stored = bookRow->value(QStringLiteral("lastPage")).toLongLong(&ok);
-  if (!ok) return 0;
-  return static_cast<int>(std::clamp<qint64>(stored, 0, chapterCount - 1));
+  return startChapter(ok ? std::optional<qint64>(stored) : std::nullopt, chapterCount);
+}
+
+int startChapter(std::optional<qint64> position, int chapterCount) {
+  if (!position || chapterCount <= 0) return 0;
+  return static_cast<int>(std::clamp<qint64>(*position, 0, chapterCount - 1));
 }
 
 QString removeAllSpanTags(const QString &html) { return flattenElements(html, u"span"); }

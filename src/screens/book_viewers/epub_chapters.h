@@ -36,6 +36,8 @@ Chapters chapters(const EpubContent &content);
 // The chapter to open at: the row's "lastPage" when it holds a chapter of the
 // book, the nearest chapter when it lies outside, else the first.
 int startChapter(const std::optional<DbRow> &bookRow, int chapterCount);
+// The same for a position given as a number.
+int startChapter(std::optional<qint64> position, int chapterCount);
 
 // Chapter preparation, in this order: spans, then "&nbsp;", then paragraphs,
 // then the ends trimmed. Only the body's content stays.

@@ -1,5 +1,7 @@
 #include "screens/book_viewers/pdf_bookmarks.h"
 
+#include "core/json.h"
+
 #include <QDebug>
 
 #include <algorithm>
@@ -70,9 +72,10 @@ QList<int> shownPages(const QList<int> &pages, int pageCount) {
   return out;
 }
 
-int storedPosition(const DbRow &row) {
-  const QVariant v = row.value(QStringLiteral("lastPage"));
-  return v.isNull() || !v.isValid() ? 1 : v.toInt();
+ReadingPositions::Opening openingPage(const std::optional<DbRow> &row, const QVariantMap &document, bool sample) {
+  const std::optional<int> local = ReadingPositions::stored(row);
+  if (sample) return {local, false, false};
+  return ReadingPositions::opening(local, json::documentId(QJsonValue::fromVariant(document.value(QStringLiteral("id")))));
 }
 
 QCoro::Task<> savePosition(BookDatabase *db, QString bookId, std::optional<QString> progressId, int page,

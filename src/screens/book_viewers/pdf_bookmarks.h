@@ -4,6 +4,7 @@
 // the database is written. A toggle made before the load has finished is
 // kept as an intent and applied to the loaded list.
 #include "services/book_database.h"
+#include "services/reading_positions.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -43,8 +44,9 @@ QCoro::Task<> write(BookDatabase *db, QString bookId, PdfBookmarkList::Writes wr
 // its start) names its last (or first) page, each page once. Unchanged
 // while the page count is unknown (0).
 QList<int> shownPages(const QList<int> &pages, int pageCount);
-// The page stored in a book row; 1 when none is stored.
-int storedPosition(const DbRow &row);
+// Where a PDF book opens (ReadingPositions), from its book row and its
+// document map; a sample opens only where it was left here.
+ReadingPositions::Opening openingPage(const std::optional<DbRow> &row, const QVariantMap &document, bool sample);
 // Stores `page` as the book's position and, given a document id, queues it
 // as reading progress unless a newer save (counted in `latest`, taken at the
 // call) came after it: saves overlap on quick turns. Failures are console

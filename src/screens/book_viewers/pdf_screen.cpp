@@ -60,7 +60,6 @@ QToolButton *sideArrow(QWidget *parent, const char *name, bool pointsLeft, const
   return b;
 }
 
-// "lastPage" of a books row: null reads as page 1.
 }  // namespace
 
 int PDFViewerPage::percentRead(int page, int count) {
@@ -321,7 +320,7 @@ QCoro::Task<> PDFViewerPage::loadDatabaseAndContents() {
   const DbResult<std::optional<DbRow>> row = co_await read;
   if (!self) co_return;
   if (!row.ok()) qWarning() << "pdf: reading the book row failed:" << row.error();
-  if (row.ok() && row.value()) self->storedPage_ = pdfbookmarks::storedPosition(*row.value());
+  self->opening_ = pdfbookmarks::openingPage(row.ok() ? row.value() : std::nullopt, self->document_, self->sampleMarked_);
   self->rowRead_ = true;
   self->restoreIfReady();
 }
@@ -349,25 +348,28 @@ QCoro::Task<> PDFViewerPage::toggleBookmark() {
 }
 
 void PDFViewerPage::restoreIfReady() {
-  if (restored_ || !documentSource_) return;
-  // A page handed over by the other mode opens at once; else the stored one.
-  std::optional<int> target = handedOver_;
-  if (!target) {
-    if (!rowRead_) return;
-    target = storedPage_;
-  }
-  restored_ = true;
+  // After the book's row was read: the store is open for the saves below.
+  if (restored_ || !documentSource_ || !rowRead_) return;
+  // A page handed over by the other mode (the view opened on it); else the stored one.
+  const std::optional<int> target = handedOver_ ? handedOver_ : opening_.position;
   if (target) {
     const int page = std::clamp(*target, 1, pageCount_);
+    // The jump's own report is no move of the reader's: it stores nothing.
     view_->jumpTo(page - 1);
     currentPageNumber_ = view_->position() + 1;
     // A handed-over page becomes the stored one (the view opened on it, so it
-    // reports no change); a stored page outside the book is corrected.
-    if (handedOver_ || page != *target) {
-      auto save = saveLastPage(currentPageNumber_);
+    // reports no change); a stored page outside the book is corrected. The
+    // other mode queued the pages the reader moved to: these are not queued.
+    if (handedOver_ || (!opening_.fromService && page != *target)) {
+      auto save = saveLastPage(currentPageNumber_, false);
       Q_UNUSED(save);
     }
+  } else if (opening_.recordsStart) {
+    // A book the service has no position for starts on the page it shows.
+    auto save = saveLastPage(currentPageNumber_);
+    Q_UNUSED(save);
   }
+  restored_ = true;
   refresh();
 }
 
@@ -380,13 +382,13 @@ void PDFViewerPage::onPositionChanged(int position) {
   Q_UNUSED(save);
 }
 
-QCoro::Task<> PDFViewerPage::saveLastPage(int page) {
+QCoro::Task<> PDFViewerPage::saveLastPage(int page, bool queue) {
   BookDatabase *db = db_;
   if (!db || options_.sample) co_return;
   const QVariant id = document_.value(QStringLiteral("id"));
   // A sample-marked reader queues no progress.
   std::optional<QString> progressId;
-  if (!sampleMarked_ && id.isValid() && !id.isNull()) progressId = id.toString();
+  if (queue && !sampleMarked_ && id.isValid() && !id.isNull()) progressId = id.toString();
   QPointer<PDFViewerPage> self(this);
   ++pendingWrites_;
   auto save = pdfbookmarks::savePosition(db, args_.bookId, progressId, page, latestSave_);

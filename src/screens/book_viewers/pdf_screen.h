@@ -103,7 +103,8 @@ private:
   QCoro::Task<> loadDatabaseAndContents();
   QCoro::Task<> loadBookmarks();
   QCoro::Task<> writeBookmarks(PdfBookmarkList::Writes writes);
-  QCoro::Task<> saveLastPage(int page);
+  // Stores the position and, unless `queue` is false, queues it as progress.
+  QCoro::Task<> saveLastPage(int page, bool queue = true);
   void onPositionChanged(int position);
   void restoreIfReady();
   void refresh();
@@ -122,7 +123,7 @@ private:
   int pageCount_ = 1;
   PdfBookmarkList bookmarks_;
   bool isFullscreen_ = false;
-  std::optional<int> storedPage_;
+  ReadingPositions::Opening opening_;
   std::optional<int> handedOver_;
   bool rowRead_ = false;
   bool restored_ = false;

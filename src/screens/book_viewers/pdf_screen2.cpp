@@ -300,7 +300,7 @@ QCoro::Task<> PDFViewer2Page::loadDatabaseAndContents() {
   const DbResult<std::optional<DbRow>> row = co_await read;
   if (!self) co_return;
   if (!row.ok()) qWarning() << "pdf: reading the book row failed:" << row.error();
-  if (row.ok() && row.value()) self->storedPage_ = pdfbookmarks::storedPosition(*row.value());
+  self->opening_ = pdfbookmarks::openingPage(row.ok() ? row.value() : std::nullopt, self->document_, self->sampleMarked_);
   self->rowRead_ = true;
   self->restoreIfReady();
 }
@@ -351,20 +351,26 @@ void PDFViewer2Page::restoreIfReady() {
     return;
   }
   if (!rowRead_) return;
-  if (storedPage_) {
+  if (const std::optional<int> wanted = opening_.position) {
     const int count = view_->pageCount();
-    const int target = std::clamp(*storedPage_, 1, std::max(1, count));
+    const int target = std::clamp(*wanted, 1, std::max(1, count));
     // A jump: an animation would report (and store) every page it passes.
     view_->goToPage(target, false);
     restored_ = true;
     currentPageNumber_ = view_->currentPageNumber();
-    // A stored page outside the book is corrected to the page shown.
-    if (target != *storedPage_ || currentPageNumber_ != target) {
-      auto save = saveLastPage(currentPageNumber_);
+    // A stored page outside the book is corrected to the page shown; as the
+    // reader did not move there, it is not queued for upload.
+    if (!opening_.fromService && (target != *wanted || currentPageNumber_ != target)) {
+      auto save = saveLastPage(currentPageNumber_, false);
       Q_UNUSED(save);
     }
   }
   restored_ = true;
+  // A book the service has no position for starts on the page it shows.
+  if (opening_.recordsStart) {
+    auto save = saveLastPage(currentPageNumber_);
+    Q_UNUSED(save);
+  }
   refresh();
 }
 
@@ -377,13 +383,13 @@ void PDFViewer2Page::onPageChanged(int page) {
   Q_UNUSED(save);
 }
 
-QCoro::Task<> PDFViewer2Page::saveLastPage(int page) {
+QCoro::Task<> PDFViewer2Page::saveLastPage(int page, bool queue) {
   BookDatabase *db = db_;
   if (!db) co_return;
   const QVariant id = document_.value(QStringLiteral("id"));
   // Progress needs the document id as text; a sample queues none.
   std::optional<QString> progressId;
-  if (!sampleMarked_ && id.typeId() == QMetaType::QString) progressId = id.toString();
+  if (queue && !sampleMarked_ && id.typeId() == QMetaType::QString) progressId = id.toString();
   QPointer<PDFViewer2Page> self(this);
   ++pendingWrites_;
   auto save = pdfbookmarks::savePosition(db, args_.bookId, progressId, page, latestSave_);

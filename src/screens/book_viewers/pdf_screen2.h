@@ -90,7 +90,8 @@ private:
   QCoro::Task<> openDocument(QString path);
   QCoro::Task<> loadDatabaseAndContents();
   QCoro::Task<> loadBookmarks();
-  QCoro::Task<> saveLastPage(int page);
+  // Stores the position and, unless `queue` is false, queues it as progress.
+  QCoro::Task<> saveLastPage(int page, bool queue = true);
   QCoro::Task<> writeBookmarks(PdfBookmarkList::Writes writes);
   void onViewerReady();
   void onPageChanged(int page);
@@ -110,7 +111,7 @@ private:
   bool sidePaneVisible_ = false;
   int currentPageNumber_ = 1;
   PdfBookmarkList bookmarks_;
-  std::optional<int> storedPage_;
+  ReadingPositions::Opening opening_;
   std::optional<int> handedOver_;
   bool sampleMarked_ = false;
   bool rowRead_ = false;

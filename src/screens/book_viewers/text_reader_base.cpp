@@ -6,6 +6,7 @@
 #include "screens/book_viewers/reader_chrome/reader_drawer.h"
 #include "screens/book_viewers/reader_chrome/side_drawer.h"
 #include "services/message_service.h"
+#include "services/reading_positions.h"
 #include "widgets/loading_widget.h"
 
 #include <QDebug>
@@ -135,19 +136,13 @@ QCoro::Task<> TextReaderBase::loadContents() {
   co_await std::move(available);
   if (!self) co_return;
 
-  // A position found in the book's row is kept to the stored pages; without
-  // one the book opens on its first page.
+  // The opening position is kept to the stored pages; without one the book
+  // opens on its first page.
   auto bookTask = db->getBook(bookId_);
   const DbResult<std::optional<DbRow>> book = co_await std::move(bookTask);
   if (!self) co_return;
-  std::optional<int> stored;
-  if (book.ok() && book.value()) {
-    const QVariant value = book.value()->value(QStringLiteral("lastPage"));
-    bool ok = false;
-    const int n = value.toInt(&ok);
-    if (!value.isNull() && ok) stored = n;
-  }
-  currentPageNumber_ = pages_.startPage(stored);
+  const std::optional<int> stored = ReadingPositions::stored(book.ok() ? book.value() : std::nullopt);
+  currentPageNumber_ = pages_.startPage(openingPosition(stored));
   pageIndex_ = pages_.itemOf(currentPageNumber_);
 
   auto pageTask = loadPageData(currentPageNumber_);

@@ -126,6 +126,8 @@ protected:
   [[nodiscard]] virtual QString markSnippet(const QString &snippet, const QString &text) const = 0;
   // The widget the contents sheet is shown in.
   virtual QWidget *contentsSheetFrame(ContentsSheet *sheet, SheetOptions &options);
+  // Where the book opens, given the position stored on this machine.
+  virtual std::optional<int> openingPosition(std::optional<int> stored) { return stored; }
   // The store is open and the contents are loading.
   virtual void databaseOpened() {}
   // The first page is shown and settings and bookmarks are loading.

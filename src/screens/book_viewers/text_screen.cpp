@@ -10,6 +10,7 @@
 #include "screens/book_viewers/reader_chrome/reader_sync.h"
 #include "screens/book_viewers/reader_chrome/side_drawer.h"
 #include "screens/book_viewers/reader_chrome/word_lookups.h"
+#include "services/reading_positions.h"
 
 #include <QDebug>
 #include <QLineEdit>
@@ -53,9 +54,16 @@ QString TextViewerScreen::documentId() const {
 
 // ---------------------------------------------------------------- opening
 
+std::optional<int> TextViewerScreen::openingPosition(std::optional<int> stored) {
+  const ReadingPositions::Opening opening = ReadingPositions::opening(stored, documentId());
+  recordsStart_ = opening.recordsStart;
+  return opening.position;
+}
+
 void TextViewerScreen::contentsOpened() {
-  // The record queued at opening carries the page the reader opened at.
-  db_->addToMizTable(bookId_, documentId(), currentPageNumber_);
+  // Opening queues nothing the reader has not turned to, unless the service
+  // holds no position for the book at all.
+  if (recordsStart_) saveLastPage(currentPageNumber_);
 }
 
 // ---------------------------------------------------------------- pages

@@ -1,7 +1,7 @@
 #pragma once
 // The reader of downloaded text books ("/txtViewer"): one stored page at a
-// time from the local book store, the position kept in the book's row and
-// queued for upload at each turn, highlights drawn from a per-page cache and
+// time from the local book store, opened where ReadingPositions says, the
+// position kept in the book's row and queued for upload at each turn, highlights drawn from a per-page cache and
 // synchronised with the service when the book opens and when the reader
 // leaves, a contents tree and an in-book search. The frame around the page
 // is the shared ReaderChrome.
@@ -52,6 +52,7 @@ protected:
   [[nodiscard]] QString markSnippet(const QString &snippet, const QString &text) const override {
     return searchHighlightText(snippet, text);
   }
+  std::optional<int> openingPosition(std::optional<int> stored) override;
   void databaseOpened() override { syncHighlights(); }
   void contentsOpened() override;
 
@@ -68,4 +69,5 @@ private:
   HighlightsList *highlights_ = nullptr;
   HtmlViewer *viewer_ = nullptr;
   QPointer<CustomTextSelectionControls> controls_;
+  bool recordsStart_ = false;
 };

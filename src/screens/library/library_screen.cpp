@@ -7,6 +7,7 @@
 #include "screens/library/library_grids.h"
 #include "screens/library/library_sections.h"
 #include "screens/library/offline_library_screen.h"
+#include "screens/main_view/main_view_screen.h"
 #include "services/auth_service.h"
 #include "services/lib_service.h"
 #include "utils/utils.h"
@@ -18,6 +19,8 @@
 
 #include <QDebug>
 #include <QEvent>
+#include <QHideEvent>
+#include <QShowEvent>
 #include <QLabel>
 #include <QStackedLayout>
 #include <QTimer>
@@ -72,9 +75,16 @@ LibraryScreen::LibraryScreen(LibraryCubit *cubit, QWidget *parent) : QWidget(par
   // builds nothing, so a tile's download under way is not cut short.
   if (cubit_)
     cubit_->listen([this](const LibraryState &) {
-      if (!showsOffline() && shown_ && sameView(*shown_, cubit_->state())) return;
+      if (showsOffline()) {
+        // The offline view draws no state of the holder.
+        if (offline_ && offlineOffersRetry_ == !isOffline_) return;
+      } else if (shown_ && sameView(*shown_, cubit_->state())) {
+        return;
+      }
       build_();
     }, this);
+  if (MainViewScreen *shell = MainViewScreen::globalKey)
+    connect(shell, &MainViewScreen::synced, this, &LibraryScreen::syncRequested_);
 
   // The mobile layout's sign-in test starts at once.
   QCoro::Task<bool> login = checkIsLogin_();
@@ -168,9 +178,11 @@ QCoro::Task<void> LibraryScreen::loadDownloadedBooksData_() {
 
 bool LibraryScreen::showsOffline() const {
   if (isOffline_) return true;
+  if (!cubit_ || !isLoggedIn_) return false;
   // The service cannot be reached: the books stored here are still readable.
-  const auto *error = cubit_ ? std::get_if<LibraryErrorState>(&cubit_->state()) : nullptr;
-  return error && error->unreachable && isLoggedIn_;
+  const LibraryState &state = cubit_->state();
+  if (const auto *error = std::get_if<LibraryErrorState>(&state)) return error->unreachable;
+  return retryingOnline_ && std::holds_alternative<LibraryLoadingState>(state);
 }
 
 void LibraryScreen::setOffline_(bool offline) {
@@ -191,7 +203,12 @@ void LibraryScreen::build_() {
   if (showsOffline()) {
     shown_.reset();  // the online layout is built again when it returns
     if (offline_) offline_->deleteLater();
-    offline_ = new OfflineLibraryScreen(offlineBooks_, isOfflineLoading_, offlineError_, this);
+    // A retry only where the service did not answer: a lost connection
+    // brings the lists back by itself.
+    offlineOffersRetry_ = !isOffline_;
+    PullToRefresh::Action retry;
+    if (offlineOffersRetry_) retry = [this] { return retryOnline_(); };
+    offline_ = new OfflineLibraryScreen(offlineBooks_, isOfflineLoading_, offlineError_, std::move(retry), this);
     stack_->addWidget(offline_);
     stack_->setCurrentWidget(offline_);
   } else {
@@ -248,6 +265,56 @@ QCoro::Task<void> LibraryScreen::reload_() {
   if (!cubit) co_return;
   QCoro::Task<void> load = cubit->loadInitialData();
   co_await load;
+}
+
+QCoro::Task<void> LibraryScreen::retryOnline_() {
+  QPointer self(this);
+  if (retryingOnline_) co_return;
+  retryingOnline_ = true;
+  QCoro::Task<void> load = reload_();
+  co_await std::move(load);
+  if (!self) co_return;
+  retryingOnline_ = false;
+  // A later load that overtook this one is still running: drawn as any load.
+  if (cubit_ && std::holds_alternative<LibraryLoadingState>(cubit_->state())) build_();
+}
+
+void LibraryScreen::syncRequested_() {
+  QCoro::Task<void> load = showsOffline() && !isOffline_ ? retryOnline_() : reload_();
+  Q_UNUSED(load);  // runs on; the holder's states redraw the screen
+}
+
+void LibraryScreen::showEvent(QShowEvent *event) {
+  QWidget::showEvent(event);
+  if (event->spontaneous() || !hiddenSinceShown_) return;
+  hiddenSinceShown_ = false;
+  QCoro::Task<void> update = returned_();
+  Q_UNUSED(update);
+}
+
+void LibraryScreen::hideEvent(QHideEvent *event) {
+  QWidget::hideEvent(event);
+  if (!event->spontaneous()) hiddenSinceShown_ = true;
+}
+
+QCoro::Task<void> LibraryScreen::returned_() {
+  QPointer self(this);
+  if (!settled_ || !isLoggedIn_) co_return;
+  // A book opened from here has a row now, and maybe a new place.
+  QCoro::Task<void> keys = loadDownloadedBooks_();
+  QCoro::Task<void> rows = loadDownloadedBooksData_();
+  co_await std::move(keys);
+  co_await std::move(rows);
+  if (!self) co_return;
+  // The reading list is the service's: asked again once the progress the
+  // reader left has gone up (synchronisations run in the order asked).
+  BookDatabase *db = co_await BookDatabase::getInstance();
+  if (!self) co_return;
+  QCoro::Task<void> upload = LibService::synchronise(db, LibService::Progress);
+  co_await std::move(upload);
+  if (!self || !cubit_ || showsOffline()) co_return;
+  QCoro::Task<void> refresh = cubit_->refresh();
+  co_await std::move(refresh);
 }
 
 library::FitWidthScroll *LibraryScreen::successView_(const LibrarySuccessState &s, int form) {

@@ -2,7 +2,10 @@
 // "/library": the signed-in reader's own books in three tabs (all bought
 // books, the downloaded ones, the favourites) under a strip of the books
 // being read, with a search over the bought books. While the connection is
-// gone it shows the offline view of the books stored on this machine.
+// gone it shows the offline view of the books stored on this machine; when
+// the service did not answer, that view offers a retry. Back from a reader,
+// the counts and the reading list are brought up to date; the shell's sync
+// reloads the lists.
 #include "screens/library/cubit/library_cubit.h"
 #include "services/book_database.h"
 
@@ -57,6 +60,8 @@ Q_SIGNALS:
 
 protected:
   void changeEvent(QEvent *event) override;
+  void showEvent(QShowEvent *event) override;
+  void hideEvent(QHideEvent *event) override;
 
 private:
   QCoro::Task<void> initState_();
@@ -64,6 +69,12 @@ private:
   void syncLibData();
   // A new load of the holder; the retry and the pull to refresh wait on it.
   QCoro::Task<void> reload_();
+  // The retry of the offline view: it stays until the load has ended.
+  QCoro::Task<void> retryOnline_();
+  // The shell's sync: the lists again, from whichever view is shown.
+  void syncRequested_();
+  // Back on screen after a page above it (a reader) went.
+  QCoro::Task<void> returned_();
   QCoro::Task<void> loadDownloadedBooks_();
   QCoro::Task<void> loadDownloadedBooksData_();
   void setOffline_(bool offline);
@@ -101,4 +112,7 @@ private:
   std::optional<QString> offlineError_;
   int selectedTab_ = 0;
   bool settled_ = false;
+  bool retryingOnline_ = false;
+  bool offlineOffersRetry_ = false;  // what the offline view on screen was built with
+  bool hiddenSinceShown_ = false;
 };

@@ -14,6 +14,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -58,6 +59,25 @@ private:
   DbRow row_;
 };
 
+// Says that the service did not answer, with a retry icon beside it.
+QWidget *retryBar(const PullToRefresh::Action &onRetry, QWidget *parent) {
+  auto *bar = new QWidget(parent);
+  bar->setObjectName(QStringLiteral("offlineRetryBar"));
+  auto *row = new QHBoxLayout(bar);
+  row->setContentsMargins(16, 8, 16, 0);
+  auto *text = new QLabel(loc::t("network_error_try_again"), bar);
+  text->setFont(library::appFont(QStringLiteral("sans"), 14));
+  text->setStyleSheet(QStringLiteral("color: #009883;"));
+  auto *retry = new RetryButton(bar);
+  retry->setToolTip(loc::t("network_error_try_again"));
+  QObject::connect(retry, &QAbstractButton::clicked, bar, [onRetry] { onRetry(); });
+  row->addStretch(1);
+  row->addWidget(text);
+  row->addWidget(retry);
+  row->addStretch(1);
+  return bar;
+}
+
 QLabel *centredText(const QString &text, QWidget *parent) {
   auto *label = new QLabel(text, parent);
   label->setObjectName(QStringLiteral("offlineEmpty"));
@@ -70,31 +90,60 @@ QLabel *centredText(const QString &text, QWidget *parent) {
 
 OfflineLibraryScreen::OfflineLibraryScreen(QList<DbRow> downloadedBooks, bool isLoading,
                                            std::optional<QString> errorText, QWidget *parent)
+    : OfflineLibraryScreen(std::move(downloadedBooks), isLoading, std::move(errorText), {}, parent) {}
+
+OfflineLibraryScreen::OfflineLibraryScreen(QList<DbRow> downloadedBooks, bool isLoading,
+                                           std::optional<QString> errorText, PullToRefresh::Action onRetry,
+                                           QWidget *parent)
     : QWidget(parent) {
   setObjectName(QStringLiteral("offlineLibrary"));
   auto *box = new QVBoxLayout(this);
   box->setContentsMargins(0, 0, 0, 0);
+  box->setSpacing(0);
+  if (onRetry) box->addWidget(retryBar(onRetry, this));
   if (isLoading) {
     box->addWidget(new LoadingWidget(this));
   } else if (errorText) {
-    // Nothing to retry without the network; the library reads again when opened again.
+    // The stored books could not be read; the library reads them again when opened again.
     box->addWidget(new AppErrorWidget([] {}, this), 0, Qt::AlignCenter);
   } else if (downloadedBooks.isEmpty()) {
-    box->addWidget(centredText(QString::fromUtf8(emptyText), this));
+    QLabel *empty = centredText(QString::fromUtf8(emptyText), this);
+    if (!onRetry) {
+      box->addWidget(empty);
+    } else {
+      // Pulled down like the grid: the empty text fills a scroll view.
+      auto *page = new QWidget;
+      auto *column = new QVBoxLayout(page);
+      column->addStretch(1);
+      column->addWidget(empty);
+      column->addStretch(1);
+      auto *scroll = new library::FitWidthScroll(page);
+      page->setMinimumHeight(300);
+      box->addWidget(new PullToRefresh(scroll, onRetry, this), 1);
+    }
   } else {
-    box->setContentsMargins(16, 16, 16, 16);
-    box->addWidget(new OfflineBookBuilderWidget(std::move(downloadedBooks), Utils::isAppDirectionRTL(), this));
+    auto *grid = new OfflineBookBuilderWidget(std::move(downloadedBooks), Utils::isAppDirectionRTL(), onRetry, this);
+    auto *margin = new QVBoxLayout;
+    margin->setContentsMargins(16, 16, 16, 16);
+    margin->addWidget(grid);
+    box->addLayout(margin, 1);
   }
 }
 
 OfflineBookBuilderWidget::OfflineBookBuilderWidget(QList<DbRow> bookRows, bool isRtl, QWidget *parent)
+    : OfflineBookBuilderWidget(std::move(bookRows), isRtl, {}, parent) {}
+
+OfflineBookBuilderWidget::OfflineBookBuilderWidget(QList<DbRow> bookRows, bool isRtl, PullToRefresh::Action onPull,
+                                                   QWidget *parent)
     : QWidget(parent), bookRows_(std::move(bookRows)), isRtl_(isRtl) {
   setObjectName(QStringLiteral("offlineGrid"));
   auto *grid = new library::BookGrid;
   for (const DbRow &row : bookRows_) grid->addCell(bookItem_(row));
   auto *box = new QVBoxLayout(this);
   box->setContentsMargins(0, 0, 0, 0);
-  box->addWidget(new library::FitWidthScroll(grid, this));
+  auto *scroll = new library::FitWidthScroll(grid);
+  if (onPull) box->addWidget(new PullToRefresh(scroll, std::move(onPull), this));
+  else box->addWidget(scroll);
 }
 
 QWidget *OfflineBookBuilderWidget::bookItem_(const DbRow &row) {

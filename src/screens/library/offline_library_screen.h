@@ -2,7 +2,10 @@
 // The library without a connection: a grid of every book stored in the
 // local book table, with its stored cover, title and publisher. A tap opens
 // the stored archive. It shows what the library screen read when it opened.
+// Given a retry (the service did not answer), a bar above offers it and the
+// grid or the empty text can be pulled down for it.
 #include "services/book_database.h"
+#include "widgets/pull_to_refresh.h"
 
 #include <QList>
 #include <QWidget>
@@ -15,6 +18,8 @@ class OfflineLibraryScreen final : public QWidget {
 public:
   OfflineLibraryScreen(QList<DbRow> downloadedBooks, bool isLoading, std::optional<QString> errorText,
                        QWidget *parent = nullptr);
+  OfflineLibraryScreen(QList<DbRow> downloadedBooks, bool isLoading, std::optional<QString> errorText,
+                       PullToRefresh::Action onRetry, QWidget *parent = nullptr);
 
   static constexpr const char *emptyText = "شما کتاب دانلود شده\u200Cای ندارید.";
 };
@@ -24,6 +29,8 @@ class OfflineBookBuilderWidget final : public QWidget {
   Q_OBJECT
 public:
   explicit OfflineBookBuilderWidget(QList<DbRow> bookRows, bool isRtl = true, QWidget *parent = nullptr);
+  // With a pull to refresh around the grid that runs `onPull`.
+  OfflineBookBuilderWidget(QList<DbRow> bookRows, bool isRtl, PullToRefresh::Action onPull, QWidget *parent = nullptr);
   [[nodiscard]] const QList<DbRow> &bookRows() const { return bookRows_; }
 
 private:

@@ -17,6 +17,7 @@
 #include "screens/main_view/shell_widgets.h"
 #include "screens/main_view/update_check.h"
 #include "services/auth_service.h"
+#include "services/auth_session.h"
 #include "services/cart_service.h"
 #include "services/message_service.h"
 #include "services/pref_service.h"
@@ -386,10 +387,13 @@ QCoro::Task<void> MainViewScreen::cartHandler() {
 
 QCoro::Task<QJsonValue> MainViewScreen::checkAuth() {
   QPointer<MainViewScreen> self(this);
+  const quint64 session = AuthSession::current();
   PrefService prefs;
   const std::optional<QString> token = co_await prefs.getToken();
   ApiClient client;
   const ApiResponse r = co_await client.send(ApiRequest::get(QStringLiteral("/v1/auth/check")).withToken(token.value_or(QString())));
+  // The account signed out while it was asked about: nothing of it comes back.
+  if (!AuthSession::isCurrent(session)) co_return QJsonArray();
   if (!r.ok()) {
     qWarning() << "related" << r.error;
     co_return QJsonArray();
@@ -414,6 +418,7 @@ QCoro::Task<void> MainViewScreen::syncData() {
   getCartData();
   MessageService::successMsg(this, loc::t("sync_done"));
   rebuild_();
+  Q_EMIT synced();
 }
 
 // ---------------------------------------------------------------- language

@@ -96,6 +96,8 @@ public:
 Q_SIGNALS:
   // After every rebuild of the shell's chrome.
   void rebuilt();
+  // The sync action ran: screens that show the service's lists load them again.
+  void synced();
 
 protected:
   void showEvent(QShowEvent *event) override;

@@ -4,6 +4,7 @@
 #include "core/localization.h"
 #include "core/router.h"
 #include "screens/main_view/main_view_screen.h"
+#include "services/auth_session.h"
 #include "services/cart_service.h"
 #include "services/message_service.h"
 #include "services/payment_gateway.h"
@@ -59,6 +60,7 @@ CartCubit::CartCubit(QObject *parent) : Cubit<CartState>(CartInitial{}, parent) 
 QCoro::Task<void> CartCubit::getData() {
   QPointer<CartCubit> self(this);
   const quint64 generation = ++generation_;
+  const quint64 session = AuthSession::current();
   PrefService prefs;
   const std::optional<QString> token = co_await prefs.getToken();
   if (!self) co_return;
@@ -73,6 +75,11 @@ QCoro::Task<void> CartCubit::getData() {
   const ApiResponse credits = co_await creditsTask;
   const ApiResponse user = co_await userTask;
   if (!self || generation != generation_) co_return;
+  if (!AuthSession::isCurrent(session)) {
+    // Begun for an account that has signed out since: neither stored nor shown.
+    emit(CartErrorState{});
+    co_return;
+  }
 
   const bool all200 = cart.ok() && credits.ok() && user.ok() && cart.status == 200 && credits.status == 200 &&
                       user.status == 200;

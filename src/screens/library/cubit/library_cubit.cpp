@@ -4,6 +4,7 @@
 #include "core/json.h"
 #include "services/pref_service.h"
 #include "services/auth_session.h"
+#include "services/reading_positions.h"
 #include "utils/shared_preferences_manager.h"
 
 #include <QDebug>
@@ -26,7 +27,11 @@ QString why(const ApiResponse &r) {
 
 LibraryCubit::LibraryCubit(QObject *parent) : Cubit<LibraryState>(LibraryInitial{}, parent) { loadInitialData(); }
 
-QCoro::Task<void> LibraryCubit::loadInitialData() {
+QCoro::Task<void> LibraryCubit::loadInitialData() { return load(false); }
+
+QCoro::Task<void> LibraryCubit::refresh() { return load(true); }
+
+QCoro::Task<void> LibraryCubit::load(bool quiet) {
   QPointer self(this);
   const quint64 generation = ++generation_;
   const quint64 session = AuthSession::current();
@@ -35,7 +40,7 @@ QCoro::Task<void> LibraryCubit::loadInitialData() {
   if (!self) co_return;
   const auto stored = SharedPreferencesManager::instance().getString(QStringLiteral("user"));
   user = json::object(json::parse(stored.value_or(QString()).toUtf8()).value_or(QJsonValue()));
-  emit(LibraryLoadingState{});
+  if (!quiet) emit(LibraryLoadingState{});
 
   const ApiClient client;
   const QString bearer = token.value_or(QString());
@@ -56,9 +61,12 @@ QCoro::Task<void> LibraryCubit::loadInitialData() {
   for (const ApiResponse *r : {&library, &study, &favorites}) {
     if (r->ok() && r->status == 200 && r->data().isArray()) continue;
     qWarning().noquote() << "library:" << why(*r);
-    emit(LibraryErrorState{!r->hasReply()});
+    // A quiet refresh keeps lists on screen, but ends a load it took over from.
+    if (!quiet || !std::holds_alternative<LibrarySuccessState>(state())) emit(LibraryErrorState{!r->hasReply()});
     co_return;
   }
+  // The readers open a book this machine has no position for where the service has one.
+  ReadingPositions::remember(study.data().toArray(), library.data().toArray(), session);
   emit(LibrarySuccessState{library.data().toArray(), study.data().toArray(), favorites.data().toArray(),
                            json::text(user, QStringLiteral("id"))});
 }

@@ -17,10 +17,14 @@ public:
   // state it ends in, and a load begun before a sign-out ends in the error
   // state rather than show the old account's books.
   QCoro::Task<void> loadInitialData();
+  // The same requests without the loading state; a failure keeps the state
+  // as it is (the lists on screen stay).
+  QCoro::Task<void> refresh();
 
   // The stored user record, read at each load.
   QJsonObject user;
 
 private:
+  QCoro::Task<void> load(bool quiet);
   quint64 generation_ = 0;
 };
