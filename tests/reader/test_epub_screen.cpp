@@ -218,6 +218,8 @@ private Q_SLOTS:
     QTest::newRow("negative: the first") << "-4" << 0;
     QTest::newRow("past the end: the last") << "99" << 7;
     QTest::newRow("letters: nowhere") << "abc" << 4;
+    QTest::newRow("Persian digits") << "۳" << 2;
+    QTest::newRow("Arabic-Indic digits with blanks") << " ٣ " << 2;
   }
   void goToAndBookmarks() {
     QFETCH(QString, typed);

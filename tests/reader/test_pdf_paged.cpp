@@ -3,6 +3,7 @@
 // bookmark toggle and sheet, full screen, renders asked in order, and the
 // error view for files it cannot show.
 #include "common/test_registry.h"
+#include "common/typing.h"
 #include "core/overlay.h"
 #include "core/pdf_image_cache.h"
 #include "library/book_db_fixture.h"
@@ -244,6 +245,9 @@ private Q_SLOTS:
     QTest::newRow("empty") << "" << 3;
     QTest::newRow("abc") << "abc" << 3;
     QTest::newRow("2.5") << "2.5" << 3;
+    const QStringList forms = typing::keyboardForms(QStringLiteral("25"));
+    for (int i = 0; i < forms.size(); ++i) QTest::newRow(typing::kFormNames[i]) << forms[i] << 25;
+    QTest::newRow("Persian digits past the end") << "۳۰۱" << 3;
   }
   void goToBox() {
     QFETCH(QString, text);
@@ -256,7 +260,8 @@ private Q_SLOTS:
     mouse(box, QEvent::MouseButtonRelease, box->rect().center(), Qt::NoButton);
     QVERIFY(reader->isTextFieldShown());
     // Keys typed into the field turn no page.
-    reader->goToField()->setText(text);
+    reader->goToField()->clear();
+    typing::typeText(reader->goToField(), text);
     QTest::keyClick(reader->goToField(), Qt::Key_Left);
     QCOMPARE(reader->currentPageNumber(), 3);
     reader->findChild<QPushButton *>(QStringLiteral("pdfPagedGoButton"))->click();

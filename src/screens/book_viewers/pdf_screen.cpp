@@ -8,6 +8,7 @@
 #include "screens/book_viewers/pdf_mode_handover.h"
 #include "screens/book_viewers/pdf_page_view.h"
 #include "screens/book_viewers/reader_chrome/reader_drawer.h"
+#include "screens/book_viewers/reader_chrome/reader_panels.h"
 #include "screens/book_viewers/reader_chrome/side_drawer.h"
 #include "screens/book_viewers/reader_icons.h"
 #include "services/book_database.h"
@@ -468,9 +469,8 @@ void PDFViewerPage::hideTextField() {
 }
 
 void PDFViewerPage::submitGoTo() {
-  bool ok = false;
-  const int n = goToField_->text().trimmed().toInt(&ok);
-  if (ok && documentSource_ && n >= 1 && n <= pageCount_) view_->jumpTo(n - 1);
+  const std::optional<int> n = parseGoToNumber(goToField_->text());
+  if (n && documentSource_ && *n >= 1 && *n <= pageCount_) view_->jumpTo(*n - 1);
   hideTextField();
 }
 
