@@ -273,6 +273,20 @@ private Q_SLOTS:
     QCOMPARE(reader->goToField()->text(), text);
   }
 
+  // Every app-bar button keeps its white icon on the bar's colour under the mouse.
+  void appBarButtonsUnderTheMouse() {
+    auto reader = readerOn(2, QString::number(++nextBook));
+    QVERIFY(reader);
+    const QList<QToolButton *> buttons =
+        reader->findChild<QWidget *>(QStringLiteral("pdfPagedAppBar"))->findChildren<QToolButton *>();
+    QVERIFY(buttons.size() >= 5);
+    for (QToolButton *b : buttons) {
+      if (!b->isVisible()) continue;
+      const QString fault = hoveredBarButtonFault(b);
+      QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+  }
+
   void fullScreenHidesTheBarsAndTheBox() {
     auto reader = readerOn(2, QString::number(++nextBook));
     QVERIFY(reader);

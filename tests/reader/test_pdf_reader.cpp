@@ -414,6 +414,28 @@ private Q_SLOTS:
     QTRY_COMPARE(reader->currentPageNumber(), 5);
   }
 
+  // Every title-bar button keeps its white icon on the bar's colour under
+  // the mouse, in either direction.
+  void titleBarButtonsUnderTheMouse_data() {
+    QTest::addColumn<bool>("rtl");
+    QTest::newRow("left to right") << false;
+    QTest::newRow("right to left") << true;
+  }
+  void titleBarButtonsUnderTheMouse() {
+    QFETCH(bool, rtl);
+    window_->setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    const auto restore = qScopeGuard([this] { window_->setLayoutDirection(Qt::LeftToRight); });
+    std::unique_ptr<PDFViewer2Page> reader(openReader(files().book12, QString::number(++nextBook), std::nullopt));
+    QTRY_VERIFY_WITH_TIMEOUT(reader->isViewerReady(), 20000);
+    const QList<QToolButton *> buttons = reader->findChild<QWidget *>(QStringLiteral("pdfTitleBar"))->findChildren<QToolButton *>();
+    QCOMPARE(buttons.size(), 6);
+    for (QToolButton *b : buttons) {
+      QVERIFY(b->isEnabled());
+      const QString fault = hoveredBarButtonFault(b);
+      QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+  }
+
   void thumbnailTapGoesToThePage() {
     std::unique_ptr<PDFViewer2Page> reader(openReader(files().book12, QString::number(++nextBook), std::nullopt));
     QTRY_VERIFY_WITH_TIMEOUT(reader->isViewerReady(), 20000);
