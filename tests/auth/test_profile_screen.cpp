@@ -513,11 +513,18 @@ private Q_SLOTS:
     if (got) QCOMPARE(*got->id, expected);
   }
 
-  // The chip opens the sheet with one row marked; a choice closes it and
-  // the shell switches: the three preferences, the locale and direction,
-  // and the home page alone.
+  // The chip opens the sheet with one row marked, the stored language's or,
+  // with none stored, the interface's own; a choice closes it and the shell
+  // switches: the three preferences, the locale and direction, and the home
+  // page alone.
+  void chooseLanguage_data() {
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("Persian stored") << true;
+    QTest::newRow("nothing stored, Persian interface") << false;
+  }
   void chooseLanguage() {
-    prefs().setString(QStringLiteral("lang_id"), QStringLiteral("2"));
+    QFETCH(bool, stored);
+    if (stored) prefs().setString(QStringLiteral("lang_id"), QStringLiteral("2"));
     App app(420);
     open(app);
     LanguageCubit *languages = AppScope::instance().get<LanguageCubit>();

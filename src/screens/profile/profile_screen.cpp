@@ -296,13 +296,8 @@ void ProfileScreen::signOut() {
 }
 
 std::optional<LanguageModel> ProfileScreen::getUserLang(const QList<LanguageModel> &languages) {
-  if (languages.isEmpty()) return std::nullopt;
-  const std::optional<QString> id = SharedPreferencesManager::instance().getString(QStringLiteral("lang_id"));
-  if (id) {
-    for (const LanguageModel &l : languages)
-      if (l.id && *l.id == *id) return l;
-  }
-  return languages.first();
+  return LanguageModel::current(languages, SharedPreferencesManager::instance().getString(QStringLiteral("lang_id")),
+                                Localization::instance().locale().language);
 }
 
 void ProfileScreen::setLanguage(const LanguageModel &language) {
