@@ -435,11 +435,25 @@ void PDFViewer2Page::switchMode() {
 }
 
 void PDFViewer2Page::zoomIn() {
-  if (isViewerReady()) view_->zoomStep(true);
+  if (!isViewerReady()) return;
+  settleSidePane();
+  view_->zoomStep(true);
 }
 
 void PDFViewer2Page::zoomOut() {
-  if (isViewerReady()) view_->zoomStep(false);
+  if (!isViewerReady()) return;
+  settleSidePane();
+  view_->zoomStep(false);
+}
+
+void PDFViewer2Page::settleSidePane() {
+  // The zoom stops fit the page to the view: a step taken while the pane
+  // still slides would fit it to a width the view is about to lose, and
+  // the page would stand cut at its sides.
+  if (paneAnimation_.state() != QAbstractAnimation::Running) return;
+  paneAnimation_.stop();
+  sidePane_->setFixedWidth(sidePaneVisible_ ? kSidePaneWidth : 0);
+  if (layout()) layout()->activate();
 }
 
 void PDFViewer2Page::close() {
