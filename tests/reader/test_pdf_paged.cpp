@@ -7,6 +7,7 @@
 #include "core/overlay.h"
 #include "core/pdf_image_cache.h"
 #include "library/book_db_fixture.h"
+#include "bar_button_check.h"
 #include "pdf_fixture.h"
 #include "screens/book_viewers/pdf_mode_handover.h"
 #include "screens/book_viewers/pdf_page_view.h"

@@ -7,6 +7,7 @@
 #include "core/pdf_image_cache.h"
 #include "core/pdf_view_math.h"
 #include "library/book_db_fixture.h"
+#include "bar_button_check.h"
 #include "pdf_fixture.h"
 #include "screens/book_viewers/pdf_link_prompt.h"
 #include "screens/book_viewers/pdf_screen2.h"
