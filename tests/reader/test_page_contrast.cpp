@@ -6,6 +6,7 @@
 #include "screens/book_viewers/page_contrast.h"
 #include "screens/book_viewers/page_document.h"
 #include "screens/book_viewers/page_model.h"
+#include "screens/book_viewers/reader_chrome/reader_settings.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -41,10 +42,13 @@ private Q_SLOTS:
   void markupOnEveryTheme_data() {
     QTest::addColumn<QColor>("background");
     QTest::addColumn<QColor>("text");
-    QTest::newRow("day") << QColor(Qt::white) << QColor(Qt::black);
-    QTest::newRow("night, text reader") << QColor(Qt::black) << QColor(0xFF8F7F5E);
-    QTest::newRow("night, EPUB reader") << QColor(Qt::black) << QColor(Qt::white);
-    QTest::newRow("sepia") << QColor(0xFFF5E6C4) << QColor(Qt::black);
+    // The readers' own themes.
+    using namespace reader_theme;
+    const QColor textReader(kNightTextTextReader), epubReader(kNightTextWhite);
+    QTest::newRow("day") << background(ThemeMode::day) << text(ThemeMode::day, textReader);
+    QTest::newRow("night, text reader") << background(ThemeMode::night) << text(ThemeMode::night, textReader);
+    QTest::newRow("night, EPUB reader") << background(ThemeMode::night) << text(ThemeMode::night, epubReader);
+    QTest::newRow("sepia") << background(ThemeMode::sepia) << text(ThemeMode::sepia, textReader);
   }
   // Headings (#0049C3), verses (#095509) and hadith (#523703) as the import
   // writes them: each drawn at 4.5:1 or more, in its own hue, and in its
