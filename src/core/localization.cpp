@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QtDebug>
 
 namespace {
@@ -25,6 +27,9 @@ QString canonicalCountry(const QString &code) {
   return map.value(code, code);
 }
 }  // namespace
+
+Localization::Localization() = default;
+Localization::~Localization() = default;
 
 Localization &Localization::instance() {
   static Localization *inst = new Localization;
@@ -117,7 +122,21 @@ bool Localization::load(const AppLocale &loc) {
   error_.clear();
   if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
     QGuiApplication::setLayoutDirection(isRtl() ? Qt::RightToLeft : Qt::LeftToRight);
+  installQtTranslations(loc.language);
   return true;
+}
+
+void Localization::installQtTranslations(const QString &language) {
+  if (!QCoreApplication::instance()) return;
+  if (qtTranslations_) {
+    QCoreApplication::removeTranslator(qtTranslations_.get());
+    qtTranslations_.reset();
+  }
+  auto translator = std::make_unique<QTranslator>();
+  if (!translator->load(QStringLiteral("qtbase_") + language, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    return;
+  QCoreApplication::installTranslator(translator.get());
+  qtTranslations_ = std::move(translator);
 }
 
 bool Localization::init() {

@@ -6,6 +6,9 @@
 #include <QObject>
 #include <QString>
 #include <QVector>
+#include <memory>
+
+class QTranslator;
 
 struct AppLocale {
   QString language;  // "fa"
@@ -50,9 +53,14 @@ Q_SIGNALS:
   void localeChanged();
 
 private:
-  Localization() = default;
+  Localization();
+  ~Localization() override;
   bool load(const AppLocale &loc);
+  // Qt's own texts (file dialogs, text-field menus) in the interface's
+  // language, where Qt's translations have it; English otherwise.
+  void installQtTranslations(const QString &language);
   AppLocale locale_ = startLocale();
+  std::unique_ptr<QTranslator> qtTranslations_;
   QHash<QString, QString> texts_;
   QHash<QString, QString> fallback_;
   QString error_;

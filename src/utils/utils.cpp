@@ -115,6 +115,21 @@ QString Utils::phoneNumberFormatter(const QString &text) {
   return QLatin1Char('0') + text.mid(2, 10);
 }
 
+QString Utils::asciiDigits(const QString &text) {
+  QString out;
+  out.reserve(text.size());
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u >= 0x06F0 && u <= 0x06F9)
+      out.append(QChar(u'0' + (u - 0x06F0)));
+    else if (u >= 0x0660 && u <= 0x0669)
+      out.append(QChar(u'0' + (u - 0x0660)));
+    else if (!c.isSpace())
+      out.append(c);
+  }
+  return out;
+}
+
 QColor Utils::hexToColor(const QString &text) {
   QString hex = text.startsWith(QLatin1Char('#')) ? text.mid(1) : text;
   if (hex.size() == 6) hex.prepend(QStringLiteral("ff"));

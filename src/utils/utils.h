@@ -28,6 +28,10 @@ public:
   // International twelve-character mobile number to its national form; other
   // texts come back unchanged.
   static QString phoneNumberFormatter(const QString &text);
+  // A number as a Persian or Arabic keyboard types it, read as ASCII:
+  // Persian (U+06F0-U+06F9) and Arabic-Indic (U+0660-U+0669) digits become
+  // 0-9 and white space is left out; every other character stays.
+  static QString asciiDigits(const QString &text);
   // "#RRGGBB", "RRGGBB", "#AARRGGBB", "AARRGGBB"; anything else gives an invalid colour.
   static QColor hexToColor(const QString &text);
   // Opens an http(s) address in the system browser. False with a message

@@ -19,6 +19,7 @@
 #include <QSaveFile>
 #include <QTextLayout>
 #include <QTimer>
+#include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
@@ -34,14 +35,18 @@ const QColor kOrange(0xFFF8AB46);
 const QColor kInk(0xDD000000);  // the theme's body text
 
 constexpr int kTextSize = 16;
-constexpr int kQuotationSize = 14;
+// The quotation takes the largest size at which it fits its box whole, down
+// to the least; a longer one is cut at whole lines at that size.
+constexpr int kQuotationMaxSize = 40;
+constexpr int kQuotationMinSize = 20;
 constexpr qreal kBoxInset = 6;
 constexpr qreal kBoxMinHeight = 30;
 constexpr qreal kFootMargin = 25;
 constexpr qreal kFootSide = 130;
-// The quotation stops at whole lines above the foot band of its
-// background, so the foot labels stay readable.
-constexpr qreal kQuotationFoot = 1000;
+// The quotation's box on the background: from y 610 to above the quote
+// mark in its lower corner (and the foot band below it), 880 wide.
+constexpr qreal kQuotationTop = 610;
+constexpr qreal kQuotationFoot = 925;
 
 // One text laid out whole: shaping and joining need the whole string, and
 // its base direction comes from its first strong character.
@@ -90,6 +95,7 @@ struct Plan {
   Block quotation;
   QRectF quotationRect;
   int quotationLines = 0;
+  int quotationPixelSize = 0;
   Block welcome;
   QRectF welcomeRect;
   Block site;
@@ -136,18 +142,36 @@ Plan plan(const Content &c) {
   }
 
   if (!document) {
-    QString text = c.quotation + QStringLiteral(" \n") + c.pageLabel + QLatin1Char(' ') + c.page;
-    QFont qf = font(kQuotationSize);
+    const QString text = c.quotation + QStringLiteral(" \n") + c.pageLabel + QLatin1Char(' ') + c.page;
     const Qt::Alignment align = text.isRightToLeft() ? (Qt::AlignAbsolute | Qt::AlignRight) : (Qt::AlignAbsolute | Qt::AlignLeft);
-    out.quotation = layOut(text, qf, side - 200, align);
-    const qreal top = 610;
+    const qreal room = kQuotationFoot - kQuotationTop;
+    const auto at = [&](int size) { return layOut(text, font(size), side - 200, align); };
+    // The largest size that fits: the height only grows with the size.
+    int low = kQuotationMinSize, high = kQuotationMaxSize;
+    Block best = at(low);
+    if (best.height <= room) {
+      while (low < high) {
+        const int mid = (low + high + 1) / 2;
+        Block b = at(mid);
+        if (b.height <= room) {
+          low = mid;
+          best = std::move(b);
+        } else {
+          high = mid - 1;
+        }
+      }
+    }
+    out.quotation = best;
+    out.quotationPixelSize = low;
     int lines = 0;
     for (qreal bottom : out.quotation.lineBottoms) {
-      if (top + bottom > kQuotationFoot) break;
+      if (bottom > room) break;
       ++lines;
     }
     out.quotationLines = lines;
     const qreal shown = lines > 0 ? out.quotation.lineBottoms.at(lines - 1) : 0;
+    // A quotation that fits stands in the middle of its box.
+    const qreal top = lines == out.quotation.layout->lineCount() ? kQuotationTop + (room - shown) / 2 : kQuotationTop;
     out.quotationRect = QRectF(100, top, side - 200, shown);
   }
 
@@ -312,6 +336,7 @@ Layout layout(const Content &content) {
   out.quotation = p.quotationRect;
   out.quotationLines = p.quotationLines;
   out.quotationLinesTotal = content.design == Design::Quotation ? p.quotation.layout->lineCount() : 0;
+  out.quotationPixelSize = p.quotationPixelSize;
   out.welcome = p.welcomeRect;
   out.site = p.siteRect;
   return out;
@@ -361,7 +386,25 @@ QImage paint(const Content &content, const QImage &cover) {
 QString withoutPlaceholders(QString text) { return text.remove(QChar(0xFFFC)); }
 
 QString documentLink(const QString &webId) {
-  return settings::siteUrl() + QStringLiteral("/document/") + ApiClient::segment(webId);
+  const QString encoded = settings::siteUrl() + QStringLiteral("/document/") + ApiClient::segment(webId);
+  const QUrl url(encoded, QUrl::StrictMode);
+  if (!url.isValid()) return encoded;
+  // Readable in the message: letters of any script as they are; blanks,
+  // delimiters and "%" stay encoded, and so do direction marks, which
+  // could make the link read as another.
+  const QString readable = url.toString(QUrl::EncodeSpaces);
+  QString out;
+  out.reserve(readable.size());
+  for (const QChar c : readable) {
+    const char16_t u = c.unicode();
+    const bool bidi = u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
+                      (u >= 0x2066 && u <= 0x2069);
+    if (bidi || c.category() == QChar::Other_Control)
+      out += QString::fromLatin1(QString(c).toUtf8().toPercentEncoding());
+    else
+      out += c;
+  }
+  return out;
 }
 
 QString documentShareText(const QString &title, const QString &webId) {

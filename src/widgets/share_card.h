@@ -38,6 +38,7 @@ struct Layout {
   QRectF quotation;      // the quotation's area, its drawn lines only
   int quotationLines = 0;       // lines drawn
   int quotationLinesTotal = 0;  // lines the whole text would take
+  int quotationPixelSize = 0;   // the size the quotation is drawn at
   QRectF welcome;
   QRectF site;
 };

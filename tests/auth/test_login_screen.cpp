@@ -4,6 +4,7 @@
 // dialog and the clear-data action.
 #include "auth_fixture.h"
 #include "common/test_registry.h"
+#include "common/typing.h"
 #include "core/localization.h"
 #include "core/overlay.h"
 #include "screens/auth/auth_widgets.h"
@@ -220,6 +221,59 @@ private Q_SLOTS:
     }
     waitForRequests(kPhone, 1);
     QCOMPARE(formValue(store().requestsTo("POST", kPhone).first(), QStringLiteral("phone")), sent);
+  }
+
+  // Digits typed on a Persian or Arabic keyboard, or pasted with blanks,
+  // read as ASCII ones in both fields and go out so.
+  void keyboardDigits_data() {
+    QTest::addColumn<QString>("phone");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("paste");
+    const QStringList phones = typing::keyboardForms(QStringLiteral("09121234567"));
+    const QStringList codes = typing::keyboardForms(QStringLiteral("1234"));
+    for (int i = 0; i < phones.size(); ++i) QTest::newRow(typing::kFormNames[i]) << phones[i] << codes[i] << false;
+    QTest::newRow("pasted with blanks") << phones.last() << codes.last() << true;
+  }
+  void keyboardDigits() {
+    QFETCH(QString, phone);
+    QFETCH(QString, code);
+    QFETCH(bool, paste);
+    const auto enter = [paste](AuthTextField *field, const QString &text) {
+      field->lineEdit()->clear();
+      if (paste)
+        field->lineEdit()->insert(text);
+      else
+        typing::typeText(field->lineEdit(), text);
+    };
+    enter(view()->phoneField, phone);
+    QCOMPARE(view()->phoneField->text(), QStringLiteral("09121234567"));
+    QTest::mouseClick(view()->loginButton, Qt::LeftButton);
+    QTRY_VERIFY(screen_->showCode());
+    QCOMPARE(formValue(store().requestsTo("POST", kPhone).first(), QStringLiteral("phone")), QStringLiteral("989121234567"));
+    enter(view()->codeForm->field(), code);
+    QCOMPARE(view()->codeForm->field()->text(), QStringLiteral("1234"));
+    QTest::keyClick(view()->codeForm->field()->lineEdit(), Qt::Key_Return);
+    QTRY_COMPARE(router_->currentPath(), QStringLiteral("/dashboard"));
+    QCOMPARE(formValue(store().requestsTo("POST", kCode).first(), QStringLiteral("confirm_code")), QStringLiteral("1234"));
+  }
+
+  // Letters and a fifth digit stay out whatever the digits' script.
+  void keyboardDigitsRefused_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("twelfth Persian digit") << QStringLiteral("۰۹۱۲۱۲۳۴۵۶۷۸") << QStringLiteral("09121234567");
+    QTest::newRow("Persian letters among digits") << QStringLiteral("۰۹الف۱۲") << QStringLiteral("0912");
+  }
+  void keyboardDigitsRefused() {
+    QFETCH(QString, typed);
+    QFETCH(QString, field);
+    view()->phoneField->lineEdit()->clear();
+    typing::typeText(view()->phoneField->lineEdit(), typed);
+    QCOMPARE(view()->phoneField->text(), field);
+    // A paste that would not fit is refused whole.
+    view()->phoneField->lineEdit()->clear();
+    view()->phoneField->lineEdit()->insert(typed);
+    QCOMPARE(view()->phoneField->text(), QString());
   }
 
   // Phone number, code form, a wrong-length code, the right code, home.
@@ -502,6 +556,34 @@ private Q_SLOTS:
     QTest::mouseClick(parts().codeForm->confirmButton(), Qt::LeftButton);
     QTRY_COMPARE(router_->history(), QStringList{QStringLiteral("/dashboard")});
     QCOMPARE(formValue(store().requestsTo("POST", kCode).first(), QStringLiteral("phone")), QStringLiteral("989121234567"));
+  }
+
+  // The register page's number and code fields read a Persian or Arabic
+  // keyboard's digits as ASCII ones.
+  void keyboardDigits_data() {
+    QTest::addColumn<QString>("phone");
+    QTest::addColumn<QString>("code");
+    const QStringList phones = typing::keyboardForms(QStringLiteral("09121234567"));
+    const QStringList codes = typing::keyboardForms(QStringLiteral("1234"));
+    for (int i = 0; i < phones.size(); ++i) QTest::newRow(typing::kFormNames[i]) << phones[i] << codes[i];
+  }
+  void keyboardDigits() {
+    QFETCH(QString, phone);
+    QFETCH(QString, code);
+    screen_ = std::make_unique<RegisterScreen>(cubit_.get());
+    screen_->resize(1280, 800);
+    screen_->show();
+    QTRY_VERIFY(parts().phoneField);
+    typing::typeText(parts().phoneField->lineEdit(), phone);
+    QCOMPARE(parts().phoneField->text(), QStringLiteral("09121234567"));
+    QTest::mouseClick(parts().getCodeButton, Qt::LeftButton);
+    QTRY_VERIFY(screen_->showCode());
+    QCOMPARE(screen_->codePhone(), QStringLiteral("989121234567"));
+    typing::typeText(parts().codeForm->field()->lineEdit(), code);
+    QCOMPARE(parts().codeForm->field()->text(), QStringLiteral("1234"));
+    QTest::mouseClick(parts().codeForm->confirmButton(), Qt::LeftButton);
+    QTRY_COMPARE(router_->history(), QStringList{QStringLiteral("/dashboard")});
+    QCOMPARE(formValue(store().requestsTo("POST", kCode).first(), QStringLiteral("confirm_code")), QStringLiteral("1234"));
   }
 
   void wrongCodeShowsTheMessage() {

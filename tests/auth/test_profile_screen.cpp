@@ -4,6 +4,7 @@
 // chip and sheet, service texts shown as typed, and a change of layout.
 #include "auth_fixture.h"
 #include "common/test_registry.h"
+#include "common/typing.h"
 #include "core/app_scope.h"
 #include "core/connectivity.h"
 #include "core/injector.h"
@@ -102,15 +103,7 @@ void tapRow(App &app, const char *name) {
   row->tap();
 }
 
-// Types any text (QTest's key clicks take Latin-1 only), as the keyboard would.
-void typeText(QWidget *w, const QString &text) {
-  for (const QChar c : text) {
-    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-    QApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-    QApplication::sendEvent(w, &release);
-  }
-}
+using typing::typeText;
 
 QJsonObject demoUser(LocalStore &store) { return store.state(QStringLiteral("user")).toObject(); }
 }  // namespace
@@ -168,9 +161,9 @@ private Q_SLOTS:
     ids.insert("job", "");
     ids.insert("code_meli", "0012345678");
     QTest::newRow("integer ids") << false << QStringLiteral("0012345678") << ids;
-    QJsonObject persian = ids;
-    persian.insert("code_meli", "0012345678");
-    QTest::newRow("persian digits") << false << QStringLiteral(" ۰۰۱۲۳۴۵۶۷۸ ") << persian;
+    // The number as a Persian or Arabic keyboard types it goes out in ASCII digits.
+    const QStringList forms = typing::keyboardForms(QStringLiteral("0012345678"));
+    for (int i = 0; i < forms.size(); ++i) QTest::newRow(typing::kFormNames[i]) << false << forms[i] << ids;
   }
   void saveBody() {
     QFETCH(bool, clearChoices);
@@ -520,11 +513,18 @@ private Q_SLOTS:
     if (got) QCOMPARE(*got->id, expected);
   }
 
-  // The chip opens the sheet with one row marked; a choice closes it and
-  // the shell switches: the three preferences, the locale and direction,
-  // and the home page alone.
+  // The chip opens the sheet with one row marked, the stored language's or,
+  // with none stored, the interface's own; a choice closes it and the shell
+  // switches: the three preferences, the locale and direction, and the home
+  // page alone.
+  void chooseLanguage_data() {
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("Persian stored") << true;
+    QTest::newRow("nothing stored, Persian interface") << false;
+  }
   void chooseLanguage() {
-    prefs().setString(QStringLiteral("lang_id"), QStringLiteral("2"));
+    QFETCH(bool, stored);
+    if (stored) prefs().setString(QStringLiteral("lang_id"), QStringLiteral("2"));
     App app(420);
     open(app);
     LanguageCubit *languages = AppScope::instance().get<LanguageCubit>();

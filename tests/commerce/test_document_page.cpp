@@ -138,16 +138,21 @@ private Q_SLOTS:
 
   void fileTypeLabels_data() {
     QTest::addColumn<QJsonValue>("type");
+    QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("label");
-    QTest::newRow("1") << QJsonValue(1) << "Text";
-    QTest::newRow("2") << QJsonValue(2) << "PDF";
-    QTest::newRow("3") << QJsonValue(3) << "ePUB";
-    QTest::newRow("4") << QJsonValue(4) << "";
-    QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << "";
+    QTest::newRow("1") << QJsonValue(1) << "en_US" << "Text";
+    QTest::newRow("1, Persian interface") << QJsonValue(1) << "fa_IR" << "متنی";
+    QTest::newRow("2") << QJsonValue(2) << "en_US" << "PDF";
+    QTest::newRow("3") << QJsonValue(3) << "en_US" << "ePUB";
+    QTest::newRow("4") << QJsonValue(4) << "en_US" << "";
+    QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << "en_US" << "";
   }
   void fileTypeLabels() {
     QFETCH(QJsonValue, type);
+    QFETCH(QString, locale);
     QFETCH(QString, label);
+    Localization::instance().setLocale(Localization::chooseStartLocale(locale));
+    const auto english = qScopeGuard([] { Localization::instance().setLocale({QStringLiteral("en"), QStringLiteral("US")}); });
     QJsonObject doc = docWith({});
     doc.remove("file_type");
     if (!type.isUndefined()) doc.insert("file_type", type);

@@ -113,6 +113,21 @@ private Q_SLOTS:
     QCOMPARE(l10n.locale().name(), language + QLatin1Char('_') + country);
   }
 
+  // Qt's own texts (the file dialog's) follow the interface's language
+  // where Qt has a translation, and English otherwise; each switch replaces
+  // the one before.
+  void qtTextsFollowTheInterfaceLanguage() {
+    auto &l10n = Localization::instance();
+    const struct {
+      const char *language, *country, *saveAs;
+    } steps[] = {{"fa", "IR", "ذخیره به عنوان"}, {"fr", "FR", "Enregistrer sous"}, {"en", "US", "Save As"},
+                 {"ru", "RU", "Сохранить как"}, {"pa", "PA", "Save As"}, {"fa", "IR", "ذخیره به عنوان"}};
+    for (const auto &step : steps) {
+      QVERIFY(l10n.setLocale({QString::fromLatin1(step.language), QString::fromLatin1(step.country)}));
+      QCOMPARE(QCoreApplication::translate("QFileDialog", "Save As"), QString::fromUtf8(step.saveAs));
+    }
+  }
+
   void missingKeyFallsBackToPersianThenKey() {
     auto &l10n = Localization::instance();
     QVERIFY(l10n.setLocale({QStringLiteral("en"), QStringLiteral("US")}));

@@ -84,7 +84,7 @@ private Q_SLOTS:
     QVERIFY(view->viewer()->page().highlights.isEmpty());
   }
 
-  // The page's selection toolbar knows the chapter; its look-ups reach the
+  // The page's selection toolbar knows the chapter (shown counted from 1); its look-ups reach the
   // screen, and a stored highlight shows once the chapter's rows are read.
   void selectionToolbar() {
     open(threeChapters());
@@ -95,6 +95,8 @@ private Q_SLOTS:
     CustomTextSelectionControls *toolbar = view->viewer()->selectionToolbar();
     QVERIFY(toolbar);
     QCOMPARE(toolbar->inputs().pageNumber, 2);
+    // The quotation card names the chapter as the reader counts it.
+    QCOMPARE(toolbar->shownPage(), QStringLiteral("3"));
     QCOMPARE(toolbar->inputs().pageHtml, QStringLiteral("third chapter text"));
     QCOMPARE(toolbar->inputs().documentId, kDocument);
     toolbar->inputs().onSearchInBook("third");

@@ -5,6 +5,7 @@
 #include "book_generator.h"
 #include "common/test_env.h"
 #include "common/test_registry.h"
+#include "common/typing.h"
 #include "core/localization.h"
 #include "core/overlay.h"
 #include "library/book_db_fixture.h"
@@ -218,6 +219,8 @@ private Q_SLOTS:
     QTest::newRow("negative: the first") << "-4" << 0;
     QTest::newRow("past the end: the last") << "99" << 7;
     QTest::newRow("letters: nowhere") << "abc" << 4;
+    const QStringList forms = typing::keyboardForms(QStringLiteral("03"));
+    for (int i = 0; i < forms.size(); ++i) QTest::newRow(typing::kFormNames[i]) << forms[i] << 2;
   }
   void goToAndBookmarks() {
     QFETCH(QString, typed);
@@ -227,7 +230,8 @@ private Q_SLOTS:
     ReaderChrome *c = s->chrome();
     c->showTextField();
     GoToBox *box = c->goToBox();
-    box->field()->setText(typed);
+    typing::typeText(box->field(), typed);
+    QCOMPARE(box->field()->text(), typed);
     QTest::keyClick(box->field(), Qt::Key_Return);
     QCOMPARE(s->currentChapterIndex(), 4);  // Enter does nothing in this reader
     QTest::mouseClick(box->goButton(), Qt::LeftButton);

@@ -4,6 +4,7 @@
 // lifetime with their reader, and the changes reaching the service through
 // the synchronisation.
 #include "book_generator.h"
+#include "common/drawn_text.h"
 #include "common/test_registry.h"
 #include "highlight_generator.h"
 #include "reader/reader_routes.h"
@@ -93,6 +94,24 @@ HighlightsListSheet *reopened(HighlightsList *list, HighlightsListSheet *) {
   return list->listSheet();
 }
 
+// What each row of a list says: its lead, side text, second line and dot.
+struct ExpectedRow {
+  const char *lead;
+  const char *side;
+  const char *second;
+  const char *dot;
+};
+void compareRows(HighlightsListView *view, const QList<ExpectedRow> &expected) {
+  QCOMPARE(view->rowCount(), expected.size());
+  for (int i = 0; i < expected.size(); ++i) {
+    const HighlightRowTexts t = view->texts(i);
+    QCOMPARE(t.lead, QString::fromUtf8(expected[i].lead));
+    QCOMPARE(t.side, QString::fromUtf8(expected[i].side));
+    QCOMPARE(t.second, QString::fromUtf8(expected[i].second));
+    QCOMPARE(t.dot.name(), QString::fromLatin1(expected[i].dot));
+  }
+}
+
 // An EPUB book of three chapters in a window, the reader over it.
 struct EpubReader {
   EpubReader() {
@@ -158,25 +177,11 @@ private Q_SLOTS:
     HighlightsListSheet *sheet = openList(s->chrome(), listOf(s));
     QVERIFY(sheet);
     HighlightsListView *view = sheet->view();
-    QCOMPARE(view->rowCount(), 5);
-    const struct {
-      const char *lead;
-      const char *side;
-      const char *second;
-      const char *dot;
-    } expected[] = {{"Page: 1 - Color: ", "", "No note", "#c0e09b"},
-                    {"Page: 1 - Color: ", "quiet", "No note", "#8ae1eb"},
-                    {"Page: 2 - Color: ", "river", "line one\nline two", "#ffdc8e"},
-                    {"Page: 3 - Color: ", "odd", "n", "#ffdc8e"},
-                    {"Page: 3 - Color: ", "none", "n", "#ffdc8e"}};
-    for (int i = 0; i < 5; ++i) {
-      const HighlightRowTexts t = view->texts(i);
-      QCOMPARE(t.lead, QString::fromUtf8(expected[i].lead));
-      QCOMPARE(t.side, QString::fromUtf8(expected[i].side));
-      QCOMPARE(t.second, QString::fromUtf8(expected[i].second));
-      QVERIFY(t.dot);
-      QCOMPARE(t.dot->name(), QString::fromLatin1(expected[i].dot));
-    }
+    compareRows(view, {{"Page: 1 - Color: ", "", "No note", "#c0e09b"},
+                       {"Page: 1 - Color: ", "quiet", "No note", "#8ae1eb"},
+                       {"Page: 2 - Color: ", "river", "line one\nline two", "#ffdc8e"},
+                       {"Page: 3 - Color: ", "odd", "n", "#ffdc8e"},
+                       {"Page: 3 - Color: ", "none", "n", "#ffdc8e"}});
     QVERIFY(!sheet->emptyLabel()->isVisible());
   }
 
@@ -187,8 +192,9 @@ private Q_SLOTS:
     QCOMPARE(highlights_list::dotColor(QStringLiteral("4")).name(), QStringLiteral("#8ae1eb"));
   }
 
-  // The EPUB reader's rows: the note first, then page (the chapter index,
-  // from 0), colour as stored, text and offsets; no colour dot.
+  // The EPUB reader's rows read as the text reader's: the chapter counted
+  // from 1 (the stored index from 0), the colour as a dot, the text and the
+  // note; no stored offsets.
   void epubReaderRows() {
     EpubReader r;
     addRow(r.db, 0, QVariant(), QVariant(), QStringLiteral("#FCB495"), 5);
@@ -197,14 +203,25 @@ private Q_SLOTS:
     HighlightsListSheet *sheet = openList(s->chrome(), listOf(s));
     QVERIFY(sheet);
     HighlightsListView *view = sheet->view();
-    QCOMPARE(view->rowCount(), 2);
-    QCOMPARE(view->texts(0).lead, QStringLiteral("No note"));
-    QCOMPARE(view->texts(0).second, QStringLiteral("Page 0, Color:#FCB495,  , 5 - 9"));
-    QVERIFY(!view->texts(0).dot);
-    QCOMPARE(view->texts(1).lead, QStringLiteral("a note"));
-    QCOMPARE(view->texts(1).second,
-             QStringLiteral("Page 2, Color:2, quiet") + QChar(0x200E) + QStringLiteral(" , 1 - 5"));
+    compareRows(view, {{"Page: 1 - Color: ", "", "No note", "#fcb495"}, {"Page: 3 - Color: ", "quiet", "a note", "#fcb495"}});
     QVERIFY(!sheet->emptyLabel());
+  }
+
+  // In the Persian interface the EPUB reader's list speaks Persian: its
+  // title, the chapter and colour, the text and the note.
+  void epubListInPersianHasNoLatinLetters() {
+    EpubReader r;
+    Localization::instance().setLocale({QStringLiteral("fa"), QStringLiteral("IR")});
+    addRow(r.db, 0, QStringLiteral("سطری آرام"), QVariant(), QStringLiteral("2"), 5);
+    addRow(r.db, 2, QStringLiteral("باغ"), QStringLiteral("یادداشتی کوتاه"), QStringLiteral("#8ae1eb"), 1);
+    EpubViewerScreen *s = r.open();
+    HighlightsListSheet *sheet = openList(s->chrome(), listOf(s));
+    QVERIFY(sheet);
+    QCOMPARE(sheet->view()->rowCount(), 2);
+    const QString texts = drawn::texts(sheet).join(QLatin1Char('|'));
+    QVERIFY2(texts.contains(QStringLiteral("یادداشتی کوتاه")), qPrintable(texts));
+    QVERIFY2(texts.contains(loc::t("no_note")), qPrintable(texts));
+    QCOMPARE(drawn::withLatinLetters(sheet), QStringList());
   }
 
   // Deleting the last highlight of the book leads to the text of an empty list.

@@ -3,9 +3,11 @@
 // bookmark toggle and sheet, full screen, renders asked in order, and the
 // error view for files it cannot show.
 #include "common/test_registry.h"
+#include "common/typing.h"
 #include "core/overlay.h"
 #include "core/pdf_image_cache.h"
 #include "library/book_db_fixture.h"
+#include "bar_button_check.h"
 #include "pdf_fixture.h"
 #include "screens/book_viewers/pdf_mode_handover.h"
 #include "screens/book_viewers/pdf_page_view.h"
@@ -246,6 +248,9 @@ private Q_SLOTS:
     QTest::newRow("empty") << "" << 3;
     QTest::newRow("abc") << "abc" << 3;
     QTest::newRow("2.5") << "2.5" << 3;
+    const QStringList forms = typing::keyboardForms(QStringLiteral("25"));
+    for (int i = 0; i < forms.size(); ++i) QTest::newRow(typing::kFormNames[i]) << forms[i] << 25;
+    QTest::newRow("Persian digits past the end") << "۳۰۱" << 3;
   }
   void goToBox() {
     QFETCH(QString, text);
@@ -258,7 +263,8 @@ private Q_SLOTS:
     mouse(box, QEvent::MouseButtonRelease, box->rect().center(), Qt::NoButton);
     QVERIFY(reader->isTextFieldShown());
     // Keys typed into the field turn no page.
-    reader->goToField()->setText(text);
+    reader->goToField()->clear();
+    typing::typeText(reader->goToField(), text);
     QTest::keyClick(reader->goToField(), Qt::Key_Left);
     QCOMPARE(reader->currentPageNumber(), 3);
     reader->findChild<QPushButton *>(QStringLiteral("pdfPagedGoButton"))->click();
@@ -268,6 +274,20 @@ private Q_SLOTS:
     // The field keeps its text for the next opening.
     reader->toggleTextField();
     QCOMPARE(reader->goToField()->text(), text);
+  }
+
+  // Every app-bar button keeps its white icon on the bar's colour under the mouse.
+  void appBarButtonsUnderTheMouse() {
+    auto reader = readerOn(2, QString::number(++nextBook));
+    QVERIFY(reader);
+    const QList<QToolButton *> buttons =
+        reader->findChild<QWidget *>(QStringLiteral("pdfPagedAppBar"))->findChildren<QToolButton *>();
+    QVERIFY(buttons.size() >= 5);
+    for (QToolButton *b : buttons) {
+      if (!b->isVisible()) continue;
+      const QString fault = hoveredBarButtonFault(b);
+      QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
   }
 
   void fullScreenHidesTheBarsAndTheBox() {

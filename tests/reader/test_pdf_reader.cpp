@@ -4,7 +4,10 @@
 #include "common/test_registry.h"
 #include "core/localization.h"
 #include "core/overlay.h"
+#include "core/pdf_image_cache.h"
+#include "core/pdf_view_math.h"
 #include "library/book_db_fixture.h"
+#include "bar_button_check.h"
 #include "pdf_fixture.h"
 #include "screens/book_viewers/pdf_link_prompt.h"
 #include "screens/book_viewers/pdf_screen.h"
@@ -18,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPainter>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -489,6 +493,97 @@ private Q_SLOTS:
     QTest::mouseClick(panel->list()->tileAt(4), Qt::LeftButton);
     QTRY_COMPARE(panel->counterText(), QStringLiteral("3 / 3"));
     QTRY_COMPARE(reader->currentPageNumber(), 5);
+  }
+
+  // Every title-bar button keeps its white icon on the bar's colour under
+  // the mouse, in either direction.
+  void titleBarButtonsUnderTheMouse_data() {
+    QTest::addColumn<bool>("rtl");
+    QTest::newRow("left to right") << false;
+    QTest::newRow("right to left") << true;
+  }
+  void titleBarButtonsUnderTheMouse() {
+    QFETCH(bool, rtl);
+    window_->setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    const auto restore = qScopeGuard([this] { window_->setLayoutDirection(Qt::LeftToRight); });
+    std::unique_ptr<PDFViewer2Page> reader(openReader(files().book12, QString::number(++nextBook), std::nullopt));
+    QTRY_VERIFY_WITH_TIMEOUT(reader->isViewerReady(), 20000);
+    const QList<QToolButton *> buttons = reader->findChild<QWidget *>(QStringLiteral("pdfTitleBar"))->findChildren<QToolButton *>();
+    QCOMPARE(buttons.size(), 6);
+    for (QToolButton *b : buttons) {
+      QVERIFY(b->isEnabled());
+      const QString fault = hoveredBarButtonFault(b);
+      QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+  }
+
+  // Zooming out as the side pane slides open fits the page to the width
+  // the view ends with: nothing of it is cut at either side, in either
+  // direction, also once the pane has settled.
+  void zoomOutWhileThePaneOpens_data() {
+    QTest::addColumn<bool>("rtl");
+    QTest::addColumn<int>("afterMs");
+    QTest::newRow("left to right, as it starts") << false << 0;
+    QTest::newRow("right to left, halfway") << true << 120;
+    QTest::newRow("right to left, once settled") << true << 800;
+  }
+  void zoomOutWhileThePaneOpens() {
+    QFETCH(bool, rtl);
+    QFETCH(int, afterMs);
+    window_->setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    const auto restore = qScopeGuard([this] { window_->setLayoutDirection(Qt::LeftToRight); });
+    std::unique_ptr<PDFViewer2Page> reader(openReader(files().book12, QString::number(++nextBook), std::nullopt));
+    QTRY_VERIFY_WITH_TIMEOUT(reader->isViewerReady(), 20000);
+    PdfContinuousView *view = reader->view();
+    reader->toggleSidePane();
+    QTest::qWait(afterMs);
+    reader->zoomOut();
+    QTRY_COMPARE(reader->sidePane()->width(), PDFViewer2Page::kSidePaneWidth);
+    QTRY_VERIFY(!view->isAnimating() && !reader->recentreTimer()->isActive());
+    QCOMPARE(view->width(), window_->width() - PDFViewer2Page::kSidePaneWidth);
+    const QRectF page = view->pageRectInView(view->currentPageNumber() - 1);
+    QVERIFY2(page.left() >= 0 && page.right() <= view->width(),
+             qPrintable(QStringLiteral("%1..%2 in %3").arg(page.left()).arg(page.right()).arg(view->width())));
+  }
+
+  // Zoomed past the one-pass scale, the page is drawn in sharp tiles over
+  // the coarser whole page; each tile shows alone on white, as the engine
+  // rendered it, with nothing of the page below beside its text (the two
+  // renders lie a pixel or so apart, which drew a grey ghost of the text).
+  void tilesHideThePageBelow() {
+    PdfImageCache cache;
+    auto doc = open(files().book12);
+    PdfContinuousView view(window_.get(), &cache);
+    view.setGeometry(0, 0, 900, 700);
+    view.setDocument(doc);
+    view.show();
+    QTRY_VERIFY_WITH_TIMEOUT(view.isReady(), 20000);
+    constexpr double zoom = 4.0;
+    QVERIFY(zoom > pdfview::kOnePassScale);
+    const QRectF page = view.pageLayout().pages.first();
+    // Page 1 a whole number of pixels up and left of the view: the tile at
+    // (512, 512) of the page starts at (256, 256).
+    view.goTo(QPointF(page.left() * zoom + 256, page.top() * zoom + 256), zoom, false);
+    QCOMPARE(view.pageRectInView(0).topLeft(), QPointF(-256, -256));
+    const int pageWidthPx = static_cast<int>(std::lround(page.width() * zoom));
+    const PdfImageKey key{doc->fileId(), 0, pageWidthPx, QRect(512, 512, 512, 512)};
+    QTRY_VERIFY_WITH_TIMEOUT(cache.contains(key) && view.visiblePagesDrawn() && view.pendingRenders() == 0, 20000);
+    const QImage tile = *cache.find(key);
+    QImage expected(tile.size(), QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    {
+      QPainter p(&expected);
+      p.drawImage(0, 0, tile);
+    }
+    const QImage drawn = view.grab(QRect(QPoint(256, 256), tile.size())).toImage().convertToFormat(QImage::Format_RGB32);
+    int differing = 0;
+    for (int y = 0; y < tile.height(); ++y)
+      for (int x = 0; x < tile.width(); ++x) {
+        const QRgb a = drawn.pixel(x, y), b = expected.pixel(x, y);
+        if (std::abs(qRed(a) - qRed(b)) > 3 || std::abs(qGreen(a) - qGreen(b)) > 3 || std::abs(qBlue(a) - qBlue(b)) > 3)
+          ++differing;
+      }
+    QCOMPARE(differing, 0);
   }
 
   void thumbnailTapGoesToThePage() {

@@ -1,6 +1,8 @@
 // PDF text search: the normalised matching, the searcher's debounce and
 // sessions, the search panel's rows and buttons, and the page-text cache.
+#include "common/drawn_text.h"
 #include "common/test_registry.h"
+#include "core/localization.h"
 #include "pdf_fixture.h"
 #include "core/pdf_file.h"
 #include "core/pdf_text_extract.h"
@@ -8,6 +10,7 @@
 #include "screens/book_viewers/pdf_search_panel.h"
 
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -328,6 +331,29 @@ private Q_SLOTS:
     QVERIFY(!panel.progressShown());
     // The rows went and gave their page texts back.
     QVERIFY(!panel.pageTextStore()->contains(1));
+  }
+
+  // In the Persian interface the panel speaks Persian: the page headers,
+  // the counter and the rows of a Persian book hold no Latin letter.
+  void persianPanelHasNoLatinLetters() {
+    const AppLocale before = Localization::instance().locale();
+    Localization::instance().setLocale({QStringLiteral("fa"), QStringLiteral("IR")});
+    const auto restore = qScopeGuard([before] { Localization::instance().setLocale(before); });
+    auto doc = open(files().search);
+    PdfTextSearcher s(doc);
+    TextSearchView panel(&s);
+    panel.resize(300, 600);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    panel.field()->setText(QStringLiteral("کتاب"));
+    Q_EMIT panel.field()->textEdited(panel.field()->text());
+    QTRY_VERIFY_WITH_TIMEOUT(!s.isWaitingForDebounce() && !s.isSearching(), 20000);
+    QTRY_COMPARE(panel.rowEntries(), (QList<int>{-2, 0, 1, -3, 2, 3}));
+    QTRY_VERIFY(panel.list()->tileAt(1) && panel.list()->tileAt(1)->hasPageText());
+    QTRY_VERIFY(panel.list()->tileAt(4) && panel.list()->tileAt(4)->hasPageText());
+    const QString drawnTexts = drawn::texts(&panel).join(QLatin1Char('|'));
+    QVERIFY2(drawnTexts.count(loc::t("page")) == 2, qPrintable(drawnTexts));
+    QCOMPARE(drawn::withLatinLetters(&panel), QStringList());
   }
 
   void conditionScrollPosition() {

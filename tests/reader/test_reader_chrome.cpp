@@ -1,6 +1,7 @@
 // The chrome around the text reader's page: settings and themes, bookmarks,
 // the go-to box, full screen and the app bar.
 #include "common/test_registry.h"
+#include "common/typing.h"
 #include "reader/text_reader_fixture.h"
 #include "screens/main_view/cubit/theme_cubit.h"
 #include "utils/shared_preferences_manager.h"
@@ -270,8 +271,9 @@ private Q_SLOTS:
     QTest::addColumn<int>("page");
     QTest::newRow("a stored page") << "25" << 25;
     QTest::newRow("blanks around") << "  25 " << 25;
-    QTest::newRow("Persian digits") << "۲۵" << 10;
-    QTest::newRow("Arabic-Indic digits") << "٢٥" << 10;
+    const QStringList forms = typing::keyboardForms(QStringLiteral("25"));
+    for (int i = 0; i < forms.size(); ++i) QTest::newRow(typing::kFormNames[i]) << forms[i] << 25;
+    QTest::newRow("Persian digits, not stored") << "۴۵" << 10;
     QTest::newRow("a sign") << "+25" << 25;
     QTest::newRow("zero") << "0" << 10;
     QTest::newRow("not stored") << "45" << 10;
@@ -292,7 +294,9 @@ private Q_SLOTS:
     QTest::mouseClick(s->chrome()->bottomBar()->pageBox(), Qt::LeftButton);
     GoToBox *box = s->chrome()->goToBox();
     QVERIFY(box->isVisible());
-    box->field()->setText(typed);
+    box->field()->clear();
+    typing::typeText(box->field(), typed);
+    QCOMPARE(box->field()->text(), typed);
     QTest::mouseClick(box->goButton(), Qt::LeftButton);
     f.waitForIdle();
     QCOMPARE(s->currentPageNumber(), page);

@@ -1,9 +1,11 @@
+#include "common/drawn_text.h"
 #include "common/test_registry.h"
 #include "reader/text_reader_fixture.h"
 #include "screens/book_viewers/reader_chrome/word_lookups.h"
 
 #include <QLabel>
 #include <QMutex>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QUrlQuery>
 
@@ -148,6 +150,36 @@ private Q_SLOTS:
     QCOMPARE(got.first().queryValue("q"), sent);
     QVERIFY(!got.first().hasHeader("authorization"));
     QCOMPARE(got.first().header("accept"), QByteArray("application/json"));
+  }
+
+  // In the Persian interface the sheet speaks Persian, whatever it shows:
+  // entries, terms, no entry, a failure.
+  void persianSheetHasNoLatinLetters_data() {
+    QTest::addColumn<bool>("dictionary");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("fail");
+    QTest::newRow("dictionary entry") << true << QStringLiteral("دانش") << false;
+    QTest::newRow("terms") << false << QStringLiteral("کتاب") << false;
+    QTest::newRow("no entry") << true << QStringLiteral("ناشناخته") << false;
+    QTest::newRow("failure") << false << QStringLiteral("کتاب") << true;
+  }
+  void persianSheetHasNoLatinLetters() {
+    QFETCH(bool, dictionary);
+    QFETCH(QString, word);
+    QFETCH(bool, fail);
+    Localization::instance().setLocale({QStringLiteral("fa"), QStringLiteral("IR")});
+    const auto english = qScopeGuard([] { Localization::instance().setLocale({QStringLiteral("en"), QStringLiteral("US")}); });
+    if (fail) f->env.store().failWith("GET", QStringLiteral("/thesaurus/v1/terms"), 500);
+    if (dictionary)
+      word_lookups::showDictionaryBottomSheet(f->window(), word);
+    else
+      word_lookups::showEstelahBottomSheet(f->window(), word);
+    const QStringList lines = shown(25000);
+    QVERIFY(!lines.isEmpty());
+    QTest::qWait(50);
+    const QStringList drawnTexts = drawn::texts(sheet());
+    QVERIFY2(drawnTexts.join(QString()).contains(lines.first().left(3)), qPrintable(drawnTexts.join(QLatin1Char('|'))));
+    QCOMPARE(drawn::withLatinLetters(sheet()), QStringList());
   }
 
   // A blank selection asks nothing; a web search needs an https address.

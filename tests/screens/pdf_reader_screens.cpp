@@ -67,4 +67,4 @@ void grabPdfReader(const QString &outDir) {
 }
 }  // namespace
 
-LORVENDA_SCREENS(grabPdfReader)
+LORVENDA_NAMED_SCREENS(grabPdfReader, "pdf-reader")

@@ -136,4 +136,4 @@ void grabSearchAndShare(const QString &outDir) {
 }
 }  // namespace
 
-LORVENDA_SCREENS(grabSearchAndShare)
+LORVENDA_NAMED_SCREENS(grabSearchAndShare, "search-share")

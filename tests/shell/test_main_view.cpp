@@ -10,6 +10,7 @@
 #include "screens/main_view/shell_header.h"
 #include "services/cart_service.h"
 #include "shell_fixture.h"
+#include "widgets/fitted_label.h"
 #include "utils/shared_preferences_manager.h"
 #include "widgets/rounded_popup.h"
 
@@ -389,25 +390,64 @@ private Q_SLOTS:
     rounded_popup::overrideTranslucency(std::nullopt);
   }
 
+  // The language shown as chosen: the stored id's; without one, or with
+  // one the list lacks, the interface's own language; else the first.
   void languageShownAsChosen_data() {
     QTest::addColumn<QString>("stored");  // "-": absent
+    QTest::addColumn<QString>("locale");
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("chosen");  // empty: none
-    QTest::newRow("nothing stored") << QStringLiteral("-") << 3 << QStringLiteral("1");
-    QTest::newRow("stored id") << QStringLiteral("2") << 3 << QStringLiteral("2");
-    QTest::newRow("unknown id") << QStringLiteral("9") << 3 << QStringLiteral("1");
-    QTest::newRow("empty list") << QStringLiteral("2") << 0 << QString();
+    QTest::newRow("nothing stored, Persian interface") << QStringLiteral("-") << QStringLiteral("fa_IR") << 3 << QStringLiteral("2");
+    QTest::newRow("nothing stored, English interface") << QStringLiteral("-") << QStringLiteral("en_US") << 3 << QStringLiteral("1");
+    QTest::newRow("stored id") << QStringLiteral("3") << QStringLiteral("fa_IR") << 3 << QStringLiteral("3");
+    QTest::newRow("unknown id") << QStringLiteral("9") << QStringLiteral("fa_IR") << 3 << QStringLiteral("2");
+    QTest::newRow("interface language not offered") << QStringLiteral("-") << QStringLiteral("ru_RU") << 3 << QStringLiteral("1");
+    QTest::newRow("empty list") << QStringLiteral("2") << QStringLiteral("fa_IR") << 0 << QString();
   }
   void languageShownAsChosen() {
     QFETCH(QString, stored);
+    QFETCH(QString, locale);
     QFETCH(int, count);
     QFETCH(QString, chosen);
     if (stored != QLatin1String("-")) prefs().setString(QStringLiteral("lang_id"), stored);
-    QList<LanguageModel> list;
-    for (int i = 1; i <= count; ++i) list << language(QByteArray::number(i).constData(), QStringLiteral("fa"));
-    const auto pick = MainViewScreen::getUserLang(list);
+    QVERIFY(Localization::instance().setLocale(Localization::chooseStartLocale(locale)));
+    const QList<LanguageModel> all{language("1", QStringLiteral("en")), language("2", QStringLiteral("fa")),
+                                   language("3", QStringLiteral("tr"))};
+    const auto pick = MainViewScreen::getUserLang(all.mid(0, count));
     QCOMPARE(pick.has_value(), !chosen.isEmpty());
     if (pick) QCOMPARE(*pick->id, chosen);
+  }
+
+  // The header's drop-down, with no language stored, shows the interface's
+  // language, and names every language in the interface's own language.
+  void dropDownNamesLanguagesInTheInterfaceLanguage_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QStringList>("offered");
+    QTest::newRow("Persian") << QStringLiteral("fa_IR") << QStringLiteral("فارسی")
+                             << QStringList{"انگلیسی", "فارسی", "ترکی", "عربی", "روسی", "پنجابی", "فرانسوی", "اردو"};
+    QTest::newRow("English") << QStringLiteral("en_US") << QStringLiteral("English")
+                             << QStringList{"English", "Persian", "Turkish", "Arabic", "Russian", "Punjabi", "French", "Urdu"};
+  }
+  void dropDownNamesLanguagesInTheInterfaceLanguage() {
+    QFETCH(QString, locale);
+    QFETCH(QString, shown);
+    QFETCH(QStringList, offered);
+    QVERIFY(Localization::instance().setLocale(Localization::chooseStartLocale(locale)));
+    Frame f(withRealShell());
+    QVERIFY(f.go(QStringLiteral("/news")));
+    QTRY_VERIFY_WITH_TIMEOUT(f.view->findChild<FittedLabel *>(QStringLiteral("languageTitle")), 10000);
+    QCOMPARE(f.view->findChild<FittedLabel *>(QStringLiteral("languageTitle"))->fullText(), shown);
+    auto *dropDown = f.view->findChild<LanguageDropDown *>();
+    QVERIFY(dropDown);
+    QTest::mouseClick(f.view->findChild<QWidget *>(QStringLiteral("languageFace")), Qt::LeftButton);
+    QTRY_VERIFY(dropDown->menu() && dropDown->menu()->isVisible());
+    QMenu *menu = dropDown->menu();
+    QStringList names;
+    for (QWidget *row : menu->findChildren<QWidget *>(QStringLiteral("languageEntry")))
+      names << row->findChild<FittedLabel *>()->fullText();
+    QCOMPARE(names, offered);
+    menu->close();
   }
 
   void onlyLanguagesWithOwnTitleAndImageAreOffered() {

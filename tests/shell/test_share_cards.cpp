@@ -1,5 +1,6 @@
 #include "common/test_env.h"
 #include "common/test_registry.h"
+#include "core/api_client.h"
 #include "core/fonts.h"
 #include "core/localization.h"
 #include "core/network_image.h"
@@ -179,33 +180,44 @@ private Q_SLOTS:
     QCOMPARE(l.boxes.first().height() > 30 + 16, titleWraps);
   }
 
-  // A long quotation is cut at whole lines above the foot, not shrunk.
-  void quotationIsCutAtTheFoot() {
+  // The quotation fills its box: the largest size at which it fits whole,
+  // standing in the box's middle; one too long even at the least size is
+  // cut at whole lines above the box's foot.
+  void quotationFillsItsBox() {
     const auto make = [](const QString &passage) {
       return sharecard::layout(sharecard::quotationContent(QStringLiteral("باغ"), QStringLiteral("صدا"),
                                                            QStringLiteral("نشر"), passage, QStringLiteral("12")));
     };
+    const QString sentence = QStringLiteral("درختان باغ در پاییز زرد شدند و برگ‌ها بر زمین ریختند. ");
     const sharecard::Layout shortOne = make(QStringLiteral("درختان باغ در پاییز زرد شدند."));
     QCOMPARE(shortOne.quotationLines, shortOne.quotationLinesTotal);
     QCOMPARE(shortOne.quotationLines, 2);  // the passage, then the page
-    QCOMPARE(shortOne.quotation.top(), 610.0);
+    QCOMPARE(shortOne.quotationPixelSize, 40);
+    QCOMPARE(shortOne.quotation.center().y(), (610.0 + 925.0) / 2);
 
-    const sharecard::Layout longOne = make(QStringLiteral("درختان باغ در پاییز زرد شدند و برگ‌ها بر زمین ریختند. ").repeated(60));
+    const sharecard::Layout medium = make(sentence.repeated(8));
+    QCOMPARE(medium.quotationLines, medium.quotationLinesTotal);
+    QVERIFY(medium.quotationPixelSize > 20 && medium.quotationPixelSize < 40);
+    QVERIFY(medium.quotation.top() >= 610 && medium.quotation.bottom() <= 925);
+    // Nearly filled: one size larger would not have fitted.
+    QVERIFY(medium.quotation.height() > 315 * 0.7);
+
+    const sharecard::Layout longOne = make(sentence.repeated(60));
     QVERIFY(longOne.quotationLines < longOne.quotationLinesTotal);
-    QVERIFY(longOne.quotationLines > 10);
-    QVERIFY(longOne.quotation.bottom() <= 1000);
+    QCOMPARE(longOne.quotationPixelSize, 20);
+    QCOMPARE(longOne.quotation.top(), 610.0);
+    QVERIFY(longOne.quotation.bottom() <= 925);
     QCOMPARE(longOne.quotation.width(), 880.0);
-    // The same font size whatever the length.
-    QCOMPARE(longOne.quotation.height() / longOne.quotationLines, shortOne.quotation.height() / 2);
   }
 
   // The share texts: title, passage and page for a quotation, and the link
-  // with the web id as one encoded segment; the selection's placeholders
-  // are left out of the text and the card.
+  // with the web id as one segment, readable (its letters decoded, a blank
+  // and a slash encoded); the selection's placeholders are left out of the
+  // text and the card.
   void shareTexts_data() {
     QTest::addColumn<bool>("quotation");
     QTest::addColumn<QString>("expected");
-    const QString link = QStringLiteral("https://lorvenda.example/document/12-a%2Fb%20%D8%A8");
+    const QString link = QStringLiteral("https://lorvenda.example/document/12-a%2Fb%20ب");
     QTest::newRow("document") << false << QStringLiteral("باغ\n\n") + link;
     QTest::newRow("quotation") << true << QStringLiteral("باغ\n\nدرخت و  برگ\n\nصفحه: 7\n\n") + link;
   }
@@ -219,6 +231,26 @@ private Q_SLOTS:
     QCOMPARE(text, expected);
     const sharecard::Content c = sharecard::quotationContent(QStringLiteral("باغ"), {}, {}, passage, QStringLiteral("7"));
     QCOMPARE(c.quotation, QStringLiteral("درخت و  برگ"));
+  }
+
+  // A Persian web id reads as written in the link, and the link leads where
+  // the encoded one does; what could break it or disguise it stays encoded.
+  void documentLinkIsReadable_data() {
+    QTest::addColumn<QString>("webId");
+    QTest::addColumn<QString>("tail");
+    QTest::newRow("Persian words") << QStringLiteral("101-باغ-سبز") << QStringLiteral("101-باغ-سبز");
+    QTest::newRow("a zero-width non-joiner") << QStringLiteral("7-می\u200Cخواهم") << QStringLiteral("7-می\u200Cخواهم");
+    QTest::newRow("delimiters") << QStringLiteral("8-a?b#c%d") << QStringLiteral("8-a%3Fb%23c%25d");
+    QTest::newRow("a direction override") << QStringLiteral("9-") + QChar(0x202E) + QStringLiteral("gnp.exe") << QStringLiteral("9-%E2%80%AEgnp.exe");
+  }
+  void documentLinkIsReadable() {
+    QFETCH(QString, webId);
+    QFETCH(QString, tail);
+    const QString link = sharecard::documentLink(webId);
+    QCOMPARE(link, QStringLiteral("https://lorvenda.example/document/") + tail);
+    const QUrl readable(link);
+    const QUrl encoded(QStringLiteral("https://lorvenda.example/document/") + ApiClient::segment(webId), QUrl::StrictMode);
+    QCOMPARE(readable.toString(QUrl::FullyEncoded), encoded.toString(QUrl::FullyEncoded));
   }
 
   // Persian is shaped: a word laid out whole uses joined forms, other

@@ -1,6 +1,7 @@
 #include "common/test_registry.h"
 #include "core/localization.h"
 #include "core/overlay.h"
+#include "core/router.h"
 #include "screens/main_view/main_view_screen.h"
 #include "screens/main_view/update_check.h"
 #include "shell_fixture.h"
@@ -152,14 +153,32 @@ private Q_SLOTS:
     QCOMPARE(panel->findChild<QPushButton *>(QStringLiteral("updateLater")) != nullptr, !mandatory);
     QCOMPARE(panel->findChild<QLabel *>(QStringLiteral("updateMessage"))->text(),
              mandatory ? loc::t("new_version_force_update_msg") : loc::t("new_version_update_msg"));
-    // "update" leaves the dialog open (and opens nothing that is not https).
+    QVERIFY(!panel->findChild<QPushButton *>(QStringLiteral("updateExit")));
+    // "update" leaves the dialog open and opens nothing that is not https;
+    // it says so, and a mandatory update then offers to end the application.
+    Router router;
+    Route exitRoute;
+    exitRoute.path = QStringLiteral("/exit");
+    exitRoute.builder = [](const RouteContext &) { return new QWidget; };
+    router.setRoutes({exitRoute});
     QTest::mouseClick(panel->findChild<QPushButton *>(QStringLiteral("updateOpen")), Qt::LeftButton);
     QVERIFY(h && h->isOpen());
+    Overlay *overlay = Overlay::of(&window);
+    QVERIFY(overlay->hasNotice());
+    QCOMPARE(overlay->currentNoticeText(), loc::t("update_link_not_opened"));
+    auto *exit = panel->findChild<QPushButton *>(QStringLiteral("updateExit"));
+    QCOMPARE(exit != nullptr, mandatory);
     // Esc closes only an optional update.
     QTest::keyClick(panel, Qt::Key_Escape);
     QTRY_COMPARE(h.isNull() || !h->isOpen(), !mandatory);
     if (!mandatory) return;
     QVERIFY(h->isOpen());
+    QVERIFY(exit->isVisible());
+    // A second failed try adds no second button.
+    QTest::mouseClick(panel->findChild<QPushButton *>(QStringLiteral("updateOpen")), Qt::LeftButton);
+    QCOMPARE(panel->findChildren<QPushButton *>(QStringLiteral("updateExit")).size(), 1);
+    QTest::mouseClick(exit, Qt::LeftButton);
+    QTRY_COMPARE(router.currentPath(), QStringLiteral("/exit"));
   }
 
   void onlyHttpsDownloadPagesOpen_data() {

@@ -5,6 +5,7 @@
 #include "core/overlay.h"
 #include "screens/auth/welcome_widgets.h"
 #include "screens/main_view/shell_widgets.h"
+#include "widgets/digits_validator.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -13,7 +14,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -62,10 +62,13 @@ AuthTextField::AuthTextField(const AuthFieldStyle &style, QString *text, QWidget
   edit_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   edit_->setLayoutDirection(Qt::LeftToRight);
   edit_->setPlaceholderText(style.hint);
-  if (style.maxLength > 0) edit_->setMaxLength(style.maxLength);
   if (style.digitsOnly) {
-    edit_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit_));
+    // The validator keeps the limit: the line edit's own would cut a pasted
+    // number before its blanks are dropped.
+    edit_->setValidator(new DigitsValidator(style.maxLength, edit_));
     edit_->setInputMethodHints(Qt::ImhDigitsOnly);
+  } else if (style.maxLength > 0) {
+    edit_->setMaxLength(style.maxLength);
   }
   QPalette pal = edit_->palette();
   pal.setColor(QPalette::Text, Qt::white);

@@ -59,7 +59,7 @@ PurchaseInfo PurchaseInfo::of(const QJsonObject &doc) {
 
   info.fileType = int(json::integer(doc, QStringLiteral("file_type"), 0));
   switch (info.fileType) {
-    case 1: info.fileTypeLabel = QStringLiteral("Text"); break;
+    case 1: info.fileTypeLabel = loc::t("book_type_text"); break;
     case 2: info.fileTypeLabel = QStringLiteral("PDF"); break;
     case 3: info.fileTypeLabel = QStringLiteral("ePUB"); break;
     default: break;

@@ -279,6 +279,10 @@ QCoro::Task<> CustomTextSelectionControls::copyWithFootnotes() {
   hideToolbar();
 }
 
+QString CustomTextSelectionControls::shownPage() const {
+  return QString::number(inputs_.countsChapters ? inputs_.pageNumber + 1 : inputs_.pageNumber);
+}
+
 QCoro::Task<> CustomTextSelectionControls::shareQuotation() {
   QPointer self(this);
   const QVariantMap &doc = inputs_.document;
@@ -294,7 +298,7 @@ QCoro::Task<> CustomTextSelectionControls::shareQuotation() {
   QWidget *context = owner_ ? owner_->window() : nullptr;
   if (!context) co_return;
   QuotationCard card{fields[0].toString(), fields[1].toString(), fields[2].toString(), fields[3].toString(),
-                     fields[4].toString(), selectedText_,        QString::number(inputs_.pageNumber)};
+                     fields[4].toString(), selectedText_,        shownPage()};
   QuotationSharer share = sharer() ? sharer() : QuotationSharer(&shareCard);
   auto task = share(context, std::move(card));
   co_await std::move(task);

@@ -35,6 +35,7 @@ public:
   struct Inputs {
     QVariantMap document;  // the reader's document record
     int pageNumber = 0;    // page number, or chapter index in an EPUB book
+    bool countsChapters = false;  // pageNumber is an EPUB chapter index, from 0
     QString pageHtml;      // the HTML the page was drawn from
     QString bookId;
     QString documentId;
@@ -56,6 +57,9 @@ public:
   // The toolbar while it is shown, else null.
   [[nodiscard]] QWidget *toolbar() const;
   [[nodiscard]] const Inputs &inputs() const { return inputs_; }
+  // The page as the reader sees it (a chapter counted from 1), as the
+  // quotation card shows it.
+  [[nodiscard]] QString shownPage() const;
 
   // What the toolbar fixed when it was last shown.
   [[nodiscard]] QString selectedText() const { return selectedText_; }

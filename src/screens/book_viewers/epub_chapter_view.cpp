@@ -29,6 +29,7 @@ void EpubChapterView::showChapter() {
   CustomTextSelectionControls::Inputs in;
   in.document = model_->document();
   in.pageNumber = index;
+  in.countsChapters = true;
   in.pageHtml = page.html;
   in.bookId = page.bookId;
   in.documentId = page.documentId;

@@ -109,8 +109,9 @@ HighlightBottomSheet::HighlightBottomSheet(Inputs inputs, QWidget *parent)
   submit_->setFont(sans(14, true));
   submit_->setMinimumHeight(44);
   submit_->setCursor(Qt::PointingHandCursor);
-  submit_->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #E9D0B7; border: none; border-radius: 20px; "
-                                        "padding: 0 24px; } QPushButton:disabled { color: #F5F5F5; }"));
+  // Dark brown on the light sand of the button: white there could not be read.
+  submit_->setStyleSheet(QStringLiteral("QPushButton { color: #4E342E; background: #E9D0B7; border: none; border-radius: 20px; "
+                                        "padding: 0 24px; } QPushButton:disabled { color: #A1887F; }"));
   connect(submit_, &QPushButton::clicked, this, [this] { submit(); });
   box->addWidget(submit_);
   box->addSpacing(16);

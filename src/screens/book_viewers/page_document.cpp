@@ -1,6 +1,7 @@
 #include "screens/book_viewers/page_document.h"
 
 #include "core/fonts.h"
+#include "screens/book_viewers/page_contrast.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
@@ -113,7 +114,7 @@ void PageDocument::build() {
       if (run.style.bold) f.setFontWeight(QFont::Bold);
       if (run.style.italic) f.setFontItalic(true);
       if (run.style.underline) f.setFontUnderline(true);
-      if (run.style.color) f.setForeground(*run.style.color);
+      if (run.style.color) f.setForeground(page::readableInk(*run.style.color, settings_.backgroundColor));
       insertText(c, run.text, f, block);
       continue;
     }
@@ -218,7 +219,7 @@ void PageDocument::drawObject(QPainter *painter, const QRectF &rect, QTextDocume
   case PageRun::Kind::Footnote: {
     const QFont f = footnoteFont(run.style);
     painter->setFont(f);
-    painter->setPen(run.style.color.value_or(settings_.textColor));
+    painter->setPen(run.style.color ? page::readableInk(*run.style.color, settings_.backgroundColor) : settings_.textColor);
     painter->setLayoutDirection(Qt::LeftToRight);
     painter->drawText(QPointF(rect.left(), rect.bottom()), QLatin1Char('(') + run.text + QLatin1Char(')'));
     break;

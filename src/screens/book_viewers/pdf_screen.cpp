@@ -8,6 +8,8 @@
 #include "screens/book_viewers/pdf_mode_handover.h"
 #include "screens/book_viewers/pdf_page_view.h"
 #include "screens/book_viewers/reader_chrome/reader_drawer.h"
+#include "screens/book_viewers/reader_chrome/reader_panels.h"
+#include "screens/book_viewers/reader_chrome/reader_style.h"
 #include "screens/book_viewers/reader_chrome/side_drawer.h"
 #include "screens/book_viewers/reader_icons.h"
 #include "services/book_database.h"
@@ -44,7 +46,7 @@ QToolButton *barAction(QWidget *parent, const char *name, const QString &label, 
   b->setIconSize(QSize(22, 22));
   b->setText(label);
   b->setFont(sans(10));
-  b->setStyleSheet(QStringLiteral("QToolButton { color: white; }"));
+  b->setStyleSheet(reader_style::kBarButtonStyle);
   return b;
 }
 
@@ -114,6 +116,7 @@ void PDFViewerPage::buildUi() {
   menuButton_->setAutoRaise(true);
   menuButton_->setIcon(reader_icons::fromPath(QStringLiteral(":/assets/icons/menu_icon.svg"), Qt::white, 24));
   menuButton_->setIconSize(QSize(24, 24));
+  menuButton_->setStyleSheet(reader_style::kBarButtonStyle);
   connect(menuButton_, &QToolButton::clicked, this, &PDFViewerPage::openDrawer);
   bar->addWidget(menuButton_);
   title_ = new QLabel(appBar_);
@@ -470,9 +473,8 @@ void PDFViewerPage::hideTextField() {
 }
 
 void PDFViewerPage::submitGoTo() {
-  bool ok = false;
-  const int n = goToField_->text().trimmed().toInt(&ok);
-  if (ok && documentSource_ && n >= 1 && n <= pageCount_) view_->jumpTo(n - 1);
+  const std::optional<int> n = parseGoToNumber(goToField_->text());
+  if (n && documentSource_ && *n >= 1 && *n <= pageCount_) view_->jumpTo(*n - 1);
   hideTextField();
 }
 

@@ -10,6 +10,7 @@
 #include "screens/book_viewers/pdf_mode_handover.h"
 #include "screens/book_viewers/pdf_side_pane.h"
 #include "screens/book_viewers/pdf_view.h"
+#include "screens/book_viewers/reader_chrome/reader_style.h"
 #include "screens/book_viewers/line_icons.h"
 #include "services/book_database.h"
 
@@ -130,6 +131,7 @@ void PDFViewer2Page::buildUi() {
   menuButton_->setAutoRaise(true);
   menuButton_->setIcon(lineicons::icon(lineicons::Kind::Menu, Qt::white, 24));
   menuButton_->setIconSize(QSize(24, 24));
+  menuButton_->setStyleSheet(reader_style::kBarButtonStyle);
   connect(menuButton_, &QToolButton::clicked, this, &PDFViewer2Page::toggleSidePane);
   bar->addWidget(menuButton_);
   title_ = new QLabel(titleBar_);
@@ -155,7 +157,7 @@ void PDFViewer2Page::buildUi() {
     b->setIconSize(QSize(22, 22));
     b->setText(captions[i]);
     b->setFont(sans(10));
-    b->setStyleSheet(QStringLiteral("QToolButton { color: white; } QToolButton:disabled { color: #80ffffff; }"));
+    b->setStyleSheet(reader_style::kBarButtonStyle);
     bar->addWidget(b);
     toolButtons_.append(b);
   }
@@ -169,6 +171,7 @@ void PDFViewer2Page::buildUi() {
   closeButton_->setObjectName(QStringLiteral("pdfCloseButton"));
   closeButton_->setAutoRaise(true);
   closeButton_->setIconSize(QSize(24, 24));
+  closeButton_->setStyleSheet(reader_style::kBarButtonStyle);
   connect(closeButton_, &QToolButton::clicked, this, &PDFViewer2Page::close);
   bar->addWidget(closeButton_);
   column->addWidget(titleBar_);
@@ -438,11 +441,25 @@ void PDFViewer2Page::switchMode() {
 }
 
 void PDFViewer2Page::zoomIn() {
-  if (isViewerReady()) view_->zoomStep(true);
+  if (!isViewerReady()) return;
+  settleSidePane();
+  view_->zoomStep(true);
 }
 
 void PDFViewer2Page::zoomOut() {
-  if (isViewerReady()) view_->zoomStep(false);
+  if (!isViewerReady()) return;
+  settleSidePane();
+  view_->zoomStep(false);
+}
+
+void PDFViewer2Page::settleSidePane() {
+  // The zoom stops fit the page to the view: a step taken while the pane
+  // still slides would fit it to a width the view is about to lose, and
+  // the page would stand cut at its sides.
+  if (paneAnimation_.state() != QAbstractAnimation::Running) return;
+  paneAnimation_.stop();
+  sidePane_->setFixedWidth(sidePaneVisible_ ? kSidePaneWidth : 0);
+  if (layout()) layout()->activate();
 }
 
 void PDFViewer2Page::close() {

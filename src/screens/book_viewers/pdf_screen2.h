@@ -98,6 +98,8 @@ private:
   void onViewSizeChanged(QSizeF size, QSizeF previous);
   void restoreIfReady();
   void refresh();
+  // Ends a running slide of the side pane at once, so the view has its final size.
+  void settleSidePane();
   void placeBookmarkToggle();
   void setViewArea(int index);
 

@@ -1,5 +1,7 @@
 #include "screens/book_viewers/pdf_search_panel.h"
 
+#include "core/localization.h"
+
 #include "screens/book_viewers/line_icons.h"
 
 #include <QApplication>
@@ -331,12 +333,14 @@ void SearchResultList::paintEvent(QPaintEvent *) {
   f.setBold(true);
   p.setFont(f);
   p.setPen(Qt::black);
+  // The header reads in the interface's direction ("page" and its number).
+  p.setLayoutDirection(layoutDirection());
   for (int row = std::max(0, first); row <= last; ++row) {
     if (rows[row] >= 0) continue;
     const QRect box(0, row * h - offset, viewport()->width(), h);
-    // "Page N" at the bottom left, 10 above the bottom edge.
+    // "Page N" at the bottom, at the start side, 10 above the bottom edge.
     const QRect text(box.left() + 4, box.top(), box.width() - 8, h - 10);
-    p.drawText(text, Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("Page ") + QString::number(-rows[row]));
+    p.drawText(text, Qt::AlignLeft | Qt::AlignBottom, loc::t("page") + QLatin1Char(' ') + QString::number(-rows[row]));
   }
 }
 

@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
-#include <QRegion>
 #include <cmath>
 
 namespace {
@@ -94,8 +93,14 @@ void PdfContinuousView::paintPage(QPainter &p, int page, const QRectF &target, d
         const double left = target.left() + tx * toView;
         if (left > width() || left + kTilePx * toView < 0) continue;
         const QRect tile(tx, ty, std::min(kTilePx, pw - tx), std::min(kTilePx, ph - ty));
-        if (const QImage *img = cache_->find(PdfImageKey{id, page, pw, tile}))
-          p.drawImage(QRectF(left, top, tile.width() * toView, tile.height() * toView), *img);
+        if (const QImage *img = cache_->find(PdfImageKey{id, page, pw, tile})) {
+          // On white, hiding the whole page below: the engine's renders are
+          // transparent and lie a pixel or so apart, and the coarser text
+          // would show beside the sharp one as a grey ghost.
+          const QRectF at(left, top, tile.width() * toView, tile.height() * toView);
+          p.fillRect(at, Qt::white);
+          p.drawImage(at, *img);
+        }
       }
     }
   }

@@ -424,13 +424,8 @@ QCoro::Task<void> MainViewScreen::syncData() {
 // ---------------------------------------------------------------- language
 
 std::optional<LanguageModel> MainViewScreen::getUserLang(const QList<LanguageModel> &languages) {
-  if (languages.isEmpty()) return std::nullopt;
-  const auto stored = SharedPreferencesManager::instance().getString(QStringLiteral("lang_id"));
-  if (stored) {
-    for (const LanguageModel &l : languages)
-      if (l.id && *l.id == *stored) return l;
-  }
-  return languages.first();
+  return LanguageModel::current(languages, SharedPreferencesManager::instance().getString(QStringLiteral("lang_id")),
+                                Localization::instance().locale().language);
 }
 
 void MainViewScreen::setLanguage(const LanguageModel &language) {

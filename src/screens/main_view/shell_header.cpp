@@ -230,7 +230,7 @@ void LanguageDropDown::build_() {
   auto *arrow = new QLabel(face);
   arrow->setPixmap(shell::downArrow(shell::ink, 24, devicePixelRatioF()));
   row->addWidget(arrow);
-  auto *title = new FittedLabel(chosen->title.value_or(QString()), face);
+  auto *title = new FittedLabel(chosen->shownTitle(), face);
   title->setObjectName(QStringLiteral("languageTitle"));
   title->setFont(shell::font("sans", 14));
   title->setStyleSheet(QStringLiteral("background: transparent;"));
@@ -254,7 +254,7 @@ void LanguageDropDown::openMenu_() {
     row->setFixedHeight(40);
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(12, 0, 12, 0);
-    auto *title = new FittedLabel(l.title.value_or(QString()), row);
+    auto *title = new FittedLabel(l.shownTitle(), row);
     title->setFont(shell::font("sans", 14));
     h->addWidget(title, 1);
     auto *flag = new NetworkImageLabel(row);

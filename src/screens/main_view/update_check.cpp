@@ -4,9 +4,11 @@
 #include "core/fonts.h"
 #include "core/localization.h"
 #include "core/overlay.h"
+#include "core/router.h"
 #include "core/url_policy.h"
 #include "utils/shared_preferences_manager.h"
 #include "screens/main_view/shell_widgets.h"
+#include "services/message_service.h"
 #include "utils/utils.h"
 
 #include <QCoreApplication>
@@ -155,8 +157,21 @@ OverlayHandle *UpdateCheck::showUpdateDialog(QWidget *context, const QString &ap
       if (h) h->close();
     });
   }
-  // The dialog stays open: a mandatory update leaves nothing else to do.
-  QObject::connect(update, &QPushButton::clicked, panel, [appLink] { openDownloadPage(appLink); });
+  // The dialog stays open. An address that will not open is said so, and a
+  // mandatory update that cannot be fetched from here may still be left by
+  // ending the application.
+  QObject::connect(update, &QPushButton::clicked, panel, [appLink, forceUpdate, panel, buttons] {
+    if (openDownloadPage(appLink)) return;
+    MessageService::errorMsg(panel, loc::t("update_link_not_opened"));
+    if (!forceUpdate || panel->findChild<QPushButton *>(QStringLiteral("updateExit"))) return;
+    QPushButton *exit = textButton(loc::t("exit"), panel);
+    exit->setObjectName(QStringLiteral("updateExit"));
+    buttons->insertWidget(1, exit);
+    exit->show();
+    QObject::connect(exit, &QPushButton::clicked, panel, [] {
+      if (Router *router = Router::instance()) router->push(QStringLiteral("/exit"));
+    });
+  });
   return handle;
 }
 

@@ -374,7 +374,7 @@ private:
       l->addWidget(flag);
     }
     // Cut with an ellipsis rather than clipped where the name is long.
-    auto *title = new FittedLabel(chosen ? chosen->title.value_or(QString()) : QString());
+    auto *title = new FittedLabel(chosen ? chosen->shownTitle() : QString());
     title->setTextFormat(Qt::PlainText);
     title->setFont(shell::font("sans", 14));
     QPalette grey = title->palette();

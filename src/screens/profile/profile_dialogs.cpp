@@ -245,7 +245,7 @@ OverlayHandle *ProfileScreen::languageBottomSheetModal_(const QList<LanguageMode
     if (!image.isEmpty() && NetworkImage::isAllowed(QUrl(image))) flag->setSource(image);
     rl->addWidget(flag);
     rl->addSpacing(4);
-    rl->addWidget(text(language.title.value_or(QString()), shell::font("sans", 14)), 1);
+    rl->addWidget(text(language.shownTitle(), shell::font("sans", 14)), 1);
     const bool chosen = chosenLanguage && chosenLanguage->id == language.id && chosenLanguage->title == language.title;
     if (chosen) {
       auto *check = new QLabel;

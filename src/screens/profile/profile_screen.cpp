@@ -179,28 +179,12 @@ std::optional<int> ProfileScreen::idOf(const QJsonValue &value) {
   return std::nullopt;
 }
 
-QString ProfileScreen::asciiDigits(const QString &text) {
-  QString out;
-  out.reserve(text.size());
-  for (const QChar c : text) {
-    const char16_t u = c.unicode();
-    if (u >= 0x06F0 && u <= 0x06F9) {
-      out.append(QChar(u'0' + (u - 0x06F0)));
-    } else if (u >= 0x0660 && u <= 0x0669) {
-      out.append(QChar(u'0' + (u - 0x0660)));
-    } else {
-      out.append(c);
-    }
-  }
-  return out.trimmed();
-}
-
 QJsonObject ProfileScreen::requestBody(const ProfileFormValues &v) {
   auto id = [](const std::optional<int> &i) { return i ? QJsonValue(*i) : QJsonValue(QString()); };
   return QJsonObject{
       {QStringLiteral("name"), v.name},
       {QStringLiteral("city"), id(v.cityId)},
-      {QStringLiteral("code_meli"), asciiDigits(v.nationalCode)},
+      {QStringLiteral("code_meli"), Utils::asciiDigits(v.nationalCode)},
       {QStringLiteral("code_sazman"), QString()},
       {QStringLiteral("degree"), id(v.degreeId)},
       {QStringLiteral("field"), QString()},
@@ -312,13 +296,8 @@ void ProfileScreen::signOut() {
 }
 
 std::optional<LanguageModel> ProfileScreen::getUserLang(const QList<LanguageModel> &languages) {
-  if (languages.isEmpty()) return std::nullopt;
-  const std::optional<QString> id = SharedPreferencesManager::instance().getString(QStringLiteral("lang_id"));
-  if (id) {
-    for (const LanguageModel &l : languages)
-      if (l.id && *l.id == *id) return l;
-  }
-  return languages.first();
+  return LanguageModel::current(languages, SharedPreferencesManager::instance().getString(QStringLiteral("lang_id")),
+                                Localization::instance().locale().language);
 }
 
 void ProfileScreen::setLanguage(const LanguageModel &language) {

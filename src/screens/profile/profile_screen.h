@@ -114,8 +114,6 @@ public:
   // Form helpers.
   // An id from a number or an integral text; nullopt for anything else.
   [[nodiscard]] static std::optional<int> idOf(const QJsonValue &value);
-  // Persian and Arabic-Indic digits as ASCII ones, blanks trimmed.
-  [[nodiscard]] static QString asciiDigits(const QString &text);
   [[nodiscard]] static QJsonObject requestBody(const ProfileFormValues &values);
   // The grouped credit, a blank and the unit; empty without a credit.
   [[nodiscard]] static QString creditText(const QJsonObject &user);

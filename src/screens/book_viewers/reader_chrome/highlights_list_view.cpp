@@ -75,23 +75,16 @@ QColor dotColor(const QString &stored) {
 }
 
 HighlightRowTexts rowTexts(HighlightsListKind kind, const HighlightRow &row) {
+  // An EPUB row keeps its chapter index from 0; the reader counts from 1.
+  // The stored offsets mean nothing to a reader and are not shown.
+  std::optional<int> page = row.page;
+  if (page && kind == HighlightsListKind::EpubReader) page = *page + 1;
   HighlightRowTexts t;
-  if (kind == HighlightsListKind::TextReader) {
-    t.lead = loc::t("page") + QStringLiteral(": ") + numberOrNothing(row.page) + QStringLiteral(" - ") +
-             loc::t("color") + QStringLiteral(": ");
-    t.dot = dotColor(row.color);
-    t.side = row.text;
-    t.second = row.note.isEmpty() ? loc::t("no_note") : row.note;
-    return t;
-  }
-  t.lead = row.note.isEmpty() ? QStringLiteral("No note") : row.note;
-  const QString color = row.color.isNull() ? QString::fromLatin1(page::kDefaultColor) : row.color;
-  // A left-to-right mark after the highlighted text keeps a right-to-left
-  // one from taking the offsets after it into its run.
-  const QString text = row.text.isEmpty() ? QString() : row.text + QChar(0x200E);
-  t.second = QStringLiteral("Page ") + numberOrNothing(row.page) + QStringLiteral(", Color:") + color +
-             QStringLiteral(", ") + text + QStringLiteral(" , ") + numberOrNothing(row.start) +
-             QStringLiteral(" - ") + numberOrNothing(row.end);
+  t.lead = loc::t("page") + QStringLiteral(": ") + numberOrNothing(page) + QStringLiteral(" - ") + loc::t("color") +
+           QStringLiteral(": ");
+  t.dot = dotColor(row.color);
+  t.side = row.text;
+  t.second = row.note.isEmpty() ? loc::t("no_note") : row.note;
   return t;
 }
 
@@ -220,32 +213,25 @@ void HighlightsListView::paintRow(QPainter &p, int row, const QRect &r) {
 
   p.setFont(titleFont);
   const QFontMetrics fm(titleFont);
-  if (t.dot) {
-    // The first third: the lead with the dot right after it; the rest: the
-    // highlighted text against the right edge.
-    const int third = contentWidth / 3;
-    const QString lead = fm.elidedText(t.lead, Qt::ElideRight, std::max(0, third - kDot - 4));
-    const int leadWidth = fm.horizontalAdvance(lead);
-    p.setPen(kTitle);
-    p.drawText(visual(QRect(titleLine.left(), titleLine.top(), third - kDot - 4, titleLine.height())), leading, lead);
-    p.setPen(Qt::NoPen);
-    p.setBrush(*t.dot);
-    const QRect dot(titleLine.left() + leadWidth + 4, titleLine.center().y() - kDot / 2 + 1, kDot, kDot);
-    p.drawEllipse(visual(dot));
-    const QRect side(titleLine.left() + third, titleLine.top(), contentWidth - third, titleLine.height());
-    p.setPen(kTitle);
-    p.drawText(visual(side), Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter,
-               fm.elidedText(oneLine(t.side), Qt::ElideRight, side.width()));
-  } else {
-    p.setPen(kTitle);
-    p.drawText(visual(titleLine), leading, fm.elidedText(oneLine(t.lead), Qt::ElideRight, titleLine.width()));
-  }
+  // The first third: the lead with the dot right after it; the rest: the
+  // highlighted text against the right edge.
+  const int third = contentWidth / 3;
+  const QString lead = fm.elidedText(t.lead, Qt::ElideRight, std::max(0, third - kDot - 4));
+  const int leadWidth = fm.horizontalAdvance(lead);
+  p.setPen(kTitle);
+  p.drawText(visual(QRect(titleLine.left(), titleLine.top(), third - kDot - 4, titleLine.height())), leading, lead);
+  p.setPen(Qt::NoPen);
+  p.setBrush(t.dot);
+  const QRect dot(titleLine.left() + leadWidth + 4, titleLine.center().y() - kDot / 2 + 1, kDot, kDot);
+  p.drawEllipse(visual(dot));
+  const QRect side(titleLine.left() + third, titleLine.top(), contentWidth - third, titleLine.height());
+  p.setPen(kTitle);
+  p.drawText(visual(side), Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter,
+             fm.elidedText(oneLine(t.side), Qt::ElideRight, side.width()));
   p.setFont(subtitleFont);
   p.setPen(kSubtitle);
   const QString second = QFontMetrics(subtitleFont).elidedText(oneLine(t.second), Qt::ElideRight, secondLine.width());
-  // The EPUB reader's line is English ("Page", "Color"): left to right in any window.
-  const int direction = kind_ == HighlightsListKind::EpubReader ? Qt::TextForceLeftToRight : 0;
-  p.drawText(visual(secondLine), static_cast<int>(leading) | direction, second);
+  p.drawText(visual(secondLine), leading, second);
 
   for (const auto &[part, icon, rect] : {std::tuple{Part::Edit, &editIcon_, editButtonRect(row)},
                                          std::tuple{Part::Delete, &deleteIcon_, deleteButtonRect(row)}}) {

@@ -28,11 +28,11 @@ struct HighlightRow {
   static HighlightRow fromDb(const DbRow &row);
 };
 
-// What a row shows: a first line in two parts (the lead with an optional
-// colour dot after it, then a side text at the right edge) and a second line.
+// What a row shows: a first line in two parts (the lead with the colour dot
+// after it, then the highlighted text at the right edge) and the note below.
 struct HighlightRowTexts {
   QString lead;
-  std::optional<QColor> dot;
+  QColor dot;
   QString side;
   QString second;
 };

@@ -163,7 +163,7 @@ HighlightEditSheet::HighlightEditSheet(HighlightsListKind kind, const HighlightR
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(16, 16, 16, 16);
   column->setSpacing(0);
-  auto *title = new QLabel(text ? loc::t("edit_highlight") : QStringLiteral("Edit Highlight"), this);
+  auto *title = new QLabel(loc::t("edit_highlight"), this);
   title->setObjectName(QStringLiteral("editHighlightTitle"));
   title->setFont(text ? reader_style::sans(18, true) : fontOf(this, 16, true));
   column->addWidget(title);
@@ -171,7 +171,7 @@ HighlightEditSheet::HighlightEditSheet(HighlightsListKind kind, const HighlightR
   column->addSpacing(text ? 12 : 8);
 
   const QFont fieldFont = text ? reader_style::sans(16) : fontOf(this, 16, false);
-  column->addWidget(caption(text ? loc::t("note") : QStringLiteral("Note"), fontOf(this, 12, false)));
+  column->addWidget(caption(loc::t("note"), fontOf(this, 12, false)));
   if (text) {
     auto *area = new GrowingNoteField;
     area->setFont(fieldFont);
@@ -207,7 +207,7 @@ HighlightEditSheet::HighlightEditSheet(HighlightsListKind kind, const HighlightR
   column->addLayout(circles);
   column->addSpacing(16);
 
-  save_ = new QPushButton(text ? loc::t("save_changes") : QStringLiteral("Save"), this);
+  save_ = new QPushButton(loc::t("save_changes"), this);
   save_->setObjectName(QStringLiteral("highlightSaveButton"));
   save_->setFont(text ? reader_style::sans(14, true) : fontOf(this, 14, true));
   save_->setMinimumHeight(40);

@@ -39,9 +39,7 @@ QToolButton *barButton(QWidget *parent) {
   b->setAutoRaise(true);
   b->setCursor(Qt::PointingHandCursor);
   b->setFocusPolicy(Qt::NoFocus);
-  b->setStyleSheet(QStringLiteral("QToolButton { color: white; border: none; border-radius: 6px; padding: 2px 6px; }"
-                                  "QToolButton:hover { background: rgba(255, 255, 255, 0.14); }"
-                                  "QToolButton:pressed { background: rgba(255, 255, 255, 0.24); }"));
+  b->setStyleSheet(reader_style::kBarButtonStyle);
   return b;
 }
 }  // namespace

@@ -3,6 +3,7 @@
 #include "core/localization.h"
 #include "screens/book_viewers/reader_chrome/reader_style.h"
 #include "screens/book_viewers/reader_icons.h"
+#include "utils/utils.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -24,7 +25,8 @@ using reader_style::sans;
 // ---------------------------------------------------------------- go-to box
 
 std::optional<int> parseGoToNumber(const QString &text) {
-  const QString t = text.trimmed();
+  // Digits as a Persian or Arabic keyboard types them count as well.
+  const QString t = Utils::asciiDigits(text);
   if (t.isEmpty()) return std::nullopt;
   QString ascii;
   for (qsizetype i = 0; i < t.size(); ++i) {
@@ -34,7 +36,6 @@ std::optional<int> parseGoToNumber(const QString &text) {
     } else if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
       ascii += c;
     } else {
-      // Digits of other scripts included: only 0 to 9 make a number here.
       return std::nullopt;
     }
   }

@@ -14,8 +14,8 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 
-// The go-to box's text as a whole number: ASCII, Persian or Arabic-Indic
-// digits with an optional sign, blanks around ignored; nothing otherwise.
+// A go-to box's text as a whole number: ASCII, Persian or Arabic-Indic
+// digits with an optional sign, blanks ignored; nothing otherwise.
 std::optional<int> parseGoToNumber(const QString &text);
 
 // A card 175 wide: its title, then the "go to" button at the start of a

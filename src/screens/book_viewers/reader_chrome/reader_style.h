@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QString>
 
 namespace reader_style {
 inline QFont sans(int px, bool bold = false) {
@@ -22,4 +23,12 @@ inline const QColor kTeal{0xFF009688};
 inline const QColor kGrey{0xFF9E9E9E};
 inline const QColor kBlue{0xFF2196F3};
 inline const QColor kYellow{0xFFFFEB3B};
+// The buttons of a brand-coloured bar: white icon and label, a light veil
+// under the mouse and while pressed; never the platform's raised box, whose
+// light fill hid them.
+inline const QString kBarButtonStyle =
+    QStringLiteral("QToolButton { color: white; background: transparent; border: none; border-radius: 6px; padding: 2px 6px; }"
+                   "QToolButton:hover { background: rgba(255, 255, 255, 0.14); }"
+                   "QToolButton:pressed { background: rgba(255, 255, 255, 0.24); }"
+                   "QToolButton:disabled { color: rgba(255, 255, 255, 0.5); }");
 }  // namespace reader_style

@@ -178,8 +178,8 @@ QCoro::Task<> fillDictionary(QPointer<LookupPanel> panel, QString text) {
   auto task = fetchDictionaryData(std::move(text));
   const Outcome<DictionaryEntry> outcome = co_await std::move(task);
   if (!panel) co_return;  // dismissed before the reply
-  if (outcome.failed) co_return panel->showMessage(QStringLiteral("Error: ") + outcome.error);
-  if (outcome.items.isEmpty()) co_return panel->showMessage(QStringLiteral("No data available"));
+  if (outcome.failed) co_return panel->showMessage(loc::t("error") + QStringLiteral(": ") + outcome.error);
+  if (outcome.items.isEmpty()) co_return panel->showMessage(loc::t("no_data_available"));
   QList<QWidget *> cards;
   for (const DictionaryEntry &e : outcome.items)
     cards << card({loc::t("title") + QStringLiteral(": ") + e.title,
@@ -191,8 +191,8 @@ QCoro::Task<> fillTerms(QPointer<LookupPanel> panel, QString text) {
   auto task = fetchEstelahnameData(std::move(text));
   const Outcome<Term> outcome = co_await std::move(task);
   if (!panel) co_return;
-  if (outcome.failed) co_return panel->showMessage(QStringLiteral("Error: ") + outcome.error);
-  if (outcome.items.isEmpty()) co_return panel->showMessage(QStringLiteral("No data available"));
+  if (outcome.failed) co_return panel->showMessage(loc::t("error") + QStringLiteral(": ") + outcome.error);
+  if (outcome.items.isEmpty()) co_return panel->showMessage(loc::t("no_data_available"));
   QList<QWidget *> cards;
   for (const Term &t : outcome.items) {
     QStringList lines{loc::t("title") + QStringLiteral(": ") + t.title,

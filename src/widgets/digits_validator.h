@@ -1,0 +1,17 @@
+#pragma once
+// The validator of a digits-only field: digits typed on a Persian or Arabic
+// keyboard are taken as ASCII ones and blanks are dropped as they come in
+// (a pasted "۰۹۱۲ ۳۴۵ ۶۷۸۹" reads 09123456789); any other character, and a
+// number longer than the limit, is refused.
+#include <QValidator>
+
+class DigitsValidator final : public QValidator {
+  Q_OBJECT
+public:
+  // maxLength 0: no limit.
+  explicit DigitsValidator(int maxLength, QObject *parent = nullptr);
+  State validate(QString &input, int &pos) const override;
+
+private:
+  int maxLength_;
+};

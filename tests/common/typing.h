@@ -1,0 +1,43 @@
+#pragma once
+// Typing as a keyboard does, and a number written the ways a Persian or
+// Arabic keyboard writes it.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <array>
+
+namespace typing {
+
+// Types any text (QTest's key clicks take Latin-1 only), one key per character.
+inline void typeText(QWidget *w, const QString &text) {
+  for (const QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &release);
+  }
+}
+
+// The names of the forms keyboardForms() gives, in its order.
+inline constexpr std::array<const char *, 4> kFormNames{"Persian digits", "Arabic-Indic digits", "mixed digits",
+                                                        "Persian digits with blanks"};
+
+// An ASCII number in Persian digits, in Arabic-Indic digits, in the three
+// kinds taking turns, and in Persian digits with blanks around and inside.
+inline QStringList keyboardForms(const QString &ascii) {
+  QString persian, arabic, mixed, blanks = QStringLiteral(" ");
+  for (qsizetype i = 0; i < ascii.size(); ++i) {
+    const char16_t d = ascii.at(i).unicode() - u'0';
+    persian += QChar(char16_t(0x06F0 + d));
+    arabic += QChar(char16_t(0x0660 + d));
+    mixed += i % 3 == 0 ? QChar(char16_t(0x06F0 + d)) : i % 3 == 1 ? QChar(char16_t(0x0660 + d)) : ascii.at(i);
+    blanks += persian.back();
+    if (i % 2 == 1 && i + 1 < ascii.size()) blanks += QLatin1Char(' ');
+  }
+  blanks += QLatin1Char(' ');
+  return {persian, arabic, mixed, blanks};
+}
+
+}  // namespace typing
