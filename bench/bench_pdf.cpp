@@ -2,7 +2,8 @@
 // drawn page, page renders at 150 dpi, a first and a second search over every
 // page against pdftotext extracting the same file (the first also in the
 // engine thread's processor time), the first hits after the debounce, and the
-// longest busy stretch of the user-interface thread meanwhile.
+// longest busy stretch of the user-interface thread meanwhile; then the
+// opening of a 4,000-page book as heavy as published ones (pdf_open_heavy_ms).
 #include "core/pdf_engine.h"
 #include "core/pdf_image_cache.h"
 #include "core/pdf_text_search.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -20,6 +22,7 @@
 #include <QWheelEvent>
 #include <QCoro/QCoroTask>
 #include <algorithm>
+#include <vector>
 #include <cstdio>
 #include <ctime>
 #include <pthread.h>
@@ -27,6 +30,7 @@
 
 #if LORVENDA_HAS_STORE
 #include "pdf_generator.h"
+#include "pdf_heavy_book.h"
 
 namespace {
 void print(const char *name, double value, const char *unit) {
@@ -81,6 +85,42 @@ std::pair<double, double> search(PdfTextSearcher &s, const QString &word) {
   const double total = clock.nsecsElapsed() / 1e6;
   QObject::disconnect(c);
   return {total, firstHits};
+}
+
+// A 4,000-page book in the form publishers' tools give it, opened to its first
+// drawn page: the median of five opens, each of a copy the engine has not
+// seen, in wall time and in the engine thread's processor time.
+bool openHeavy(const QTemporaryDir &dir, PdfContinuousView &view) {
+  constexpr int kHeavyPages = 4000;
+  const QString heavy = dir.filePath(QStringLiteral("heavy.pdf"));
+  if (!pdfgen::writeHeavyBook(heavy, kHeavyPages)) {
+    std::fprintf(stderr, "bench_pdf: cannot write the heavy book\n");
+    return false;
+  }
+  std::printf("pdf: the heavy book has %d pages in %.1f MB\n", kHeavyPages,
+              static_cast<double>(QFileInfo(heavy).size()) / 1e6);
+  const clockid_t engine = engineClock();
+  std::vector<double> wall, cpu;
+  for (int run = 0; run < 5; ++run) {
+    const QString copy = dir.filePath(QStringLiteral("heavy-%1.pdf").arg(run));
+    if (!QFile::copy(heavy, copy)) return false;
+    QElapsedTimer clock;
+    clock.start();
+    const double cpu0 = bench::clockMs(engine);
+    PdfOpenResult opened = QCoro::waitFor(PdfEngine::shared().open(copy));
+    if (!opened.ok() || opened.document->pageCount() != kHeavyPages) {
+      std::fprintf(stderr, "bench_pdf: the heavy book did not open\n");
+      return false;
+    }
+    view.setDocument(opened.document);
+    bench::waitFor([&] { return view.visiblePagesDrawn(); });
+    wall.push_back(clock.nsecsElapsed() / 1e6);
+    cpu.push_back(bench::clockMs(engine) - cpu0);
+    view.setDocument(nullptr);
+  }
+  print("pdf_open_heavy_ms", bench::percentile(wall, 50), "ms");
+  print("pdf_open_heavy_cpu_ms", bench::percentile(cpu, 50), "ms");
+  return true;
 }
 }  // namespace
 
@@ -198,7 +238,8 @@ int main(int argc, char **argv) {
   print("pdf_ui_block_ms", stall.worstCpuMs(), "ms");
   print("pdf_ui_gap_ms", stall.worstGapMs(), "ms");
   std::printf("pdf: %d hits of \"lazy\" found, as written\n", expected);
-  return 0;
+  view.setSearcher(nullptr);
+  return openHeavy(dir, view) ? 0 : 1;
 }
 #else
 int main() {
