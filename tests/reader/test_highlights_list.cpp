@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegion>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -591,7 +592,8 @@ private Q_SLOTS:
     QVERIFY(sheet);
     HighlightsListView *view = sheet->view();
     QCOMPARE(view->rowCount(), 2000);
-    QTest::qWait(400);  // the sheet's slide
+    // The sheet has slid in once the whole list is in sight.
+    QVERIFY(waitUntil([view] { return view->viewport()->visibleRegion() == QRegion(view->viewport()->rect()); }, 15000));
     view->viewport()->repaint();
     const auto [first, last] = view->paintedRows();
     QCOMPARE(first, 0);
