@@ -588,6 +588,8 @@ private Q_SLOTS:
     QCoro::waitFor(LibService::synchronise(&f.db.db(), LibService::HighlightsDown));
     f.addBook(pages(1, 300), std::optional<int>(1));
     TextViewerScreen *s = f.open();
+    // The reader's own synchronisation writes to the store: it ends while the store is there.
+    QVERIFY(waitUntil([] { return reader_sync::running() == 0; }, 15000));
     HighlightsListSheet *sheet = openList(s->chrome(), listOf(s));
     QVERIFY(sheet);
     HighlightsListView *view = sheet->view();
@@ -602,6 +604,7 @@ private Q_SLOTS:
     view->viewport()->repaint();
     QCOMPARE(view->paintedRows().second, 1999);
     QCOMPARE(view->texts(1999).lead, QStringLiteral("Page: 286 - Color: "));
+    QVERIFY(waitUntil([] { return reader_sync::running() == 0; }, 15000));
   }
 };
 
