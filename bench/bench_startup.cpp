@@ -2,6 +2,8 @@
 // data folder: the welcome screen signed out, the shell signed in. Each run
 // is a new process started by this one; the figure is the median of its
 // runs. A bare Qt Widgets window, started the same way, is the peer figure.
+// Each also in the interface thread's processor time up to that frame
+// (the *_cpu_ms figures), which a busy machine does not lengthen much.
 #include "my_app.h"
 
 #include <QApplication>
@@ -29,9 +31,12 @@ qint64 monotonicNs() {
   return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-// Prints the time since the parent started this process and ends at once.
+// Prints the time since the parent started this process and the interface
+// thread's processor time, and ends at once.
 void report(qint64 startNs) {
-  std::printf("%.2f\n", double(monotonicNs() - startNs) / 1e6);
+  timespec cpu{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+  std::printf("%.2f %.2f\n", double(monotonicNs() - startNs) / 1e6, double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6);
   std::fflush(stdout);
   ::_exit(0);
 }
@@ -87,11 +92,22 @@ int child(int argc, char **argv, const QString &kind) {
   return QApplication::exec();
 }
 
+struct Medians {
+  double wall = -1;
+  double cpu = -1;
+};
+
+double middle(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
 // Runs the child of a kind kRuns times, each with a fresh data folder made
 // by `prepare`, and gives the median time to the first frame. The service
 // address refuses at once: the first frame waits for no reply.
-double median(const QString &kind, const std::function<void(const QString &)> &prepare) {
+Medians median(const QString &kind, const std::function<void(const QString &)> &prepare) {
   std::vector<double> times;
+  std::vector<double> cpu;
   for (int i = 0; i < kRuns; ++i) {
     QTemporaryDir data;
     prepare(data.path());
@@ -109,13 +125,17 @@ double median(const QString &kind, const std::function<void(const QString &)> &p
       p.waitForFinished();
       continue;
     }
-    bool ok = false;
-    const double ms = QString::fromUtf8(p.readAllStandardOutput()).trimmed().toDouble(&ok);
-    if (ok) times.push_back(ms);
+    const QStringList figures = QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+    bool wallOk = false, cpuOk = false;
+    const double ms = figures.value(0).toDouble(&wallOk);
+    const double cpuMs = figures.value(1).toDouble(&cpuOk);
+    if (wallOk && cpuOk) {
+      times.push_back(ms);
+      cpu.push_back(cpuMs);
+    }
   }
-  if (times.empty()) return -1;
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  if (times.empty()) return {};
+  return {middle(times), middle(cpu)};
 }
 }  // namespace
 
@@ -123,9 +143,9 @@ int main(int argc, char **argv) {
   if (argc >= 3 && qstrcmp(argv[1], "--child") == 0) return child(argc, argv, QString::fromLatin1(argv[2]));
 
   QCoreApplication app(argc, argv);
-  const double bare = median(QStringLiteral("bare"), [](const QString &) {});
-  const double welcome = median(QStringLiteral("app"), [](const QString &) {});
-  const double signedIn = median(QStringLiteral("app"), [](const QString &dir) {
+  const Medians bare = median(QStringLiteral("bare"), [](const QString &) {});
+  const Medians welcome = median(QStringLiteral("app"), [](const QString &) {});
+  const Medians signedIn = median(QStringLiteral("app"), [](const QString &dir) {
     QFile f(QDir(dir).filePath(QStringLiteral("preferences.json")));
     const QJsonObject user{{QStringLiteral("id"), QStringLiteral("1")}, {QStringLiteral("name"), QStringLiteral("کاربر")}};
     if (f.open(QIODevice::WriteOnly))
@@ -133,8 +153,11 @@ int main(int argc, char **argv) {
                                         {QStringLiteral("user"), QString::fromUtf8(QJsonDocument(user).toJson(QJsonDocument::Compact))}})
                   .toJson(QJsonDocument::Compact));
   });
-  std::printf("BENCH startup_bare_qt_window_ms %.1f ms\n", bare);
-  std::printf("BENCH startup_ms %.1f ms\n", welcome);
-  std::printf("BENCH startup_signed_in_ms %.1f ms\n", signedIn);
-  return welcome > 0 && signedIn > 0 ? 0 : 1;
+  std::printf("BENCH startup_bare_qt_window_ms %.1f ms\n", bare.wall);
+  std::printf("BENCH startup_ms %.1f ms\n", welcome.wall);
+  std::printf("BENCH startup_signed_in_ms %.1f ms\n", signedIn.wall);
+  std::printf("BENCH startup_bare_qt_window_cpu_ms %.1f ms\n", bare.cpu);
+  std::printf("BENCH startup_cpu_ms %.1f ms\n", welcome.cpu);
+  std::printf("BENCH startup_signed_in_cpu_ms %.1f ms\n", signedIn.cpu);
+  return welcome.wall > 0 && signedIn.wall > 0 ? 0 : 1;
 }

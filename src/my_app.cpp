@@ -1,6 +1,7 @@
 #include "my_app.h"
 
 #include "core/app_scope.h"
+#include "core/assets.h"
 #include "core/fonts.h"
 #include "core/injector.h"
 #include "core/localization.h"
@@ -8,6 +9,7 @@
 #include "core/router_view.h"
 #include "routing/app_module.h"
 #include "screens/auth/cubit/auth_cubit.h"
+#include "screens/auth/welcome_widgets.h"
 #include "screens/authors_list/cubit/authors_list_cubit.h"
 #include "screens/cart/cubit/add_to_cart_cubit.h"
 #include "screens/cart/cubit/cart_cubit.h"
@@ -118,7 +120,10 @@ void AppWindow::prepareProcess() {
 void AppWindow::launch() {
   resize(minimumWidth, minimumHeight);
   show();
-  fonts::registerAll();
+  // The icon of the first screens decodes on a worker meanwhile.
+  FittedPicture::prefetch(QString::fromLatin1(assets::mainIcon));
+  // The readers' book faces wait for the first reader.
+  fonts::registerInterfaceFaces();
   if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) lightTheme().applyTheme(*app);
   start();  // runs on the event loop; a failing step shows its message
 }
@@ -137,21 +142,13 @@ AppWindow::AppWindow(QWidget *parent) : QWidget(parent), stack_(new QStackedLayo
 
 QCoro::Task<void> AppWindow::start() {
   QPointer<AppWindow> self(this);
-  // The book database (made and opened once for the whole run, on its worker
-  // thread) and the preferences load side by side; their failures are
-  // shown in this order.
+  // The book database is made and opened once for the whole run, on its
+  // worker thread. Its opening is the worker's first job and every later call
+  // queues behind it, so nothing reads the store before it is open; the
+  // first screen is built and drawn meanwhile.
   QCoro::Task<BookDatabase *> opening = BookDatabase::getInstance();
   auto &prefs = SharedPreferencesManager::instance();
-  QCoro::Task<void> loading = prefs.init();
-  BookDatabase *db = co_await opening;
-  if (!self) co_return;
-  if (!db || !db->isOpen()) {
-    showFailure(QStringLiteral("The book database cannot be opened (%1).")
-                    .arg(db ? QDir::toNativeSeparators(db->filePath()) : QStringLiteral("no database")));
-    co_return;
-  }
-
-  co_await loading;
+  co_await prefs.init();
   if (!self) co_return;
   // A store that was there but could not be read must not be overwritten.
   if (!prefs.lastError().isEmpty() || !QFileInfo(QFileInfo(prefs.filePath()).absolutePath()).isDir()) {
@@ -165,11 +162,24 @@ QCoro::Task<void> AppWindow::start() {
     co_return;
   }
 
-  co_await BookDatabase::getInstance();  // the same open instance
+  co_await BookDatabase::getInstance();  // the same instance, still opening: nothing more is opened
   if (!self) co_return;
   root_ = new MyApp(ScreenFactories::defaults(), this);
   stack_->addWidget(root_);
   stack_->setCurrentWidget(root_);
+
+  BookDatabase *db = co_await opening;
+  if (!self) co_return;
+  if (!db || !db->isOpen()) {
+    // The screens go with the root: none of them can work without the store.
+    if (MyApp *root = root_) {
+      root_ = nullptr;
+      root->hide();
+      root->deleteLater();
+    }
+    showFailure(QStringLiteral("The book database cannot be opened (%1).")
+                    .arg(db ? QDir::toNativeSeparators(db->filePath()) : QStringLiteral("no database")));
+  }
 }
 
 void AppWindow::showFailure(const QString &message) {

@@ -61,8 +61,9 @@ public:
   // starts the steps of start(); what main does once the application exists.
   void launch();
 
-  // Opens the book database, loads the preferences and the translations,
-  // then shows the root. A failing step shows its message instead.
+  // Opens the book database while it loads the preferences and the
+  // translations and shows the root. A failing step shows its message
+  // instead (the root goes when the database fails).
   QCoro::Task<void> start();
   [[nodiscard]] bool failed() const { return failed_; }
   [[nodiscard]] QString failure() const { return failure_; }

@@ -11,6 +11,7 @@ struct Face {
   const char *logical;
   const char *file;
   QChar::Script script;  // a script needing OpenType tables that this face draws
+  bool reader = false;   // a book face of the readers
 };
 // The interface families, then the faces that draw the scripts they lack:
 // Cyrillic (Roboto, whose Latin the interface faces share) and Gurmukhi.
@@ -22,14 +23,14 @@ constexpr Face kFaces[] = {
     {"dana", ":/assets/fonts/Vazirmatn-RD-Regular.ttf", QChar::Script_Arabic},
     {"dana", ":/assets/fonts/Vazirmatn-RD-Bold.ttf", QChar::Script_Arabic},
     // The reader's book faces (open fonts standing in for the families the readers offer).
-    {"zar", ":/assets/fonts/Amiri-Regular.ttf", QChar::Script_Arabic},
-    {"zar", ":/assets/fonts/Amiri-Bold.ttf", QChar::Script_Arabic},
-    {"nazanin", ":/assets/fonts/NotoNaskhArabic-Regular.ttf", QChar::Script_Arabic},
-    {"nazanin", ":/assets/fonts/NotoNaskhArabic-Bold.ttf", QChar::Script_Arabic},
-    {"badr", ":/assets/fonts/Scheherazade-Regular.ttf", QChar::Script_Arabic},
-    {"badr", ":/assets/fonts/Scheherazade-Bold.ttf", QChar::Script_Arabic},
-    {"mitra", ":/assets/fonts/Lateef-Regular.ttf", QChar::Script_Arabic},
-    {"mitra", ":/assets/fonts/Lateef-Bold.ttf", QChar::Script_Arabic},
+    {"zar", ":/assets/fonts/Amiri-Regular.ttf", QChar::Script_Arabic, true},
+    {"zar", ":/assets/fonts/Amiri-Bold.ttf", QChar::Script_Arabic, true},
+    {"nazanin", ":/assets/fonts/NotoNaskhArabic-Regular.ttf", QChar::Script_Arabic, true},
+    {"nazanin", ":/assets/fonts/NotoNaskhArabic-Bold.ttf", QChar::Script_Arabic, true},
+    {"badr", ":/assets/fonts/Scheherazade-Regular.ttf", QChar::Script_Arabic, true},
+    {"badr", ":/assets/fonts/Scheherazade-Bold.ttf", QChar::Script_Arabic, true},
+    {"mitra", ":/assets/fonts/Lateef-Regular.ttf", QChar::Script_Arabic, true},
+    {"mitra", ":/assets/fonts/Lateef-Bold.ttf", QChar::Script_Arabic, true},
     {nullptr, ":/assets/fonts/Roboto-Regular.ttf", QChar::Script_Unknown},
     {nullptr, ":/assets/fonts/Roboto-Bold.ttf", QChar::Script_Unknown},
     {nullptr, ":/assets/fonts/Lohit-Gurmukhi.ttf", QChar::Script_Gurmukhi},
@@ -61,12 +62,13 @@ void quietFallbackNotes(QtMsgType type, const QMessageLogContext &context, const
   if (type == QtWarningMsg && fonts::isFallbackNote(message)) return;
   if (previousHandler) previousHandler(type, context, message);
 }
-}  // namespace
 
-namespace fonts {
-void registerAll() {
-  if (!families().isEmpty()) return;
+// Registers the interface faces (`reader` false) or the book faces, and
+// points the logical names they add at them and at the fallbacks.
+void registerFaces(bool reader) {
+  QStringList added;
   for (const auto &f : kFaces) {
+    if (f.reader != reader) continue;
     const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(f.file));
     const QStringList fams = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
     if (fams.isEmpty()) {
@@ -80,17 +82,43 @@ void registerAll() {
       continue;
     }
     const QString logical = QString::fromLatin1(f.logical);
-    if (!families().contains(logical)) families().insert(logical, fams.first());
+    if (!families().contains(logical)) {
+      families().insert(logical, fams.first());
+      added << logical;
+    }
   }
   // A character the interface face lacks is drawn by the first fallback that
   // has it. Substitutes of a family are the fallbacks Qt tries first; the
   // logical names resolve to the face and its fallbacks (QFont("sans") and
   // style sheets).
-  for (auto it = families().cbegin(); it != families().cend(); ++it) {
-    QFont::insertSubstitutions(it.value(), fallbackList());
-    QFont::insertSubstitutions(it.key(), QStringList{it.value()} + fallbackList());
+  for (const QString &logical : std::as_const(added)) {
+    const QString family = families().value(logical);
+    QFont::insertSubstitutions(family, fallbackList());
+    QFont::insertSubstitutions(logical, QStringList{family} + fallbackList());
   }
+}
+}  // namespace
+
+namespace fonts {
+void registerInterfaceFaces() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  registerFaces(false);
   previousHandler = qInstallMessageHandler(quietFallbackNotes);
+}
+
+void registerReaderFaces() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  registerInterfaceFaces();
+  registerFaces(true);
+}
+
+void registerAll() {
+  registerInterfaceFaces();
+  registerReaderFaces();
 }
 
 bool isFallbackNote(const QString &message) {

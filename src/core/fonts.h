@@ -1,13 +1,19 @@
 #pragma once
 // The bundled font families. Screens ask for "sans", "yekan" and "dana", the
 // readers also for "zar", "nazanin", "badr" and "mitra"; these map to the
-// families of the bundled files.
+// families of the bundled files. The interface faces are registered at start,
+// the readers' book faces (most of the bytes) when a reader first opens.
 #include <QFont>
 #include <QString>
 #include <QStringList>
 
 namespace fonts {
-// Registers the bundled fonts once; safe to call again.
+// Registers the interface faces and their fallbacks once; safe to call again.
+void registerInterfaceFaces();
+// Registers the readers' book faces once (the interface faces first when
+// they are not yet); safe to call again. Called on the interface thread.
+void registerReaderFaces();
+// Both of the above.
 void registerAll();
 // The registered family behind a logical name ("sans", "yekan", "dana", ...).
 QString family(const QString &logical);

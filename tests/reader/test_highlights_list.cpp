@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegion>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -611,7 +612,8 @@ private Q_SLOTS:
     QVERIFY(sheet);
     HighlightsListView *view = sheet->view();
     QCOMPARE(view->rowCount(), 2000);
-    QTest::qWait(400);  // the sheet's slide
+    // The sheet has slid in once the whole list is in sight.
+    QVERIFY(waitUntil([view] { return view->viewport()->visibleRegion() == QRegion(view->viewport()->rect()); }, 15000));
     view->viewport()->repaint();
     const auto [first, last] = view->paintedRows();
     QCOMPARE(first, 0);
@@ -620,6 +622,7 @@ private Q_SLOTS:
     view->viewport()->repaint();
     QCOMPARE(view->paintedRows().second, 1999);
     QCOMPARE(view->texts(1999).lead, QStringLiteral("Page: 286 - Color: "));
+    QVERIFY(waitUntil([] { return reader_sync::running() == 0; }, 15000));
   }
 };
 

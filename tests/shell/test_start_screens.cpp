@@ -1,8 +1,13 @@
 #include "common/test_registry.h"
 #include "core/app_scope.h"
+#include "core/fonts.h"
+#include "core/router.h"
+#include "core/router_view.h"
 #include "my_app.h"
 #include "screens/auth/initial_screen.h"
 #include "screens/auth/welcome_screen.h"
+#include "screens/sample_viewer/sample_text_screen.h"
+#include "services/book_database.h"
 #include "shell_fixture.h"
 #include "utils/shared_preferences_manager.h"
 #include "widgets/responsive.h"
@@ -10,7 +15,10 @@
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QProcess>
 #include <QPointer>
 #include <QTemporaryDir>
 
@@ -25,6 +33,27 @@ ScreenFactories startFactories() {
   f.welcome = [] { return static_cast<QWidget *>(new WelcomeScreen); };
   return f;
 }
+
+// Counts the paints of the start screen and of anything inside the first
+// screen (a screen covered by its children gets no paint of its own).
+class Paints final : public QObject {
+public:
+  int start = 0;
+  int first = 0;
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (event->type() != QEvent::Paint) return false;
+    for (QObject *o = watched; o; o = o->parent()) {
+      if (o->objectName() == QLatin1String("initialScreen")) ++start;
+      if (o->objectName() == QLatin1String("welcomeScreen") || o->objectName() == QLatin1String("mainViewScreen")) {
+        ++first;
+        break;
+      }
+    }
+    return false;
+  }
+};
 }  // namespace
 
 class TestStartScreens : public QObject {
@@ -52,27 +81,66 @@ private Q_SLOTS:
     QFETCH(bool, user);
     QFETCH(QString, lands);
     env_->setPrefs(token, user);
-    MyApp app(startFactories());
-    // The first route is the start screen, whatever the preferences hold.
-    QCOMPARE(app.router()->currentPath(), QString::fromLatin1(MyApp::initialRoute));
+    ScreenFactories factories = startFactories();
+    QStringList built;
+    factories.initial = [&built] {
+      built << QStringLiteral("initial");
+      return static_cast<QWidget *>(new InitialScreen);
+    };
+    MyApp app(factories);
+    // The first route is the start screen, whatever the preferences hold; it
+    // decides as it is made, so its choice is there before any frame.
+    QCOMPARE(built, QStringList{QStringLiteral("initial")});
+    QCOMPARE(app.router()->currentPath(), lands);
+    QCOMPARE(app.router()->history(), QStringList{lands});
+    // Shown where it stays: nothing was drawn for it to slide in over.
     app.resize(1280, 800);
     app.show();
-    QTRY_COMPARE(app.router()->currentPath(), lands);
-    QCOMPARE(app.router()->history(), QStringList{lands});
+    QWidget *page = app.view()->currentPage();
+    QVERIFY(page && page->isVisible());
+    QCOMPARE(page->geometry(), app.view()->rect());
   }
 
   void startDecidesOnce() {
     shelltest::Frame f(startFactories());
+    QPointer<InitialScreen> initial;
+    QObject::connect(f.router.get(), &Router::changed, f.router.get(), [&] {
+      if (!initial) initial = f.view->findChild<InitialScreen *>();
+    });
     QVERIFY(f.go(QStringLiteral("/initialRoute")));
-    QPointer<InitialScreen> initial = qobject_cast<InitialScreen *>(f.page());
-    QVERIFY(initial);
-    QTRY_COMPARE(f.router->currentPath(), QStringLiteral("/welcome"));
+    QVERIFY(initial && initial->decided());
+    QCOMPARE(f.router->currentPath(), QStringLiteral("/welcome"));
     // It took itself off the stack.
     QTRY_VERIFY(!initial);
     // Resizing afterwards decides nothing again.
     f.view->resize(700, 800);
     QTest::qWait(50);
     QCOMPARE(f.history(), QStringList{QStringLiteral("/welcome")});
+  }
+
+  // The application's own start, in a process of its own (the fonts and the
+  // book database belong to the process), as the table names it.
+  void realStart_data() {
+    QTest::addColumn<QString>("scenario");
+    QTest::newRow("signed out") << QStringLiteral("signed out");
+    QTest::newRow("signed in") << QStringLiteral("signed in");
+    QTest::newRow("database cannot open") << QStringLiteral("broken database");
+  }
+  void realStart() {
+    QFETCH(QString, scenario);
+    QTemporaryDir data;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LORVENDA_TEST_CLASS"), QStringLiteral("StartChild"));
+    env.insert(QStringLiteral("LORVENDA_START_CHILD"), scenario);
+    env.insert(QStringLiteral("LORVENDA_DATA_DIR"), data.path());
+    env.insert(QStringLiteral("LORVENDA_API_BASE"), QStringLiteral("http://127.0.0.1:9"));  // refuses at once
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForFinished(120000));
+    const QByteArray out = child.readAll();
+    QVERIFY2(child.exitCode() == 0, out.constData());
   }
 
   void welcomeButtonPushesLogin() {
@@ -153,5 +221,63 @@ private Q_SLOTS:
   }
 };
 
+// The child of TestStartScreens::realStart: starts as main does.
+class StartChild : public QObject {
+  Q_OBJECT
+private Q_SLOTS:
+  void run() {
+    const QString scenario = qEnvironmentVariable("LORVENDA_START_CHILD");
+    if (scenario.isEmpty()) QSKIP("runs only as the child of TestStartScreens::realStart");
+    const QDir data(qEnvironmentVariable("LORVENDA_DATA_DIR"));
+    if (scenario == QLatin1String("broken database")) QVERIFY(data.mkpath(QStringLiteral("lorvenda.db")));
+    if (scenario == QLatin1String("signed in")) {
+      const QJsonObject user{{QStringLiteral("id"), QStringLiteral("1")}, {QStringLiteral("name"), QStringLiteral("x")}};
+      QFile prefs(data.filePath(QStringLiteral("preferences.json")));
+      QVERIFY(prefs.open(QIODevice::WriteOnly));
+      prefs.write(QJsonDocument(QJsonObject{{QStringLiteral("token"), QStringLiteral("start-token")},
+                                            {QStringLiteral("user"), QString::fromUtf8(QJsonDocument(user).toJson())}})
+                      .toJson());
+    }
+    Paints paints;
+    qApp->installEventFilter(&paints);
+    AppWindow window;
+    window.launch();
+
+    if (scenario == QLatin1String("broken database")) {
+      // The store opens after the first screen is up; its failure takes the
+      // screens away and says why.
+      QTRY_VERIFY_WITH_TIMEOUT(window.failed(), 30000);
+      QVERIFY2(window.failure().contains(QStringLiteral("database")), qPrintable(window.failure()));
+      QVERIFY(!window.root());
+      QTRY_VERIFY(!window.findChild<MyApp *>());
+      auto *message = window.findChild<QLabel *>(QStringLiteral("startupErrorMessage"));
+      QVERIFY(message && message->isVisible());
+      return;
+    }
+
+    QTRY_VERIFY_WITH_TIMEOUT(paints.first > 0, 30000);
+    QVERIFY(window.root());
+    QCOMPARE(window.root()->router()->currentPath(),
+             scenario == QLatin1String("signed in") ? QStringLiteral("/dashboard") : QStringLiteral("/welcome"));
+    // The first frame is the chosen screen's, in its place: the start screen
+    // is never drawn.
+    QCOMPARE(paints.start, 0);
+    QCOMPARE(window.root()->view()->currentPage()->geometry(), window.root()->view()->rect());
+    QTRY_VERIFY_WITH_TIMEOUT(BookDatabase::existingInstance() && BookDatabase::existingInstance()->isOpen(), 30000);
+    QVERIFY(!window.failed());
+
+    // The interface faces came with the start; the book faces come with the
+    // first reader.
+    QVERIFY(fonts::family(QStringLiteral("sans")) != QLatin1String("sans"));
+    QCOMPARE(fonts::family(QStringLiteral("zar")), QStringLiteral("zar"));
+    {
+      SampleTextScreen reader(QStringLiteral("1"), QVariantMap(), BookDatabase::existingInstance());
+      QVERIFY(fonts::family(QStringLiteral("zar")) != QLatin1String("zar"));
+    }
+    qApp->removeEventFilter(&paints);
+  }
+};
+
 LORVENDA_TEST(TestStartScreens)
+LORVENDA_TEST(StartChild)
 #include "test_start_screens.moc"

@@ -10,7 +10,6 @@
 #include "widgets/welcome_loading_animation.h"
 
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 
 InitialScreen::InitialScreen(QWidget *parent) : QWidget(parent) {
@@ -22,6 +21,8 @@ InitialScreen::InitialScreen(QWidget *parent) : QWidget(parent) {
   auto *box = new QVBoxLayout(this);
   box->setContentsMargins(12, 12, 12, 12);
   box->addWidget(mainWidget_(), 0, Qt::AlignCenter);
+  // Once; with no router (the screen shown on its own) it goes nowhere.
+  decide_();
 }
 
 QWidget *InitialScreen::mainWidget_() {
@@ -48,14 +49,6 @@ QWidget *InitialScreen::mainWidget_() {
   col->addWidget(dots, 0, Qt::AlignHCenter);
   col->addStretch(1);
   return card;
-}
-
-void InitialScreen::showEvent(QShowEvent *event) {
-  QWidget::showEvent(event);
-  if (scheduled_) return;
-  scheduled_ = true;
-  // Once, after the first frame; resizing never runs it again.
-  QTimer::singleShot(0, this, &InitialScreen::decide_);
 }
 
 void InitialScreen::decide_() {

@@ -1,6 +1,8 @@
 #pragma once
-// The first route: a branded splash that, once drawn, sends a signed-in
-// reader to the home page and anyone else to the welcome screen.
+// The first route: a branded splash that sends a signed-in reader to the
+// home page and anyone else to the welcome screen. The preferences are in
+// before the root starts, so it decides as it is made: the screen it chose
+// is the first one drawn.
 #include <QWidget>
 
 class InitialScreen final : public QWidget {
@@ -9,12 +11,8 @@ public:
   explicit InitialScreen(QWidget *parent = nullptr);
   [[nodiscard]] bool decided() const { return decided_; }
 
-protected:
-  void showEvent(QShowEvent *event) override;
-
 private:
   QWidget *mainWidget_();
   void decide_();
-  bool scheduled_ = false;
   bool decided_ = false;
 };

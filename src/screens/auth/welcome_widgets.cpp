@@ -1,10 +1,25 @@
 #include "screens/auth/welcome_widgets.h"
 
+#include <QFuture>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+// Decoded pictures by path, some perhaps still decoding; interface thread only.
+QHash<QString, QFuture<QImage>> &pictures() {
+  static QHash<QString, QFuture<QImage>> map;
+  return map;
+}
+}  // namespace
+
+void FittedPicture::prefetch(const QString &path) {
+  if (!pictures().contains(path)) pictures().insert(path, QtConcurrent::run([path] { return QImage(path); }));
+}
 
 FittedPicture::FittedPicture(const QString &path, QSizeF maxSize, QWidget *parent)
-    : QWidget(parent), image_(path), max_(maxSize) {
+    : QWidget(parent), path_(path), max_(maxSize) {
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   setMaximumSize(qCeil(maxSize.width()), qCeil(maxSize.height()));
 }
@@ -12,6 +27,12 @@ FittedPicture::FittedPicture(const QString &path, QSizeF maxSize, QWidget *paren
 QSize FittedPicture::sizeHint() const { return max_.toSize(); }
 
 void FittedPicture::paintEvent(QPaintEvent *) {
+  if (!read_) {
+    read_ = true;
+    auto it = pictures().constFind(path_);
+    if (it == pictures().constEnd()) it = pictures().insert(path_, QtFuture::makeReadyFuture(QImage(path_)));
+    image_ = it->result();
+  }
   if (image_.isNull()) return;
   QPainter p(this);
   p.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -14,11 +14,18 @@ public:
   [[nodiscard]] QSize sizeHint() const override;
   [[nodiscard]] QSize minimumSizeHint() const override { return {24, 24}; }
 
+  // Starts decoding the picture at `path` on a worker thread, so that the
+  // first FittedPicture drawing it finds it (or waits for it) there. Pictures
+  // are decoded once per run and shared.
+  static void prefetch(const QString &path);
+
 protected:
   void paintEvent(QPaintEvent *event) override;
 
 private:
-  QImage image_;
+  QString path_;
+  QImage image_;  // taken at the first paint: a picture never drawn is never decoded
+  bool read_ = false;
   QSizeF max_;
 };
 

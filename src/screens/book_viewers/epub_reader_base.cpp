@@ -1,5 +1,6 @@
 #include "screens/book_viewers/epub_reader_base.h"
 
+#include "core/fonts.h"
 #include "core/localization.h"
 #include "core/overlay.h"
 #include "screens/book_viewers/epub_contents_sheet.h"
@@ -71,7 +72,10 @@ void EpubChapterViewBase::paintEvent(QPaintEvent *) {
 
 // ---------------------------------------------------------------- screen
 
-EpubReaderBase::EpubReaderBase(BookDatabase *db, QWidget *parent) : QWidget(parent), givenDb_(db) {}
+EpubReaderBase::EpubReaderBase(BookDatabase *db, QWidget *parent) : QWidget(parent), givenDb_(db) {
+  // The book faces join the interface's when the first reader opens.
+  fonts::registerReaderFaces();
+}
 
 EpubReaderBase::~EpubReaderBase() = default;
 

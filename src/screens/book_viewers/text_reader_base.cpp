@@ -1,5 +1,6 @@
 #include "screens/book_viewers/text_reader_base.h"
 
+#include "core/fonts.h"
 #include "core/localization.h"
 #include "core/overlay.h"
 #include "screens/book_viewers/reader_chrome/reader_chrome.h"
@@ -32,6 +33,8 @@ std::optional<int> pageNumberOf(const DbResult<std::optional<QString>> &r) {
 TextReaderBase::TextReaderBase(QString bookId, QVariantMap data, BookDatabase *db, bool newestJumpWins,
                                QWidget *parent)
     : QWidget(parent), bookId_(std::move(bookId)), givenDb_(db), newestJumpWins_(newestJumpWins) {
+  // The book faces join the interface's when the first reader opens.
+  fonts::registerReaderFaces();
   // The document map: the data's "document" where it holds one. A copy:
   // the route's map stays as the opener gave it.
   const QVariant inner = data.value(QStringLiteral("document"));
