@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#include <array>
+
 namespace {
 QJsonObject parse(const QString &text) { return QJsonDocument::fromJson(text.toUtf8()).object(); }
 QJsonValue parseValue(const QString &text) {
@@ -123,6 +125,111 @@ private Q_SLOTS:
     expected.insert(QStringLiteral("rate"), QStringLiteral("4.5"));
     QCOMPARE(d->toJson(), expected);
     QCOMPARE(DocumentModel::fromJson(d->toJson())->toJson(), expected);
+  }
+
+  // Each record read from a value of the document map, strictly and on the
+  // import path, and written back.
+  void recordReadings_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");    // JSON
+    QTest::addColumn<QString>("strict");   // JSON toJson writes; empty: the strict reading fails
+    QTest::addColumn<QString>("lenient");  // the same on the import path
+    const QList<std::array<const char *, 4>> rows = {
+        {"publisher", R"({"id":"1","web_id":"p","documents_link":"/p","title":"t","color":5,"logo":"l"})", "",
+         R"({"id":"1","web_id":"p","documents_link":"/p","title":"t","color":null,"logo":"l"})"},
+        {"publisher", R"({"id":"1","web_id":"p","documents_link":"/p","title":"t"})",
+         R"({"id":"1","web_id":"p","documents_link":"/p","title":"t","color":null,"logo":null})",
+         R"({"id":"1","web_id":"p","documents_link":"/p","title":"t","color":null,"logo":null})"},
+        // A producer read from a map starts from nothing, not from the empty producer.
+        {"producer", R"({"id":"2","web_id":"d","documents_link":"/d","title":"t"})",
+         R"({"id":"2","web_id":"d","documents_link":"/d","title":"t","doc_type":null,"native":null,
+             "parent_id":"null","logo":null})",
+         R"({"id":"2","web_id":"d","documents_link":"/d","title":"t","doc_type":null,"native":null,
+             "parent_id":"null","logo":null})"},
+        {"producer", R"({"id":"2","web_id":"d","documents_link":"/d","title":"t","doc_type":3,"parent_id":[1, 2]})",
+         R"({"id":"2","web_id":"d","documents_link":"/d","title":"t","doc_type":3,"native":null,
+             "parent_id":"[1,2]","logo":null})",
+         R"({"id":"2","web_id":"d","documents_link":"/d","title":"t","doc_type":3,"native":null,
+             "parent_id":"[1,2]","logo":null})"},
+        {"producer", R"({"id":"2","web_id":"d","documents_link":"/d","title":"t","doc_type":"1","native":2.5,
+                        "parent_id":7,"logo":"l"})",
+         "",
+         R"({"id":"2","web_id":"d","documents_link":"/d","title":"t","doc_type":null,"native":null,
+             "parent_id":"7","logo":"l"})"},
+        {"type", R"({"id":7,"title":"k","web_id":"b"})", "", R"({"id":"","title":"k","web_id":"b"})"},
+        {"language", R"({"title":"f","short":"fa"})", "",
+         R"({"id":"","web_id":"","title":"f","lang_title":"","short":"fa","direction":"","image":""})"},
+        {"authors",
+         R"({"data":[{"title":"A","logo":null},5,{"id":"4","web_id":"a","documents_link":"/a","title":"B","logo":"x"}]})",
+         "",
+         R"({"data":[{"id":"","web_id":"","documents_link":"","title":"A","logo":""},
+                     {"id":"4","web_id":"a","documents_link":"/a","title":"B","logo":"x"}]})"},
+        {"translaters", R"({"data":[{"id":"5","web_id":"t","documents_link":"/t","title":"T","logo":3}]})", "",
+         R"({"data":[{"id":"5","web_id":"t","documents_link":"/t","title":"T","logo":null}]})"},
+        {"translaters", R"({"data":[{"id":"5","web_id":"t","documents_link":"/t","title":"T"}]})",
+         R"({"data":[{"id":"5","web_id":"t","documents_link":"/t","title":"T","logo":null}]})",
+         R"({"data":[{"id":"5","web_id":"t","documents_link":"/t","title":"T","logo":null}]})"},
+        {"categories",
+         R"({"data":[{"id":"8","web_id":"c","parent":" 3 ","title":"r","icon":"i"},
+                     {"id":"9","web_id":"d","parent":2.5,"title":"s"}]})",
+         "",
+         R"({"data":[{"id":"8","web_id":"c","parent":3,"title":"r","icon":"i"},
+                     {"id":"9","web_id":"d","parent":0,"title":"s","icon":null}]})"},
+        {"tags", R"({"data":[{"id":"9","web_id":"g","title":"x"},{"id":1}]})", "",
+         R"({"data":[{"id":"9","web_id":"g","title":"x"},{"id":"","web_id":"","title":""}]})"},
+        {"tags", "[]", "", R"({"data":[]})"},
+        {"comments",
+         R"({"data":[{"x":1}],"meta":{"pagination":{"total":"4","count":1,"per_page":10.5,"current_page":1,
+                                                    "total_pages":1}}})",
+         "",
+         R"({"data":[{"x":1}],"meta":{"pagination":{"total":4,"count":1,"per_page":0,"current_page":1,
+                                                   "total_pages":1,"links":{}}}})"},
+        {"comments", R"({"data":"x","meta":{"pagination":5}})", "",
+         R"({"data":[],"meta":{"pagination":{"total":0,"count":0,"per_page":0,"current_page":0,"total_pages":0,
+                                             "links":{}}}})"},
+        {"comments", R"({"data":[],"meta":[]})", "", R"({"data":[],"meta":null})"},
+        {"comments", R"({"data":[],"meta":null})", R"({"data":[],"meta":null})", R"({"data":[],"meta":null})"},
+        // The document's own keys.
+        {"rate", "[1, [2, 3]]", R"("[1,[2,3]]")", R"("[1,[2,3]]")"},
+        {"digital_publish_date", "{}", R"("{}")", R"("{}")"},
+        {"rate_count", "true", R"("true")", R"("true")"},
+        {"publish_date_fa", R"("")", R"("")", R"("")"},
+        {"page", R"(" 12 ")", "", "12"},
+        {"page", R"("12.5")", "", "1"},
+        {"add_to_library_date", "1.5", "", "1"},
+        {"size", R"(" 2.5 ")", "", "2.5"},
+        {"discount", "[]", "", "0"},
+        {"is_bought", R"(" FALSE ")", "", "false"},
+        {"is_bought", R"("yes")", "", "true"},
+        {"has_sample", "2", "", "true"},
+        {"unit", "5", "", R"("")"},
+        {"image", "null", R"("")", R"("")"},
+    };
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+      const auto &[key, value, strict, lenient] = rows.at(i);
+      QTest::addRow("%s %d", key, int(i)) << QString::fromLatin1(key) << QString::fromLatin1(value)
+                                          << QString::fromLatin1(strict) << QString::fromLatin1(lenient);
+    }
+  }
+  void recordReadings() {
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, strict);
+    QFETCH(QString, lenient);
+    QJsonObject map = parse(QStringLiteral(R"({"id": "9", "web_id": "77-x", "title": "t"})"));
+    map.insert(key, parseValue(value));
+    QString error;
+    const auto strictRecord = DocumentModel::fromJson(map, &error);
+    QCOMPARE(strictRecord.has_value(), !strict.isEmpty());
+    if (strictRecord) QCOMPARE(strictRecord->toJson().value(key), parseValue(strict));
+    else QVERIFY2(error.contains(QLatin1Char('"') + key), qPrintable(error));
+    const auto lenientRecord = DocumentModel::fromImportMap(map, &error);
+    QVERIFY2(lenientRecord.has_value(), qPrintable(error));
+    QCOMPARE(lenientRecord->toJson().value(key), parseValue(lenient));
+    // What is written reads back strictly as the same record.
+    const auto again = DocumentModel::fromJson(lenientRecord->toJson(), &error);
+    QVERIFY2(again.has_value(), qPrintable(error));
+    QCOMPARE(again->toJson(), lenientRecord->toJson());
   }
 
   void bookKey_data() {

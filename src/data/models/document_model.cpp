@@ -4,6 +4,8 @@
 
 #include <QJsonValue>
 #include <cmath>
+#include <tuple>
+#include <type_traits>
 
 namespace {
 QString kindOf(const QJsonValue &v) {
@@ -27,11 +29,120 @@ std::optional<qint64> integralOf(const QJsonValue &v) {
   if (!std::isfinite(d) || d != std::floor(d) || std::fabs(d) > 9.0e15) return std::nullopt;
   return static_cast<qint64>(d);
 }
+
+template <typename T, template <typename...> class Of>
+constexpr bool isA = false;
+template <template <typename...> class Of, typename... A>
+constexpr bool isA<Of<A...>, Of> = true;
+template <typename T>
+constexpr bool isRecord = std::is_base_of_v<JsonRecord<T>, T>;
+
+// How a key is read; the member's type says what kind of value it takes.
+enum class Reading {
+  Identity,  // required in both readings; the import path also takes a number as its text
+  Required,  // strict: present and of its kind; import path: else the initial value
+  Optional,  // absent or null keeps the initial value; another kind fails strict only
+  AsText,    // any value, shown as text (objects and lists as compact JSON)
+};
+
+template <Reading How, typename R, typename T>
+struct Field {
+  const char *key;
+  T R::*member;
+};
+template <typename R, typename T>
+constexpr Field<Reading::Identity, R, T> identity(const char *key, T R::*member) { return {key, member}; }
+template <typename R, typename T>
+constexpr Field<Reading::Required, R, T> required(const char *key, T R::*member) { return {key, member}; }
+template <typename R, typename T>
+constexpr Field<Reading::Optional, R, T> optional(const char *key, T R::*member) { return {key, member}; }
+template <typename R, typename T>
+constexpr Field<Reading::AsText, R, T> asText(const char *key, T R::*member) { return {key, member}; }
+
+// The fields of each record, in reading order: the first failure is the one reported.
+template <typename R>
+constexpr auto kFields = std::tuple<>();
+
+template <>
+constexpr auto kFields<Publisher> = std::tuple{
+    required("id", &Publisher::id), required("web_id", &Publisher::webId),
+    required("documents_link", &Publisher::documentsLink), required("title", &Publisher::title),
+    optional("color", &Publisher::color), optional("logo", &Publisher::logo)};
+
+template <>
+constexpr auto kFields<Producer> = std::tuple{
+    required("id", &Producer::id), required("web_id", &Producer::webId),
+    required("documents_link", &Producer::documentsLink), required("title", &Producer::title),
+    optional("doc_type", &Producer::docType), optional("native", &Producer::native),
+    asText("parent_id", &Producer::parentId), optional("logo", &Producer::logo)};
+
+template <>
+constexpr auto kFields<DocumentType> = std::tuple{
+    required("id", &DocumentType::id), required("title", &DocumentType::title),
+    required("web_id", &DocumentType::webId)};
+
+template <>
+constexpr auto kFields<Language> = std::tuple{
+    required("id", &Language::id), required("web_id", &Language::webId), required("title", &Language::title),
+    required("lang_title", &Language::langTitle), required("short", &Language::shortCode),
+    required("direction", &Language::direction), required("image", &Language::image)};
+
+template <>
+constexpr auto kFields<Author> = std::tuple{
+    required("id", &Author::id), required("web_id", &Author::webId),
+    required("documents_link", &Author::documentsLink), required("title", &Author::title),
+    required("logo", &Author::logo)};
+
+template <>
+constexpr auto kFields<Translator> = std::tuple{
+    required("id", &Translator::id), required("web_id", &Translator::webId),
+    required("documents_link", &Translator::documentsLink), required("title", &Translator::title),
+    optional("logo", &Translator::logo)};
+
+template <>
+constexpr auto kFields<Category> = std::tuple{
+    required("id", &Category::id), required("web_id", &Category::webId), required("parent", &Category::parent),
+    required("title", &Category::title), optional("icon", &Category::icon)};
+
+template <>
+constexpr auto kFields<Tag> = std::tuple{
+    required("id", &Tag::id), required("web_id", &Tag::webId), required("title", &Tag::title)};
+
+template <>
+constexpr auto kFields<Pagination> = std::tuple{
+    required("total", &Pagination::total), required("count", &Pagination::count),
+    required("per_page", &Pagination::perPage), required("current_page", &Pagination::currentPage),
+    required("total_pages", &Pagination::totalPages), required("links", &Pagination::links)};
+
+template <>
+constexpr auto kFields<Meta> = std::tuple{required("pagination", &Meta::pagination)};
+
+template <>
+constexpr auto kFields<Comments> = std::tuple{required("data", &Comments::data), optional("meta", &Comments::meta)};
+
+using D = DocumentModel;
+template <>
+constexpr auto kFields<DocumentModel> = std::tuple{
+    identity("id", &D::id), identity("web_id", &D::webId), identity("title", &D::title),
+    optional("cover_price", &D::coverPrice), optional("digital_price", &D::digitalPrice),
+    optional("unit", &D::unit), optional("description", &D::description), optional("contents", &D::contents),
+    optional("summary", &D::summary), optional("printed_edition", &D::printedEdition),
+    optional("publish_date", &D::publishDate), asText("digital_publish_date", &D::digitalPublishDate),
+    asText("publish_date_fa", &D::publishDateFa), optional("page", &D::page), optional("size", &D::size),
+    optional("is_pdf", &D::isPdf), optional("file_type", &D::fileType), asText("rate_count", &D::rateCount),
+    asText("rate", &D::rate), optional("isbn", &D::isbn), optional("nbn", &D::nbn), optional("lcc", &D::lcc),
+    optional("ddc", &D::ddc), optional("video", &D::video), optional("is_bought", &D::isBought),
+    optional("has_sample", &D::hasSample), optional("image", &D::image), optional("publisher", &D::publisher),
+    optional("producer", &D::producer), optional("type", &D::type), optional("language", &D::language),
+    optional("discount", &D::discount), optional("authors", &D::authors),
+    optional("translaters", &D::translaters), optional("comments", &D::comments),
+    optional("categories", &D::categories), optional("tags", &D::tags),
+    optional("add_to_library_date", &D::addToLibraryDate)};
 }  // namespace
 
 // Reads the keys of one record. Strict: a value of another kind, or a missing
-// required key, throws Failure. Lenient (import path): such values take their
-// defaults instead. Keys read with a usable value are noted in `present`.
+// required key, throws Failure. Lenient (import path): such values leave the
+// member as it is instead. Keys read with a usable value are noted in `present`.
 class JsonRecordReader {
 public:
   struct Failure {
@@ -41,167 +152,89 @@ public:
   JsonRecordReader(QJsonObject map, bool lenient, QString prefix, QSet<QString> *present)
       : map_(std::move(map)), lenient_(lenient), prefix_(std::move(prefix)), present_(present) {}
 
-  [[nodiscard]] bool lenient() const { return lenient_; }
-
-  // Required in both readings; the import path also takes a number as its text.
-  QString key(const char *key) {
+  template <Reading How, typename R, typename T>
+  void read(const Field<How, R, T> &field, R &record) {
+    const char *key = field.key;
+    T &out = record.*field.member;
     const QJsonValue v = value(key);
-    if (v.isString()) return take(key, v.toString());
-    if (lenient_ && v.isDouble()) return take(key, json::text(v));
-    fail(key, v, "text");
-  }
-
-  QString requiredText(const char *key) {
-    const QJsonValue v = value(key);
-    if (v.isString()) return take(key, v.toString());
-    if (lenient_) return QString();
-    fail(key, v, "text");
-  }
-
-  QString text(const char *key, const QString &fallback = QString()) {
-    const QJsonValue v = value(key);
-    if (absent(v)) return fallback;
-    if (v.isString()) return take(key, v.toString());
-    if (lenient_) return fallback;
-    fail(key, v, "text");
-  }
-
-  std::optional<QString> nullableText(const char *key) {
-    const QJsonValue v = value(key);
-    if (absent(v)) return std::nullopt;
-    if (v.isString()) return take(key, v.toString());
-    if (lenient_) return std::nullopt;
-    fail(key, v, "text");
-  }
-
-  // Any value shown as text; absent or null gives "null".
-  QString textForm(const char *key) {
-    const QJsonValue v = value(key);
-    if (absent(v)) return QStringLiteral("null");
-    mark(key);
-    if (v.isObject() || v.isArray()) return QString::fromUtf8(json::compact(v));
-    return json::text(v);
-  }
-
-  double number(const char *key, double fallback) {
-    const QJsonValue v = value(key);
-    if (absent(v)) return fallback;
-    if (v.isDouble()) return take(key, v.toDouble());
-    if (lenient_) {
-      const double d = json::number(v, std::nan(""));
-      if (v.isString() && std::isfinite(d)) return take(key, d);
-      return fallback;
-    }
-    fail(key, v, "number");
-  }
-
-  qint64 integer(const char *key, qint64 fallback) {
-    const QJsonValue v = value(key);
-    if (absent(v)) return fallback;
-    if (const auto i = integralOf(v)) return take(key, *i);
-    if (lenient_) {
-      if (v.isString()) {
-        bool ok = false;
-        const qint64 i = v.toString().trimmed().toLongLong(&ok);
-        if (ok) return take(key, i);
+    if constexpr (How == Reading::AsText) {
+      if (absent(v)) return;
+      mark(key);
+      out = v.isObject() || v.isArray() ? QString::fromUtf8(json::compact(v)) : json::text(v);
+    } else if constexpr (isA<T, QList>) {
+      static_assert(How == Reading::Optional);
+      readList(key, v, out);
+    } else {
+      static_assert(How != Reading::Identity || std::is_same_v<T, QString>);
+      if (How == Reading::Optional && absent(v)) return;
+      if (auto exact = exactly<T>(key, v)) return take(key, out, std::move(*exact));
+      if (lenient_) {
+        if (auto loose = loosely<How, T>(v)) return take(key, out, std::move(*loose));
+        if (How != Reading::Identity) return;
       }
-      return fallback;
+      fail(key, v, wanted<T>());
     }
-    fail(key, v, "integer");
   }
 
-  qint64 requiredInteger(const char *key) {
-    const QJsonValue v = value(key);
-    if (const auto i = integralOf(v)) return take(key, *i);
-    if (lenient_) return integer(key, 0);
-    fail(key, v, "integer");
+private:
+  // The value when it is of the member's kind.
+  template <typename T>
+  std::optional<T> exactly([[maybe_unused]] const char *key, const QJsonValue &v) {
+    if constexpr (isA<T, std::optional>) {
+      if (auto inner = exactly<typename T::value_type>(key, v)) return T(std::move(*inner));
+      return std::nullopt;
+    } else if constexpr (isRecord<T>) {
+      if (!v.isObject()) return std::nullopt;
+      mark(key);
+      JsonRecordReader sub(v.toObject(), lenient_, path(key) + QLatin1Char('/'), present_);
+      return T::read(sub);
+    } else if constexpr (std::is_same_v<T, qint64>) return integralOf(v);
+    else if constexpr (std::is_same_v<T, double>) return v.isDouble() ? std::optional(v.toDouble()) : std::nullopt;
+    else if constexpr (std::is_same_v<T, bool>) return v.isBool() ? std::optional(v.toBool()) : std::nullopt;
+    else if constexpr (std::is_same_v<T, QString>) return v.isString() ? std::optional(v.toString()) : std::nullopt;
+    else if constexpr (std::is_same_v<T, QJsonObject>) return v.isObject() ? std::optional(v.toObject()) : std::nullopt;
+    else return v.isArray() ? std::optional(v.toArray()) : std::nullopt;
   }
 
-  std::optional<qint64> nullableInteger(const char *key) {
-    const QJsonValue v = value(key);
-    if (absent(v)) return std::nullopt;
-    if (const auto i = integralOf(v)) return take(key, *i);
-    if (lenient_) return std::nullopt;
-    fail(key, v, "integer");
-  }
-
-  bool boolean(const char *key, bool fallback) {
-    const QJsonValue v = value(key);
-    if (absent(v)) return fallback;
-    if (v.isBool()) return take(key, v.toBool());
-    if (lenient_) {
-      if (v.isDouble()) return take(key, v.toDouble() != 0);
+  // What the import path makes of a value of another kind: numbers and
+  // truth values written as text, an identity written as a number.
+  template <Reading How, typename T>
+  static std::optional<T> loosely([[maybe_unused]] const QJsonValue &v) {
+    if constexpr (How == Reading::Identity) {
+      if (v.isDouble()) return json::text(v);
+    } else if constexpr (std::is_same_v<T, qint64>) {
+      bool ok = false;
+      const qint64 i = v.toString().trimmed().toLongLong(&ok);
+      if (v.isString() && ok) return i;
+    } else if constexpr (std::is_same_v<T, double>) {
+      if (v.isString()) return json::optionalNumber(v);
+    } else if constexpr (std::is_same_v<T, bool>) {
+      if (v.isDouble()) return v.toDouble() != 0;
       const QString s = v.toString().trimmed().toLower();
-      if (s == QLatin1String("true") || s == QLatin1String("1")) return take(key, true);
-      if (s == QLatin1String("false") || s == QLatin1String("0")) return take(key, false);
-      return fallback;
+      if (s == QLatin1String("true") || s == QLatin1String("1")) return true;
+      if (s == QLatin1String("false") || s == QLatin1String("0")) return false;
     }
-    fail(key, v, "boolean");
+    return std::nullopt;
   }
 
-  QJsonObject requiredObject(const char *key) {
-    const QJsonValue v = value(key);
-    if (v.isObject()) return take(key, v.toObject());
-    if (lenient_) return QJsonObject();
-    fail(key, v, "object");
+  template <typename T>
+  static const char *wanted() {
+    if constexpr (isA<T, std::optional>) return wanted<typename T::value_type>();
+    else if constexpr (isRecord<T> || std::is_same_v<T, QJsonObject>) return "object";
+    else if constexpr (std::is_same_v<T, qint64>) return "integer";
+    else if constexpr (std::is_same_v<T, double>) return "number";
+    else if constexpr (std::is_same_v<T, bool>) return "boolean";
+    else if constexpr (std::is_same_v<T, QString>) return "text";
+    else return "list";
   }
 
-  QJsonArray requiredArray(const char *key) {
-    const QJsonValue v = value(key);
-    if (v.isArray()) return take(key, v.toArray());
-    if (lenient_) return QJsonArray();
-    fail(key, v, "list");
-  }
-
-  // An object key converted by its record; absent or null gives the empty form.
+  // An object whose "data" is a list of records; absent or null keeps the list empty.
   template <typename R>
-  R object(const char *key, R emptyForm) {
-    const QJsonValue v = value(key);
-    if (absent(v)) return emptyForm;
-    if (!v.isObject()) {
-      if (lenient_) return emptyForm;
-      fail(key, v, "object");
-    }
-    mark(key);
-    JsonRecordReader sub(v.toObject(), lenient_, path(key) + QLatin1Char('/'), present_);
-    return R::read(sub);
-  }
-
-  // A required object key converted by its record.
-  template <typename R>
-  R record(const char *key) {
-    const QJsonValue v = value(key);
-    if (!v.isObject()) {
-      if (lenient_) return R{};
-      fail(key, v, "object");
-    }
-    mark(key);
-    JsonRecordReader sub(v.toObject(), lenient_, path(key) + QLatin1Char('/'), present_);
-    return R::read(sub);
-  }
-
-  template <typename R>
-  std::optional<R> optionalObject(const char *key) {
-    const QJsonValue v = value(key);
-    if (absent(v)) return std::nullopt;
-    if (!v.isObject()) {
-      if (lenient_) return std::nullopt;
-      fail(key, v, "object");
-    }
-    mark(key);
-    JsonRecordReader sub(v.toObject(), lenient_, path(key) + QLatin1Char('/'), present_);
-    return R::read(sub);
-  }
-
-  // An object whose "data" is a list of records; absent or null gives an empty list.
-  template <typename R>
-  QList<R> dataList(const char *key) {
-    const QJsonValue v = value(key);
-    QList<R> out;
-    if (absent(v)) return out;
+  void readList(const char *key, const QJsonValue &v, QList<R> &out) {
+    if (absent(v)) return;
     const QJsonValue data = v.isObject() ? v.toObject().value(QStringLiteral("data")) : QJsonValue();
     if (!data.isArray()) {
-      if (lenient_) return out;
+      if (lenient_) return;
       fail(key, data, "object with a \"data\" list");
     }
     const QJsonArray items = data.toArray();
@@ -216,14 +249,12 @@ public:
       out.append(R::read(sub));
     }
     mark(key);
-    return out;
   }
 
-private:
-  template <typename V>
-  V take(const char *key, V v) {
+  template <typename T, typename V>
+  void take(const char *key, T &out, V &&v) {
     mark(key);
-    return v;
+    out = std::forward<V>(v);
   }
   QJsonValue value(const char *key) const { return map_.value(QLatin1String(key)); }
   QString path(const char *key) const { return prefix_ + QLatin1String(key); }
@@ -242,398 +273,84 @@ private:
 };
 
 namespace {
+template <typename T>
+QJsonValue toValue(const T &v) {
+  if constexpr (isA<T, std::optional>) return v ? toValue(*v) : QJsonValue(QJsonValue::Null);
+  else if constexpr (isA<T, QList>) {
+    QJsonArray list;
+    for (const auto &item : v) list.append(item.toJson());
+    return QJsonObject{{QStringLiteral("data"), list}};
+  } else if constexpr (isRecord<T>) return v.toJson();
+  else if constexpr (std::is_same_v<T, qint64>) return static_cast<double>(v);
+  else return QJsonValue(v);
+}
+
 template <typename R>
-std::optional<R> strictConvert(const QJsonObject &map, QString *error) {
+std::optional<R> convert(const QJsonObject &map, bool lenient, QString *error) {
+  QSet<QString> present;
+  constexpr bool notesKeys = requires(R r) { r.presentKeys; };
   try {
-    JsonRecordReader r(map, false, QString(), nullptr);
-    return R::read(r);
+    JsonRecordReader r(map, lenient, QString(), notesKeys ? &present : nullptr);
+    R out = R::read(r);
+    if constexpr (notesKeys) out.presentKeys = std::move(present);
+    return out;
   } catch (const JsonRecordReader::Failure &f) {
     if (error) *error = f.message;
     return std::nullopt;
   }
 }
+}  // namespace
 
-QJsonValue nullable(const std::optional<QString> &v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); }
-QJsonValue nullable(const std::optional<qint64> &v) {
-  return v ? QJsonValue(static_cast<double>(*v)) : QJsonValue(QJsonValue::Null);
+template <typename R>
+std::optional<R> JsonRecord<R>::fromJson(const QJsonObject &map, QString *error) {
+  return convert<R>(map, false, error);
 }
 
 template <typename R>
-QJsonObject dataObject(const QList<R> &items) {
-  QJsonArray list;
-  for (const R &item : items) list.append(item.toJson());
-  return QJsonObject{{QStringLiteral("data"), list}};
+R JsonRecord<R>::read(JsonRecordReader &r) {
+  R out;
+  std::apply([&](const auto &...field) { (r.read(field, out), ...); }, kFields<R>);
+  return out;
 }
-}  // namespace
 
-// ------------------------------------------------------------------ Publisher
+template <typename R>
+QJsonObject JsonRecord<R>::toJson() const {
+  const R &self = static_cast<const R &>(*this);
+  QJsonObject o;
+  std::apply([&](const auto &...f) { (o.insert(QLatin1String(f.key), toValue(self.*f.member)), ...); }, kFields<R>);
+  return o;
+}
 
-Publisher Publisher::empty() { return Publisher{{}, {}, {}, {}, QString(), QString()}; }
+template struct JsonRecord<Publisher>;
+template struct JsonRecord<Producer>;
+template struct JsonRecord<DocumentType>;
+template struct JsonRecord<Language>;
+template struct JsonRecord<Author>;
+template struct JsonRecord<Translator>;
+template struct JsonRecord<Category>;
+template struct JsonRecord<Tag>;
+template struct JsonRecord<Pagination>;
+template struct JsonRecord<Meta>;
+template struct JsonRecord<Comments>;
+template struct JsonRecord<DocumentModel>;
 
-Publisher Publisher::read(JsonRecordReader &r) {
+// The forms a document without the key writes: texts where reading gives null.
+Publisher Publisher::empty() {
   Publisher p;
-  p.id = r.requiredText("id");
-  p.webId = r.requiredText("web_id");
-  p.documentsLink = r.requiredText("documents_link");
-  p.title = r.requiredText("title");
-  p.color = r.nullableText("color");
-  p.logo = r.nullableText("logo");
+  p.color = p.logo = QString();
   return p;
 }
 
-std::optional<Publisher> Publisher::fromJson(const QJsonObject &map, QString *error) {
-  return strictConvert<Publisher>(map, error);
-}
-
-QJsonObject Publisher::toJson() const {
-  return {{QStringLiteral("id"), id},
-          {QStringLiteral("web_id"), webId},
-          {QStringLiteral("documents_link"), documentsLink},
-          {QStringLiteral("title"), title},
-          {QStringLiteral("color"), nullable(color)},
-          {QStringLiteral("logo"), nullable(logo)}};
-}
-
-// ------------------------------------------------------------------- Producer
-
 Producer Producer::empty() {
   Producer p;
-  p.docType = 0;
-  p.native = 0;
+  p.docType = p.native = 0;
   p.parentId = QStringLiteral("0");
   p.logo = QString();
   return p;
 }
 
-Producer Producer::read(JsonRecordReader &r) {
-  Producer p;
-  p.id = r.requiredText("id");
-  p.webId = r.requiredText("web_id");
-  p.documentsLink = r.requiredText("documents_link");
-  p.title = r.requiredText("title");
-  p.docType = r.nullableInteger("doc_type");
-  p.native = r.nullableInteger("native");
-  p.parentId = r.textForm("parent_id");
-  p.logo = r.nullableText("logo");
-  return p;
-}
-
-std::optional<Producer> Producer::fromJson(const QJsonObject &map, QString *error) {
-  return strictConvert<Producer>(map, error);
-}
-
-QJsonObject Producer::toJson() const {
-  return {{QStringLiteral("id"), id},
-          {QStringLiteral("web_id"), webId},
-          {QStringLiteral("documents_link"), documentsLink},
-          {QStringLiteral("title"), title},
-          {QStringLiteral("doc_type"), nullable(docType)},
-          {QStringLiteral("native"), nullable(native)},
-          {QStringLiteral("parent_id"), parentId},
-          {QStringLiteral("logo"), nullable(logo)}};
-}
-
-// --------------------------------------------------------------- DocumentType
-
-DocumentType DocumentType::empty() { return DocumentType{}; }
-
-DocumentType DocumentType::read(JsonRecordReader &r) {
-  DocumentType t;
-  t.id = r.requiredText("id");
-  t.title = r.requiredText("title");
-  t.webId = r.requiredText("web_id");
-  return t;
-}
-
-std::optional<DocumentType> DocumentType::fromJson(const QJsonObject &map, QString *error) {
-  return strictConvert<DocumentType>(map, error);
-}
-
-QJsonObject DocumentType::toJson() const {
-  return {{QStringLiteral("id"), id}, {QStringLiteral("title"), title}, {QStringLiteral("web_id"), webId}};
-}
-
-// ------------------------------------------------------------------- Language
-
-Language Language::empty() { return Language{}; }
-
-Language Language::read(JsonRecordReader &r) {
-  Language l;
-  l.id = r.requiredText("id");
-  l.webId = r.requiredText("web_id");
-  l.title = r.requiredText("title");
-  l.langTitle = r.requiredText("lang_title");
-  l.shortCode = r.requiredText("short");
-  l.direction = r.requiredText("direction");
-  l.image = r.requiredText("image");
-  return l;
-}
-
-std::optional<Language> Language::fromJson(const QJsonObject &map, QString *error) {
-  return strictConvert<Language>(map, error);
-}
-
-QJsonObject Language::toJson() const {
-  return {{QStringLiteral("id"), id},         {QStringLiteral("web_id"), webId},
-          {QStringLiteral("title"), title},   {QStringLiteral("lang_title"), langTitle},
-          {QStringLiteral("short"), shortCode}, {QStringLiteral("direction"), direction},
-          {QStringLiteral("image"), image}};
-}
-
-// --------------------------------------------------------------------- Author
-
-Author Author::read(JsonRecordReader &r) {
-  Author a;
-  a.id = r.requiredText("id");
-  a.webId = r.requiredText("web_id");
-  a.documentsLink = r.requiredText("documents_link");
-  a.title = r.requiredText("title");
-  a.logo = r.requiredText("logo");
-  return a;
-}
-
-std::optional<Author> Author::fromJson(const QJsonObject &map, QString *error) {
-  return strictConvert<Author>(map, error);
-}
-
-QJsonObject Author::toJson() const {
-  return {{QStringLiteral("id"), id},
-          {QStringLiteral("web_id"), webId},
-          {QStringLiteral("documents_link"), documentsLink},
-          {QStringLiteral("title"), title},
-          {QStringLiteral("logo"), logo}};
-}
-
-// ----------------------------------------------------------------- Translator
-
-Translator Translator::read(JsonRecordReader &r) {
-  Translator t;
-  t.id = r.requiredText("id");
-  t.webId = r.requiredText("web_id");
-  t.documentsLink = r.requiredText("documents_link");
-  t.title = r.requiredText("title");
-  t.logo = r.nullableText("logo");
-  return t;
-}
-
-std::optional<Translator> Translator::fromJson(const QJsonObject &map, QString *error) {
-  return strictConvert<Translator>(map, error);
-}
-
-QJsonObject Translator::toJson() const {
-  return {{QStringLiteral("id"), id},
-          {QStringLiteral("web_id"), webId},
-          {QStringLiteral("documents_link"), documentsLink},
-          {QStringLiteral("title"), title},
-          {QStringLiteral("logo"), nullable(logo)}};
-}
-
-// ------------------------------------------------------------------- Category
-
-Category Category::read(JsonRecordReader &r) {
-  Category c;
-  c.id = r.requiredText("id");
-  c.webId = r.requiredText("web_id");
-  c.parent = r.requiredInteger("parent");
-  c.title = r.requiredText("title");
-  c.icon = r.nullableText("icon");
-  return c;
-}
-
-std::optional<Category> Category::fromJson(const QJsonObject &map, QString *error) {
-  return strictConvert<Category>(map, error);
-}
-
-QJsonObject Category::toJson() const {
-  return {{QStringLiteral("id"), id},
-          {QStringLiteral("web_id"), webId},
-          {QStringLiteral("parent"), static_cast<double>(parent)},
-          {QStringLiteral("title"), title},
-          {QStringLiteral("icon"), nullable(icon)}};
-}
-
-// ------------------------------------------------------------------------ Tag
-
-Tag Tag::read(JsonRecordReader &r) {
-  Tag t;
-  t.id = r.requiredText("id");
-  t.webId = r.requiredText("web_id");
-  t.title = r.requiredText("title");
-  return t;
-}
-
-std::optional<Tag> Tag::fromJson(const QJsonObject &map, QString *error) { return strictConvert<Tag>(map, error); }
-
-QJsonObject Tag::toJson() const {
-  return {{QStringLiteral("id"), id}, {QStringLiteral("web_id"), webId}, {QStringLiteral("title"), title}};
-}
-
-// ----------------------------------------------------- Pagination, Meta, Comments
-
-Pagination Pagination::read(JsonRecordReader &r) {
-  Pagination p;
-  p.total = r.requiredInteger("total");
-  p.count = r.requiredInteger("count");
-  p.perPage = r.requiredInteger("per_page");
-  p.currentPage = r.requiredInteger("current_page");
-  p.totalPages = r.requiredInteger("total_pages");
-  p.links = r.requiredObject("links");
-  return p;
-}
-
-std::optional<Pagination> Pagination::fromJson(const QJsonObject &map, QString *error) {
-  return strictConvert<Pagination>(map, error);
-}
-
-QJsonObject Pagination::toJson() const {
-  return {{QStringLiteral("total"), static_cast<double>(total)},
-          {QStringLiteral("count"), static_cast<double>(count)},
-          {QStringLiteral("per_page"), static_cast<double>(perPage)},
-          {QStringLiteral("current_page"), static_cast<double>(currentPage)},
-          {QStringLiteral("total_pages"), static_cast<double>(totalPages)},
-          {QStringLiteral("links"), links}};
-}
-
-Meta Meta::read(JsonRecordReader &r) {
-  Meta m;
-  m.pagination = r.record<Pagination>("pagination");
-  return m;
-}
-
-std::optional<Meta> Meta::fromJson(const QJsonObject &map, QString *error) { return strictConvert<Meta>(map, error); }
-
-QJsonObject Meta::toJson() const { return {{QStringLiteral("pagination"), pagination.toJson()}}; }
-
-Comments Comments::empty() { return Comments{}; }
-
-Comments Comments::read(JsonRecordReader &r) {
-  Comments c;
-  c.data = r.requiredArray("data");
-  c.meta = r.optionalObject<Meta>("meta");
-  return c;
-}
-
-std::optional<Comments> Comments::fromJson(const QJsonObject &map, QString *error) {
-  return strictConvert<Comments>(map, error);
-}
-
-QJsonObject Comments::toJson() const {
-  return {{QStringLiteral("data"), data},
-          {QStringLiteral("meta"), meta ? QJsonValue(meta->toJson()) : QJsonValue(QJsonValue::Null)}};
-}
-
-// -------------------------------------------------------------- DocumentModel
-
-DocumentModel DocumentModel::read(JsonRecordReader &r) {
-  DocumentModel d;
-  d.id = r.key("id");
-  d.webId = r.key("web_id");
-  d.title = r.key("title");
-  d.coverPrice = r.number("cover_price", 0);
-  d.digitalPrice = r.number("digital_price", 0);
-  d.unit = r.text("unit");
-  d.description = r.text("description");
-  d.contents = r.text("contents");
-  d.summary = r.text("summary");
-  d.printedEdition = r.text("printed_edition");
-  d.publishDate = r.text("publish_date");
-  d.digitalPublishDate = r.textForm("digital_publish_date");
-  d.publishDateFa = r.textForm("publish_date_fa");
-  d.page = r.integer("page", 1);
-  d.size = r.number("size", 1);
-  d.isPdf = r.integer("is_pdf", 0);
-  d.fileType = r.integer("file_type", 0);
-  d.rateCount = r.textForm("rate_count");
-  d.rate = r.textForm("rate");
-  d.isbn = r.text("isbn");
-  d.nbn = r.text("nbn");
-  d.lcc = r.text("lcc");
-  d.ddc = r.text("ddc");
-  d.video = r.text("video");
-  d.isBought = r.boolean("is_bought", true);
-  d.hasSample = r.boolean("has_sample", false);
-  d.image = r.text("image");
-  d.publisher = r.object<Publisher>("publisher", Publisher::empty());
-  d.producer = r.object<Producer>("producer", Producer::empty());
-  d.type = r.object<DocumentType>("type", DocumentType::empty());
-  d.language = r.object<Language>("language", Language::empty());
-  d.discount = r.number("discount", 0);
-  d.authors = r.dataList<Author>("authors");
-  d.translaters = r.dataList<Translator>("translaters");
-  d.comments = r.object<Comments>("comments", Comments::empty());
-  d.categories = r.dataList<Category>("categories");
-  d.tags = r.dataList<Tag>("tags");
-  d.addToLibraryDate = r.integer("add_to_library_date", 1);
-  return d;
-}
-
-std::optional<DocumentModel> DocumentModel::fromJson(const QJsonObject &map, QString *error) {
-  QSet<QString> present;
-  try {
-    JsonRecordReader r(map, false, QString(), &present);
-    DocumentModel d = read(r);
-    d.presentKeys = std::move(present);
-    return d;
-  } catch (const JsonRecordReader::Failure &f) {
-    if (error) *error = f.message;
-    return std::nullopt;
-  }
-}
-
 std::optional<DocumentModel> DocumentModel::fromImportMap(const QJsonObject &map, QString *error) {
-  QSet<QString> present;
-  try {
-    JsonRecordReader r(map, true, QString(), &present);
-    DocumentModel d = read(r);
-    d.presentKeys = std::move(present);
-    return d;
-  } catch (const JsonRecordReader::Failure &f) {
-    if (error) *error = f.message;
-    return std::nullopt;
-  }
-}
-
-QJsonObject DocumentModel::toJson() const {
-  QJsonObject o;
-  o.insert(QStringLiteral("id"), id);
-  o.insert(QStringLiteral("web_id"), webId);
-  o.insert(QStringLiteral("title"), title);
-  o.insert(QStringLiteral("cover_price"), coverPrice);
-  o.insert(QStringLiteral("digital_price"), digitalPrice);
-  o.insert(QStringLiteral("unit"), unit);
-  o.insert(QStringLiteral("description"), description);
-  o.insert(QStringLiteral("contents"), contents);
-  o.insert(QStringLiteral("summary"), summary);
-  o.insert(QStringLiteral("printed_edition"), printedEdition);
-  o.insert(QStringLiteral("publish_date"), publishDate);
-  o.insert(QStringLiteral("digital_publish_date"), digitalPublishDate);
-  o.insert(QStringLiteral("publish_date_fa"), publishDateFa);
-  o.insert(QStringLiteral("page"), static_cast<double>(page));
-  o.insert(QStringLiteral("size"), size);
-  o.insert(QStringLiteral("is_pdf"), static_cast<double>(isPdf));
-  o.insert(QStringLiteral("file_type"), static_cast<double>(fileType));
-  o.insert(QStringLiteral("rate_count"), rateCount);
-  o.insert(QStringLiteral("rate"), rate);
-  o.insert(QStringLiteral("isbn"), isbn);
-  o.insert(QStringLiteral("nbn"), nbn);
-  o.insert(QStringLiteral("lcc"), lcc);
-  o.insert(QStringLiteral("ddc"), ddc);
-  o.insert(QStringLiteral("video"), video);
-  o.insert(QStringLiteral("is_bought"), isBought);
-  o.insert(QStringLiteral("has_sample"), hasSample);
-  o.insert(QStringLiteral("image"), image);
-  o.insert(QStringLiteral("publisher"), publisher.toJson());
-  o.insert(QStringLiteral("producer"), producer.toJson());
-  o.insert(QStringLiteral("type"), type.toJson());
-  o.insert(QStringLiteral("language"), language.toJson());
-  o.insert(QStringLiteral("discount"), discount);
-  o.insert(QStringLiteral("authors"), dataObject(authors));
-  o.insert(QStringLiteral("translaters"), dataObject(translaters));
-  o.insert(QStringLiteral("comments"), comments.toJson());
-  o.insert(QStringLiteral("categories"), dataObject(categories));
-  o.insert(QStringLiteral("tags"), dataObject(tags));
-  o.insert(QStringLiteral("add_to_library_date"), static_cast<double>(addToLibraryDate));
-  return o;
+  return convert<DocumentModel>(map, true, error);
 }
 
 QString DocumentModel::bookKey() const {

@@ -4,6 +4,11 @@
 // key or a value of another kind fails it as a whole); fromImportMap is the
 // reading the archive import uses, which needs only "id", "web_id" and
 // "title" and lets every other key fall back to its default.
+//
+// Each record lists its fields once, with their keys and how they are read
+// (document_model.cpp); reading and writing both follow that list. A key that
+// is absent or null, or unusable on the import path, leaves the member at its
+// initial value below.
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -13,7 +18,16 @@
 
 class JsonRecordReader;
 
-struct Publisher {
+// What every record offers: the strict reading of a map, the reading of one
+// object by a reader, and the JSON form written back.
+template <typename R>
+struct JsonRecord {
+  static std::optional<R> fromJson(const QJsonObject &map, QString *error = nullptr);
+  static R read(JsonRecordReader &r);
+  [[nodiscard]] QJsonObject toJson() const;
+};
+
+struct Publisher : JsonRecord<Publisher> {
   QString id;
   QString webId;
   QString documentsLink;
@@ -22,12 +36,9 @@ struct Publisher {
   std::optional<QString> logo;
 
   static Publisher empty();
-  static std::optional<Publisher> fromJson(const QJsonObject &map, QString *error = nullptr);
-  static Publisher read(JsonRecordReader &r);
-  [[nodiscard]] QJsonObject toJson() const;
 };
 
-struct Producer {
+struct Producer : JsonRecord<Producer> {
   QString id;
   QString webId;
   QString documentsLink;
@@ -38,23 +49,17 @@ struct Producer {
   std::optional<QString> logo;
 
   static Producer empty();
-  static std::optional<Producer> fromJson(const QJsonObject &map, QString *error = nullptr);
-  static Producer read(JsonRecordReader &r);
-  [[nodiscard]] QJsonObject toJson() const;
 };
 
-struct DocumentType {
+struct DocumentType : JsonRecord<DocumentType> {
   QString id;
   QString title;
   QString webId;
 
-  static DocumentType empty();
-  static std::optional<DocumentType> fromJson(const QJsonObject &map, QString *error = nullptr);
-  static DocumentType read(JsonRecordReader &r);
-  [[nodiscard]] QJsonObject toJson() const;
+  static DocumentType empty() { return {}; }
 };
 
-struct Language {
+struct Language : JsonRecord<Language> {
   QString id;
   QString webId;
   QString title;
@@ -63,90 +68,60 @@ struct Language {
   QString direction;
   QString image;
 
-  static Language empty();
-  static std::optional<Language> fromJson(const QJsonObject &map, QString *error = nullptr);
-  static Language read(JsonRecordReader &r);
-  [[nodiscard]] QJsonObject toJson() const;
+  static Language empty() { return {}; }
 };
 
-struct Author {
+struct Author : JsonRecord<Author> {
   QString id;
   QString webId;
   QString documentsLink;
   QString title;
   QString logo;
-
-  static std::optional<Author> fromJson(const QJsonObject &map, QString *error = nullptr);
-  static Author read(JsonRecordReader &r);
-  [[nodiscard]] QJsonObject toJson() const;
 };
 
-struct Translator {
+struct Translator : JsonRecord<Translator> {
   QString id;
   QString webId;
   QString documentsLink;
   QString title;
   std::optional<QString> logo;
-
-  static std::optional<Translator> fromJson(const QJsonObject &map, QString *error = nullptr);
-  static Translator read(JsonRecordReader &r);
-  [[nodiscard]] QJsonObject toJson() const;
 };
 
-struct Category {
+struct Category : JsonRecord<Category> {
   QString id;
   QString webId;
   qint64 parent = 0;
   QString title;
   std::optional<QString> icon;
-
-  static std::optional<Category> fromJson(const QJsonObject &map, QString *error = nullptr);
-  static Category read(JsonRecordReader &r);
-  [[nodiscard]] QJsonObject toJson() const;
 };
 
-struct Tag {
+struct Tag : JsonRecord<Tag> {
   QString id;
   QString webId;
   QString title;
-
-  static std::optional<Tag> fromJson(const QJsonObject &map, QString *error = nullptr);
-  static Tag read(JsonRecordReader &r);
-  [[nodiscard]] QJsonObject toJson() const;
 };
 
-struct Pagination {
+struct Pagination : JsonRecord<Pagination> {
   qint64 total = 0;
   qint64 count = 0;
   qint64 perPage = 0;
   qint64 currentPage = 0;
   qint64 totalPages = 0;
   QJsonObject links;
-
-  static std::optional<Pagination> fromJson(const QJsonObject &map, QString *error = nullptr);
-  static Pagination read(JsonRecordReader &r);
-  [[nodiscard]] QJsonObject toJson() const;
 };
 
-struct Meta {
+struct Meta : JsonRecord<Meta> {
   Pagination pagination;
-
-  static std::optional<Meta> fromJson(const QJsonObject &map, QString *error = nullptr);
-  static Meta read(JsonRecordReader &r);
-  [[nodiscard]] QJsonObject toJson() const;
 };
 
-struct Comments {
+struct Comments : JsonRecord<Comments> {
   QJsonArray data;
   std::optional<Meta> meta;
 
-  static Comments empty();
-  static std::optional<Comments> fromJson(const QJsonObject &map, QString *error = nullptr);
-  static Comments read(JsonRecordReader &r);
-  [[nodiscard]] QJsonObject toJson() const;
+  static Comments empty() { return {}; }
 };
 
-struct DocumentModel {
+struct DocumentModel : JsonRecord<DocumentModel> {
   QString id;
   QString webId;
   QString title;
@@ -191,12 +166,7 @@ struct DocumentModel {
   QSet<QString> presentKeys;
   [[nodiscard]] bool carries(const QString &key) const { return presentKeys.contains(key); }
 
-  static std::optional<DocumentModel> fromJson(const QJsonObject &map, QString *error = nullptr);
   static std::optional<DocumentModel> fromImportMap(const QJsonObject &map, QString *error = nullptr);
-  [[nodiscard]] QJsonObject toJson() const;
   // The numeric part of "web_id": the text before the first "-", trimmed.
   [[nodiscard]] QString bookKey() const;
-
-private:
-  static DocumentModel read(JsonRecordReader &r);
 };
