@@ -1,11 +1,16 @@
 // The document list holding the whole catalogue (a thousand and more
 // documents, paged by the local test store) at 1280 x 800: scrolled from the
-// top to the bottom and back in steps of 120, each step set, handled and
-// painted as one frame.
-//   BENCH list_scroll_frame_ms      the slowest frame
-//   BENCH list_scroll_frame_p95_ms  the 95th percentile of the frames
-//   BENCH list_items                documents listed when the scroll began
-//   BENCH list_cover_repeats        cover addresses the store saw more than once
+// top to the bottom and back in steps of 120, each step one turn of the event
+// loop as a running application has it (the window painted once, the widgets
+// let go of deleted), with the covers encoded by the store before the scroll.
+//   BENCH list_scroll_frame_ms          the slowest frame (wall clock)
+//   BENCH list_scroll_frame_p95_ms      the 95th percentile of the frames
+//   BENCH list_scroll_frame_cpu_ms      the interface thread's processor time
+//                                       in the costliest frame
+//   BENCH list_scroll_frame_cpu_p95_ms  its 95th percentile
+//   BENCH list_peak_mb                  peak resident memory of the process
+//   BENCH list_items                    documents listed when the scroll began
+//   BENCH list_cover_repeats            cover addresses the store saw more than once
 #include "core/fonts.h"
 #include "core/localization.h"
 #include "screens/catalogue/list_page.h"
@@ -15,12 +20,14 @@
 #include "screens/main_view/cubit/theme_cubit.h"
 #include "utils/shared_preferences_manager.h"
 
+#include "bench_ui_watch.h"
+
 #include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QHash>
-#include <QImage>
-#include <QPainter>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThread>
@@ -32,6 +39,7 @@
 #ifdef LORVENDA_HAS_STORE
 #include "catalogue_generator.h"
 #include "local_store.h"
+#include "store_routes.h"
 #include "store_thread.h"
 #endif
 
@@ -77,9 +85,9 @@ int main(int argc, char **argv) {
   loading.start();
   while (!(cubit.list().hasList() && cubit.list().atEnd()) && loading.elapsed() < 120000) {
     if (!cubit.isLoading()) QCoro::waitFor(cubit.loadMoreData(params));
-    QApplication::processEvents();
+    bench::turn();
   }
-  QApplication::processEvents();
+  bench::turn();
   ListBody *body = screen->body();
   if (!body || cubit.data().size() < 1000) {
     std::fprintf(stderr, "bench_catalogue: the list did not fill (%lld items)\n", static_cast<long long>(cubit.data().size()));
@@ -88,17 +96,26 @@ int main(int argc, char **argv) {
   const long long items = cubit.data().size();
   QScrollBar *bar = body->scroll()->verticalScrollBar();
 
+  // The covers as the service keeps them: encoded already, only sent.
+  QStringList covers;
+  for (const QJsonValue &d : cubit.data()) {
+    const QString image = d.toObject().value(QStringLiteral("image")).toString();
+    const qsizetype at = image.indexOf(QLatin1String("/images/"));
+    if (at >= 0) covers << image.mid(at + 8);
+  }
+  storeThread.run([store, covers] {
+    for (const QString &path : covers) storeroutes::prepareImage(*store, path);
+  });
+
   std::vector<double> frames;
-  QImage frame(1280, 800, QImage::Format_ARGB32_Premultiplied);
+  std::vector<double> cpu;
   auto step = [&](int value) {
     QElapsedTimer timer;
     timer.start();
+    const double cpuStart = bench::threadCpuMs();
     bar->setValue(value);
-    QApplication::processEvents();
-    {
-      QPainter p(&frame);
-      window.render(&p);
-    }
+    bench::turn();
+    cpu.push_back(bench::threadCpuMs() - cpuStart);
     frames.push_back(timer.nsecsElapsed() / 1e6);
   };
   for (int v = 0; v <= bar->maximum(); v += 120) step(v);
@@ -114,10 +131,11 @@ int main(int argc, char **argv) {
       if (r.path.startsWith(QLatin1String("/images/")) && ++seen[r.path] == 2) ++repeats;
   });
 
-  std::vector<double> sorted = frames;
-  std::sort(sorted.begin(), sorted.end());
-  std::printf("BENCH list_scroll_frame_ms %.1f ms\n", sorted.back());
-  std::printf("BENCH list_scroll_frame_p95_ms %.1f ms\n", sorted[sorted.size() * 95 / 100]);
+  std::printf("BENCH list_scroll_frame_ms %.1f ms\n", bench::percentile(frames, 100));
+  std::printf("BENCH list_scroll_frame_p95_ms %.1f ms\n", bench::percentile(frames, 95));
+  std::printf("BENCH list_scroll_frame_cpu_ms %.2f ms\n", bench::percentile(cpu, 100));
+  std::printf("BENCH list_scroll_frame_cpu_p95_ms %.2f ms\n", bench::percentile(cpu, 95));
+  std::printf("BENCH list_peak_mb %.0f MB\n", bench::peakMb());
   std::printf("BENCH list_items %lld items\n", items);
   std::printf("BENCH list_cover_repeats %d addresses\n", repeats);
   return 0;

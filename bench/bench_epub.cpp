@@ -8,8 +8,10 @@
 //    the new chapter painted;
 //  - epub_search_ms: a search over every chapter for a word that is in none
 //    (every chapter stripped and scanned), to its results;
-//  - epub_ui_block_ms: the longest time the interface thread went without
-//    running its event loop while those searches ran.
+//  - epub_ui_block_ms: the interface thread's longest busy stretch (its
+//    processor time between two beats of a 2 ms heartbeat) while those
+//    searches ran, and epub_ui_gap_ms the heartbeat's longest delay on the
+//    wall clock, which a busy machine lengthens.
 #include "book_generator.h"
 #include "core/fonts.h"
 #include "screens/book_viewers/epub_book_model.h"
@@ -22,6 +24,8 @@
 #include "screens/book_viewers/reader_chrome/side_drawer.h"
 #include "services/book_database.h"
 
+#include "bench_ui_watch.h"
+
 #include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
@@ -29,10 +33,8 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -45,14 +47,6 @@ constexpr int kStartChapter = 150;
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
-}
-
-// Processor time of the whole process (every thread), in milliseconds: on a
-// busy machine it tells the work apart from the waiting.
-double processMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
 void print(const char *name, double value, const char *unit) { std::printf("BENCH %s %.2f %s\n", name, value, unit); }
@@ -131,12 +125,12 @@ int main(int argc, char **argv) {
   for (int round = 0; round < 6; ++round) {
     QElapsedTimer t;
     t.start();
-    const double cpu0 = processMs();
+    const double cpu0 = bench::processCpuMs();
     Reader r = makeReader(path, &db);
     waitForChapter(r, kStartChapter);
     if (round > 0) {
       open.push_back(t.nsecsElapsed() / 1e6);
-      openCpu.push_back(processMs() - cpu0);
+      openCpu.push_back(bench::processCpuMs() - cpu0);
     }
     // The rest of the book and the highlight preload finish before the next round.
     while (!r.model->isComplete() || !r.model->hasHighlightsOf(290))
@@ -163,28 +157,24 @@ int main(int argc, char **argv) {
   }
   print("epub_turn_ms", median(turns), "ms");
 
-  // Searches for a word in no chapter, while a 1 ms timer measures how long
-  // the loop goes without turning.
+  // Searches for a word in no chapter, the interface thread watched.
   std::vector<double> searches;
   double block = 0;
+  double gap = 0;
   for (int round = 0; round < 5; ++round) {
-    QElapsedTimer beat;
-    QTimer ticker;
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-      block = std::max(block, beat.nsecsElapsed() / 1e6);
-      beat.restart();
-    });
+    bench::UiWatch watch;
     QElapsedTimer t;
     t.start();
-    beat.start();
-    ticker.start();
+    watch.start();
     QCoro::waitFor(r.model->showSearchResults(QStringLiteral("زمرد")));
     searches.push_back(t.nsecsElapsed() / 1e6);
-    ticker.stop();
+    watch.stop();
+    block = std::max(block, watch.worstCpuMs());
+    gap = std::max(gap, watch.worstGapMs());
     if (r.model->searchHitCount() != 0) std::fprintf(stderr, "unexpected hits\n");
   }
   print("epub_search_ms", median(searches), "ms");
   print("epub_ui_block_ms", block, "ms");
+  print("epub_ui_gap_ms", gap, "ms");
   return 0;
 }

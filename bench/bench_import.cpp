@@ -1,14 +1,18 @@
 // Import of a 2,000-page synthetic text book (about 6 MB of script): the
 // whole insertBookToDB against the sqlite3 shell running the same script,
-// already converted, in one transaction on the same schema; the largest gap
-// of a 10 ms heartbeat on the user-interface thread while the import runs;
-// and the peak memory the import adds, against the script's size.
+// already converted, in one transaction on the same schema; the interface
+// thread's longest busy stretch while the import runs (import_ui_block_ms, in
+// processor time) and the longest delay of its heartbeat on the wall clock
+// (import_ui_gap_ms; import_ui_idle_gap_ms with nothing running); and the
+// peak memory the import adds, against the script's size.
 #include "core/fonts.h"
 #include "core/settings.h"
 #include "services/message_service.h"
 #include "services/book_database.h"
 #include "services/book_import.h"
 #include "utils/book_archive.h"
+
+#include "bench_ui_watch.h"
 
 #ifdef LORVENDA_HAS_STORE
 #include "book_generator.h"
@@ -22,7 +26,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
@@ -116,7 +119,7 @@ int main(int argc, char **argv) {
     f.write(convertedScript(scriptPath));
   }
 
-  std::vector<double> shellMs, importMs, stallMs, memRatio;
+  std::vector<double> shellMs, importMs, blockMs, gapMs, memRatio;
   // The same heartbeat with nothing running: what the machine itself adds.
   double idleGapMs = 0;
   // As the application does at start: fonts registered, a window shown.
@@ -128,21 +131,13 @@ int main(int argc, char **argv) {
   QCoreApplication::processEvents();
 
   {
-    QElapsedTimer beat;
-    qint64 lastBeat = 0, worstGap = 0;
-    QTimer heartbeat;
-    heartbeat.setInterval(10);
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-      const qint64 now = beat.nsecsElapsed();
-      worstGap = std::max(worstGap, now - lastBeat);
-      lastBeat = now;
-    });
-    beat.start();
-    heartbeat.start();
+    bench::UiWatch watch;
     QElapsedTimer idle;
     idle.start();
-    while (idle.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    idleGapMs = static_cast<double>(worstGap) / 1e6;
+    watch.start();
+    bench::waitFor([&] { return idle.elapsed() >= 1000; });
+    watch.stop();
+    idleGapMs = watch.worstGapMs();
   }
 
   for (int run = 0; run < kRuns; ++run) {
@@ -167,25 +162,16 @@ int main(int argc, char **argv) {
     QCoro::waitFor(db.database());
     QCoreApplication::processEvents();
 
-    QElapsedTimer beat;
-    qint64 lastBeat = 0, worstGap = 0;
-    QTimer heartbeat;
-    heartbeat.setInterval(10);
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-      const qint64 now = beat.nsecsElapsed();
-      worstGap = std::max(worstGap, now - lastBeat);
-      lastBeat = now;
-    });
+    bench::UiWatch watch;
     const qint64 before = statusKb("VmRSS");
     const bool peakReset = resetPeak();
-    beat.start();
-    heartbeat.start();
+    watch.start();
     t.restart();
     const bool ok = QCoro::waitFor(bookarchive::importText(db, &window, scriptPath, kKey, documentMap(kKey)));
     importMs.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
-    heartbeat.stop();
-    worstGap = std::max(worstGap, beat.nsecsElapsed() - lastBeat);
-    stallMs.push_back(static_cast<double>(worstGap) / 1e6);
+    watch.stop();
+    blockMs.push_back(watch.worstCpuMs());
+    gapMs.push_back(watch.worstGapMs());
     const qint64 peak = peakReset ? statusKb("VmHWM") : statusKb("VmRSS");
     memRatio.push_back(static_cast<double>(std::max<qint64>(0, peak - before)) * 1024.0 / static_cast<double>(scriptBytes));
     if (!ok) {
@@ -200,7 +186,8 @@ int main(int argc, char **argv) {
   std::printf("BENCH import_ms %.1f ms\n", importMedian);
   std::printf("BENCH import_sqlite3_ms %.1f ms\n", shellMedian);
   std::printf("BENCH import_ratio %.2f x\n", shellMedian > 0 ? importMedian / shellMedian : 0.0);
-  std::printf("BENCH import_ui_stall_ms %.1f ms\n", *std::max_element(stallMs.begin(), stallMs.end()));
+  std::printf("BENCH import_ui_block_ms %.1f ms\n", *std::max_element(blockMs.begin(), blockMs.end()));
+  std::printf("BENCH import_ui_gap_ms %.1f ms\n", *std::max_element(gapMs.begin(), gapMs.end()));
   std::printf("BENCH import_ui_idle_gap_ms %.1f ms\n", idleGapMs);
   std::printf("BENCH import_peak_mem_ratio %.2f x\n", *std::max_element(memRatio.begin(), memRatio.end()));
   return 0;

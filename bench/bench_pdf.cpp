@@ -1,15 +1,20 @@
 // The PDF reader on a generated 1,000-page text book: opening to the first
 // drawn page, page renders at 150 dpi, a first and a second search over every
-// page against pdftotext extracting the same file, the first hits after the
-// debounce, and the longest stall of the user-interface thread meanwhile.
+// page against pdftotext extracting the same file (the first also in the
+// engine thread's processor time), the first hits after the debounce, and the
+// longest busy stretch of the user-interface thread meanwhile; then the
+// opening of a 4,000-page book as heavy as published ones (pdf_open_heavy_ms).
 #include "core/pdf_engine.h"
 #include "core/pdf_image_cache.h"
 #include "core/pdf_text_search.h"
 #include "screens/book_viewers/pdf_view.h"
 
+#include "bench_ui_watch.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -17,15 +22,18 @@
 #include <QWheelEvent>
 #include <QCoro/QCoroTask>
 #include <algorithm>
+#include <vector>
 #include <cstdio>
 #include <ctime>
+#include <pthread.h>
 #include <sys/resource.h>
 
 #if LORVENDA_HAS_STORE
 #include "pdf_generator.h"
+#include "pdf_heavy_book.h"
 
 namespace {
-void bench(const char *name, double value, const char *unit) {
+void print(const char *name, double value, const char *unit) {
   std::printf("BENCH %s %.2f %s\n", name, value, unit);
   std::fflush(stdout);
 }
@@ -35,60 +43,17 @@ QCoro::Task<T> awaitJob(PdfJob<T> job) {
   co_return co_await job;
 }
 
-double threadCpuNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return ts.tv_sec * 1e9 + ts.tv_nsec;
+// The engine thread's processor-time clock, asked of the thread itself.
+clockid_t engineClock() {
+  auto job = PdfEngine::shared().submit<clockid_t>(PdfPriority::Visible, [] {
+    clockid_t clock = CLOCK_THREAD_CPUTIME_ID;
+    pthread_getcpuclockid(pthread_self(), &clock);
+    return clock;
+  });
+  return QCoro::waitFor(awaitJob(std::move(job)));
 }
 
-// The longest gap between two ticks of a 2 ms timer on this thread: on the
-// wall clock (which counts the time other programs of a busy machine hold
-// the processor), and in this thread's own processor time (what our code
-// keeps it busy with).
-struct StallWatch {
-  QTimer timer;
-  QElapsedTimer clock;
-  qint64 last = 0;
-  qint64 worst = 0;
-  double lastCpu = 0;
-  double worstCpu = 0;
-  StallWatch() {
-    timer.setInterval(2);
-    timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, [this] {
-      const qint64 now = clock.nsecsElapsed();
-      const double cpu = threadCpuNs();
-      worst = std::max(worst, now - last);
-      worstCpu = std::max(worstCpu, cpu - lastCpu);
-      last = now;
-      lastCpu = cpu;
-    });
-  }
-  void start() {
-    clock.start();
-    last = 0;
-    worst = 0;
-    lastCpu = threadCpuNs();
-    worstCpu = 0;
-    timer.start();
-  }
-  // The peer program blocks this thread on purpose: not a stall of ours.
-  void pause() { timer.stop(); }
-  void resume() {
-    last = clock.nsecsElapsed();
-    lastCpu = threadCpuNs();
-    timer.start();
-  }
-  [[nodiscard]] double worstMs() const { return std::max(0.0, worst / 1e6 - 2.0); }
-  [[nodiscard]] double worstCpuMs() const { return worstCpu / 1e6; }
-};
-
-// Processor time of this process, and of the programs it waited for.
-double processCpuMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
+// Processor time of the programs this one waited for.
 double childrenCpuMs() {
   rusage u{};
   getrusage(RUSAGE_CHILDREN, &u);
@@ -116,10 +81,46 @@ std::pair<double, double> search(PdfTextSearcher &s, const QString &word) {
     if (started && firstHits < 0 && !s.matches().isEmpty()) firstHits = clock.nsecsElapsed() / 1e6;
   });
   s.startTextSearch(word);
-  while (!started || s.isSearching()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  bench::waitFor([&] { return started && !s.isSearching(); });
   const double total = clock.nsecsElapsed() / 1e6;
   QObject::disconnect(c);
   return {total, firstHits};
+}
+
+// A 4,000-page book in the form publishers' tools give it, opened to its first
+// drawn page: the median of five opens, each of a copy the engine has not
+// seen, in wall time and in the engine thread's processor time.
+bool openHeavy(const QTemporaryDir &dir, PdfContinuousView &view) {
+  constexpr int kHeavyPages = 4000;
+  const QString heavy = dir.filePath(QStringLiteral("heavy.pdf"));
+  if (!pdfgen::writeHeavyBook(heavy, kHeavyPages)) {
+    std::fprintf(stderr, "bench_pdf: cannot write the heavy book\n");
+    return false;
+  }
+  std::printf("pdf: the heavy book has %d pages in %.1f MB\n", kHeavyPages,
+              static_cast<double>(QFileInfo(heavy).size()) / 1e6);
+  const clockid_t engine = engineClock();
+  std::vector<double> wall, cpu;
+  for (int run = 0; run < 5; ++run) {
+    const QString copy = dir.filePath(QStringLiteral("heavy-%1.pdf").arg(run));
+    if (!QFile::copy(heavy, copy)) return false;
+    QElapsedTimer clock;
+    clock.start();
+    const double cpu0 = bench::clockMs(engine);
+    PdfOpenResult opened = QCoro::waitFor(PdfEngine::shared().open(copy));
+    if (!opened.ok() || opened.document->pageCount() != kHeavyPages) {
+      std::fprintf(stderr, "bench_pdf: the heavy book did not open\n");
+      return false;
+    }
+    view.setDocument(opened.document);
+    bench::waitFor([&] { return view.visiblePagesDrawn(); });
+    wall.push_back(clock.nsecsElapsed() / 1e6);
+    cpu.push_back(bench::clockMs(engine) - cpu0);
+    view.setDocument(nullptr);
+  }
+  print("pdf_open_heavy_ms", bench::percentile(wall, 50), "ms");
+  print("pdf_open_heavy_cpu_ms", bench::percentile(cpu, 50), "ms");
+  return true;
 }
 }  // namespace
 
@@ -144,7 +145,8 @@ int main(int argc, char **argv) {
   // The hits as written, counted before the watch starts: not our stall.
   const int expectedLazy = expectedHits(kPages, QStringLiteral("lazy"));
   const int expectedLibrary = expectedHits(kPages, QStringLiteral("library"));
-  StallWatch stall;
+  const clockid_t engine = engineClock();
+  bench::UiWatch stall;
   stall.start();
 
   // Open to the first drawn page.
@@ -156,8 +158,8 @@ int main(int argc, char **argv) {
   PdfOpenResult opened = QCoro::waitFor(PdfEngine::shared().open(file));
   if (!opened.ok()) return 1;
   view.setDocument(opened.document);
-  while (!view.visiblePagesDrawn()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-  bench("pdf_open_ms", clock.nsecsElapsed() / 1e6, "ms");
+  bench::waitFor([&] { return view.visiblePagesDrawn(); });
+  print("pdf_open_ms", clock.nsecsElapsed() / 1e6, "ms");
 
   // Renders at 150 dpi, off this thread.
   auto doc = opened.document;
@@ -171,7 +173,7 @@ int main(int argc, char **argv) {
     if (img.isNull()) return 1;
   }
   std::sort(renders.begin(), renders.end());
-  bench("pdf_render_ms", renders[renders.size() / 2], "ms");
+  print("pdf_render_ms", renders[renders.size() / 2], "ms");
 
   // pdftotext on the same file.
   stall.pause();
@@ -186,26 +188,26 @@ int main(int argc, char **argv) {
   // A first search over the whole book, the view at rest.
   PdfTextSearcher searcher(doc);
   view.setSearcher(&searcher);
-  const double searchCpu = processCpuMs();
+  const double searchCpu = bench::clockMs(engine);
   const auto [first, firstHits] = search(searcher, QStringLiteral("lazy"));
-  const double searchCpuMs = processCpuMs() - searchCpu;
+  const double searchCpuMs = bench::clockMs(engine) - searchCpu;
   const int expected = expectedLazy;
   if (searcher.matches().size() != expected) {
     std::fprintf(stderr, "bench_pdf: %lld hits, %d expected\n", static_cast<long long>(searcher.matches().size()),
                  expected);
     return 1;
   }
-  bench("pdf_search_ms", first, "ms");
-  bench("pdf_pdftotext_ms", pdftotext, "ms");
-  bench("pdf_search_ratio", first / pdftotext, "x");
-  // Processor time of the whole process while it searched, and of pdftotext.
-  bench("pdf_search_cpu_ms", searchCpuMs, "ms");
-  bench("pdf_pdftotext_cpu_ms", pdftotextCpu, "ms");
-  bench("pdf_first_hits_ms", firstHits, "ms");
+  print("pdf_search_ms", first, "ms");
+  print("pdf_pdftotext_ms", pdftotext, "ms");
+  print("pdf_search_ratio", first / pdftotext, "x");
+  // Processor time of the engine thread for the search, and of pdftotext.
+  print("pdf_search_cpu_ms", searchCpuMs, "ms");
+  print("pdf_pdftotext_cpu_ms", pdftotextCpu, "ms");
+  print("pdf_first_hits_ms", firstHits, "ms");
   const auto [cached, cachedFirst] = search(searcher, QStringLiteral("library"));
   Q_UNUSED(cachedFirst);
   if (searcher.matches().size() != expectedLibrary) return 1;
-  bench("pdf_search_cached_ms", cached, "ms");
+  print("pdf_search_cached_ms", cached, "ms");
 
   // A first search in another copy of the book while the view scrolls it:
   // renders go before the search, which takes longer.
@@ -228,14 +230,16 @@ int main(int argc, char **argv) {
   Q_UNUSED(scrolledFirst);
   scroller.stop();
   if (scrolledSearcher.matches().size() != expected) return 1;
-  bench("pdf_search_scrolling_ms", scrolled, "ms");
+  print("pdf_search_scrolling_ms", scrolled, "ms");
   // The longest the interface thread was kept busy between two ticks, and the
   // longest wall-clock gap (which includes time other programs of a busy
   // machine held the processor).
-  bench("pdf_ui_block_ms", stall.worstCpuMs(), "ms");
-  bench("pdf_ui_gap_ms", stall.worstMs(), "ms");
+  stall.stop();
+  print("pdf_ui_block_ms", stall.worstCpuMs(), "ms");
+  print("pdf_ui_gap_ms", stall.worstGapMs(), "ms");
   std::printf("pdf: %d hits of \"lazy\" found, as written\n", expected);
-  return 0;
+  view.setSearcher(nullptr);
+  return openHeavy(dir, view) ? 0 : 1;
 }
 #else
 int main() {

@@ -3,12 +3,14 @@
 // and painted in the mobile form (covers and logos cached), median.
 // share_card_ms: from generateAndShareImage to "image.png" on disk, cover
 // cached, median.
-// share_card_ui_block_ms: the longest gap between two beats of a 10 ms
-// heartbeat on the interface thread while cards are made and their share
-// panels shown and painted; heartbeat_idle_ms is the same heartbeat's longest
-// gap with nothing to do, what the machine itself costs. On a busy machine
-// both follow its load; share_card_ui_cpu_ms, the interface thread's own
-// processor time per card (panel and 100 ms of heartbeat included), does not.
+// share_card_ui_block_ms: the interface thread's longest busy stretch (its
+// processor time between two beats of a 2 ms heartbeat) while cards are made
+// and their share panels shown and painted; share_card_ui_gap_ms is the
+// heartbeat's longest delay on the wall clock meanwhile, and
+// heartbeat_idle_ms the same with nothing to do, what the machine itself
+// costs: both follow a busy machine's load. share_card_ui_cpu_ms is the
+// interface thread's processor time per card (panel and 100 ms of heartbeat
+// included).
 #include "core/fonts.h"
 #include "core/localization.h"
 #include "core/overlay.h"
@@ -16,6 +18,8 @@
 #include "screens/main_view/search_view.h"
 #include "widgets/dynamic_image_generator.h"
 #include "widgets/share_card.h"
+
+#include "bench_ui_watch.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -29,7 +33,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -132,33 +135,19 @@ double quickSearch(LocalStore &store) {
   return median(times);
 }
 
-// The same heartbeat with nothing else to do, for as long: what the system
-// itself costs the interface thread (the peer of share_card_ui_block_ms).
+// The same heartbeat with nothing else to do: what the system itself costs
+// the interface thread (the peer of share_card_ui_gap_ms).
 double idleHeartbeat(int ms) {
-  QElapsedTimer beat;
-  qint64 lastBeat = 0, gap = 0;
-  QTimer heart;
-  heart.setTimerType(Qt::PreciseTimer);
-  heart.setInterval(10);
-  QObject::connect(&heart, &QTimer::timeout, &heart, [&] {
-    const qint64 now = beat.nsecsElapsed();
-    gap = std::max(gap, now - lastBeat);
-    lastBeat = now;
-  });
-  beat.start();
-  heart.start();
-  waitUntil([&] { return beat.elapsed() > ms; }, ms + 1000);
-  return gap / 1e6;
+  bench::UiWatch watch;
+  QElapsedTimer t;
+  t.start();
+  watch.start();
+  waitUntil([&] { return t.elapsed() > ms; }, ms + 1000);
+  watch.stop();
+  return watch.worstGapMs();
 }
 
-// Processor time of the calling thread, in milliseconds.
-double threadCpuMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-void shareCards(LocalStore &store, double *cardMs, double *blockMs, double *uiCpuMs) {
+void shareCards(LocalStore &store, double *cardMs, double *blockMs, double *gapMs, double *uiCpuMs) {
   QWidget window;
   window.resize(1280, 800);
   window.show();
@@ -166,26 +155,17 @@ void shareCards(LocalStore &store, double *cardMs, double *blockMs, double *uiCp
   DynamicImageGenerator gen;
   std::vector<double> times;
   std::vector<double> cpu;
-  qint64 worstGap = 0;
+  double worstBlock = 0;
+  double worstGap = 0;
   for (int i = 0; i < 22; ++i) {
-    QElapsedTimer beat;
-    qint64 lastBeat = 0, gap = 0;
-    QTimer heart;
-    heart.setTimerType(Qt::PreciseTimer);
-    heart.setInterval(10);
-    QObject::connect(&heart, &QTimer::timeout, &heart, [&] {
-      const qint64 now = beat.nsecsElapsed();
-      gap = std::max(gap, now - lastBeat);
-      lastBeat = now;
-    });
+    bench::UiWatch watch;
     bool done = false;
     const QString file = sharecard::outputPath();
     QFile::remove(file);
-    beat.start();
-    heart.start();
+    watch.start();
     QElapsedTimer t;
     t.start();
-    const double cpuStart = threadCpuMs();
+    const double cpuStart = bench::threadCpuMs();
     track(gen.generateAndShareImage(&window, cover, QStringLiteral("باغ‌های خاموش"), QStringLiteral("استودیو باغ صدا"),
                                     QStringLiteral("نشر چراغ سبز"), QStringLiteral("101-باغ")),
           &done);
@@ -197,19 +177,21 @@ void shareCards(LocalStore &store, double *cardMs, double *blockMs, double *uiCp
     QElapsedTimer settle;
     settle.start();
     waitUntil([&] { return settle.elapsed() > 100; });
-    heart.stop();
-    const double uiCpu = threadCpuMs() - cpuStart;
+    watch.stop();
+    const double uiCpu = bench::threadCpuMs() - cpuStart;
     // The first one decodes the background and loads the cover.
     if (i >= 2) {
       times.push_back(ms);
       cpu.push_back(uiCpu);
-      worstGap = std::max(worstGap, gap);
+      worstBlock = std::max(worstBlock, watch.worstCpuMs());
+      worstGap = std::max(worstGap, watch.worstGapMs());
     }
     topPanel(&window)->closePanel();
     waitUntil([&] { return done; });
   }
   *cardMs = median(times);
-  *blockMs = worstGap / 1e6;
+  *blockMs = worstBlock;
+  *gapMs = worstGap;
   *uiCpuMs = median(cpu);
 }
 }  // namespace
@@ -231,10 +213,11 @@ int main(int argc, char **argv) {
   qputenv("LORVENDA_API_BASE", store.baseUrl().toUtf8());
   Localization::instance().setLocale({QStringLiteral("fa"), QStringLiteral("IR")});
   std::printf("BENCH quick_search_ms %.2f ms\n", quickSearch(store));
-  double card = 0, block = 0, uiCpu = 0;
-  shareCards(store, &card, &block, &uiCpu);
+  double card = 0, block = 0, gap = 0, uiCpu = 0;
+  shareCards(store, &card, &block, &gap, &uiCpu);
   std::printf("BENCH share_card_ms %.2f ms\n", card);
   std::printf("BENCH share_card_ui_block_ms %.2f ms\n", block);
+  std::printf("BENCH share_card_ui_gap_ms %.2f ms\n", gap);
   std::printf("BENCH heartbeat_idle_ms %.2f ms\n", idleHeartbeat(20 * 300));
   std::printf("BENCH share_card_ui_cpu_ms %.2f ms\n", uiCpu);
   return 0;

@@ -64,16 +64,10 @@ QByteArray generateImage(LocalStore &store, const QString &folder, const QString
 
 // GET /images/<folder>/<name> — the generated PNGs.
 StoreReply image(LocalStore &store, const StoreRequest &request) {
-  const QString folder = request.params.value(QStringLiteral("folder"));
-  const QString name = request.params.value(QStringLiteral("name"));
-  const QString path = folder + QLatin1Char('/') + name;
-  QByteArray png = store.image(path);
-  if (png.isEmpty()) {
-    png = generateImage(store, folder, name);
-    if (!png.isEmpty()) store.setImage(path, png);
-  }
-  if (png.isEmpty()) return StoreReply::message(404, QStringLiteral("Not found"));
-  return StoreReply::bytes(png, "image/png");
+  const QString path = request.params.value(QStringLiteral("folder")) + QLatin1Char('/') +
+                       request.params.value(QStringLiteral("name"));
+  if (!prepareImage(store, path)) return StoreReply::message(404, QStringLiteral("Not found"));
+  return StoreReply::bytes(store.image(path), "image/png");
 }
 
 struct Entry {
@@ -184,6 +178,16 @@ QByteArray generateImage(LocalStore &store, const QString &folder, const QString
   return {};
 }
 }  // namespace
+
+bool prepareImage(LocalStore &store, const QString &path) {
+  if (!store.image(path).isEmpty()) return true;
+  const qsizetype slash = path.indexOf(QLatin1Char('/'));
+  if (slash <= 0 || path.indexOf(QLatin1Char('/'), slash + 1) >= 0) return false;
+  const QByteArray png = generateImage(store, path.left(slash), path.mid(slash + 1));
+  if (png.isEmpty()) return false;
+  store.setImage(path, png);
+  return true;
+}
 
 void install(LocalStore &store) {
   for (const Entry &e : kRoutes) {

@@ -26,6 +26,11 @@ void installProfile(LocalStore &store);    // profile lists, sessions, transacti
 void installSearch(LocalStore &store);     // quick search
 void installLookup(LocalStore &store);     // dictionary and thesaurus
 
+// Makes the image served at "/images/" followed by `path` ("covers/10001.png")
+// unless it is made already, so that serving it only sends its bytes; false
+// when the store has no such image.
+bool prepareImage(LocalStore &store, const QString &path);
+
 // Shared by the areas.
 // "meta" of a list reply that holds every item on one page.
 QJsonObject pagination(qsizetype total);
