@@ -1,5 +1,5 @@
 // Memory of the PDF reader on a 4,000-page book as heavy as published ones,
-// in a process of its own: the book opened in the continuous view at
+// in a process of its own that only reads it: the book opened in the continuous view at
 // 1280 x 800, searched to its end for two words, then read through a hundred
 // pages, one view at a time.
 //   pdf_peak_mb: the peak resident memory of the process meanwhile.
@@ -11,6 +11,7 @@
 #include "bench_ui_watch.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QCoro/QCoroTask>
 #include <cstdio>
@@ -25,17 +26,11 @@ bool searchToEnd(PdfTextSearcher &s, const QString &word) {
   return bench::waitFor([&] { return s.searchSession() != session && !s.isSearching(); }, 300000) &&
          !s.matches().isEmpty();
 }
-}  // namespace
 
-int main(int argc, char **argv) {
-  QApplication app(argc, argv);
+// The reader's part, in a process that has not built the book (writing it
+// holds all of it in memory).
+int readBook(const QString &file) {
   constexpr int kPages = 4000;
-  QTemporaryDir dir;
-  const QString file = dir.filePath(QStringLiteral("heavy.pdf"));
-  if (!pdfgen::writeHeavyBook(file, kPages)) {
-    std::fprintf(stderr, "bench_pdf_memory: cannot write the book\n");
-    return 1;
-  }
   PdfContinuousView view(nullptr, &PdfImageCache::shared());
   view.resize(1280, 800);
   view.show();
@@ -59,6 +54,23 @@ int main(int argc, char **argv) {
   }
   std::printf("BENCH pdf_peak_mb %.0f MB\n", bench::peakMb());
   return 0;
+}
+}  // namespace
+
+int main(int argc, char **argv) {
+  QApplication app(argc, argv);
+  if (argc > 1) return readBook(QString::fromLocal8Bit(argv[1]));
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("heavy.pdf"));
+  if (!pdfgen::writeHeavyBook(file, 4000)) {
+    std::fprintf(stderr, "bench_pdf_memory: cannot write the book\n");
+    return 1;
+  }
+  QProcess reader;
+  reader.setProcessChannelMode(QProcess::ForwardedChannels);
+  reader.start(QCoreApplication::applicationFilePath(), {file});
+  if (!reader.waitForFinished(-1)) return 1;
+  return reader.exitStatus() == QProcess::NormalExit ? reader.exitCode() : 1;
 }
 #else
 int main() {
