@@ -46,13 +46,16 @@ private Q_SLOTS:
     // the root to match: the counts add up at the root, not below it.
     const QString wrong = dir_.filePath(QStringLiteral("wrong-counts.pdf"));
     {
+      // libqpdf keeps the names it is given.
+      const QByteArray from = QFile::encodeName(published);
+      const QByteArray to = QFile::encodeName(wrong);
       QPDF pdf;
-      pdf.processFile(QFile::encodeName(published).constData());
+      pdf.processFile(from.constData());
       QPDFObjectHandle root = pdf.getRoot().getKey("/Pages");
       QPDFObjectHandle node = root.getKey("/Kids").getArrayItem(0);
       node.replaceKey("/Count", QPDFObjectHandle::newInteger(node.getKey("/Count").getIntValue() + 3));
       root.replaceKey("/Count", QPDFObjectHandle::newInteger(kPages + 3));
-      QPDFWriter writer(pdf, QFile::encodeName(wrong).constData());
+      QPDFWriter writer(pdf, to.constData());
       writer.write();
     }
     QTest::newRow("counts add up") << published << false;
@@ -63,8 +66,9 @@ private Q_SLOTS:
   void pagesOfTheTree() {
     QFETCH(QString, file);
     QFETCH(bool, reversed);
+    const QByteArray name = QFile::encodeName(file);
     QPDF reference;
-    reference.processFile(QFile::encodeName(file).constData());
+    reference.processFile(name.constData());
     const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(reference).getAllPages();
     QCOMPARE(int(pages.size()), kPages);
     PdfFile byNumber(file);
