@@ -495,7 +495,9 @@ PdfJob<PdfSelectionResult> PdfDocument::selectText(int page, QPointF from, QPoin
 
 PdfJob<QList<PdfLink>> PdfDocument::links(int page) const {
   auto doc = engineDoc_;
-  return engine_->submit<QList<PdfLink>>(PdfPriority::Visible, [doc, page]() { return doc->links(page); });
+  // After the images of the pages on screen: a link is of use only once
+  // its page shows.
+  return engine_->submit<QList<PdfLink>>(PdfPriority::Predraw, [doc, page]() { return doc->links(page); });
 }
 
 PdfJob<int> PdfDocument::visitTexts(int fromPage, int turnMs, TextVisitor fn, std::function<void(int)> progress) const {
