@@ -48,24 +48,68 @@ public:
 
   QString path_;
   QPdfDocument *doc_ = nullptr;
-  // The file as libqpdf reads it (null when it cannot), and the text reader
-  // on it when its pages are the renderer's pages.
-  std::shared_ptr<PdfFile> file_;
-  std::unique_ptr<PdfTextExtractor> extractor_;
   // Page texts once read; bounded so that a huge book cannot grow without end.
-  QCache<int, QString> texts_{64 * 1024 * 1024};
-  QHash<int, bool> noText_;
-  QSet<int> rendererText_;  // pages whose text the renderer gave
+  QCache<int, QString> texts_{kTextCacheBytes};
+  // Pages without text, and pages whose text the renderer gave.
+  QSet<int> noText_;
+  QSet<int> rendererText_;
   QCache<int, PdfPageText> boxed_{16};  // texts with boxes, for match rectangles
-  std::unique_ptr<PdfLinkReader> linkReader_;
-  QHash<int, QList<PdfLink>> links_;
+  QCache<int, QList<PdfLink>> links_{256};
+
+  // The renderer's size of a page; a page it cannot measure is US Letter.
+  QSizeF pointSize(int page) const {
+    QSizeF s = doc_->pagePointSize(page);
+    if (!(s.width() > 0) || !(s.height() > 0)) s = QSizeF(612, 792);
+    return s;
+  }
+
+  // The file as libqpdf reads it, opened at the first text or link asked
+  // for: opening a book needs only the renderer. Null when it cannot be read.
+  // libqpdf keeps every object it has read until the file is closed, so
+  // after a run of pages the file is read afresh: reading a long book
+  // through (a search) holds a few hundred pages' objects, not the book's.
+  const std::shared_ptr<PdfFile> &file() {
+    if (pagesRead_ >= kPagesPerFile) {
+      pagesRead_ = 0;
+      linkReader_.reset();
+      extractor_.reset();
+      file_.reset();
+      fileTried_ = false;
+      extractorTried_ = false;
+    }
+    if (!fileTried_) {
+      fileTried_ = true;
+      auto f = std::make_shared<PdfFile>(path_);
+      if (f->isOpen()) file_ = std::move(f);
+    }
+    return file_;
+  }
+
+  // The text reader, when the file's pages are the renderer's pages.
+  PdfTextExtractor *extractor() {
+    if (extractorTried_) return extractor_.get();
+    extractorTried_ = true;
+    const std::shared_ptr<PdfFile> &f = file();
+    const int n = doc_->pageCount();
+    auto agrees = [&](int page) {
+      const QSizeF a = f->frame(page).shownSize();
+      const QSizeF b = doc_->pagePointSize(page);
+      return std::abs(a.width() - b.width()) < 0.5 && std::abs(a.height() - b.height()) < 0.5;
+    };
+    if (f && n > 0 && f->pageCount() == n && agrees(0) && agrees(n - 1))
+      extractor_ = std::make_unique<PdfTextExtractor>(f);
+    return extractor_.get();
+  }
 
   std::optional<QString> text(int page) {
     if (page < 0 || page >= doc_->pageCount()) return std::nullopt;
     if (const QString *t = texts_.object(page)) return *t;
     if (noText_.contains(page)) return std::nullopt;
     QString t;
-    std::optional<PdfPageText> read = extractor_ ? extractor_->read(page) : std::nullopt;
+    ++pagesRead_;
+    file();
+    PdfTextExtractor *reader = extractor();
+    std::optional<PdfPageText> read = reader ? reader->read(page) : std::nullopt;
     if (read) {
       t = std::move(read->text);
       rendererText_.remove(page);
@@ -78,7 +122,7 @@ public:
       rendererText_.insert(page);
     }
     if (t.isEmpty()) {
-      noText_.insert(page, true);
+      noText_.insert(page);
       return std::nullopt;
     }
     texts_.insert(page, new QString(t), qMax<qsizetype>(1, t.size() * 2));
@@ -88,9 +132,10 @@ public:
   QList<QRectF> rects(int page, int start, int length) {
     if (page < 0 || page >= doc_->pageCount() || length <= 0 || start < 0) return {};
     if (!text(page)) return {};
-    if (extractor_ && !rendererText_.contains(page)) {
+    PdfTextExtractor *reader = rendererText_.contains(page) ? nullptr : extractor();
+    if (reader) {
       if (!boxed_.contains(page)) {
-        std::optional<PdfPageText> read = extractor_->read(page, true);
+        std::optional<PdfPageText> read = reader->read(page, true);
         if (read) boxed_.insert(page, new PdfPageText(std::move(*read)));
       }
       if (const PdfPageText *boxed = boxed_.object(page)) return PdfTextExtractor::rangeRects(*boxed, start, length);
@@ -104,13 +149,27 @@ public:
   }
 
   QList<PdfLink> links(int page) {
-    if (!linkReader_) linkReader_ = std::make_unique<PdfLinkReader>(file_ ? file_ : std::make_shared<PdfFile>(path_));
-    auto it = links_.constFind(page);
-    if (it != links_.constEnd()) return *it;
+    if (const QList<PdfLink> *known = links_.object(page)) return *known;
+    ++pagesRead_;
+    const std::shared_ptr<PdfFile> &f = file();
+    if (!linkReader_) {
+      if (!f) return {};
+      linkReader_ = std::make_unique<PdfLinkReader>(f);
+    }
     QList<PdfLink> l = linkReader_->links(page);
-    links_.insert(page, l);
+    links_.insert(page, new QList<PdfLink>(l));
     return l;
   }
+
+private:
+  static constexpr qsizetype kTextCacheBytes = 8 * 1024 * 1024;
+  static constexpr int kPagesPerFile = 256;
+  int pagesRead_ = 0;
+  bool fileTried_ = false;
+  bool extractorTried_ = false;
+  std::shared_ptr<PdfFile> file_;
+  std::unique_ptr<PdfTextExtractor> extractor_;
+  std::unique_ptr<PdfLinkReader> linkReader_;
 };
 
 namespace {
@@ -239,6 +298,7 @@ namespace {
 struct Opened {
   std::shared_ptr<PdfEngineDoc> doc;
   QVector<QSizeF> sizes;
+  int sizesRead = 0;  // the others are guesses
   PdfOpenError error = PdfOpenError::None;
 };
 }  // namespace
@@ -269,37 +329,25 @@ QCoro::Task<PdfOpenResult> PdfEngine::open(QString path) {
         delete p;
     });
     const QPdfDocument::Error err = raw->doc_->load(path);
-    auto file = std::make_shared<PdfFile>(path);
     if (err == QPdfDocument::Error::IncorrectPassword || err == QPdfDocument::Error::UnsupportedSecurityScheme) {
       o.error = PdfOpenError::Password;
     } else if (err == QPdfDocument::Error::FileNotFound) {
       o.error = PdfOpenError::NotFound;
     } else if (err != QPdfDocument::Error::None || raw->doc_->status() != QPdfDocument::Status::Ready) {
       // The renderer refuses a file without pages; tell that from a broken one.
-      o.error = file->isOpen() && file->pageCount() == 0 ? PdfOpenError::NoPages : PdfOpenError::NotPdf;
+      const PdfFile file(path);
+      o.error = file.isOpen() && file.pageCount() == 0 ? PdfOpenError::NoPages : PdfOpenError::NotPdf;
     } else if (raw->doc_->pageCount() <= 0) {
       o.error = PdfOpenError::NoPages;
     } else {
+      // The first pages' sizes; the rest are read later and meanwhile
+      // taken to be the last read (a cover often differs from the pages
+      // behind it, which are mostly all alike).
       const int n = raw->doc_->pageCount();
+      o.sizesRead = std::min(n, PdfDocument::kSizesAtOpen);
       o.sizes.reserve(n);
-      if (file->isOpen()) raw->file_ = file;
-      // The page boxes straight from the file: asking the renderer loads
-      // every page. Trusted when the file agrees with it on its pages.
-      auto agrees = [&](int page) {
-        const QSizeF a = file->frame(page).shownSize();
-        const QSizeF b = raw->doc_->pagePointSize(page);
-        return std::abs(a.width() - b.width()) < 0.5 && std::abs(a.height() - b.height()) < 0.5;
-      };
-      if (file->isOpen() && file->pageCount() == n && agrees(0) && agrees(n - 1)) {
-        for (int i = 0; i < n; ++i) o.sizes.append(file->frame(i).shownSize());
-        raw->extractor_ = std::make_unique<PdfTextExtractor>(file);
-      } else {
-        for (int i = 0; i < n; ++i) {
-          QSizeF s = raw->doc_->pagePointSize(i);
-          if (!(s.width() > 0) || !(s.height() > 0)) s = QSizeF(612, 792);
-          o.sizes.append(s);
-        }
-      }
+      for (int i = 0; i < o.sizesRead; ++i) o.sizes.append(raw->pointSize(i));
+      o.sizes.resize(n, o.sizes.constLast());
     }
     if (o.error != PdfOpenError::None) o.doc.reset();
     return o;
@@ -321,11 +369,70 @@ QCoro::Task<PdfOpenResult> PdfEngine::open(QString path) {
   doc->engineDoc_ = std::move(o.doc);
   doc->engine_ = this;
   d->open.insert(id, doc);
+  if (o.sizesRead < doc->pageCount()) doc->readRemainingSizes(o.sizesRead);
   result.document = doc;
   co_return result;
 }
 
-PdfDocument::~PdfDocument() = default;
+PdfDocument::~PdfDocument() { sizesJob_.cancel(); }
+
+void PdfDocument::readRemainingSizes(int from) {
+  sizesKnown_ = false;
+  // Read on the engine thread in short turns after everything else; each
+  // turn's sizes come to this thread between turns.
+  struct Reading {
+    std::mutex mutex;
+    QVector<QPair<int, QSizeF>> read;
+    int next = 0;
+  };
+  auto reading = std::make_shared<Reading>();
+  reading->next = from;
+  auto doc = engineDoc_;
+  QPointer<PdfDocument> self(this);
+  auto hand = [self, reading] {
+    QVector<QPair<int, QSizeF>> read;
+    {
+      std::lock_guard lock(reading->mutex);
+      read.swap(reading->read);
+    }
+    if (self) self->takeSizes(read);
+  };
+  sizesJob_ = engine_->submitTurns<int>(
+      PdfPriority::Background,
+      [doc, reading]() -> std::optional<int> {
+        constexpr int kTurnMs = 8;
+        QElapsedTimer clock;
+        clock.start();
+        const int n = doc->doc_->pageCount();
+        QVector<QPair<int, QSizeF>> read;
+        int page = reading->next;
+        while (page < n && clock.elapsed() < kTurnMs) {
+          read.append({page, doc->pointSize(page)});
+          ++page;
+        }
+        reading->next = page;
+        std::lock_guard lock(reading->mutex);
+        reading->read += read;
+        return page < n ? std::nullopt : std::optional<int>(n);
+      },
+      hand);
+  sizesJob_.then([self, hand](const int &) {
+    hand();
+    if (!self) return;
+    self->sizesKnown_ = true;
+    Q_EMIT self->pageSizesRead();
+  });
+}
+
+void PdfDocument::takeSizes(const QVector<QPair<int, QSizeF>> &read) {
+  QList<int> changed;
+  for (const auto &[page, size] : read) {
+    if (page < 0 || page >= sizes_.size() || sizes_[page] == size) continue;
+    sizes_[page] = size;
+    changed.append(page);
+  }
+  if (!changed.isEmpty()) Q_EMIT pageSizesChanged(changed);
+}
 
 PdfJob<QImage> PdfDocument::render(int page, QSize pageSizePx, QRect clipPx, PdfPriority priority) const {
   auto doc = engineDoc_;
@@ -388,7 +495,9 @@ PdfJob<PdfSelectionResult> PdfDocument::selectText(int page, QPointF from, QPoin
 
 PdfJob<QList<PdfLink>> PdfDocument::links(int page) const {
   auto doc = engineDoc_;
-  return engine_->submit<QList<PdfLink>>(PdfPriority::Visible, [doc, page]() { return doc->links(page); });
+  // After the images of the pages on screen: a link is of use only once
+  // its page shows.
+  return engine_->submit<QList<PdfLink>>(PdfPriority::Predraw, [doc, page]() { return doc->links(page); });
 }
 
 PdfJob<int> PdfDocument::visitTexts(int fromPage, int turnMs, TextVisitor fn, std::function<void(int)> progress) const {
@@ -405,8 +514,8 @@ PdfJob<int> PdfDocument::visitTexts(int fromPage, int turnMs, TextVisitor fn, st
         clock.start();
         const int n = doc->doc_->pageCount();
         for (int page = next->load(); page < n;) {
-          const std::optional<QString> t = doc->text(page);
-          if (!fn(page, t.value_or(QString()))) return -1;
+          const TextGetter text = [&doc, page]() { return doc->text(page).value_or(QString()); };
+          if (!fn(page, text)) return -1;
           next->store(++page);
           if (clock.elapsed() >= turnMs && page < n) return std::nullopt;
         }

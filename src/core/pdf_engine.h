@@ -42,7 +42,7 @@ struct PdfFileId {
 size_t qHash(const PdfFileId &id, size_t seed = 0) noexcept;
 
 // Lower runs first.
-enum class PdfPriority { Visible = 0, Predraw = 1, Thumbnail = 2, Search = 3 };
+enum class PdfPriority { Visible = 0, Predraw = 1, Thumbnail = 2, Search = 3, Background = 4 };
 
 enum class PdfOpenError { None, NotFound, NotPdf, Password, NoPages };
 
@@ -113,9 +113,18 @@ class PdfEngineDoc;
 
 // An open document as the user-interface thread sees it. Shared: the engine
 // closes the document when the last holder lets go.
-class PdfDocument final {
+//
+// A long book opens with the sizes of its first pages read; the others read
+// as the last of those until the engine, in its idle time, has read them all
+// (asking the renderer for a page's box costs about as much as loading it).
+// pageSizesChanged() tells of every size that turned out otherwise.
+class PdfDocument final : public QObject {
+  Q_OBJECT
 public:
-  ~PdfDocument();
+  // Pages whose sizes are read before the document counts as open.
+  static constexpr int kSizesAtOpen = 32;
+
+  ~PdfDocument() override;
   PdfDocument(const PdfDocument &) = delete;
   PdfDocument &operator=(const PdfDocument &) = delete;
 
@@ -125,6 +134,8 @@ public:
   // Page sizes in points as shown (rotation applied), 0-based.
   [[nodiscard]] QSizeF pageSize(int page) const { return sizes_.value(page); }
   [[nodiscard]] const QVector<QSizeF> &pageSizes() const { return sizes_; }
+  // Whether every page's size has been read from the file.
+  [[nodiscard]] bool pageSizesKnown() const { return sizesKnown_; }
 
   // Renders page (0-based) into an image of `pixelSize`. With a clip, only that
   // part (in pixels of a whole page rendered at `pageSizePx`) is drawn: a tile.
@@ -143,21 +154,34 @@ public:
   // The link annotations of a page, read from the file.
   PdfJob<QList<PdfLink>> links(int page) const;
 
-  // Runs fn on the engine thread with every page's text, in page order from
+  // Runs fn on the engine thread for every page, in page order from
   // `fromPage`, in turns of about `turnMs`; each turn queues anew at search
   // priority, so that renders get in between, and `progress(next page)` runs
-  // on the UI thread after it. fn returns false to stop. The job completes
-  // with -1 once every page was visited (or fn stopped), or empty when
-  // cancelled.
-  using TextVisitor = std::function<bool(int page, const QString &text)>;
+  // on the UI thread after it. fn is given a getter of the page's text (as
+  // pageText() gives it, empty when none), read only if fn asks for it, and
+  // returns false to stop. The job completes with -1 once every page was
+  // visited (or fn stopped), or empty when cancelled.
+  using TextGetter = std::function<QString()>;
+  using TextVisitor = std::function<bool(int page, const TextGetter &text)>;
   PdfJob<int> visitTexts(int fromPage, int turnMs, TextVisitor fn, std::function<void(int)> progress = {}) const;
+
+Q_SIGNALS:
+  // These pages (0-based) have another size than they were shown with.
+  void pageSizesChanged(const QList<int> &pages);
+  // Every page's size is read (after pageSizesChanged(), when sizes changed).
+  void pageSizesRead();
 
 private:
   friend class PdfEngine;
   PdfDocument() = default;
+  void readRemainingSizes(int from);
+  void takeSizes(const QVector<QPair<int, QSizeF>> &read);
+
   PdfFileId id_;
   QString path_;
   QVector<QSizeF> sizes_;
+  bool sizesKnown_ = true;
+  PdfJob<int> sizesJob_;
   std::shared_ptr<PdfEngineDoc> engineDoc_;
   PdfEngine *engine_ = nullptr;
 };

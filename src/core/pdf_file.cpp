@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <set>
 
 namespace {
 // A normalised rectangle from a box array; false when it is not one or is empty.
@@ -21,6 +22,10 @@ bool readBox(QPDFObjectHandle box, double (&r)[4]) {
   r[3] = std::max(v[1], v[3]);
   return r[2] > r[0] && r[3] > r[1];
 }
+
+constexpr int kMaxTreeDepth = 64;
+
+bool isTreeNode(QPDFObjectHandle h) { return h.hasKey("/Kids"); }
 }  // namespace
 
 PdfFile::PdfFile(const QString &path) {
@@ -37,15 +42,92 @@ PdfFile::PdfFile(const QString &path) {
                              static_cast<size_t>(file_.size()));
     else
       pdf_.processFile(fileName_.constData());
-    pages_ = QPDFPageDocumentHelper(pdf_).getAllPages();
-    for (size_t i = 0; i < pages_.size(); ++i)
-      pageIndex_.emplace(pages_[i].getObjectHandle().getObjGen(), static_cast<int>(i));
+    root_ = pdf_.getRoot().getKey("/Pages");
+    const Node *top = root_.isIndirect() ? node(root_) : nullptr;
+    if (top) {
+      count_ = 0;
+      for (int c : top->counts) count_ += c;
+    } else {
+      readWhole();
+    }
     open_ = true;
   } catch (const std::exception &) {
     pages_.clear();
     pageIndex_.clear();
+    nodes_.clear();
+    whole_ = true;
     open_ = false;
   }
+}
+
+const PdfFile::Node *PdfFile::node(QPDFObjectHandle h) {
+  if (!h.isIndirect()) return nullptr;
+  auto known = nodes_.find(h.getObjGen());
+  if (known != nodes_.end()) return &known->second;
+  if (!h.isDictionary()) return nullptr;
+  QPDFObjectHandle kids = h.getKey("/Kids");
+  QPDFObjectHandle count = h.getKey("/Count");
+  if (!kids.isArray() || !count.isInteger()) return nullptr;
+  Node n;
+  long long sum = 0;
+  for (QPDFObjectHandle kid : kids.getArrayAsVector()) {
+    if (!kid.isIndirect() || !kid.isDictionary()) return nullptr;
+    int c = 1;
+    if (isTreeNode(kid)) {
+      QPDFObjectHandle kc = kid.getKey("/Count");
+      if (!kc.isInteger() || kc.getIntValue() < 0 || kc.getIntValue() > (1 << 24)) return nullptr;
+      c = static_cast<int>(kc.getIntValue());
+    }
+    sum += c;
+    n.kids.push_back(kid);
+    n.counts.push_back(c);
+  }
+  // Counts that do not add up: the tree is not to be trusted.
+  if (sum != count.getIntValue()) return nullptr;
+  return &nodes_.emplace(h.getObjGen(), std::move(n)).first->second;
+}
+
+QPDFObjectHandle PdfFile::find(int index) {
+  QPDFObjectHandle h = root_;
+  std::set<QPDFObjGen> path;
+  for (int depth = 0; depth < kMaxTreeDepth; ++depth) {
+    if (!path.insert(h.getObjGen()).second) break;
+    const Node *n = node(h);
+    if (!n) break;
+    bool down = false;
+    for (size_t k = 0; k < n->kids.size(); ++k) {
+      if (index < n->counts[k]) {
+        if (!isTreeNode(n->kids[k])) return index == 0 ? n->kids[k] : QPDFObjectHandle::newNull();
+        h = n->kids[k];
+        down = true;
+        break;
+      }
+      index -= n->counts[k];
+    }
+    if (!down) break;
+  }
+  return QPDFObjectHandle::newNull();
+}
+
+void PdfFile::readWhole() {
+  nodes_.clear();
+  pageIndex_.clear();
+  pages_ = QPDFPageDocumentHelper(pdf_).getAllPages();
+  for (size_t i = 0; i < pages_.size(); ++i)
+    pageIndex_.emplace(pages_[i].getObjectHandle().getObjGen(), static_cast<int>(i));
+  whole_ = true;
+  frames_.clear();
+}
+
+QPDFPageObjectHelper PdfFile::page(int index) {
+  if (!whole_) {
+    QPDFObjectHandle h = index >= 0 && index < count_ ? find(index) : QPDFObjectHandle::newNull();
+    if (h.isDictionary()) return QPDFPageObjectHelper(h);
+    // Somewhere below the counts do not add up: read the tree whole.
+    readWhole();
+  }
+  if (index < 0 || index >= static_cast<int>(pages_.size())) return QPDFPageObjectHelper(QPDFObjectHandle::newDictionary());
+  return pages_[static_cast<size_t>(index)];
 }
 
 QPDFObjectHandle PdfFile::inherited(QPDFObjectHandle page, const char *key) {
@@ -62,7 +144,7 @@ PdfPageFrame PdfFile::frame(int page) {
   PdfPageFrame f;
   if (page < 0 || page >= pageCount()) return f;
   try {
-    QPDFObjectHandle h = pages_[static_cast<size_t>(page)].getObjectHandle();
+    QPDFObjectHandle h = this->page(page).getObjectHandle();
     double media[4] = {0, 0, 612, 792};
     readBox(inherited(h, "/MediaBox"), media);
     double box[4];
@@ -92,7 +174,35 @@ PdfPageFrame PdfFile::frame(int page) {
   return f;
 }
 
-int PdfFile::pageIndex(QPDFObjGen page) const {
+int PdfFile::pageIndex(QPDFObjGen page) {
   auto it = pageIndex_.find(page);
+  if (it != pageIndex_.end()) return it->second;
+  if (whole_) return -1;
+  try {
+    // Up the tree from the page: the pages before it are those under the
+    // kids ahead of each node on the way.
+    QPDFObjectHandle child = pdf_.getObject(page);
+    if (!child.isDictionary() || isTreeNode(child)) return -1;
+    int index = 0;
+    for (int depth = 0; depth < kMaxTreeDepth; ++depth) {
+      QPDFObjectHandle parent = child.getKey("/Parent");
+      const Node *n = parent.isIndirect() ? node(parent) : nullptr;
+      if (!n) break;
+      size_t k = 0;
+      while (k < n->kids.size() && n->kids[k].getObjGen() != child.getObjGen()) index += n->counts[k++];
+      if (k == n->kids.size()) break;
+      if (parent.getObjGen() == root_.getObjGen()) {
+        if (find(index).getObjGen() != page) break;
+        pageIndex_.emplace(page, index);
+        return index;
+      }
+      child = parent;
+    }
+    // A page whose parents do not lead back to the root by their counts.
+    readWhole();
+  } catch (const std::exception &) {
+    return -1;
+  }
+  it = pageIndex_.find(page);
   return it == pageIndex_.end() ? -1 : it->second;
 }

@@ -1,8 +1,10 @@
 #pragma once
-// A PDF file as libqpdf reads it: the page list and the shown area of each
-// page, for what the rendering engine does not give (page boxes without
-// loading pages, links, the text of the content streams). One object is used
-// by one thread at a time (the engine thread).
+// A PDF file as libqpdf reads it: its pages and the shown area of each, for
+// what the rendering engine does not give (links, the text of the content
+// streams). Pages are found through the page tree's counts when first asked
+// for, so a book of thousands of pages opens without reading every page;
+// a tree whose counts do not add up is read whole, as libqpdf repairs it.
+// One object is used by one thread at a time (the engine thread).
 
 // Use qpdf 11 with std::shared_ptr throughout, without its transition warning.
 #ifndef POINTERHOLDER_TRANSITION
@@ -55,23 +57,37 @@ public:
   PdfFile &operator=(const PdfFile &) = delete;
 
   [[nodiscard]] bool isOpen() const { return open_; }
-  [[nodiscard]] int pageCount() const { return static_cast<int>(pages_.size()); }
+  [[nodiscard]] int pageCount() const { return whole_ ? static_cast<int>(pages_.size()) : count_; }
   // The 0-based page's frame; a page without usable boxes is US Letter.
   PdfPageFrame frame(int page);
   // The 0-based index of the page object, or -1.
-  [[nodiscard]] int pageIndex(QPDFObjGen page) const;
+  [[nodiscard]] int pageIndex(QPDFObjGen page);
 
   QPDF &pdf() { return pdf_; }
-  QPDFPageObjectHelper &page(int index) { return pages_[static_cast<size_t>(index)]; }
+  // The 0-based page; index in 0 .. pageCount() - 1.
+  QPDFPageObjectHelper page(int index);
 
   // A key of the page or of the nearest page-tree node above it that has it.
   static QPDFObjectHandle inherited(QPDFObjectHandle page, const char *key);
 
 private:
+  // A page-tree node whose kids were read: each kid and the pages under it.
+  struct Node {
+    std::vector<QPDFObjectHandle> kids;
+    std::vector<int> counts;  // 1 for a page
+  };
+  const Node *node(QPDFObjectHandle h);
+  QPDFObjectHandle find(int index);
+  void readWhole();
+
   QByteArray fileName_;  // qpdf keeps the pointer
   QFile file_;           // mapped while the object lives: qpdf reads from memory
   QPDF pdf_;
   bool open_ = false;
+  bool whole_ = false;  // pages_ and pageIndex_ hold every page
+  int count_ = 0;
+  QPDFObjectHandle root_;
+  std::map<QPDFObjGen, Node> nodes_;
   std::vector<QPDFPageObjectHelper> pages_;
   std::map<QPDFObjGen, int> pageIndex_;
   QHash<int, PdfPageFrame> frames_;

@@ -18,6 +18,15 @@ void PdfImageCache::insert(const PdfImageKey &key, const QImage &image) {
   if (cost > cache_.maxCost()) return;
   cache_.insert(key, new QImage(image), cost);
   if (key.tile.isEmpty()) wholeWidths_[PageRef{key.file, key.page}].insert(key.pageWidthPx);
+  // Pages whose images have all gone are forgotten now and then, so that
+  // paging through a long book leaves no trail.
+  if (wholeWidths_.size() > 2 * cache_.count() + 64) {
+    for (auto it = wholeWidths_.begin(); it != wholeWidths_.end();) {
+      for (auto w = it->begin(); w != it->end();)
+        w = cache_.contains(PdfImageKey{it.key().file, it.key().page, *w, QRect()}) ? std::next(w) : it->erase(w);
+      it = it->isEmpty() ? wholeWidths_.erase(it) : std::next(it);
+    }
+  }
 }
 
 const QImage *PdfImageCache::find(const PdfImageKey &key) { return cache_.object(key); }
@@ -45,6 +54,13 @@ const QImage *PdfImageCache::bestWholePage(const PdfFileId &file, int page, int 
   }
   if (it->isEmpty()) wholeWidths_.erase(it);
   return best;
+}
+
+void PdfImageCache::removePage(const PdfFileId &file, int page) {
+  wholeWidths_.remove(PageRef{file, page});
+  const QList<PdfImageKey> keys = cache_.keys();
+  for (const PdfImageKey &k : keys)
+    if (k.page == page && k.file == file) cache_.remove(k);
 }
 
 void PdfImageCache::clear() {

@@ -38,6 +38,9 @@ public:
   // sharper one renders), preferring widths up to `maxWidthPx`; null if none.
   [[nodiscard]] const QImage *bestWholePage(const PdfFileId &file, int page, int maxWidthPx);
 
+  // Forgets every image of a page (its size turned out otherwise).
+  void removePage(const PdfFileId &file, int page);
+
   [[nodiscard]] qint64 bytes() const { return cache_.totalCost(); }
   [[nodiscard]] qint64 maxBytes() const { return cache_.maxCost(); }
   [[nodiscard]] int count() const { return static_cast<int>(cache_.count()); }

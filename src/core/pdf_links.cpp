@@ -86,7 +86,8 @@ QList<PdfLink> PdfLinkReader::links(int page) {
   if (!isOpen() || page < 0 || page >= pageCount()) return out;
   try {
     const PdfPageFrame frame = d->file->frame(page);
-    for (QPDFAnnotationObjectHelper &annot : d->file->page(page).getAnnotations("/Link")) {
+    QPDFPageObjectHelper pageObject = d->file->page(page);
+    for (QPDFAnnotationObjectHelper &annot : pageObject.getAnnotations("/Link")) {
       QPDFObjectHandle h = annot.getObjectHandle();
       PdfLink link;
       link.rect = mapRect(frame, annot.getRect());

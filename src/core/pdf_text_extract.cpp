@@ -364,7 +364,7 @@ PdfTextExtractor::~PdfTextExtractor() = default;
 std::optional<PdfPageText> PdfTextExtractor::read(int page, bool withBoxes) {
   if (!d->file || !d->file->isOpen() || page < 0 || page >= d->file->pageCount()) return std::nullopt;
   try {
-    QPDFPageObjectHelper &helper = d->file->page(page);
+    QPDFPageObjectHelper helper = d->file->page(page);
     d->content.clear();
     Pl_String sink("page content", nullptr, d->content);
     helper.pipeContents(&sink);

@@ -141,8 +141,9 @@ QList<QPair<int, int>> findAll(const QString &pageText, const QString &normalize
 struct PdfTextSearcher::Shared {
   std::atomic<int> session{0};
   std::mutex mutex;  // guards `batch`; `normalized` is the engine thread's
-  // 0-based page -> the page text normalised, for every later search.
-  QCache<int, pdfsearch::NormalizedText> normalized{64 * 1024 * 1024};
+  // 0-based page -> the page text normalised, for later searches; bounded,
+  // so that a long book does not hold all its text twice over.
+  QCache<int, pdfsearch::NormalizedText> normalized{16 * 1024 * 1024};
   struct PageHits {
     int session;
     int page;
@@ -224,19 +225,25 @@ void PdfTextSearcher::step() {
   auto shared = shared_;
   const QString query = normalizedQuery_;
   QPointer<PdfTextSearcher> self(this);
-  auto visit = [shared, mySession, query](int page, const QString &text) {
+  auto visit = [shared, mySession, query](int page, const PdfDocument::TextGetter &getText) {
     if (shared->session.load() != mySession) return false;
-    const pdfsearch::NormalizedText *norm = shared->normalized.object(page);
-    if (!norm) {
-      auto *made = new pdfsearch::NormalizedText(pdfsearch::normalized(text));
-      const qsizetype cost = qMax<qsizetype>(1, made->text.size() * 2 + made->map.size() * 4);
-      if (!shared->normalized.insert(page, made, cost)) {
-        // Larger than the whole cache: search it without keeping it.
-        const pdfsearch::NormalizedText once = pdfsearch::normalized(text);
-        return record(*shared, mySession, page, text, once, query);
-      }
+    // A page searched before is read again only when the query is on it.
+    if (const pdfsearch::NormalizedText *norm = shared->normalized.object(page)) {
+      if (norm->text.indexOf(query) < 0) return true;
+      const QString text = getText();
       norm = shared->normalized.object(page);
+      if (norm) return record(*shared, mySession, page, text, *norm, query);
+      return record(*shared, mySession, page, text, pdfsearch::normalized(text), query);
     }
+    const QString text = getText();
+    auto *made = new pdfsearch::NormalizedText(pdfsearch::normalized(text));
+    const qsizetype cost = qMax<qsizetype>(1, made->text.size() * 2 + made->map.size() * 4);
+    if (!shared->normalized.insert(page, made, cost)) {
+      // Larger than the whole cache: search it without keeping it.
+      const pdfsearch::NormalizedText once = pdfsearch::normalized(text);
+      return record(*shared, mySession, page, text, once, query);
+    }
+    const pdfsearch::NormalizedText *norm = shared->normalized.object(page);
     return record(*shared, mySession, page, text, *norm, query);
   };
   auto progress = [self, mySession](int next) {

@@ -9,6 +9,7 @@
 #include "core/pdf_text_extract.h"
 #include "core/pdf_text_search.h"
 #include "pdf_fixture.h"
+#include "screens/book_viewers/pdf_view.h"
 
 #include <QFile>
 #include <QPdfDocument>
@@ -55,6 +56,55 @@ private Q_SLOTS:
     // A render of the huge page at a capped size still arrives.
     const QImage img = wait(doc->render(0, QSize(2000, 2000), QRect(), PdfPriority::Visible));
     QCOMPARE(img.size(), QSize(2000, 2000));
+  }
+
+  // A long book opens with its first pages measured; the others are taken
+  // to be as the last of those until the engine has read them, and a view
+  // showing the book then lays them out anew, the page it shows staying in
+  // its place.
+  void sizesReadAfterOpening() {
+    constexpr int kPages = PdfDocument::kSizesAtOpen + 40;
+    constexpr int kWide = PdfDocument::kSizesAtOpen + 10;  // 0-based
+    QList<pdfgen::Page> pages;
+    for (int i = 0; i < kPages; ++i) {
+      pdfgen::Page p;
+      p.number = i + 1;
+      if (i == 0) p.size = QSizeF(600, 900);  // a cover
+      if (i == kWide) p.size = QSizeF(842, 595);
+      pages << p;
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mixed.pdf"));
+    QVERIFY(pdfgen::writePages(path, pages));
+    auto opening = PdfEngine::shared().open(path);
+    // The engine reads no more sizes until the view is on the book.
+    EngineHold hold;
+    const PdfOpenResult opened = await(std::move(opening));
+    QVERIFY(opened.ok());
+    const auto doc = opened.document;
+    QCOMPARE(doc->pageCount(), kPages);
+    QCOMPARE(doc->pageSize(0), QSizeF(600, 900));
+    QCOMPARE(doc->pageSize(kWide), QSizeF(595, 842));
+    QVERIFY(!doc->pageSizesKnown());
+    PdfContinuousView view;
+    view.resize(600, 500);
+    view.setDocument(doc);
+    view.show();
+    QTRY_VERIFY(view.isReady());
+    view.goToPage(kWide + 5, false);
+    QCOMPARE(view.currentPageNumber(), kWide + 5);
+    const double top = view.pageRectInView(kWide + 4).top();
+    QSignalSpy changed(doc.get(), &PdfDocument::pageSizesChanged);
+    hold.release();
+    QTRY_VERIFY_WITH_TIMEOUT(doc->pageSizesKnown(), 20000);
+    QCOMPARE(doc->pageSize(kWide), QSizeF(842, 595));
+    QCOMPARE(doc->pageSize(kWide + 1), QSizeF(595, 842));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.first().first().value<QList<int>>(), QList<int>{kWide});
+    const QRectF wide = view.pageLayout().pages[kWide];
+    QVERIFY(wide.width() > wide.height());
+    QCOMPARE(view.currentPageNumber(), kWide + 5);
+    QCOMPARE(view.pageRectInView(kWide + 4).top(), top);
   }
 
   void sharedByFileNotPath() {

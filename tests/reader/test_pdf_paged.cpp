@@ -24,6 +24,7 @@
 #include <QSlider>
 #include <QToolButton>
 #include <QtTest>
+#include <cmath>
 
 using namespace pdftest;
 
@@ -337,8 +338,18 @@ private Q_SLOTS:
     PdfPageView *view = reader->pageView();
     QCOMPARE(view->lastRequests(), (QList<int>{4, 5, 3}));
     QTRY_VERIFY_WITH_TIMEOUT(view->hasImage(4) && view->hasImage(5) && view->hasImage(3), 20000);
-    // Zoomed pages render sharper, within the 600 dpi cap.
+    // A page renders at the size it is drawn: fitted into the view, not
+    // stretched to its width.
+    const QSizeF drawn = view->document()->pageSize(4).scaled(QSizeF(view->size()), Qt::KeepAspectRatio);
     const int plain = view->renderWidthPx(4);
+    QVERIFY2(std::abs(plain - drawn.width() * view->devicePixelRatioF()) <= 1,
+             qPrintable(QStringLiteral("%1 for %2").arg(plain).arg(drawn.width())));
+    QVERIFY(drawn.width() < view->width());
+    const QImage *image = PdfImageCache::shared().find(PdfImageKey{view->document()->fileId(), 4, plain, QRect()});
+    QVERIFY(image);
+    QCOMPARE(image->width(), plain);
+    QVERIFY(std::abs(image->height() - drawn.height() * view->devicePixelRatioF()) <= 1);
+    // Zoomed pages render sharper, within the 600 dpi cap.
     view->setZoom(4);
     QVERIFY(view->renderWidthPx(4) > plain);
     QVERIFY(view->renderWidthPx(4) <= plain * 4);

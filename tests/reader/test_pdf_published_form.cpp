@@ -2,10 +2,16 @@
 // deep, every object in compressed object streams behind a cross-reference
 // stream, the media box inherited from the tree's root, resources, notes and
 // a structure tree on every page) reads as the same book: every page at its
-// size, the links of a page with their targets, its text.
+// size, the links of a page with their targets, its text. Its pages are found
+// through the tree's counts, and a tree whose counts are found wrong on the
+// way gives the pages libqpdf finds walking it whole.
 #include "common/test_registry.h"
+#include "core/pdf_file.h"
 #include "pdf_fixture.h"
 #include "pdf_heavy_book.h"
+
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include <QtTest>
 #include <algorithm>
@@ -29,6 +35,56 @@ private Q_SLOTS:
     QVERIFY(doc_);
   }
   void cleanupTestCase() { doc_.reset(); }
+
+  // Every page by its number and every number by its page, asked for in
+  // either order, are the pages of the whole tree.
+  void pagesOfTheTree_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("reversed");
+    const QString published = dir_.filePath(QStringLiteral("published.pdf"));
+    // The same book with the count of a middle node three too high, and of
+    // the root to match: the counts add up at the root, not below it.
+    const QString wrong = dir_.filePath(QStringLiteral("wrong-counts.pdf"));
+    {
+      // libqpdf keeps the names it is given.
+      const QByteArray from = QFile::encodeName(published);
+      const QByteArray to = QFile::encodeName(wrong);
+      QPDF pdf;
+      pdf.processFile(from.constData());
+      QPDFObjectHandle root = pdf.getRoot().getKey("/Pages");
+      QPDFObjectHandle node = root.getKey("/Kids").getArrayItem(0);
+      node.replaceKey("/Count", QPDFObjectHandle::newInteger(node.getKey("/Count").getIntValue() + 3));
+      root.replaceKey("/Count", QPDFObjectHandle::newInteger(kPages + 3));
+      QPDFWriter writer(pdf, to.constData());
+      writer.write();
+    }
+    QTest::newRow("counts add up") << published << false;
+    QTest::newRow("counts add up, from the last page") << published << true;
+    // Found wrong on the way to the first page: the tree is read whole.
+    QTest::newRow("counts that do not add up") << wrong << false;
+  }
+  void pagesOfTheTree() {
+    QFETCH(QString, file);
+    QFETCH(bool, reversed);
+    const QByteArray name = QFile::encodeName(file);
+    QPDF reference;
+    reference.processFile(name.constData());
+    const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(reference).getAllPages();
+    QCOMPARE(int(pages.size()), kPages);
+    PdfFile byNumber(file);
+    PdfFile byPage(file);
+    QVERIFY(byNumber.isOpen() && byPage.isOpen());
+    for (int k = 0; k < kPages; ++k) {
+      const int i = reversed ? kPages - 1 - k : k;
+      const QPDFObjGen page = pages[size_t(i)].getObjectHandle().getObjGen();
+      QCOMPARE(byPage.pageIndex(page), i);
+      QVERIFY2(byNumber.page(i).getObjectHandle().getObjGen() == page, qPrintable(QString::number(i)));
+    }
+    QCOMPARE(byNumber.pageCount(), kPages);
+    QCOMPARE(byPage.pageCount(), kPages);
+    // Not a page: a node of the tree.
+    QCOMPARE(byPage.pageIndex(reference.getRoot().getKey("/Pages").getObjGen()), -1);
+  }
 
   void everyPageAtItsSize() {
     QCOMPARE(doc_->pageCount(), kPages);

@@ -34,7 +34,19 @@ PdfPageView::~PdfPageView() {
 void PdfPageView::setDocument(std::shared_ptr<PdfDocument> doc, int position) {
   cancelAll();
   turn_.stop();
+  if (doc_) disconnect(doc_.get(), nullptr, this, nullptr);
   doc_ = std::move(doc);
+  if (doc_)
+    connect(doc_.get(), &PdfDocument::pageSizesChanged, this, [this](const QList<int> &pages) {
+      // Images made at the size guessed for these pages are of no more use.
+      for (int page : pages) {
+        if (inflight_.contains(page)) inflight_.take(page).job.cancel();
+        cache_->removePage(doc_->fileId(), page);
+      }
+      clampPan();
+      requestImages();
+      update();
+    });
   position_ = doc_ ? std::clamp(position, 0, std::max(0, doc_->pageCount() - 1)) : 0;
   shown_ = position_;
   zoom_ = 1.0;
@@ -100,7 +112,8 @@ int PdfPageView::renderWidthPx(int page) const {
   if (!doc_ || page < 0 || page >= pageCount()) return 0;
   const QSizeF pts = doc_->pageSize(page);
   if (pts.isEmpty()) return 1;
-  double w = width() * devicePixelRatioF() * zoom_;
+  // The width the page is drawn at: fitted into the view, then zoomed.
+  double w = pts.scaled(size(), Qt::KeepAspectRatio).width() * devicePixelRatioF() * zoom_;
   // Never finer than 600 dots per inch, nor more than the pixel cap.
   w = std::min(w, pts.width() / 72.0 * kMaxDpi);
   const double h = pts.height() * w / pts.width();
@@ -183,7 +196,16 @@ void PdfPageView::paintEvent(QPaintEvent *) {
     p.fillRect(r, Qt::white);
     const QImage *img = cache_->find(PdfImageKey{doc_->fileId(), page, renderWidthPx(page), QRect()});
     if (!img) img = cache_->bestWholePage(doc_->fileId(), page, renderWidthPx(page));
-    if (img) p.drawImage(r, *img);
+    if (!img) continue;
+    // An image made for this size goes on whole pixels, unscaled: a plain
+    // copy, as sharp as rendered, instead of a filtered one.
+    const double dpr = devicePixelRatioF();
+    if (std::abs(img->width() - r.width() * dpr) < 1.0 && std::abs(img->height() - r.height() * dpr) < 1.0)
+      p.drawImage(QRectF(QPointF(std::round(r.left() * dpr) / dpr, std::round(r.top() * dpr) / dpr),
+                         QSizeF(img->width() / dpr, img->height() / dpr)),
+                  *img);
+    else
+      p.drawImage(r, *img);
   }
 }
 

@@ -3,9 +3,9 @@
 // right, the next page comes in from the left. Pages turn by a short bounce
 // animation, a jump, or a drag (rightwards for the next page); a page zooms
 // from 1 to 4 and pans while zoomed. Pages are rendered by the shared PDF
-// engine at the size shown (sharper when zoomed) into the shared image
-// cache: the current page first, then the next and the previous; requests
-// for pages passed over are dropped.
+// engine at the size they are drawn, fitted into the view (sharper when
+// zoomed), into the shared image cache: the current page first, then the
+// next and the previous; requests for pages passed over are dropped.
 #include "core/pdf_engine.h"
 
 #include <QElapsedTimer>
@@ -46,7 +46,7 @@ public:
   // Turns to a neighbouring position in kTurnMs with a bounce at the end.
   void animateTo(int position);
 
-  // Width in device pixels at which a page is rendered now.
+  // Width in device pixels at which a page is rendered now: as drawn.
   [[nodiscard]] int renderWidthPx(int page) const;
   // Whether the image of a page (0-based) at its current size is ready.
   [[nodiscard]] bool hasImage(int page) const;

@@ -27,7 +27,17 @@ ThumbnailsView::~ThumbnailsView() {
 void ThumbnailsView::setDocument(std::shared_ptr<PdfDocument> document) {
   for (const auto &job : std::as_const(inflight_)) job.cancel();
   inflight_.clear();
+  if (doc_) disconnect(doc_.get(), nullptr, this, nullptr);
   doc_ = std::move(document);
+  if (doc_)
+    connect(doc_.get(), &PdfDocument::pageSizesChanged, this, [this](const QList<int> &pages) {
+      for (int page : pages) {
+        if (inflight_.contains(page)) inflight_.take(page).cancel();
+        cache_->removePage(doc_->fileId(), page);
+      }
+      updateRequests();
+      viewport()->update();
+    });
   updateRange();
   updateRequests();
   viewport()->update();

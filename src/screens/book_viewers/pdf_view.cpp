@@ -50,7 +50,9 @@ void PdfContinuousView::setDocument(std::shared_ptr<PdfDocument> document) {
   links_.clear();
   linksRequested_.clear();
   selection_ = {};
+  if (doc_) disconnect(doc_.get(), nullptr, this, nullptr);
   doc_ = std::move(document);
+  if (doc_) connect(doc_.get(), &PdfDocument::pageSizesChanged, this, &PdfContinuousView::takePageSizes);
   layout_ = doc_ ? pdfview::Layout::build(doc_->pageSizes()) : pdfview::Layout();
   ready_ = false;
   zoomChosen_ = false;
@@ -60,6 +62,33 @@ void PdfContinuousView::setDocument(std::shared_ptr<PdfDocument> document) {
   Q_EMIT documentChanged(doc_ != nullptr);
   becomeReadyIfLaidOut();
   update();
+}
+
+void PdfContinuousView::takePageSizes(const QList<int> &pages) {
+  if (!doc_) return;
+  // Images made at the size guessed for these pages are of no more use.
+  for (int page : pages) {
+    for (auto it = inflight_.begin(); it != inflight_.end();) {
+      if (it.key().page == page) {
+        it->cancel();
+        it = inflight_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    cache_->removePage(doc_->fileId(), page);
+  }
+  if (!ready_) {
+    layout_ = pdfview::Layout::build(doc_->pageSizes());
+    return;
+  }
+  // The current page keeps its place in the view.
+  const double top = pageRectInView(current_).top();
+  layout_ = pdfview::Layout::build(doc_->pageSizes());
+  animation_.stop();
+  const QRectF &r = layout_.pages[current_];
+  offset_ = pdfview::clampOffset(layout_, zoom_, viewSize(), QPointF(offset_.x(), r.top() * zoom_ - top));
+  viewChanged();
 }
 
 void PdfContinuousView::setSearcher(PdfTextSearcher *searcher) {

@@ -113,6 +113,7 @@ private:
   void viewChanged();
   void updateCurrentPage();
   void becomeReadyIfLaidOut();
+  void takePageSizes(const QList<int> &pages);
   void scheduleRequests();
   void updateRequests();
   void request(const PdfImageKey &key, QSize pageSizePx, PdfPriority priority, QSet<PdfImageKey> &wanted);
