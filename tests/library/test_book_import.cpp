@@ -165,6 +165,13 @@ private Q_SLOTS:
         << "INSERT INTO extra_text (book_id, title, page_number, pavaragh_number, type) VALUES ('55', 'x', 1, 1, 0);";
     QTest::newRow("delete another book") << "DELETE FROM contents WHERE t5 = '55';";
     QTest::newRow("page number that is no number") << "INSERT INTO contents VALUES (4, 4, 'four', 'p', '77');";
+    QTest::newRow("page number past the readers' range")
+        << "INSERT INTO contents VALUES (4, 4, 9223372036854775807, 'p', '77');";
+    QTest::newRow("negative page number") << "INSERT INTO contents VALUES (4, 4, -3, 'p', '77');";
+    QTest::newRow("title number past the readers' range")
+        << "INSERT INTO titles VALUES (2147483648, 'x', '1', '', '1', '77', '');";
+    QTest::newRow("footnote page past the readers' range")
+        << "INSERT INTO extra_text (book_id, title, page_number, pavaragh_number, type) VALUES (77, 'x', 4294967296, 1, 0);";
     QTest::newRow("trigger") << "CREATE TRIGGER wipe AFTER INSERT ON contents BEGIN DELETE FROM contents; END;";
     QTest::newRow("view") << "CREATE VIEW v AS SELECT 1;";
     QTest::newRow("virtual table") << "CREATE VIRTUAL TABLE f USING fts5(a);";
