@@ -1,5 +1,6 @@
 #include "commerce/commerce_fixture.h"
 
+#include "common/test_env.h"
 #include "core/overlay.h"
 #include "screens/book_details/document_details_screen.h"
 #include "services/cart_service.h"
@@ -72,6 +73,8 @@ bool waitForState(DocumentDetailsScreen *page, const char *state, int timeoutMs)
 }
 
 void settle(LocalStore &store) {
+  // A reply that is late on a busy machine arrives here, not in the next test.
+  testenv::settleNetwork(30000);
   for (qsizetype seen = -1; seen != store.requests().size();) {
     seen = store.requests().size();
     QTest::qWait(120);

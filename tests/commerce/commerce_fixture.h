@@ -47,8 +47,9 @@ public Q_SLOTS:
 };
 
 // Waits until the page draws the state named ("success", "error", ...).
-bool waitForState(DocumentDetailsScreen *page, const char *state, int timeoutMs = 10000);
-// Waits until the store has seen no request for a while.
+bool waitForState(DocumentDetailsScreen *page, const char *state, int timeoutMs = 30000);
+// Waits until every reply on its way has arrived and the store has seen no
+// request for a while.
 void settle(LocalStore &store);
 // The cart the store keeps, as ids.
 QStringList serverCart(LocalStore &store);

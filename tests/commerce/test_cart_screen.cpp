@@ -31,9 +31,13 @@ struct Page {
     window.window->layout()->addWidget(page);
   }
   bool loaded() {
-    (void)QTest::qWaitFor([&] { return page->body() && page->body()->property("state") == QStringLiteral("loading"); }, 3000);
     return QTest::qWaitFor([&] { return page->body() && page->body()->property("state") == QStringLiteral("success") && page->invoice(); },
-                           10000);
+                           30000);
+  }
+  // The reload that follows an action, asked after the cart's n-th request, has ended.
+  bool reloaded(const LocalStore &store, int cartRequestsBefore) {
+    return QTest::qWaitFor([&] { return store.count("GET", QStringLiteral("/v1/cart")) > cartRequestsBefore; }, 30000) &&
+           loaded();
   }
   QString amount(const char *name) const {
     auto *label = page->invoice()->findChild<QLabel *>(QString::fromLatin1(name));
@@ -220,11 +224,13 @@ private Q_SLOTS:
     auto *field = p.find<QLineEdit>("codeField");
     QVERIFY(field);
     field->setText(code);
+    const int cartRequests = store().count("GET", QStringLiteral("/v1/cart"));
     p.find<QAbstractButton>("codeConfirm")->click();
     if (sent) {
-      QVERIFY(QTest::qWaitFor([&] { return !p.window.noticeText().isEmpty(); }, 10000));
+      QVERIFY(QTest::qWaitFor([&] { return !p.window.noticeText().isEmpty(); }, 30000));
       QCOMPARE(p.window.noticeText(), loc::t(notice.toLatin1().constData()));
-      QVERIFY(p.loaded());
+      // A confirmed code reloads the cart; a refused one leaves the page as it is.
+      if (notice == QLatin1String("gift_cart_confirmed")) QVERIFY(p.reloaded(store(), cartRequests));
     } else {
       QTest::qWait(200);
     }

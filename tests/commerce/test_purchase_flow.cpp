@@ -38,9 +38,13 @@ struct CartPage {
     window.window->layout()->addWidget(page);
   }
   bool loaded() {
-    (void)QTest::qWaitFor([&] { return page->body() && page->body()->property("state") == QStringLiteral("loading"); }, 3000);
     return QTest::qWaitFor([&] { return page->body() && page->body()->property("state") == QStringLiteral("success") && page->invoice(); },
-                           10000);
+                           30000);
+  }
+  // The reload that follows an action, asked after the cart's n-th request, has ended.
+  bool reloaded(const LocalStore &store, int cartRequestsBefore) {
+    return QTest::qWaitFor([&] { return store.count("GET", QStringLiteral("/v1/cart")) > cartRequestsBefore; }, 30000) &&
+           loaded();
   }
   QAbstractButton *dialogButton(const char *name) const {
     return page->dialog() && page->dialog()->isOpen() ? page->dialog()->panel()->findChild<QAbstractButton *>(QString::fromLatin1(name))
@@ -138,9 +142,10 @@ private Q_SLOTS:
     auto *payable = p.page->invoice()->findChild<QLabel *>(QStringLiteral("payableAmount"));
     QCOMPARE(payable->text(), QStringLiteral("75,000 "));
     p.page->findChild<QLineEdit *>(QStringLiteral("codeField"))->setText(QStringLiteral("BAHAR20"));
+    const int cartRequests = store().count("GET", QStringLiteral("/v1/cart"));
     p.page->findChild<QAbstractButton *>(QStringLiteral("codeConfirm"))->click();
-    QVERIFY(QTest::qWaitFor([&] { return p.window.noticeText() == loc::t("gift_cart_confirmed"); }, 10000));
-    QVERIFY(p.loaded());
+    QVERIFY(QTest::qWaitFor([&] { return p.window.noticeText() == loc::t("gift_cart_confirmed"); }, 30000));
+    QVERIFY(p.reloaded(store(), cartRequests));
     payable = p.page->invoice()->findChild<QLabel *>(QStringLiteral("payableAmount"));
     QCOMPARE(payable->text(), QStringLiteral("55,000 "));
     // The store charges the lowered amount at the bank.
