@@ -2,7 +2,9 @@
 // whole insertBookToDB against the sqlite3 shell running the same script,
 // already converted, in one transaction on the same schema; the largest gap
 // of a 10 ms heartbeat on the user-interface thread while the import runs;
-// and the peak memory the import adds, against the script's size.
+// and the peak memory the import adds, against the script's size. Then a
+// script of a few statements near the largest allowed chunk: the peak memory
+// its import adds, against that chunk.
 #include "core/fonts.h"
 #include "core/settings.h"
 #include "services/message_service.h"
@@ -82,6 +84,47 @@ QVariantMap documentMap(const QString &key) {
   return {{QStringLiteral("id"), key},
           {QStringLiteral("web_id"), key + QStringLiteral("-bench-book")},
           {QStringLiteral("title"), QStringLiteral("کتاب آزمایشی")}};
+}
+
+// Twelve pages of 24 MB each: the peak memory the import adds, in MB and
+// against the largest chunk an import takes.
+bool bigStatements(const QTemporaryDir &dir, QWidget &window) {
+  constexpr int kStatements = 12;
+  constexpr qsizetype kPageBytes = qsizetype(24) << 20;
+  const QString path = dir.filePath(QStringLiteral("big.txt"));
+  qint64 scriptBytes = 0;
+  {
+    const QByteArray unit = QStringLiteral("<ParagraphTag>كتاب خوب و يار مهربان</ParagraphTag> ").toUtf8();
+    QByteArray page;
+    page.reserve(kPageBytes + unit.size());
+    while (page.size() < kPageBytes) page += unit;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    for (int i = 1; i <= kStatements; ++i) {
+      const QByteArray n = QByteArray::number(i);
+      f.write("INSERT INTO contents (t1, t2, t3, t4, t5) VALUES (" + n + ", " + n + ", " + n + ", '");
+      f.write(page);
+      f.write("', '" + kKey.toUtf8() + "');\n");
+    }
+    scriptBytes = f.size();
+  }
+  BookDatabase db(dir.filePath(QStringLiteral("big.db")));
+  QCoro::waitFor(db.database());
+  QCoreApplication::processEvents();
+  const qint64 before = statusKb("VmRSS");
+  const bool peakReset = resetPeak();
+  const bool ok = QCoro::waitFor(bookarchive::importText(db, &window, path, kKey, documentMap(kKey)));
+  const qint64 peak = peakReset ? statusKb("VmHWM") : statusKb("VmRSS");
+  if (!ok) {
+    std::fprintf(stderr, "the import of large statements failed\n");
+    return false;
+  }
+  const double addedMb = static_cast<double>(std::max<qint64>(0, peak - before)) / 1024.0;
+  std::printf("BENCH import_big_script_mb %.0f MB\n", static_cast<double>(scriptBytes) / double(1 << 20));
+  std::printf("BENCH import_big_peak_mem_mb %.0f MB\n", addedMb);
+  std::printf("BENCH import_big_peak_mem_chunks %.2f x\n",
+              addedMb / (static_cast<double>(bookimport::StagingLimits{}.maxChunkBytes) / double(1 << 20)));
+  return true;
 }
 }  // namespace
 
@@ -203,6 +246,6 @@ int main(int argc, char **argv) {
   std::printf("BENCH import_ui_stall_ms %.1f ms\n", *std::max_element(stallMs.begin(), stallMs.end()));
   std::printf("BENCH import_ui_idle_gap_ms %.1f ms\n", idleGapMs);
   std::printf("BENCH import_peak_mem_ratio %.2f x\n", *std::max_element(memRatio.begin(), memRatio.end()));
-  return 0;
+  return bigStatements(dir, window) ? 0 : 1;
 #endif
 }

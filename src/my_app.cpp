@@ -27,6 +27,7 @@
 #include "screens/show_more/cubit/show_more_cubit.h"
 #include "screens/staff_details/cubit/staff_details_cubit.h"
 #include "services/book_database.h"
+#include "services/book_import.h"
 #include "utils/shared_preferences_manager.h"
 
 #include <QApplication>
@@ -137,6 +138,8 @@ AppWindow::AppWindow(QWidget *parent) : QWidget(parent), stack_(new QStackedLayo
 
 QCoro::Task<void> AppWindow::start() {
   QPointer<AppWindow> self(this);
+  // What an import of a run that was killed left in the temporary folder.
+  bookimport::removeStaleStagings();
   // The book database (made and opened once for the whole run, on its worker
   // thread) and the preferences load side by side; their failures are
   // shown in this order.
