@@ -1,6 +1,7 @@
 // Import of a 2,000-page synthetic text book (about 6 MB of script): the
 // whole insertBookToDB against the sqlite3 shell running the same script,
-// already converted, in one transaction on the same schema; the largest gap
+// already converted, in one transaction on the same schema, in wall-clock and
+// in processor time (every thread of the import against the shell's); the largest gap
 // of a 10 ms heartbeat on the user-interface thread while the import runs;
 // and the peak memory the import adds, against the script's size. Then a
 // script of a few statements near the largest allowed chunk: the peak memory
@@ -28,6 +29,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -50,6 +52,14 @@ qint64 statusKb(const char *field) {
     if (parts.size() >= 2) return parts.at(1).toLongLong();
   }
   return -1;
+}
+
+// Processor time of this process (every thread) or of its ended children.
+double cpuMs(int who) {
+  rusage u{};
+  if (::getrusage(who, &u) != 0) return 0;
+  const auto ms = [](const timeval &v) { return static_cast<double>(v.tv_sec) * 1e3 + static_cast<double>(v.tv_usec) / 1e3; };
+  return ms(u.ru_utime) + ms(u.ru_stime);
 }
 
 // Starts a new peak of resident memory (Linux: "5" to clear_refs).
@@ -159,7 +169,7 @@ int main(int argc, char **argv) {
     f.write(convertedScript(scriptPath));
   }
 
-  std::vector<double> shellMs, importMs, stallMs, memRatio;
+  std::vector<double> shellMs, importMs, shellCpuMs, importCpuMs, stallMs, memRatio;
   // The same heartbeat with nothing running: what the machine itself adds.
   double idleGapMs = 0;
   // As the application does at start: fonts registered, a window shown.
@@ -195,10 +205,12 @@ int main(int argc, char **argv) {
     QProcess shell;
     shell.setStandardInputFile(convertedPath);
     QElapsedTimer t;
+    const double childrenBefore = cpuMs(RUSAGE_CHILDREN);
     t.start();
     shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), QStringLiteral("-bail"), shellDb});
     shell.waitForFinished(-1);
     shellMs.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+    shellCpuMs.push_back(cpuMs(RUSAGE_CHILDREN) - childrenBefore);
     if (shell.exitCode() != 0) {
       std::fprintf(stderr, "sqlite3 failed: %s\n", shell.readAllStandardError().constData());
       return 1;
@@ -223,9 +235,11 @@ int main(int argc, char **argv) {
     const bool peakReset = resetPeak();
     beat.start();
     heartbeat.start();
+    const double selfBefore = cpuMs(RUSAGE_SELF);
     t.restart();
     const bool ok = QCoro::waitFor(bookarchive::importText(db, &window, scriptPath, kKey, documentMap(kKey)));
     importMs.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+    importCpuMs.push_back(cpuMs(RUSAGE_SELF) - selfBefore);
     heartbeat.stop();
     worstGap = std::max(worstGap, beat.nsecsElapsed() - lastBeat);
     stallMs.push_back(static_cast<double>(worstGap) / 1e6);
@@ -243,6 +257,11 @@ int main(int argc, char **argv) {
   std::printf("BENCH import_ms %.1f ms\n", importMedian);
   std::printf("BENCH import_sqlite3_ms %.1f ms\n", shellMedian);
   std::printf("BENCH import_ratio %.2f x\n", shellMedian > 0 ? importMedian / shellMedian : 0.0);
+  const double importCpu = median(importCpuMs);
+  const double shellCpu = median(shellCpuMs);
+  std::printf("BENCH import_cpu_ms %.1f ms\n", importCpu);
+  std::printf("BENCH import_sqlite3_cpu_ms %.1f ms\n", shellCpu);
+  std::printf("BENCH import_cpu_ratio %.2f x\n", shellCpu > 0 ? importCpu / shellCpu : 0.0);
   std::printf("BENCH import_ui_stall_ms %.1f ms\n", *std::max_element(stallMs.begin(), stallMs.end()));
   std::printf("BENCH import_ui_idle_gap_ms %.1f ms\n", idleGapMs);
   std::printf("BENCH import_peak_mem_ratio %.2f x\n", *std::max_element(memRatio.begin(), memRatio.end()));

@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <thread>
@@ -163,9 +164,14 @@ QByteArray ScriptChunker::takeChunk() {
 }
 
 void normalizeLetters(QString &text) {
-  text.replace(QChar(0x0643), QChar(0x06A9));
-  text.replace(QChar(0x064A), QChar(0x06CC));
-  text.replace(QChar(0x0649), QChar(0x06CC));
+  // One pass, and no copy of a text that has none of them.
+  const auto arabic = [](QChar c) { return c == QChar(0x0643) || c == QChar(0x064A) || c == QChar(0x0649); };
+  const QChar *first = std::find_if(text.cbegin(), text.cend(), arabic);
+  if (first == text.cend()) return;
+  for (auto it = text.begin() + (first - text.cbegin()); it != text.end(); ++it) {
+    if (*it == QChar(0x0643)) *it = QChar(0x06A9);
+    else if (*it == QChar(0x064A) || *it == QChar(0x0649)) *it = QChar(0x06CC);
+  }
 }
 
 void swapSampleKey(QString &text, const QString &bookKey) {
