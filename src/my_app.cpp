@@ -29,6 +29,7 @@
 #include "screens/show_more/cubit/show_more_cubit.h"
 #include "screens/staff_details/cubit/staff_details_cubit.h"
 #include "services/book_database.h"
+#include "services/book_import.h"
 #include "utils/shared_preferences_manager.h"
 
 #include <QApplication>
@@ -142,6 +143,8 @@ AppWindow::AppWindow(QWidget *parent) : QWidget(parent), stack_(new QStackedLayo
 
 QCoro::Task<void> AppWindow::start() {
   QPointer<AppWindow> self(this);
+  // What an import of a run that was killed left in the temporary folder.
+  bookimport::removeStaleStagings();
   // The book database is made and opened once for the whole run, on its
   // worker thread. Its opening is the worker's first job and every later call
   // queues behind it, so nothing reads the store before it is open; the

@@ -1,5 +1,6 @@
 #include "core/settings.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -65,8 +66,16 @@ QString dataDir() {
 }
 
 QString tempDir() {
-  const QString dir = QDir::tempPath() + QStringLiteral("/lorvenda-") + QString::number(::getuid());
-  if (privateFolder(dir, true)) return dir;
+  const QString user = QDir::tempPath() + QStringLiteral("/lorvenda-") + QString::number(::getuid());
+  // Named after the data folder it serves.
+  const QString data = dataDir();
+  const QString canonical = QFileInfo(data).canonicalFilePath();
+  const QByteArray key = QCryptographicHash::hash((canonical.isEmpty() ? QDir(data).absolutePath() : canonical).toUtf8(),
+                                                  QCryptographicHash::Sha256)
+                             .toHex()
+                             .left(16);
+  const QString dir = user + QLatin1Char('/') + QString::fromLatin1(key);
+  if (privateFolder(user, true) && privateFolder(dir, true)) return dir;
   // The shared name is taken by someone else (or is a link): a folder of
   // our own, with a name nobody could have guessed, for this run.
   static const QString own = [] {

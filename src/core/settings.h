@@ -19,6 +19,8 @@ QString googleAuthUrl();      // LORVENDA_GOOGLE_AUTH_URL: Google's consent page
 QString googleTokenUrl();     // LORVENDA_GOOGLE_TOKEN_URL: Google's token endpoint
 QString passwordClientSecret(); // LORVENDA_CLIENT_SECRET: the password grant's client secret (no default)
 QString dataDir();            // LORVENDA_DATA_DIR, else the user's application data folder
-// Private per-user temporary folder (mode 0700) for extracted books and share cards.
+// Private temporary folder (mode 0700) for extracted books, share cards and
+// staging files: one per user and data folder, so two copies with their own
+// data folders never share one.
 QString tempDir();
 }  // namespace settings

@@ -17,6 +17,11 @@ QCoro::Task<void> AppExit::settle() {
   if (BookDatabase *db = BookDatabase::existingInstance()) db->drain();
 }
 
+void AppExit::finish() {
+  bookimport::endAll();
+  QCoro::waitFor(settle());
+}
+
 QCoro::Task<void> AppExit::exitApp(int code) {
   if (exiting) co_return;
   exiting = true;

@@ -5,10 +5,12 @@
 
 namespace {
 // One book table: this book's old rows go, then the staged rows come in,
-// only those of this book and of the kinds the readers read back (page
-// numbers and ids are integers, texts are texts). The one parameter is the
-// book key, as text where `textKey` is set (images.bookID is a text column),
-// else as a number. A staged row that is not taken fails the whole move.
+// only those of this book and of the kinds and ranges the readers read back
+// (texts are texts; page numbers are whole numbers from 0 to 999,999,999,
+// as the contents' references to them; title and paragraph numbers fit the
+// readers' integers). The one parameter is the book key, as text where
+// `textKey` is set (images.bookID is a text column), else as a number. A
+// staged row that is not taken fails the whole move.
 struct TableMove {
   const char *table;
   const char *remove;
@@ -19,17 +21,19 @@ const TableMove kMoves[] = {
     {"contents", "DELETE FROM main.contents WHERE t5 = ?1",
      "INSERT INTO main.contents (t1, t2, t3, t4, t5) SELECT t1, t2, t3, t4, t5 FROM staged.contents "
      "WHERE typeof(t5) = 'integer' AND t5 = ?1 AND typeof(t1) = 'integer' AND typeof(t3) = 'integer' "
-     "AND typeof(t4) = 'text' ORDER BY rowid"},
+     "AND t3 BETWEEN 0 AND 999999999 AND typeof(t4) = 'text' ORDER BY rowid"},
     {"titles", "DELETE FROM main.titles WHERE t6 = ?1",
      "INSERT INTO main.titles (t1, t2, t3, t4, t5, t6, t7) SELECT t1, t2, t3, t4, t5, t6, t7 FROM staged.titles "
-     "WHERE typeof(t6) = 'integer' AND t6 = ?1 AND typeof(t1) = 'integer' AND typeof(t2) = 'text' "
+     "WHERE typeof(t6) = 'integer' AND t6 = ?1 AND typeof(t1) = 'integer' "
+     "AND t1 BETWEEN -2147483648 AND 2147483647 AND typeof(t2) = 'text' "
      "AND typeof(t3) = 'text' AND typeof(t5) = 'text' AND trim(t3) != '' AND NOT trim(t3) GLOB '*[^0-9]*' "
      "AND length(trim(t3)) <= 9 ORDER BY rowid"},
     {"extra_text", "DELETE FROM main.extra_text WHERE book_id = ?1",
      "INSERT INTO main.extra_text (book_id, title, page_number, pavaragh_number, type) "
      "SELECT book_id, title, page_number, pavaragh_number, type FROM staged.extra_text "
      "WHERE typeof(book_id) = 'integer' AND book_id = ?1 AND typeof(page_number) = 'integer' "
-     "AND typeof(pavaragh_number) = 'integer' AND typeof(title) = 'text' ORDER BY rowid"},
+     "AND page_number BETWEEN 0 AND 999999999 AND typeof(pavaragh_number) = 'integer' "
+     "AND pavaragh_number BETWEEN -2147483648 AND 2147483647 AND typeof(title) = 'text' ORDER BY rowid"},
     {"images", "DELETE FROM main.images WHERE bookID = ?1",
      "INSERT INTO main.images (bookID, data) SELECT bookID, data FROM staged.images "
      "WHERE typeof(bookID) = 'text' AND bookID = ?1 ORDER BY rowid",
@@ -100,7 +104,7 @@ QCoro::Task<DbResult<void>> BookDatabase::moveStagedBook(const QString &stagingP
       const qint64 taken = db.changes();
       if (taken != staged)
         throw sqlite::Error(QStringLiteral("the script wrote %1 rows of %2 that are not of book %3 or not of the "
-                                           "expected kinds")
+                                           "expected kinds and ranges")
                                 .arg(staged - taken)
                                 .arg(table, bookKey));
     }

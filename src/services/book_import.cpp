@@ -1,21 +1,19 @@
 #include "services/book_import.h"
+#include "services/book_import_p.h"
 
-#include "core/settings.h"
 #include "core/sqlite.h"
 #include "utils/utils.h"
 
-#include <QCoro/QCoroFuture>
-#include <QDir>
 #include <QFile>
 #include <QStringDecoder>
-#include <QUuid>
-#include <QPromise>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <thread>
 #include <chrono>
+#include <ctime>
 #include <mutex>
 #include <set>
 #include <sqlite3.h>
@@ -166,9 +164,14 @@ QByteArray ScriptChunker::takeChunk() {
 }
 
 void normalizeLetters(QString &text) {
-  text.replace(QChar(0x0643), QChar(0x06A9));
-  text.replace(QChar(0x064A), QChar(0x06CC));
-  text.replace(QChar(0x0649), QChar(0x06CC));
+  // One pass, and no copy of a text that has none of them.
+  const auto arabic = [](QChar c) { return c == QChar(0x0643) || c == QChar(0x064A) || c == QChar(0x0649); };
+  const QChar *first = std::find_if(text.cbegin(), text.cend(), arabic);
+  if (first == text.cend()) return;
+  for (auto it = text.begin() + (first - text.cbegin()); it != text.end(); ++it) {
+    if (*it == QChar(0x0643)) *it = QChar(0x06A9);
+    else if (*it == QChar(0x064A) || *it == QChar(0x0649)) *it = QChar(0x06CC);
+  }
 }
 
 void swapSampleKey(QString &text, const QString &bookKey) {
@@ -176,7 +179,7 @@ void swapSampleKey(QString &text, const QString &bookKey) {
   text.replace(quoted, QLatin1Char('\'') + bookKey + QStringLiteral("000000'"));
 }
 
-QString prepareChunk(const QByteArray &chunk, const QString &sampleOf, QString *error) {
+QString prepareChunk(QByteArray chunk, const QString &sampleOf, QString *error) {
   // SQLite would stop reading at a NUL and run only what came before it.
   if (chunk.contains('\0')) {
     if (error) *error = QStringLiteral("the script holds a NUL byte");
@@ -184,6 +187,7 @@ QString prepareChunk(const QByteArray &chunk, const QString &sampleOf, QString *
   }
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString text = decoder(chunk);
+  chunk = QByteArray();
   if (decoder.hasError()) {
     if (error) *error = QStringLiteral("the script is not UTF-8 text");
     return {};
@@ -194,6 +198,18 @@ QString prepareChunk(const QByteArray &chunk, const QString &sampleOf, QString *
 }
 
 // -------------------------------------------------------------- interruption
+
+namespace detail {
+void yieldToInterface() {
+#ifdef Q_OS_LINUX
+  const id_t self = static_cast<id_t>(::syscall(SYS_gettid));
+  errno = 0;
+  const int nice = ::getpriority(PRIO_PROCESS, self);
+  if (errno == 0 && nice < 5) ::setpriority(PRIO_PROCESS, self, 5);
+#endif
+}
+}  // namespace detail
+using detail::yieldToInterface;
 
 namespace {
 std::atomic<bool> gInterrupted{false};
@@ -319,9 +335,36 @@ int stagingAuthorizer(void *data, int action, const char *a1, const char *a2, co
   return SQLITE_DENY;
 }
 
+// The whole script's allowance: processor time of its statements (on the
+// thread that runs them) and a wall-clock end.
+struct Allowance {
+  std::chrono::nanoseconds cpu = std::chrono::nanoseconds::max();
+  std::chrono::steady_clock::time_point endBy = std::chrono::steady_clock::time_point::max();
+
+  static Allowance of(const StagingLimits &limits, qint64 scriptBytes) {
+    const double mib = static_cast<double>(scriptBytes) / double(1 << 20);
+    const qint64 ms = std::max<qint64>(limits.totalMsFloor, static_cast<qint64>(limits.totalMsPerMiB * mib));
+    Allowance a;
+    a.cpu = std::chrono::milliseconds(ms);
+    a.endBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms * std::max(1, limits.wallMultiple));
+    return a;
+  }
+  [[nodiscard]] bool pastEnd() const { return std::chrono::steady_clock::now() > endBy; }
+};
+
+const QString kTooLongAsAWhole = QStringLiteral("the book script ran too long as a whole");
+
+// Processor time of the calling thread.
+std::chrono::nanoseconds threadCpu() {
+  timespec ts{};
+  if (::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) != 0) return {};
+  return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+}
+
 class Staging {
 public:
-  Staging(const QString &path, qint64 maxBytes, int statementMs) : statementMs_(statementMs) {
+  Staging(const QString &path, qint64 maxBytes, int statementMs, Allowance allowance)
+      : statementMs_(statementMs), allowance_(allowance) {
     // A file only this user can read, in the private temporary folder.
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -381,13 +424,17 @@ public:
   Staging(const Staging &) = delete;
   Staging &operator=(const Staging &) = delete;
 
-  // Runs every statement of a chunk in turn under the script's rules.
+  // Runs every statement of a chunk in turn under the script's rules, on
+  // the thread whose processor time counts against the allowance.
   void run(const QByteArray &sql) {
     sqlite3 *h = db_->handle();
     const char *p = sql.constData();
     const char *end = p + sql.size();
     auth_.trusted = false;
     while (p < end) {
+      // Short statements never reach the progress handler: the allowance is
+      // looked at between them too.
+      if (wholeScriptTooLong()) throw sqlite::Error(kTooLongAsAWhole);
       auth_.sawBookWrite = false;
       auth_.refused.clear();
       sqlite3_stmt *stmt = nullptr;
@@ -422,6 +469,7 @@ private:
     if (!auth_.refused.isEmpty()) why += QStringLiteral(": ") + auth_.refused;
     if ((rc & 0xFF) == SQLITE_INTERRUPT)
       why = gInterrupted.load() ? QStringLiteral("the import was interrupted")
+            : stoppedAsAWhole_  ? kTooLongAsAWhole
                                 : QStringLiteral("a statement of the book script ran too long");
     if ((rc & 0xFF) == SQLITE_FULL) why = QStringLiteral("the book script wrote far more than its own size");
     throw sqlite::Error(why, rc);
@@ -429,12 +477,22 @@ private:
 
   static int progress(void *data) {
     auto *self = static_cast<Staging *>(data);
-    return gInterrupted.load() || std::chrono::steady_clock::now() > self->deadline_ ? 1 : 0;
+    if (gInterrupted.load() || std::chrono::steady_clock::now() > self->deadline_) return 1;
+    return self->wholeScriptTooLong() ? 1 : 0;
+  }
+
+  bool wholeScriptTooLong() {
+    // The processor clock costs more than the wall one: looked at every few calls.
+    if (allowance_.pastEnd() || ((++checks_ & 7) == 0 && threadCpu() > allowance_.cpu)) stoppedAsAWhole_ = true;
+    return stoppedAsAWhole_;
   }
 
   std::optional<sqlite::Database> db_;
   AuthState auth_;
   int statementMs_;
+  Allowance allowance_;
+  unsigned checks_ = 0;
+  bool stoppedAsAWhole_ = false;
   std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
 };
 
@@ -499,24 +557,12 @@ namespace {
 // are converted at once on a pool of their own while the staging thread reads
 // ahead and runs the batches already converted, in script order.
 constexpr qsizetype kBatchBytes = 256 * 1024;
-constexpr int kBatchesInFlight = 3;
+constexpr int kBatchesInFlight = 3;  // converting at once; one more may be running
 
 struct Batch {
   QList<QByteArray> statements;  // converted chunks, UTF-8
   QString error;                 // the first chunk that could not be converted
 };
-
-// The threads of an import (each its own, never a shared pool's) give way to
-// the interface thread when the machine is busy: they share its process's
-// slice of the processor, and the interface must keep its frames.
-void yieldToInterface() {
-#ifdef Q_OS_LINUX
-  const id_t self = static_cast<id_t>(::syscall(SYS_gettid));
-  errno = 0;
-  const int nice = ::getpriority(PRIO_PROCESS, self);
-  if (errno == 0 && nice < 5) ::setpriority(PRIO_PROCESS, self, 5);
-#endif
-}
 
 QThreadPool &conversionPool() {
   static QThreadPool *pool = [] {
@@ -528,13 +574,14 @@ QThreadPool &conversionPool() {
   return *pool;
 }
 
-Batch convert(const QList<QByteArray> &chunks, const QString &sampleOf) {
+Batch convert(QList<QByteArray> chunks, const QString &sampleOf) {
   yieldToInterface();  // a thread of the conversion pool, which only imports use
   Batch out;
   out.statements.reserve(chunks.size());
-  for (const QByteArray &chunk : chunks) {
+  for (QByteArray &chunk : chunks) {
     QString error;
-    const QString sql = prepareChunk(chunk, sampleOf, &error);
+    // Each chunk's bytes go as soon as they are decoded.
+    const QString sql = prepareChunk(std::exchange(chunk, QByteArray()), sampleOf, &error);
     if (!error.isEmpty()) {
       out.error = error;
       break;
@@ -547,25 +594,49 @@ Batch convert(const QList<QByteArray> &chunks, const QString &sampleOf) {
 
 namespace {
 // Converted batches on their way from the reading thread to the thread that
-// runs them, in script order; an empty future marks the end.
+// runs them, in script order; an empty future marks the end. A batch is on
+// its way from the room taken for it, before its conversion starts, until it
+// has run; a few at a time and, unless one batch alone is larger, no more
+// than `budget` bytes of script, so an import's memory follows its limits
+// and not the script's size.
 class BatchQueue {
 public:
-  // False when the runner has stopped and wants nothing more.
-  bool push(QFuture<Batch> batch) {
+  struct Item {
+    QFuture<Batch> batch;
+    qsizetype bytes = 0;
+  };
+  explicit BatchQueue(qsizetype budget) : budget_(budget) {}
+
+  // Waits for room for a batch of `bytes`; false when the runner has stopped
+  // and wants nothing more.
+  bool reserve(qsizetype bytes) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return stopped_ || queue_.size() < std::size_t(kBatchesInFlight); });
+    changed_.wait(lock, [&] {
+      return stopped_ || (count_ <= kBatchesInFlight && (bytes_ == 0 || bytes_ + bytes <= budget_));
+    });
     if (stopped_) return false;
-    queue_.push_back(std::move(batch));
-    changed_.notify_all();
+    ++count_;
+    bytes_ += bytes;
     return true;
   }
-  QFuture<Batch> pop() {
+  void push(QFuture<Batch> batch, qsizetype bytes) {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(Item{std::move(batch), bytes});
+    changed_.notify_all();
+  }
+  Item pop() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return !queue_.empty(); });
-    QFuture<Batch> f = std::move(queue_.front());
+    Item item = std::move(queue_.front());
     queue_.pop_front();
+    return item;
+  }
+  // A batch has run: its room is free.
+  void ran(qsizetype bytes) {
+    std::lock_guard lock(mutex_);
+    --count_;
+    bytes_ -= bytes;
     changed_.notify_all();
-    return f;
   }
   // The runner gives up: the reader stops at its next push.
   void stop() {
@@ -576,21 +647,24 @@ public:
   // The end mark, past the capacity.
   void finish() {
     std::lock_guard lock(mutex_);
-    queue_.push_back(QFuture<Batch>());
+    queue_.push_back(Item{});
     changed_.notify_all();
   }
   // Waits for the conversions nobody will run any more.
   void drain() {
     std::lock_guard lock(mutex_);
-    for (QFuture<Batch> &f : queue_)
-      if (f.isValid()) f.waitForFinished();
+    for (Item &item : queue_)
+      if (item.batch.isValid()) item.batch.waitForFinished();
     queue_.clear();
   }
 
 private:
+  const qsizetype budget_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<QFuture<Batch>> queue_;
+  std::deque<Item> queue_;
+  int count_ = 0;        // batches on their way
+  qsizetype bytes_ = 0;  // and their bytes of script
   bool stopped_ = false;
 };
 }  // namespace
@@ -603,20 +677,24 @@ DbResult<void> stageScript(const QString &scriptPath, const QString &stagingPath
     if (!file.open(QIODevice::ReadOnly))
       throw sqlite::Error(QStringLiteral("cannot read the script: %1").arg(file.errorString()));
     const qint64 maxBytes = limits.floorBytes + qint64(limits.scriptMultiple) * file.size();
-    Staging staging(stagingPath, maxBytes, limits.statementMs);
+    const Allowance allowance = Allowance::of(limits, file.size());
+    Staging staging(stagingPath, maxBytes, limits.statementMs, allowance);
 
     // Reading and cutting here, converting on the pool, running on `runner`.
-    BatchQueue queue;
+    BatchQueue queue(limits.maxChunkBytes);
     QString runError;
     std::thread runner([&queue, &staging, &runError] {
       yieldToInterface();
       for (;;) {
-        QFuture<Batch> next = queue.pop();
-        if (!next.isValid()) return;
-        const Batch batch = next.result();
+        BatchQueue::Item next = queue.pop();
+        if (!next.batch.isValid()) return;
         try {
-          for (const QByteArray &sql : batch.statements) staging.run(sql);
-          if (!batch.error.isEmpty()) throw sqlite::Error(batch.error);
+          {
+            const Batch batch = next.batch.takeResult();
+            for (const QByteArray &sql : batch.statements) staging.run(sql);
+            if (!batch.error.isEmpty()) throw sqlite::Error(batch.error);
+          }
+          queue.ran(next.bytes);
         } catch (const sqlite::Error &e) {
           runError = e.message();
           queue.stop();
@@ -631,8 +709,9 @@ DbResult<void> stageScript(const QString &scriptPath, const QString &stagingPath
       bool open = true;
       auto send = [&] {
         if (batch.isEmpty() || !open) return;
-        open = queue.push(QtConcurrent::run(&conversionPool(), convert, batch, sampleOf));
-        batch.clear();
+        open = queue.reserve(batchBytes);
+        if (open) queue.push(QtConcurrent::run(&conversionPool(), convert, std::move(batch), sampleOf), batchBytes);
+        batch = QList<QByteArray>();
         batchBytes = 0;
       };
       LineReader reader(file, limits.maxChunkBytes);
@@ -640,6 +719,7 @@ DbResult<void> stageScript(const QString &scriptPath, const QString &stagingPath
       QByteArray line;
       while (open && reader.next(line)) {
         if (gInterrupted.load()) throw sqlite::Error(QStringLiteral("the import was interrupted"));
+        if (allowance.pastEnd()) throw sqlite::Error(kTooLongAsAWhole);
         if (!chunker.addLine(line)) {
           if (chunker.pendingSize() > limits.maxChunkBytes)
             throw sqlite::Error(QStringLiteral("a statement of the book script is too long"));
@@ -666,33 +746,6 @@ DbResult<void> stageScript(const QString &scriptPath, const QString &stagingPath
   } catch (const std::exception &e) {
     return DbResult<void>::failure(QString::fromUtf8(e.what()));
   }
-}
-
-namespace {
-void removeStaging(const QString &path) {
-  for (const char *suffix : {"", "-journal", "-wal", "-shm"}) QFile::remove(path + QLatin1String(suffix));
-}
-}  // namespace
-
-QCoro::Task<DbResult<void>> importBook(BookDatabase &db, ImportRequest request, StagingLimits limits) {
-  const QString staging = QDir(settings::tempDir())
-                              .filePath(QStringLiteral("staging-%1.db").arg(QUuid::createUuid().toString(QUuid::Id128)));
-  // A thread of its own, so its lowered priority goes with it.
-  auto promise = std::make_shared<QPromise<DbResult<void>>>();
-  QFuture<DbResult<void>> staged = promise->future();
-  promise->start();
-  std::thread([promise, request, staging, limits] {
-    yieldToInterface();
-    promise->addResult(stageScript(request.scriptPath, staging, request.sampleOf, limits));
-    promise->finish();
-  }).detach();
-  DbResult<void> r = co_await staged;
-  if (r.ok()) {
-    QCoro::Task<DbResult<void>> move = db.moveStagedBook(staging, request.bookKey, request.row);
-    r = co_await move;
-  }
-  removeStaging(staging);
-  co_return r;
 }
 
 }  // namespace bookimport

@@ -57,8 +57,9 @@ void normalizeLetters(QString &text);
 // Every '<book key>' (with its quotes) becomes '<book key>000000'.
 void swapSampleKey(QString &text, const QString &bookKey);
 // A chunk as it is executed: letters normalised, the sample key swapped when
-// sampleOf is set, the book markup converted.
-QString prepareChunk(const QByteArray &chunk, const QString &sampleOf, QString *error);
+// sampleOf is set, the book markup converted. The chunk's bytes are let go
+// once decoded.
+QString prepareChunk(QByteArray chunk, const QString &sampleOf, QString *error);
 
 struct ImportRequest {
   QString scriptPath;
@@ -72,7 +73,14 @@ struct StagingLimits {
   qint64 floorBytes = qint64(16) << 20;  // the staging file may always grow this far
   int scriptMultiple = 8;                // and to this many times the script's size
   int statementMs = 5000;                // one statement's running time
-  int maxChunkBytes = 32 << 20;          // one chunk, before conversion
+  int maxChunkBytes = 32 << 20;          // one chunk, before conversion; also what may be
+                                         // on its way to the staging at once
+  // The whole script: its statements may take this much processor time, and
+  // this much more per MiB of script; the import as a whole may last
+  // `wallMultiple` times that, as it gives way to the interface.
+  int totalMsFloor = 10000;
+  int totalMsPerMiB = 500;
+  int wallMultiple = 3;
 };
 
 // Runs the script on a staging file and moves the rows into `db`.
@@ -83,8 +91,15 @@ QCoro::Task<DbResult<void>> importBook(BookDatabase &db, ImportRequest request, 
 DbResult<void> stageScript(const QString &scriptPath, const QString &stagingPath, const QString &sampleOf,
                            const StagingLimits &limits);
 
-// Ends every running staging at once (the exit path); later imports fail.
+// Ends every running staging at once; later imports fail.
 void interruptAll();
+// The exit path: interruptAll, then waits for the staging threads (an
+// interrupted one ends within moments) and removes their staging files.
+void endAll();
+// Removes the staging files (and their journals) in the temporary folder
+// that no running import of this or another copy of the application owns:
+// those of a run that was killed. Returns how many files were removed.
+int removeStaleStagings();
 [[nodiscard]] bool interrupted();
 // For tests: imports may run again.
 void resetInterrupt();

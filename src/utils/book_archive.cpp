@@ -102,6 +102,10 @@ QString extractedPath(BookKind kind) {
   return {};
 }
 
+void removeExtractedBooks() {
+  for (const BookKind kind : {BookKind::Text, BookKind::Pdf, BookKind::Epub}) QFile::remove(extractedPath(kind));
+}
+
 bool isDigits(const QString &text) {
   if (text.isEmpty() || text.size() > 18) return false;
   for (const QChar c : text)

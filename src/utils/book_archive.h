@@ -38,6 +38,9 @@ ZipLimits archiveLimits();
 
 // "temp_file.txt", ".pdf" or ".epub" in the private temporary folder.
 QString extractedPath(BookKind kind);
+// Removes the extracted books (sign-out): nothing of the account's books is
+// left in the temporary folder.
+void removeExtractedBooks();
 
 // True for a non-empty text of ASCII digits that fits a book key.
 bool isDigits(const QString &text);

@@ -2,14 +2,10 @@
 // local store keeps and the page renderer draws.
 #include "utils/utils.h"
 
-#include <QRegularExpression>
-#include <QStringList>
+#include <QStringView>
 
 namespace {
 const QString kBr = QStringLiteral("<br>");
-const QString kHeadingOpen = QStringLiteral("<b><font color =\"#0049c3\" >");
-const QString kBoldClose = QStringLiteral("</font></b>");
-const QString kHeadingClose = QStringLiteral("</font></b><br>");
 
 // Characters that can continue a tag name: a table form followed by one of
 // them is the start of another tag ("<tablet", "<table_view") and stays.
@@ -23,139 +19,175 @@ bool continuesTagName(const QString &text, qsizetype at) {
   return QChar::isLetterOrNumber(code) || code == U'_' || code == U'-' || code == U':' || code == U'.';
 }
 
-void collapse(QString &text, const QString &pair) {
-  while (text.contains(pair)) text.replace(pair, kBr);
+// The page as it is written. A break that follows another with nothing but
+// up to three blanks between them is not written: a run of breaks becomes
+// its first one.
+class PageWriter {
+public:
+  explicit PageWriter(qsizetype size) { out_.reserve(size + size / 4 + 16); }
+  void text(QStringView s) { out_.append(s); }
+  void text(QLatin1StringView s) { out_.append(s); }
+  void br() {
+    const qsizetype n = out_.size();
+    qsizetype blanks = 0;
+    while (blanks < 4 && blanks < n && out_.at(n - 1 - blanks) == QLatin1Char(' ')) ++blanks;
+    if (blanks <= 3 && n - blanks >= kBr.size() && QStringView(out_).sliced(n - blanks - kBr.size(), kBr.size()) == kBr) {
+      out_.truncate(n - blanks);
+      return;
+    }
+    out_.append(kBr);
+  }
+  // The page starts with its first word, not with a break.
+  QString take() {
+    if (out_.startsWith(kBr)) out_.remove(0, kBr.size());
+    return std::move(out_);
+  }
+
+private:
+  QString out_;
+};
+
+// The blanks a page number may stand between.
+bool isBlank(char16_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+         c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
 }
 
-// The markup tags a text holds, found in one pass over its "<", so the
-// replacements of the tags it lacks are not searched for. No replacement
-// makes a tag that was not there before, so the flags stay true to the
-// text as the steps change it.
-struct TagsPresent {
-  bool paragraph = false, table = false, pavaragh = false, underTitle = false, title = false, quran = false,
-       hadith = false, beinMesra = false, sher = false, page = false;
+// The length of a page number at the start of `rest` ("<PageTag>", blanks,
+// ASCII digits, blanks, "</PageTag>"), or 0.
+qsizetype pageNumberLength(QStringView rest) {
+  static const QLatin1StringView open("<PageTag>"), close("</PageTag>");
+  if (!rest.startsWith(open)) return 0;
+  qsizetype i = open.size();
+  const qsizetype n = rest.size();
+  while (i < n && isBlank(rest[i].unicode())) ++i;
+  while (i < n && rest[i] >= QLatin1Char('0') && rest[i] <= QLatin1Char('9')) ++i;
+  while (i < n && isBlank(rest[i].unicode())) ++i;
+  return rest.sliced(i).startsWith(close) ? i + close.size() : 0;
+}
 
-  explicit TagsPresent(QStringView text) {
-    struct Name {
-      QLatin1StringView name;
-      bool TagsPresent::*flag;
-    };
-    static const Name names[] = {
-        {QLatin1StringView("ParagraphTag"), &TagsPresent::paragraph},
-        {QLatin1StringView("table"), &TagsPresent::table},
-        {QLatin1StringView("Table"), &TagsPresent::table},
-        {QLatin1StringView("PavaraghTag"), &TagsPresent::pavaragh},
-        {QLatin1StringView("UnderTitleTag"), &TagsPresent::underTitle},
-        {QLatin1StringView("TitleTag"), &TagsPresent::title},
-        {QLatin1StringView("QuranTag"), &TagsPresent::quran},
-        {QLatin1StringView("HadithTag"), &TagsPresent::hadith},
-        {QLatin1StringView("BeinMesra"), &TagsPresent::beinMesra},
-        {QLatin1StringView("SherTag"), &TagsPresent::sher},
-        {QLatin1StringView("PageTag"), &TagsPresent::page},
-    };
-    for (qsizetype at = text.indexOf(QLatin1Char('<')); at >= 0; at = text.indexOf(QLatin1Char('<'), at + 1)) {
-      QStringView rest = text.sliced(at + 1);
-      if (rest.startsWith(QLatin1Char('/'))) rest = rest.sliced(1);
-      for (const Name &n : names)
-        if (rest.startsWith(n.name)) this->*n.flag = true;
-    }
+// The length of a table tag form at the start of `rest` (longer forms first,
+// so "<tableView" is taken whole), or 0 when there is none or the name goes on.
+qsizetype tableFormLength(const QString &text, qsizetype at, bool *closing) {
+  static const QLatin1StringView closingForms[] = {QLatin1StringView("</tableView"), QLatin1StringView("</TableView"),
+                                                   QLatin1StringView("</table"), QLatin1StringView("</Table")};
+  static const QLatin1StringView openingForms[] = {QLatin1StringView("<tableView"), QLatin1StringView("<TableView"),
+                                                   QLatin1StringView("<table"), QLatin1StringView("<Table")};
+  const QStringView rest = QStringView(text).sliced(at);
+  *closing = rest.size() > 1 && rest[1] == QLatin1Char('/');
+  for (const QLatin1StringView form : *closing ? closingForms : openingForms) {
+    if (!rest.startsWith(form)) continue;
+    const qsizetype after = at + form.size();
+    if (after < text.size() && continuesTagName(text, after)) continue;
+    return form.size();
   }
+  return 0;
+}
+
+// A markup tag and what it becomes: a text, a break when `br` is set, a text.
+struct Tag {
+  QLatin1StringView name;
+  QLatin1StringView before;
+  bool br = false;
+  QLatin1StringView after = {};
 };
 }  // namespace
 
 QString Utils::pageConvertTable(const QString &text) {
   const Utils names;
-  // Longer forms first, so "<tableView" is taken before "<table" at one place.
-  static const QStringList closing = {QStringLiteral("</tableView"), QStringLiteral("</TableView"),
-                                      QStringLiteral("</table"), QStringLiteral("</Table")};
-  static const QStringList opening = {QStringLiteral("<tableView"), QStringLiteral("<TableView"),
-                                      QStringLiteral("<table"), QStringLiteral("<Table")};
   QString out;
   out.reserve(text.size() + 64);
-  qsizetype i = 0;
-  const qsizetype n = text.size();
-  while (i < n) {
-    const qsizetype lt = text.indexOf(QLatin1Char('<'), i);
-    if (lt < 0) break;
-    out.append(QStringView(text).mid(i, lt - i));
-    const bool isClosing = lt + 1 < n && text.at(lt + 1) == QLatin1Char('/');
-    const QStringList &forms = isClosing ? closing : opening;
-    qsizetype matched = 0;
-    for (const QString &form : forms) {
-      if (QStringView(text).mid(lt).startsWith(form)) {
-        const qsizetype after = lt + form.size();
-        if (after < n && continuesTagName(text, after)) continue;
-        matched = form.size();
-        break;
-      }
-    }
-    if (matched > 0) {
-      out.append(isClosing ? names.tableCloseTag : names.tableOpenTag);
-      i = lt + matched;
-    } else {
-      out.append(QLatin1Char('<'));
-      i = lt + 1;
-    }
+  qsizetype copied = 0;
+  for (qsizetype lt = text.indexOf(QLatin1Char('<')); lt >= 0; lt = text.indexOf(QLatin1Char('<'), lt + 1)) {
+    bool closing = false;
+    const qsizetype form = tableFormLength(text, lt, &closing);
+    if (form == 0) continue;
+    out.append(QStringView(text).sliced(copied, lt - copied));
+    out.append(closing ? names.tableCloseTag : names.tableOpenTag);
+    copied = lt + form;
+    lt = copied - 1;
   }
-  if (i < n) out.append(QStringView(text).mid(i));
+  out.append(QStringView(text).sliced(copied));
   return out;
 }
 
 QString Utils::pageConvert(const QString &input) {
-  QString text = input;
-  const TagsPresent has(text);
-  if (has.paragraph) {
-    text.replace(QStringLiteral("</ParagraphTag>"), kBr);
-    text.replace(QStringLiteral("<ParagraphTag>"), kBr);
-  }
-
-  if (has.table) text = pageConvertTable(text);
-
-  if (has.pavaragh) text.replace(QStringLiteral("</PavaraghTag>"), QStringLiteral("</PavaraghTag> <br>"));
-
-  if (has.underTitle) {
-    for (int level = 1; level <= 5; ++level) {
-      text.replace(QStringLiteral("<UnderTitleTag%1>").arg(level), kHeadingOpen);
-      text.replace(QStringLiteral("</UnderTitleTag%1>").arg(level), kHeadingClose);
+  // Every tag the markup knows, found where a "<" stands; text between them
+  // is copied as it is, in one pass over the chunk.
+  static const QLatin1StringView headingOpen("<b><font color =\"#0049c3\" >");
+  static const QLatin1StringView boldClose("</font></b>");
+  static const Tag tags[] = {
+      {QLatin1StringView("<br>"), {}, true},
+      {QLatin1StringView("<ParagraphTag>"), {}, true},
+      {QLatin1StringView("</ParagraphTag>"), {}, true},
+      {QLatin1StringView("</PavaraghTag>"), QLatin1StringView("</PavaraghTag> "), true},
+      {QLatin1StringView("<UnderTitleTag1>"), headingOpen},
+      {QLatin1StringView("<UnderTitleTag2>"), headingOpen},
+      {QLatin1StringView("<UnderTitleTag3>"), headingOpen},
+      {QLatin1StringView("<UnderTitleTag4>"), headingOpen},
+      {QLatin1StringView("<UnderTitleTag5>"), headingOpen},
+      {QLatin1StringView("</UnderTitleTag1>"), boldClose, true},
+      {QLatin1StringView("</UnderTitleTag2>"), boldClose, true},
+      {QLatin1StringView("</UnderTitleTag3>"), boldClose, true},
+      {QLatin1StringView("</UnderTitleTag4>"), boldClose, true},
+      {QLatin1StringView("</UnderTitleTag5>"), boldClose, true},
+      {QLatin1StringView("<TitleTag>"), headingOpen},
+      {QLatin1StringView("</TitleTag>"), boldClose, true},
+      {QLatin1StringView("<QuranTag>"), QLatin1StringView("<b><font color =\"#095509\" >")},
+      {QLatin1StringView("</QuranTag>"), boldClose},
+      {QLatin1StringView("<HadithTag>"), QLatin1StringView("<b><font color =\"#523703\" >")},
+      {QLatin1StringView("</HadithTag>"), boldClose},
+      {QLatin1StringView("<BeinMesra>"), QLatin1StringView("&ensp;&ensp;&ensp;&ensp;&ensp;")},
+      {QLatin1StringView("<SherTag>"), {}, true, QLatin1StringView("<font color =\"#0049c3\" >")},
+      {QLatin1StringView("</SherTag>"), QLatin1StringView("</font>"), true},
+  };
+  const Utils names;
+  const QStringView all(input);
+  const qsizetype n = input.size();
+  PageWriter out(n);
+  qsizetype copied = 0;  // text up to here is written
+  auto flush = [&](qsizetype upTo) {
+    if (upTo > copied) out.text(all.sliced(copied, upTo - copied));
+  };
+  for (qsizetype i = 0; i < n;) {
+    const char16_t c = all[i].unicode();
+    if (c == u'\n') {
+      flush(i);
+      out.br();
+      copied = ++i;
+      continue;
     }
+    if (c != u'<') {
+      ++i;
+      continue;
+    }
+    const QStringView rest = all.sliced(i);
+    qsizetype taken = 0;
+    if (const qsizetype number = pageNumberLength(rest)) {
+      flush(i);
+      taken = number;
+    } else if (bool closing = false; const qsizetype form = tableFormLength(input, i, &closing)) {
+      flush(i);
+      out.text(closing ? names.tableCloseTag : names.tableOpenTag);
+      taken = form;
+    } else {
+      for (const Tag &tag : tags) {
+        if (!rest.startsWith(tag.name)) continue;
+        flush(i);
+        out.text(tag.before);
+        if (tag.br) out.br();
+        out.text(tag.after);
+        taken = tag.name.size();
+        break;
+      }
+    }
+    if (taken == 0) {
+      ++i;
+      continue;
+    }
+    i += taken;
+    copied = i;
   }
-  if (has.title) {
-    text.replace(QStringLiteral("<TitleTag>"), kHeadingOpen);
-    text.replace(QStringLiteral("</TitleTag>"), kHeadingClose);
-  }
-
-  if (has.quran) {
-    text.replace(QStringLiteral("<QuranTag>"), QStringLiteral("<b><font color =\"#095509\" >"));
-    text.replace(QStringLiteral("</QuranTag>"), kBoldClose);
-  }
-  if (has.hadith) {
-    text.replace(QStringLiteral("<HadithTag>"), QStringLiteral("<b><font color =\"#523703\" >"));
-    text.replace(QStringLiteral("</HadithTag>"), kBoldClose);
-  }
-
-  if (has.beinMesra) text.replace(QStringLiteral("<BeinMesra>"), QStringLiteral("&ensp;&ensp;&ensp;&ensp;&ensp;"));
-  if (has.sher) {
-    text.replace(QStringLiteral("<SherTag>"), QStringLiteral("<br><font color =\"#0049c3\" >"));
-    text.replace(QStringLiteral("</SherTag>"), QStringLiteral("</font><br>"));
-  }
-
-  // Page numbers: ASCII digits only; the blanks are any white space.
-  static const QRegularExpression bareNumber(QStringLiteral("<PageTag>[0-9]*</PageTag>"));
-  static const QRegularExpression spacedNumber(QStringLiteral(
-      "<PageTag>[\\t\\n\\x{0B}\\f\\r \\x{85}\\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}"
-      "\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}]*[0-9]*[\\t\\n\\x{0B}\\f\\r \\x{85}\\x{A0}\\x{1680}"
-      "\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}]*</PageTag>"));
-  if (has.page) {
-    text.remove(bareNumber);
-    text.remove(spacedNumber);
-  }
-
-  text.replace(QLatin1Char('\n'), kBr);
-
-  collapse(text, QStringLiteral("<br> <br>"));
-  collapse(text, QStringLiteral("<br>  <br>"));
-  collapse(text, QStringLiteral("<br>   <br>"));
-  collapse(text, QStringLiteral("<br><br>"));
-  if (text.startsWith(kBr)) text.remove(0, kBr.size());
-  return text;
+  flush(n);
+  return out.take();
 }

@@ -10,11 +10,14 @@
 #include "services/auth_service.h"
 #include "services/book_database.h"
 #include "services/favorite_service.h"
+#include "utils/book_archive.h"
 #include "utils/shared_preferences_manager.h"
 
 #include <QCoro/QCoroTask>
 #include <QFile>
 #include <QJsonArray>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QJsonDocument>
 #include <QTest>
 
@@ -308,9 +311,25 @@ private Q_SLOTS:
         QVERIFY2(!line.contains(secret), qPrintable(line));
   }
 
-  // Sign-out: every preference, the keyring entry, the file's token and
-  // every table of the book database are gone; the stack holds "/login".
+  // Sign-out: every preference, the keyring entry, the file's token, every
+  // table of the book database and the extracted books are gone; the stack
+  // holds "/login".
   void signOutLeavesNothing() {
+    QTemporaryDir temp;  // the extracted books of this test alone
+    const QByteArray tmpBefore = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toUtf8());
+    const auto restoreTmp = qScopeGuard([&] {
+      if (tmpBefore.isEmpty()) qunsetenv("TMPDIR");
+      else qputenv("TMPDIR", tmpBefore);
+    });
+    const QStringList extracted{bookarchive::extractedPath(bookarchive::BookKind::Text),
+                                bookarchive::extractedPath(bookarchive::BookKind::Pdf),
+                                bookarchive::extractedPath(bookarchive::BookKind::Epub)};
+    for (const QString &path : extracted) {
+      QFile f(path);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("a page of the account's book");
+    }
     auto keyring = std::make_shared<FakeKeyring>();
     TokenStore::setBackend(keyring);
     env_->reset();  // the store now finds a keyring
@@ -345,6 +364,7 @@ private Q_SLOTS:
     QCOMPARE(file.readAll().trimmed(), QByteArray("{}"));
     QTRY_COMPARE(QCoro::waitFor(db->rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM books"))).value().first().value(QStringLiteral("n")).toInt(), 0);
     QCOMPARE(QCoro::waitFor(db->rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM bookmarks"))).value().first().value(QStringLiteral("n")).toInt(), 0);
+    for (const QString &path : extracted) QVERIFY2(!QFile::exists(path), qPrintable(path));
     // Sign-out reports nothing through states.
     QTest::qWait(50);
     QCOMPARE(seen.seen, QStringList{QStringLiteral("LoggedOutState")});

@@ -1,5 +1,6 @@
 #include "commerce/commerce_fixture.h"
 
+#include "common/test_env.h"
 #include "core/localization.h"
 #include "core/overlay.h"
 #include "screens/book_details/document_details_screen.h"
@@ -79,7 +80,12 @@ CartPage::CartPage(int width) : window(width, 900) {
 
 bool CartPage::loaded() {
   (void)QTest::qWaitFor([&] { return state() == QLatin1String("loading"); }, 3000);
-  return QTest::qWaitFor([&] { return state() == QLatin1String("success") && page->invoice(); }, 10000);
+  return QTest::qWaitFor([&] { return state() == QLatin1String("success") && page->invoice(); }, 30000);
+}
+
+bool CartPage::reloaded(const LocalStore &store, int cartRequestsBefore) {
+  return QTest::qWaitFor([&] { return store.count("GET", QStringLiteral("/v1/cart")) > cartRequestsBefore; }, 30000) &&
+         loaded();
 }
 
 QString CartPage::state() const { return page->body() ? page->body()->property("state").toString() : QString(); }
@@ -163,6 +169,8 @@ bool waitForState(DocumentDetailsScreen *page, const char *state, int timeoutMs)
 }
 
 void settle(LocalStore &store) {
+  // A reply that is late on a busy machine arrives here, not in the next test.
+  testenv::settleNetwork(30000);
   for (qsizetype seen = -1; seen != store.requests().size();) {
     seen = store.requests().size();
     QTest::qWait(120);

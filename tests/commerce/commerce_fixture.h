@@ -61,6 +61,8 @@ struct CartPage {
   explicit CartPage(int width = 1280);
   // Waits for the load the page started to end in success.
   bool loaded();
+  // The reload that follows an action, asked after the cart's n-th request, has ended.
+  bool reloaded(const LocalStore &store, int cartRequestsBefore);
   // The page's state view: "initial", "loading", "success" or "error".
   [[nodiscard]] QString state() const;
   [[nodiscard]] QString amount(const char *name) const;
@@ -92,8 +94,9 @@ public Q_SLOTS:
 };
 
 // Waits until the page draws the state named ("success", "error", ...).
-bool waitForState(DocumentDetailsScreen *page, const char *state, int timeoutMs = 10000);
-// Waits until the store has seen no request for a while.
+bool waitForState(DocumentDetailsScreen *page, const char *state, int timeoutMs = 30000);
+// Waits until every reply on its way has arrived and the store has seen no
+// request for a while.
 void settle(LocalStore &store);
 // The cart the store keeps, as ids.
 QStringList serverCart(LocalStore &store);

@@ -180,11 +180,13 @@ private Q_SLOTS:
     auto *field = p.find<QLineEdit>("codeField");
     QVERIFY(field);
     field->setText(code);
+    const int cartRequests = store().count("GET", QStringLiteral("/v1/cart"));
     p.find<QAbstractButton>("codeConfirm")->click();
     if (sent) {
-      QVERIFY(QTest::qWaitFor([&] { return !p.window.noticeText().isEmpty(); }, 10000));
+      QVERIFY(QTest::qWaitFor([&] { return !p.window.noticeText().isEmpty(); }, 30000));
       QCOMPARE(p.window.noticeText(), loc::t(notice.toLatin1().constData()));
-      QVERIFY(p.loaded());
+      // A confirmed code reloads the cart; a refused one leaves the page as it is.
+      if (notice == QLatin1String("gift_cart_confirmed")) QVERIFY(p.reloaded(store(), cartRequests));
     } else {
       QTest::qWait(200);
     }

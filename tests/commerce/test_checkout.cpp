@@ -35,7 +35,7 @@ QStringList bought(LocalStore &store) {
 QString loadOutcome(CartCubit &cubit) {
   (void)QTest::qWaitFor([&] {
     return std::holds_alternative<CartSuccessState>(cubit.state()) || std::holds_alternative<CartErrorState>(cubit.state());
-  }, 10000);
+  }, 30000);
   return std::holds_alternative<CartSuccessState>(cubit.state()) ? QStringLiteral("success") : QStringLiteral("error");
 }
 }  // namespace

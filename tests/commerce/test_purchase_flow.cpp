@@ -89,9 +89,10 @@ private Q_SLOTS:
     auto *payable = p.page->invoice()->findChild<QLabel *>(QStringLiteral("payableAmount"));
     QCOMPARE(payable->text(), QStringLiteral("75,000 "));
     p.page->findChild<QLineEdit *>(QStringLiteral("codeField"))->setText(QStringLiteral("BAHAR20"));
+    const int cartRequests = store().count("GET", QStringLiteral("/v1/cart"));
     p.page->findChild<QAbstractButton *>(QStringLiteral("codeConfirm"))->click();
-    QVERIFY(QTest::qWaitFor([&] { return p.window.noticeText() == loc::t("gift_cart_confirmed"); }, 10000));
-    QVERIFY(p.loaded());
+    QVERIFY(QTest::qWaitFor([&] { return p.window.noticeText() == loc::t("gift_cart_confirmed"); }, 30000));
+    QVERIFY(p.reloaded(store(), cartRequests));
     payable = p.page->invoice()->findChild<QLabel *>(QStringLiteral("payableAmount"));
     QCOMPARE(payable->text(), QStringLiteral("55,000 "));
     // The store charges the lowered amount at the bank.

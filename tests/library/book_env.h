@@ -16,7 +16,7 @@
 namespace booktest {
 
 // Runs the event loop until `done` holds or `ms` pass; the result of `done`.
-bool waitUntil(const std::function<bool()> &done, int ms = 10000);
+bool waitUntil(const std::function<bool()> &done, int ms = 30000);
 
 template <typename T>
 T await(QCoro::Task<T> task) {

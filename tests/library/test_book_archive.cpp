@@ -12,7 +12,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTest>
 
 using bookarchive::BookKind;
@@ -274,6 +276,35 @@ private Q_SLOTS:
       QVERIFY(!QFile::exists(QDir(dir).filePath(QStringLiteral("escaped.pdf"))));
     // The cover fetched on the side lands here, not in the next test.
     QVERIFY(booktest::waitUntil([&] { return QFile::exists(Environment::dataFile("images/2002.jpg")); }));
+  }
+
+  // Two copies of the application, each with its own data folder, open a
+  // PDF each: the reader of each opens its own book, also after the other's
+  // opening.
+  void dataFoldersKeepTheirOwnBooks() {
+    const QVariantMap doc = env_.store().document(QStringLiteral("2002")).toVariantMap();
+    QTemporaryDir otherData;
+    const QByteArray ownData = qgetenv("LORVENDA_DATA_DIR");
+    const auto open = [&](const QString &dataDir, const QByteArray &book) {
+      qputenv("LORVENDA_DATA_DIR", dataDir.toUtf8());
+      const QString archive = QDir(dataDir).filePath(QStringLiteral("2002.zip"));
+      writeFile(archive, bookgen::zip({bookgen::entry(QStringLiteral("book.pdf"), book)}));
+      const qsizetype before = env_.pushes().size();
+      Utils::unzipFile(&env_.window(), archive, 2, 2002, doc);
+      const bool pushed = booktest::waitUntil([&] { return env_.pushes().size() > before; });
+      qputenv("LORVENDA_DATA_DIR", ownData);
+      return pushed ? env_.pushes().constLast().args.value(QStringLiteral("filePath")).toString() : QString();
+    };
+    const QString first = open(Environment::dataDir(), "%PDF-1.4 the first copy's book");
+    const QString second = open(otherData.path(), "%PDF-1.4 the second copy's book");
+    QVERIFY(!first.isEmpty() && !second.isEmpty());
+    QVERIFY(first != second);
+    QCOMPARE(readFile(first), QByteArray("%PDF-1.4 the first copy's book"));
+    QCOMPARE(readFile(second), QByteArray("%PDF-1.4 the second copy's book"));
+    // The folder stays the data folder's own, run after run.
+    QCOMPARE(QFileInfo(first).absolutePath(), settings::tempDir());
+    // The covers fetched on the side land before the next test.
+    testenv::settleNetwork();
   }
 
   // A book opened from the offline list is pushed with the offline map, and

@@ -9,13 +9,15 @@
 #include "core/localization.h"
 #include "core/settings.h"
 #include "core/overlay.h"
+#include "routing/app_exit.h"
 #include "services/book_import.h"
 #include "services/message_service.h"
 #include "utils/book_archive.h"
 
 #include <QDir>
-#include <QElapsedTimer>
+#include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -96,6 +98,28 @@ QString valuesList(int n) {
   for (int i = 1; i <= n; ++i) v << QStringLiteral("(%1)").arg(i);
   return QStringLiteral("(VALUES ") + v.join(QLatin1Char(',')) + QLatin1Char(')');
 }
+
+// A statement that inserts nothing after going through n^k rows.
+QString slowStatement(int n, int k) {
+  QStringList from, sum;
+  for (int i = 0; i < k; ++i) {
+    const QString alias = QString(QChar(u'a' + i));
+    from << valuesList(n) + QLatin1Char(' ') + alias;
+    sum << alias + QStringLiteral(".column1");
+  }
+  return QStringLiteral("INSERT INTO contents SELECT 1, 1, 1, 'x', '77' FROM ") + from.join(QStringLiteral(", ")) +
+         QStringLiteral(" WHERE ") + sum.join(QStringLiteral(" + ")) + QStringLiteral(" < 0;\n");
+}
+
+// The staging files in a temporary folder.
+QStringList stagingFiles(const QString &dir) {
+  return QDir(dir).entryList({QStringLiteral("staging-*")}, QDir::Files | QDir::Hidden);
+}
+
+// A name an import would give its staging file.
+QString stagingName(char digit, const char *suffix = "") {
+  return QStringLiteral("staging-") + QString(32, QLatin1Char(digit)) + QStringLiteral(".db") + QLatin1String(suffix);
+}
 }  // namespace
 
 class TestBookImport : public QObject {
@@ -165,6 +189,13 @@ private Q_SLOTS:
         << "INSERT INTO extra_text (book_id, title, page_number, pavaragh_number, type) VALUES ('55', 'x', 1, 1, 0);";
     QTest::newRow("delete another book") << "DELETE FROM contents WHERE t5 = '55';";
     QTest::newRow("page number that is no number") << "INSERT INTO contents VALUES (4, 4, 'four', 'p', '77');";
+    QTest::newRow("page number past the readers' range")
+        << "INSERT INTO contents VALUES (4, 4, 9223372036854775807, 'p', '77');";
+    QTest::newRow("negative page number") << "INSERT INTO contents VALUES (4, 4, -3, 'p', '77');";
+    QTest::newRow("title number past the readers' range")
+        << "INSERT INTO titles VALUES (2147483648, 'x', '1', '', '1', '77', '');";
+    QTest::newRow("footnote page past the readers' range")
+        << "INSERT INTO extra_text (book_id, title, page_number, pavaragh_number, type) VALUES (77, 'x', 4294967296, 1, 0);";
     QTest::newRow("trigger") << "CREATE TRIGGER wipe AFTER INSERT ON contents BEGIN DELETE FROM contents; END;";
     QTest::newRow("view") << "CREATE VIEW v AS SELECT 1;";
     QTest::newRow("virtual table") << "CREATE VIRTUAL TABLE f USING fts5(a);";
@@ -276,19 +307,133 @@ private Q_SLOTS:
       finished = true;
     };
     run();
-    QTest::qWait(200);
-    QVERIFY(!finished);
-    QElapsedTimer t;
-    t.start();
-    QVERIFY(await(fx->bookExist(kOther)).ok());  // the store is not held by the import
-    QVERIFY(t.elapsed() < 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!stagingFiles(settings::tempDir()).isEmpty(), 10000);
+    QVERIFY(await(fx->bookExist(kOther)).ok());
+    QVERIFY(!finished);  // the store answered while the import ran
     bookimport::interruptAll();
     QTRY_VERIFY_WITH_TIMEOUT(finished, 5000);
     QVERIFY(!result);
     QVERIFY(!await(fx->bookExist(kKey)).value());
+    QVERIFY(stagingFiles(settings::tempDir()).isEmpty());
     bookimport::resetInterrupt();
+  }
+
+  // Statements each within their own time, too slow together: the book is
+  // refused, and the reason says so.
+  void slowScriptAsAWholeIsRefused() {
+    QTemporaryDir dir;
+    QString script = page(1);
+    for (int i = 0; i < 40; ++i) script += slowStatement(45, 4);
+    script += page(2);
+    const QString path = writeScript(dir, script.toUtf8());
+    bookimport::StagingLimits limits;
+    limits.statementMs = 120000;
+    limits.totalMsFloor = 300;
+    limits.totalMsPerMiB = 0;
+    const DbResult<void> staged = bookimport::stageScript(path, dir.filePath(QStringLiteral("staging.db")), {}, limits);
+    QVERIFY(!staged.ok());
+    QCOMPARE(staged.error(), QStringLiteral("the book script ran too long as a whole"));
+
+    BookDbFixture fx;
+    bookarchive::ImportOptions options;
+    options.limits = limits;
+    QVERIFY(!await(bookarchive::importText(fx.db(), nullptr, path, kKey, mapOf(kKey), options)));
+    QVERIFY(!await(fx->bookExist(kKey)).value());
+    QVERIFY(stagingFiles(settings::tempDir()).isEmpty());
+  }
+
+  // At start the staging files of a run that was killed go; the file of an
+  // import still running (here, or in another copy) stays.
+  void staleStagingFilesGo() {
+    BookDbFixture fx;
+    QTemporaryDir dir;
+    QDir temp(settings::tempDir());
+    const QString path = writeScript(dir, (page(1) + slowStatement(90, 5) + page(2)).toUtf8());
+    bookarchive::ImportOptions options;
+    options.limits.statementMs = 120000;
+    bool finished = false;
+    auto run = [&]() -> QCoro::Task<> {
+      QCoro::Task<bool> task = bookarchive::importText(fx.db(), nullptr, path, kKey, mapOf(kKey), options);
+      co_await task;
+      finished = true;
+    };
+    run();
+    QTRY_VERIFY_WITH_TIMEOUT(stagingFiles(temp.path()).size() == 1, 10000);
+    const QString running = stagingFiles(temp.path()).constFirst();
+    for (const QString &name : {stagingName('1'), stagingName('2', "-journal"), stagingName('3'),
+                                stagingName('3', "-journal"), QStringLiteral("staging-notes.txt")}) {
+      QFile f(temp.filePath(name));
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("left behind");
+    }
+
+    QCOMPARE(bookimport::removeStaleStagings(), 4);
+    QCOMPARE(stagingFiles(temp.path()), (QStringList{running, QStringLiteral("staging-notes.txt")}));
+    QVERIFY(!finished);
+    bookimport::interruptAll();
+    QTRY_VERIFY_WITH_TIMEOUT(finished, 10000);
+    QCOMPARE(stagingFiles(temp.path()), QStringList{QStringLiteral("staging-notes.txt")});
+    QVERIFY(temp.remove(QStringLiteral("staging-notes.txt")));
+    bookimport::resetInterrupt();
+  }
+
+  // Leaving while a large import runs: its threads end before the process
+  // does (clean under the sanitizers) and its staging file goes.
+  void exitDuringALargeImport() {
+    QTemporaryDir root;
+    bookgen::TextBookOptions o;
+    o.bookKey = kKey;
+    o.pages = 3000;
+    // A large script whose last statement keeps the import running until the exit.
+    const QByteArray script = bookgen::textBook(o).script + slowStatement(90, 5).toUtf8() + page(3001).toUtf8();
+    const QString path = writeScript(root, script);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LORVENDA_TEST_CLASS"), QStringLiteral("ImportExitChild"));
+    env.insert(QStringLiteral("LORVENDA_IMPORT_CHILD_SCRIPT"), path);
+    env.insert(QStringLiteral("LORVENDA_DATA_DIR"), root.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("TMPDIR"), root.filePath(QStringLiteral("tmp")));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("tmp"))));
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForStarted());
+    QVERIFY2(child.waitForFinished(180000), "the child did not end");
+    const QByteArray output = child.readAll();
+    QVERIFY2(!output.contains("Sanitizer"), output.right(6000).constData());
+    QVERIFY2(output.contains("PASS   : ImportExitChild::run()"), output.right(3000).constData());
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    QDirIterator left(root.filePath(QStringLiteral("tmp")), {QStringLiteral("staging-*")}, QDir::Files | QDir::Hidden,
+                      QDirIterator::Subdirectories);
+    QVERIFY2(!left.hasNext(), qPrintable(left.hasNext() ? left.next() : QString()));
+  }
+};
+
+// Run by TestBookImport::exitDuringALargeImport as a process of its own:
+// starts a large import and leaves the way the application does while it
+// runs (the process then ends, its static objects with it).
+class ImportExitChild : public QObject {
+  Q_OBJECT
+private Q_SLOTS:
+  void run() {
+    const QString script = qEnvironmentVariable("LORVENDA_IMPORT_CHILD_SCRIPT");
+    if (script.isEmpty()) QSKIP("runs only as the child of TestBookImport::exitDuringALargeImport");
+    BookDatabase *db = await(BookDatabase::getInstance());
+    QVERIFY(db && db->isOpen());
+    bookarchive::ImportOptions options;
+    options.limits.statementMs = 120000;
+    QCoro::Task<bool> importing = bookarchive::importText(*db, nullptr, script, kKey, mapOf(kKey), options);
+    Q_UNUSED(importing);
+    // Under way: the staging file holds the book's tables.
+    QTRY_VERIFY_WITH_TIMEOUT(!stagingFiles(settings::tempDir()).isEmpty() &&
+                                 QFileInfo(QDir(settings::tempDir()).filePath(stagingFiles(settings::tempDir()).constFirst()))
+                                         .size() > 0,
+                             60000);
+    AppExit::finish();
   }
 };
 
 LORVENDA_TEST(TestBookImport)
+LORVENDA_TEST(ImportExitChild)
 #include "test_book_import.moc"

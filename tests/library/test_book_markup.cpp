@@ -104,6 +104,19 @@ private Q_SLOTS:
         << QStringLiteral("a<pagetag>1</pagetag>b") << QStringLiteral("a<pagetag>1</pagetag>b");
     QTest::newRow("two page numbers in one text")
         << QStringLiteral("<PageTag>1</PageTag>a<PageTag> 2</PageTag>b") << QStringLiteral("ab");
+    QTest::newRow("breaks around a removed page number collapse")
+        << QStringLiteral("a<br><PageTag>5</PageTag> <br>b") << QStringLiteral("a<br>b");
+    QTest::newRow("page number inside an unclosed one: only the inner goes")
+        << QStringLiteral("<PageTag> <PageTag>1</PageTag></PageTag>") << QStringLiteral("<PageTag> </PageTag>");
+
+    // Breaks the tags make join the breaks of the text around them.
+    QTest::newRow("heading end, blanks, a break")
+        << QStringLiteral("<TitleTag>a</TitleTag>  <br>b") << QStringLiteral("<b><font color =\"#0049c3\" >a</font></b><br>b");
+    QTest::newRow("break, blanks, poetry")
+        << QStringLiteral("a<br>   <SherTag>b</SherTag>\nc")
+        << QStringLiteral("a<br><font color =\"#0049c3\" >b</font><br>c");
+    QTest::newRow("footnote end's own blank joins a break")
+        << QStringLiteral("</PavaraghTag>  <br>") << QStringLiteral("</PavaraghTag> <br>");
   }
   void pageConvert() {
     QFETCH(QString, input);

@@ -9,6 +9,7 @@
 #include "services/favorite_service.h"
 #include "services/google_auth_service.h"
 #include "services/pref_service.h"
+#include "utils/book_archive.h"
 #include "utils/shared_preferences_manager.h"
 
 #include <QDebug>
@@ -246,6 +247,7 @@ QCoro::Task<void> AuthCubit::logOut() {
 
 QCoro::Task<void> AuthCubit::forgetLocalData() {
   AuthSession::end();
+  bookarchive::removeExtractedBooks();
   auto &prefs = SharedPreferencesManager::instance();
   prefs.clear();
   // The file and the keyring entry are gone before anything else happens.

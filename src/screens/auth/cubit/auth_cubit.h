@@ -35,8 +35,9 @@ public:
   // database and goes to "/login". Emits nothing.
   QCoro::Task<void> logOut();
 
-  // Clears every preference (awaited, keyring entry included) and starts
-  // emptying the book database; work started before it writes nothing back.
+  // Removes the extracted books, clears every preference (awaited, keyring
+  // entry included) and starts emptying the book database; work started
+  // before it writes nothing back.
   // Sign-out and the login screen's clear-data action.
   static QCoro::Task<void> forgetLocalData();
 
