@@ -130,6 +130,40 @@ private Q_SLOTS:
     }
   }
 
+  // White stays white in a grab, in both directions: the desktop card's
+  // text part (its scroll area must not paint the page colour over it) and
+  // the top band of a book card's panel, under the title.
+  void cardsAreWhite_data() {
+    QTest::addColumn<bool>("rtl");
+    QTest::newRow("right to left") << true;
+    QTest::newRow("left to right") << false;
+  }
+  void cardsAreWhite() {
+    QFETCH(bool, rtl);
+    setDirection(rtl);
+    CompetitionsScreen screen;
+    screen.resize(1280, 800);
+    screen.show();
+    QCOMPARE(settledState([&] { return screen.body(); }), QStringLiteral("success"));
+    CompetitionCard *card = nullptr;
+    QVERIFY(QTest::qWaitFor([&] { return (card = screen.findChild<CompetitionCard *>()) && card->isVisible(); }, 5000));
+    QTest::qWait(20);
+    const QImage texts = card->textPart()->grab().toImage();
+    // Below the texts, clear of the button in either corner.
+    QCOMPARE(texts.pixelColor(texts.width() / 2, texts.height() - 8), QColor(Qt::white));
+    QCOMPARE(texts.pixelColor(texts.width() / 2, texts.height() / 2 + 60), QColor(Qt::white));
+
+    QJsonArray books{QJsonObject{{QStringLiteral("web_id"), QStringLiteral("3001")}, {QStringLiteral("title"), QStringLiteral("t")}}};
+    CompetitionBookList list(QJsonObject{{QStringLiteral("data"), books}});
+    list.resize(1000, list.sizeHint().height());
+    list.show();
+    QWidget *panel = nullptr;
+    QVERIFY(QTest::qWaitFor([&] { return (panel = list.findChild<QWidget *>(QStringLiteral("bookPanel"))) && panel->isVisible(); }, 5000));
+    const QImage band = panel->grab().toImage();
+    for (int y : {1, 7, 14})
+      for (int x : {2, band.width() - 3}) QCOMPARE(band.pixelColor(x, y), QColor(Qt::white));
+  }
+
   // Every part of a card opens the competition, the desktop card's link and
   // button too; a card whose texts are all missing still does.
   void tapsOpenTheCompetition_data() {
