@@ -16,6 +16,7 @@
 #include "screens/main_view/shell_header.h"
 #include "screens/main_view/shell_widgets.h"
 #include "screens/main_view/update_check.h"
+#include "services/account_watch.h"
 #include "services/auth_service.h"
 #include "services/auth_session.h"
 #include "services/cart_service.h"
@@ -95,6 +96,12 @@ MainViewScreen::MainViewScreen(QWidget *parent) : QWidget(parent) {
   }
   getUserData();
   checkUpdate();
+  // A payment, a top-up or a gift card changed the account: the user menu's
+  // credit and the cart badge follow the service.
+  connect(&AccountWatch::instance(), &AccountWatch::refreshWanted, this, [this] {
+    checkAuth();
+    rebuild_();
+  });
   // didChangeDependencies runs right after initState, and again on a locale change.
   didChangeDependencies_();
   connect(&Localization::instance(), &Localization::localeChanged, this, &MainViewScreen::didChangeDependencies_);
@@ -406,6 +413,7 @@ QCoro::Task<QJsonValue> MainViewScreen::checkAuth() {
     co_return QJsonArray();
   }
   storeUser(QString::fromUtf8(json::compact(data)));
+  AccountWatch::instance().userStored(data.toObject());
   if (self) self->rebuild_();
   co_return r.json.value_or(QJsonValue(QJsonObject()));
 }
