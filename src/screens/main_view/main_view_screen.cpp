@@ -166,6 +166,7 @@ void MainViewScreen::afterFrame_() {
 
 void MainViewScreen::onRouteChanged_() {
   const QString path = router_ && !router_->currentPath().isEmpty() ? router_->currentPath() : QStringLiteral("/");
+  followRail_(path);
   const int next = mapPathToIndex_(path, mobileIndex);
   if (next == mobileIndex) return;
   // Each change applies in turn; none after the shell has gone.
@@ -174,6 +175,32 @@ void MainViewScreen::onRouteChanged_() {
     if (bottomBar_) bottomBar_->setIndex(mobileIndex);
     Q_EMIT rebuilt();
   });
+}
+
+int MainViewScreen::railIndexForPath_(const QList<RailItem> &items, const QString &path) {
+  // The first segment names the page; a page without a rail item selects none.
+  const QString first = path.section(QLatin1Char('/'), 1, 1, QString::SectionSkipEmpty);
+  if (first.isEmpty()) return -1;
+  static const char *const navigating[] = {"dashboard", "library", "categories", "lorvendane", "competitions"};
+  bool known = false;
+  for (const char *route : navigating) known = known || first == QLatin1String(route);
+  if (!known) return -1;
+  for (int i = 0; i < items.size(); ++i)
+    if (!items[i].isEmpty && items[i].route == first) return i;
+  return -1;
+}
+
+void MainViewScreen::followRail_(const QString &path) {
+  // The rail shows the page on screen, however it was reached.
+  const int index = railIndexForPath_(railItems, path);
+  bool changed = false;
+  for (int i = 0; i < railItems.size(); ++i) {
+    const bool selected = i == index;
+    changed = changed || railItems[i].isSelected != selected;
+    railItems[i].isSelected = selected;
+  }
+  // Only the rail is drawn again: the header would fetch the user and the cart anew.
+  if (changed && railSlot_) fillSlot(railSlot_, navigationRail_());
 }
 
 int MainViewScreen::mapPathToIndex_(const QString &path, int current) {
