@@ -88,6 +88,7 @@ MainViewScreen::MainViewScreen(QWidget *parent) : QWidget(parent) {
   // initState
   railItems = getRailItems_();
   router_ = Router::instance();
+  if (router_ && !router_->currentPath().isEmpty()) selectRailFor_(router_->currentPath());
   if (router_) {
     connect(router_, &Router::changed, this, [this] {
       onRouteChanged_();
@@ -102,8 +103,8 @@ MainViewScreen::MainViewScreen(QWidget *parent) : QWidget(parent) {
     checkAuth();
     rebuild_();
   });
-  // didChangeDependencies runs right after initState, and again on a locale change.
-  didChangeDependencies_();
+  // Again on a locale change; at the start the chrome below is built fresh
+  // from the state just set, once.
   connect(&Localization::instance(), &Localization::localeChanged, this, &MainViewScreen::didChangeDependencies_);
 
   auto *box = new QVBoxLayout(this);
@@ -123,6 +124,7 @@ MainViewScreen::~MainViewScreen() {
 
 void MainViewScreen::didChangeDependencies_() {
   railItems = getRailItems_();
+  if (router_ && !router_->currentPath().isEmpty()) selectRailFor_(router_->currentPath());
   getUserData();
   rebuild_();
 }
@@ -190,7 +192,7 @@ int MainViewScreen::railIndexForPath_(const QList<RailItem> &items, const QStrin
   return -1;
 }
 
-void MainViewScreen::followRail_(const QString &path) {
+bool MainViewScreen::selectRailFor_(const QString &path) {
   // The rail shows the page on screen, however it was reached.
   const int index = railIndexForPath_(railItems, path);
   bool changed = false;
@@ -199,8 +201,12 @@ void MainViewScreen::followRail_(const QString &path) {
     changed = changed || railItems[i].isSelected != selected;
     railItems[i].isSelected = selected;
   }
+  return changed;
+}
+
+void MainViewScreen::followRail_(const QString &path) {
   // Only the rail is drawn again: the header would fetch the user and the cart anew.
-  if (changed && railSlot_) fillSlot(railSlot_, navigationRail_());
+  if (selectRailFor_(path) && railSlot_) fillSlot(railSlot_, navigationRail_());
 }
 
 int MainViewScreen::mapPathToIndex_(const QString &path, int current) {
@@ -398,7 +404,8 @@ QCoro::Task<MainViewScreen::UserDataResult> MainViewScreen::getUserData() {
   const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
   if (!doc.isObject()) co_return UserDataResult{userData, QStringLiteral("the stored user is not a JSON object")};
   userData = doc.object();
-  getCartData();
+  // The cart is not fetched here: every build of the chrome places a cart
+  // badge whose own fetch refreshes the local copy, once.
   co_return UserDataResult{userData, {}};
 }
 
@@ -449,8 +456,8 @@ QCoro::Task<void> MainViewScreen::syncData() {
   QPointer<MainViewScreen> self(this);
   co_await checkAuth();
   if (!self) co_return;
+  // The rebuilt chrome reads the user and its badge fetches the cart.
   getUserData();
-  getCartData();
   MessageService::successMsg(this, loc::t("sync_done"));
   rebuild_();
   Q_EMIT synced();

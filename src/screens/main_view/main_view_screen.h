@@ -113,6 +113,8 @@ private:
   void didChangeDependencies_();
   void rebuild_();
   void onRouteChanged_();
+  // Selects the rail item of the page at `path`; true when that changed the selection.
+  bool selectRailFor_(const QString &path);
   void followRail_(const QString &path);
   void afterFrame_();
   void reloadHomeData_();
