@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QGuiApplication>
+#include <QApplicationStateChangeEvent>
 #include <QTimer>
 
 AccountWatch &AccountWatch::instance() {

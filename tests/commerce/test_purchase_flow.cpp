@@ -14,7 +14,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QEvent>
+#include <QApplicationStateChangeEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>

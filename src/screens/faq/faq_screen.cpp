@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -61,17 +62,37 @@ protected:
   }
 };
 
-// A grid cell: the topic card keeps the 5 : 1 shape of its column.
+// A grid cell: the topic card keeps the 5 : 1 shape of its column, at any
+// width; the description shows as many whole lines as the card has room for.
 class TopicCard final : public QWidget {
 public:
   explicit TopicCard(QWidget *parent = nullptr) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   }
+  // The texts' lines do not stretch the card.
+  void setTexts(ClampedText *title, ClampedText *description) {
+    title_ = title;
+    description_ = description;
+    layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    setMinimumSize(0, 0);
+  }
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int w) const override { return qMax(1, w / 5); }
   QSize sizeHint() const override { return {400, 80}; }
+  QSize minimumSizeHint() const override { return {0, 0}; }
 
 protected:
+  void resizeEvent(QResizeEvent *event) override {
+    QWidget::resizeEvent(event);
+    if (!title_ || !description_) return;
+    const QMargins m = layout()->contentsMargins();
+    const int room = height() - m.top() - m.bottom() - title_->heightForWidth(qMax(1, width() - m.left() - m.right())) -
+                     layout()->spacing();
+    const int lines = qMax(0, room / qMax(1, QFontMetrics(description_->font()).lineSpacing()));
+    description_->setMaxLines(qMax(1, lines));
+    description_->setVisible(lines > 0);
+  }
+
   void paintEvent(QPaintEvent *) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -79,6 +100,10 @@ protected:
     p.setBrush(Qt::white);
     p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
   }
+
+private:
+  QPointer<ClampedText> title_;
+  QPointer<ClampedText> description_;
 };
 
 void menuIcon(QPainter &p, const QRectF &box, const QColor &color) {
@@ -262,6 +287,7 @@ QWidget *FAQScreen::faqItem(const QString &title, const QString &description, co
   auto *text = new ClampedText(plainOf(description), community::font("yekan", 14), community::grey, 0, Qt::AlignLeading, card);
   text->setObjectName(QStringLiteral("topicDescription"));
   column->addWidget(text, 1);
+  card->setTexts(heading, text);
   Tappable::attach(card, [this, item] {
     // The card goes with the view it rebuilds.
     QMetaObject::invokeMethod(this, [this, item] { openTopic(item); }, Qt::QueuedConnection);
