@@ -99,10 +99,7 @@ MainViewScreen::MainViewScreen(QWidget *parent) : QWidget(parent) {
   checkUpdate();
   // A payment, a top-up or a gift card changed the account: the user menu's
   // credit and the cart badge follow the service.
-  connect(&AccountWatch::instance(), &AccountWatch::refreshWanted, this, [this] {
-    checkAuth();
-    rebuild_();
-  });
+  connect(&AccountWatch::instance(), &AccountWatch::refreshWanted, this, [this] { refreshAccount_(); });
   // Again on a locale change; at the start the chrome below is built fresh
   // from the state just set, once.
   connect(&Localization::instance(), &Localization::localeChanged, this, &MainViewScreen::didChangeDependencies_);
@@ -181,7 +178,7 @@ void MainViewScreen::onRouteChanged_() {
 
 int MainViewScreen::railIndexForPath_(const QList<RailItem> &items, const QString &path) {
   // The first segment names the page; a page without a rail item selects none.
-  const QString first = path.section(QLatin1Char('/'), 1, 1, QString::SectionSkipEmpty);
+  const QString first = path.section(QLatin1Char('/'), 0, 0, QString::SectionSkipEmpty);
   if (first.isEmpty()) return -1;
   static const char *const navigating[] = {"dashboard", "library", "categories", "lorvendane", "competitions"};
   bool known = false;
@@ -450,6 +447,15 @@ QCoro::Task<QJsonValue> MainViewScreen::checkAuth() {
   AccountWatch::instance().userStored(data.toObject());
   if (self) self->rebuild_();
   co_return r.json.value_or(QJsonValue(QJsonObject()));
+}
+
+QCoro::Task<void> MainViewScreen::refreshAccount_() {
+  QPointer<MainViewScreen> self(this);
+  QCoro::Task<QJsonValue> checking = checkAuth();
+  co_await checking;
+  // One rebuild either way (a stored user has queued it already): the user
+  // menu reads the user, the new badge fetches the cart.
+  if (self) self->rebuild_();
 }
 
 QCoro::Task<void> MainViewScreen::syncData() {

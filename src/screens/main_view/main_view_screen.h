@@ -118,6 +118,8 @@ private:
   void followRail_(const QString &path);
   void afterFrame_();
   void reloadHomeData_();
+  // After a payment, a top-up or a gift card: the user and the cart anew.
+  QCoro::Task<void> refreshAccount_();
   QWidget *desktopWidget_();
   QWidget *mobileWidget_();
   QWidget *navigationRail_();
