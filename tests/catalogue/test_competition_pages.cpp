@@ -100,7 +100,7 @@ private Q_SLOTS:
 
   // The desktop card's button: bottom left, 50 high, 16 in from the left and
   // the bottom in a right-to-left language; bottom right, 40 high, 16 in
-  // from the right and on the bottom edge otherwise.
+  // from the right and on the bottom edge otherwise. Its text part is white.
   void showMoreFollowsTheDirection_data() {
     QTest::addColumn<bool>("rtl");
     QTest::newRow("right to left") << true;
@@ -128,31 +128,15 @@ private Q_SLOTS:
       QCOMPARE(part.right() - button.right(), 16);
       QCOMPARE(button.bottom(), part.bottom());
     }
-  }
-
-  // White stays white in a grab, in both directions: the desktop card's
-  // text part (its scroll area must not paint the page colour over it) and
-  // the top band of a book card's panel, under the title.
-  void cardsAreWhite_data() {
-    QTest::addColumn<bool>("rtl");
-    QTest::newRow("right to left") << true;
-    QTest::newRow("left to right") << false;
-  }
-  void cardsAreWhite() {
-    QFETCH(bool, rtl);
-    setDirection(rtl);
-    CompetitionsScreen screen;
-    screen.resize(1280, 800);
-    screen.show();
-    QCOMPARE(settledState([&] { return screen.body(); }), QStringLiteral("success"));
-    CompetitionCard *card = nullptr;
-    QVERIFY(QTest::qWaitFor([&] { return (card = screen.findChild<CompetitionCard *>()) && card->isVisible(); }, 5000));
-    QTest::qWait(20);
+    // The text part is white in a grab: its scroll area paints no page
+    // colour over the card (below the texts, clear of the button).
     const QImage texts = card->textPart()->grab().toImage();
-    // Below the texts, clear of the button in either corner.
     QCOMPARE(texts.pixelColor(texts.width() / 2, texts.height() - 8), QColor(Qt::white));
     QCOMPARE(texts.pixelColor(texts.width() / 2, texts.height() / 2 + 60), QColor(Qt::white));
+  }
 
+  // The top band of a book card's panel, under the title, is white in a grab.
+  void bookPanelIsWhite() {
     QJsonArray books{QJsonObject{{QStringLiteral("web_id"), QStringLiteral("3001")}, {QStringLiteral("title"), QStringLiteral("t")}}};
     CompetitionBookList list(QJsonObject{{QStringLiteral("data"), books}});
     list.resize(1000, list.sizeHint().height());
