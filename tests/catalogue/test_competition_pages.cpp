@@ -128,11 +128,11 @@ private Q_SLOTS:
       QCOMPARE(part.right() - button.right(), 16);
       QCOMPARE(button.bottom(), part.bottom());
     }
-    // The text part is white in a grab: its scroll area paints no page
-    // colour over the card (below the texts, clear of the button).
-    const QImage texts = card->textPart()->grab().toImage();
-    QCOMPARE(texts.pixelColor(texts.width() / 2, texts.height() - 8), QColor(Qt::white));
-    QCOMPARE(texts.pixelColor(texts.width() / 2, texts.height() / 2 + 60), QColor(Qt::white));
+    // The text part is white in a grab of the card: its scroll area paints
+    // no page colour over the card (below the texts, clear of the button).
+    const QImage shot = card->grab().toImage();
+    for (const QPoint at : {QPoint(part.width() / 2, part.height() - 8), QPoint(part.width() / 2, part.height() / 2 + 60)})
+      QCOMPARE(shot.pixelColor(card->textPart()->mapTo(card, at)), QColor(Qt::white));
   }
 
   // The top band of a book card's panel, under the title, is white in a grab.

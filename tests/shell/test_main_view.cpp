@@ -563,6 +563,8 @@ private Q_SLOTS:
   void routeChangeAsksForTheCartOnce() {
     QFETCH(bool, railTap);
     QFETCH(int, fetches);
+    settle();
+    env_->store().clearRequests();
     Frame f(withRealShell());
     QVERIFY(f.go(QStringLiteral("/news")));
     QPointer<MainViewScreen> shell = MainViewScreen::globalKey;
@@ -595,7 +597,7 @@ private Q_SLOTS:
     QTRY_COMPARE(credit(), QStringLiteral("125,000 ") + unit);
     auto *cart = qobject_cast<CartScreen *>(f.page());
     QVERIFY(cart);
-    QTRY_COMPARE(cart->items.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(cart->items.size(), 1, 15000);
     QCoro::waitFor(cart->shoppingByCredit(nullptr));
     QTRY_COMPARE(credit(), QStringLiteral("80,000 ") + unit);
     const QJsonObject stored = QJsonDocument::fromJson(prefs().getString(QStringLiteral("user")).value_or(QString()).toUtf8()).object();

@@ -69,12 +69,12 @@ public:
   explicit TopicCard(QWidget *parent = nullptr) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   }
-  // The texts' lines do not stretch the card.
-  void setTexts(ClampedText *title, ClampedText *description) {
+  // The title over the description, placed by the card itself: a layout
+  // would make the grid ask it, not the card, how high the card is.
+  void setTexts(ClampedText *title, ClampedText *description, const QFont &descriptionFont) {
     title_ = title;
     description_ = description;
-    layout()->setSizeConstraint(QLayout::SetNoConstraint);
-    setMinimumSize(0, 0);
+    lineSpacing_ = qMax(1, QFontMetrics(descriptionFont).lineSpacing());
   }
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int w) const override { return qMax(1, w / 5); }
@@ -85,14 +85,16 @@ protected:
   void resizeEvent(QResizeEvent *event) override {
     QWidget::resizeEvent(event);
     if (!title_ || !description_) return;
-    const QMargins m = layout()->contentsMargins();
-    const int room = height() - m.top() - m.bottom() - title_->heightForWidth(qMax(1, width() - m.left() - m.right())) -
-                     layout()->spacing();
-    const int lines = qMax(0, room / qMax(1, QFontMetrics(description_->font()).lineSpacing()));
+    const QRect inner = rect().adjusted(16, 8, -16, -8);
+    const int titleHeight = qMin(qMax(0, inner.height()), title_->heightForWidth(qMax(1, inner.width())));
+    title_->setGeometry(inner.left(), inner.top(), inner.width(), titleHeight);
+    const int top = inner.top() + titleHeight + 4;
+    const int room = qMax(0, inner.bottom() + 1 - top);
+    const int lines = room / lineSpacing_;
     description_->setMaxLines(qMax(1, lines));
     description_->setVisible(lines > 0);
+    description_->setGeometry(inner.left(), top, inner.width(), room);
   }
-
   void paintEvent(QPaintEvent *) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -104,6 +106,7 @@ protected:
 private:
   QPointer<ClampedText> title_;
   QPointer<ClampedText> description_;
+  int lineSpacing_ = 1;
 };
 
 void menuIcon(QPainter &p, const QRectF &box, const QColor &color) {
@@ -278,16 +281,12 @@ QWidget *FAQScreen::faqItem(const QString &title, const QString &description, co
   auto *card = new TopicCard;
   card->setObjectName(QStringLiteral("faqTopic"));
   card->setProperty("topicId", item.id);
-  auto *column = new QVBoxLayout(card);
-  column->setContentsMargins(16, 8, 16, 8);
-  column->setSpacing(4);
   auto *heading = new ClampedText(title, community::font("sans", 18, QFont::Bold), community::brand, 1, Qt::AlignLeading, card);
   heading->setObjectName(QStringLiteral("topicTitle"));
-  column->addWidget(heading);
-  auto *text = new ClampedText(plainOf(description), community::font("yekan", 14), community::grey, 0, Qt::AlignLeading, card);
+  const QFont descriptionFont = community::font("yekan", 14);
+  auto *text = new ClampedText(plainOf(description), descriptionFont, community::grey, 0, Qt::AlignLeading, card);
   text->setObjectName(QStringLiteral("topicDescription"));
-  column->addWidget(text, 1);
-  card->setTexts(heading, text);
+  card->setTexts(heading, text, descriptionFont);
   Tappable::attach(card, [this, item] {
     // The card goes with the view it rebuilds.
     QMetaObject::invokeMethod(this, [this, item] { openTopic(item); }, Qt::QueuedConnection);
