@@ -11,6 +11,7 @@
 #include "screens/main_view/shell_header.h"
 #include "services/cart_service.h"
 #include "shell_fixture.h"
+#include "store_routes.h"
 #include "utils/shared_preferences_manager.h"
 #include "widgets/rounded_popup.h"
 
@@ -581,6 +582,12 @@ private Q_SLOTS:
   // After a payment from credit the user menu shows the credit the service
   // now holds, not the one stored before.
   void headerCreditFollowsACreditPayment() {
+    settle();
+    env_->store().clearScripts();
+    // The account as the store keeps it (a case above answers it otherwise).
+    env_->store().route("GET", QStringLiteral("/v1/auth/check"), [store = &env_->store()](const StoreRequest &r) {
+      return storeroutes::isDemo(r) ? StoreReply::data(storeroutes::demoUser(*store)) : storeroutes::unauthenticated();
+    });
     env_->store().setState(QStringLiteral("cart"), QJsonArray{QStringLiteral("4002")});
     ScreenFactories factories = withRealShell();
     factories.cart = [] { return static_cast<QWidget *>(new CartScreen); };
