@@ -2,6 +2,7 @@
 
 #include "core/api_client.h"
 #include "core/settings.h"
+#include "services/account_watch.h"
 #include "utils/utils.h"
 
 #include <QUrlQuery>
@@ -48,6 +49,8 @@ bool open(const QString &refId, QString *error) {
     if (error) *error = QStringLiteral("Could not launch the payment page: ") + why;
     return false;
   }
-  return Utils::launchURL(url.toString(QUrl::FullyEncoded), error);
+  const bool opened = Utils::launchURL(url.toString(QUrl::FullyEncoded), error);
+  if (opened) AccountWatch::instance().paymentPageOpened();
+  return opened;
 }
 }  // namespace PaymentGateway

@@ -24,6 +24,14 @@ void ClampedText::setText(const QString &text) {
   update();
 }
 
+void ClampedText::setMaxLines(int maxLines) {
+  maxLines = qMax(0, maxLines);
+  if (maxLines == maxLines_) return;
+  maxLines_ = maxLines;
+  updateGeometry();
+  update();
+}
+
 void ClampedText::setColor(const QColor &color) {
   color_ = color;
   update();

@@ -18,6 +18,8 @@ public:
   void setText(const QString &text);
   [[nodiscard]] const QString &text() const { return text_; }
   void setColor(const QColor &color);
+  // 0: as many lines as the text needs.
+  void setMaxLines(int maxLines);
   // The lines drawn at the current width, and whether the text was cut.
   [[nodiscard]] int shownLines() const;
   [[nodiscard]] bool isElided() const;

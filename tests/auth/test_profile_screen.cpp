@@ -20,6 +20,7 @@
 #include "screens/profile/profile_layout.h"
 #include "screens/profile/profile_screen.h"
 #include "screens/profile/profile_widgets.h"
+#include "services/account_watch.h"
 #include "services/auth_session.h"
 #include "utils/shared_preferences_manager.h"
 #include "widgets/fitted_label.h"
@@ -484,6 +485,32 @@ private Q_SLOTS:
     auto *avatar = app.find<AvatarWidget>("avatar");
     QVERIFY(avatar);
     QCOMPARE(avatar->image(), QImage(profile::sampleAvatar));
+  }
+
+  // A fresh record of the service (after a payment, a top-up or a gift
+  // card) shows its credit at once, in both layouts; the form keeps what
+  // was typed.
+  void creditFollowsTheAccount_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("prefixed");
+    QTest::newRow("desktop") << 1280 << false;
+    QTest::newRow("mobile") << 420 << true;
+  }
+  void creditFollowsTheAccount() {
+    QFETCH(int, width);
+    QFETCH(bool, prefixed);
+    App app(width);
+    open(app);
+    const QString prefix = prefixed ? loc::t("your_current_credit") + QStringLiteral(": ") : QString();
+    const QString unit = demoUser(env_->store()).value(QStringLiteral("credit_details")).toObject().value(QStringLiteral("unit")).toString();
+    QCOMPARE(app.labelText("creditText"), prefix + QStringLiteral("125,000 ") + unit);
+    QJsonObject fresh = demoUser(env_->store());
+    fresh.insert(QStringLiteral("credit"), 275000);
+    fresh.insert(QStringLiteral("name"), QStringLiteral("not taken"));
+    AccountWatch::instance().userStored(fresh);
+    QCOMPARE(app.labelText("creditText"), prefix + QStringLiteral("275,000 ") + unit);
+    QCOMPARE(app.screen()->currentUser->value(QStringLiteral("credit")).toInteger(), qint64(275000));
+    QVERIFY(app.screen()->form.name != QLatin1String("not taken"));
   }
 
   // ------------------------------------------------------------ language

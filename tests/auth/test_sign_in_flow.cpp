@@ -17,6 +17,7 @@
 #include "utils/shared_preferences_manager.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -48,10 +49,22 @@ private Q_SLOTS:
     login->toggleMode_();
     QTest::keyClicks(login->view()->usernameField->lineEdit(), QStringLiteral("demo"));
     QTest::keyClicks(login->view()->passwordField->lineEdit(), QStringLiteral("demo1234"));
+    settle();
+    env_->store().clearRequests();
     QTest::keyClick(login->view()->passwordField->lineEdit(), Qt::Key_Return);
     QTRY_COMPARE(app.router()->history(), QStringList{QStringLiteral("/dashboard")});
     QTRY_VERIFY(MainViewScreen::globalKey && MainViewScreen::globalKey->isVisible());
     QVERIFY(AuthService::isLoggedInNow());
+    // The road from the sign-in to the home page asks the service for each
+    // thing once: the token, the cart, the home sections, ...
+    settle();
+    QHash<QString, int> asked;
+    for (const StoreRequest &r : env_->store().requests())
+      if (r.path.startsWith(QLatin1String("/v1/")) || r.path.startsWith(QLatin1String("/v2/")))
+        ++asked[QString::fromLatin1(r.method + ' ' + r.target)];
+    QVERIFY(asked.contains(QStringLiteral("POST /v1/oauth/token")));
+    QVERIFY(asked.contains(QStringLiteral("GET /v1/cart")));
+    for (auto it = asked.cbegin(); it != asked.cend(); ++it) QVERIFY2(it.value() == 1, qPrintable(it.key() + QStringLiteral(" x%1").arg(it.value())));
 
     BookDatabase *db = QCoro::waitFor(BookDatabase::getInstance());
     QVERIFY(QCoro::waitFor(db->insertBook(QStringLiteral("101"), QStringLiteral("b"), QStringLiteral("101"))).ok());
@@ -69,6 +82,12 @@ private Q_SLOTS:
     QTRY_VERIFY(!QCoro::waitFor(db->getBooks()).value().has_value());
     // The shell's own requests (cart, update check, favourites) end before
     // the test does, however slowly a loaded machine answers.
+    settle();
+  }
+
+private:
+  // Until the store has seen no new request for a while.
+  void settle() {
     for (qsizetype seen = -1; seen != env_->store().requests().size();) {
       seen = env_->store().requests().size();
       QTest::qWait(300);

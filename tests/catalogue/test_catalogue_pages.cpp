@@ -14,12 +14,14 @@
 #include "screens/categories/categories_screen.h"
 #include "screens/categories/cubit/categories_cubit.h"
 #include "widgets/error_widget.h"
+#include "widgets/pull_to_refresh.h"
 #include "widgets/inert_html_view.h"
 #include "widgets/responsive.h"
 #include "screens/catalogue/list_page.h"
 #include "screens/catalogue/paged_grid.h"
 #include "screens/dashboard/handler_screen.h"
 #include "screens/dashboard/widgets/carousel_widget.h"
+#include "screens/dashboard/widgets/document_card.h"
 #include "screens/documents_list/cubit/documents_list_cubit.h"
 #include "screens/documents_list/documents_list_screen.h"
 #include "screens/section_details/sections_details_screen.h"
@@ -31,6 +33,7 @@
 #include "screens/staff_details/staff_profile_card.h"
 #include "screens/staff_details/staffs_details_screen.h"
 
+#include <QCoro/QCoroTask>
 #include <QJsonDocument>
 #include <QAbstractButton>
 #include <QLabel>
@@ -176,6 +179,12 @@ private Q_SLOTS:
     QTest::newRow("discount, not the printed price") << QByteArray(R"({"digital_price":35000,"cover_price":50000,"discount":30,"unit":"u"})")
                                                      << true << QStringLiteral("35,000 u") << QStringLiteral("30");
     QTest::newRow("discount missing") << QByteArray(R"({"digital_price":0,"cover_price":0})") << true << free << QString();
+    QTest::newRow("free, discount 0") << QByteArray(R"({"digital_price":0,"cover_price":0,"discount":0})") << true << free
+                                      << QString();
+    QTest::newRow("discount 0 as text") << QByteArray(R"({"digital_price":100,"discount":"0","unit":"u"})") << true
+                                        << QStringLiteral("100 u") << QString();
+    QTest::newRow("discount as text") << QByteArray(R"({"digital_price":0,"discount":"100","unit":"u"})") << true << free
+                                      << QStringLiteral("100");
   }
   void cardTexts() {
     QFETCH(QByteArray, item);
@@ -412,6 +421,10 @@ private Q_SLOTS:
     QVERIFY(carousel);
     QVERIFY(carousel->showMorePath().startsWith(QStringLiteral("/show-more/") + SectionsDetailsScreen::kindOf(path) +
                                                 QLatin1Char('/')));
+    // Its cards stand side by side with no margin between neighbours, unlike
+    // the home carousel's.
+    for (DocumentCard *c : carousel->findChildren<DocumentCard *>()) QCOMPARE(c->currentSideMargin(), 0);
+    QCOMPARE(DocumentCard(QJsonObject(), {}).currentSideMargin(), DocumentCard::sideMargin);
   }
 
   // An empty contributor record draws the no-data view, not an error.
@@ -463,6 +476,15 @@ private Q_SLOTS:
     screen.show();
     QTRY_COMPARE_WITH_TIMEOUT(screen.frame()->state(), QStringLiteral("success"), 10000);
     QCOMPARE(screen.grid() != nullptr, !mobile);
+    if (!mobile) {
+      // The category card is white through its scroll area: beside the
+      // title, which stands at the right.
+      QWidget *card = nullptr;
+      QVERIFY(QTest::qWaitFor([&] { return (card = screen.findChild<QWidget *>(QStringLiteral("categoriesCard"))) && card->isVisible(); }, 5000));
+      const QImage grab = card->grab().toImage();
+      QCOMPARE(grab.pixelColor(grab.width() / 4, 20), QColor(Qt::white));
+      QCOMPARE(grab.pixelColor(12, grab.height() / 2), QColor(Qt::white));
+    }
     const auto categories = std::get<CategoriesSuccessState>(cubit.state()).categories;
     const QString other = categories.at(3).toObject().value(QStringLiteral("web_id")).toString();
     screen.pick(other);
@@ -472,6 +494,22 @@ private Q_SLOTS:
     QTRY_VERIFY_WITH_TIMEOUT(screen.grid() != nullptr, 5000);
     if (mobile) QVERIFY(screen.showDocuments());
     QCOMPARE(screen.grid()->count(), static_cast<int>(std::get<CategoriesSuccessState>(cubit.state()).documents.size()));
+    if (mobile) {
+      // The pull over the documents goes back to the list and loads the
+      // opening category.
+      PullToRefresh *pull = nullptr;
+      for (QWidget *w = screen.grid(); w && !pull; w = w->parentWidget()) pull = qobject_cast<PullToRefresh *>(w);
+      QVERIFY(pull);
+      store().clearRequests();
+      QCoro::waitFor(pull->refresh());
+      QVERIFY(!screen.showDocuments());
+      QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<CategoriesSuccessState>(cubit.state()) &&
+                                   cubit.webId() == CategoriesCubit::openingCategory && !cubit.isLoading(),
+                               10000);
+      QTRY_VERIFY_WITH_TIMEOUT(screen.findChild<QWidget *>(QStringLiteral("categoriesMobile")), 5000);
+      screen.pick(other);
+      QTRY_VERIFY_WITH_TIMEOUT(screen.grid() != nullptr && cubit.webId() == other && !cubit.isLoading(), 10000);
+    }
 
     const QString failing = categories.at(4).toObject().value(QStringLiteral("web_id")).toString();
     store().failWith("GET", QStringLiteral("/v1/categories"), 500, {}, 1);

@@ -100,7 +100,7 @@ private Q_SLOTS:
 
   // The desktop card's button: bottom left, 50 high, 16 in from the left and
   // the bottom in a right-to-left language; bottom right, 40 high, 16 in
-  // from the right and on the bottom edge otherwise.
+  // from the right and on the bottom edge otherwise. Its text part is white.
   void showMoreFollowsTheDirection_data() {
     QTest::addColumn<bool>("rtl");
     QTest::newRow("right to left") << true;
@@ -128,6 +128,24 @@ private Q_SLOTS:
       QCOMPARE(part.right() - button.right(), 16);
       QCOMPARE(button.bottom(), part.bottom());
     }
+    // The text part is white in a grab of the card: its scroll area paints
+    // no page colour over the card (below the texts, clear of the button).
+    const QImage shot = card->grab().toImage();
+    for (const QPoint at : {QPoint(part.width() / 2, part.height() - 8), QPoint(part.width() / 2, part.height() / 2 + 60)})
+      QCOMPARE(shot.pixelColor(card->textPart()->mapTo(card, at)), QColor(Qt::white));
+  }
+
+  // The top band of a book card's panel, under the title, is white in a grab.
+  void bookPanelIsWhite() {
+    QJsonArray books{QJsonObject{{QStringLiteral("web_id"), QStringLiteral("3001")}, {QStringLiteral("title"), QStringLiteral("t")}}};
+    CompetitionBookList list(QJsonObject{{QStringLiteral("data"), books}});
+    list.resize(1000, list.sizeHint().height());
+    list.show();
+    QWidget *panel = nullptr;
+    QVERIFY(QTest::qWaitFor([&] { return (panel = list.findChild<QWidget *>(QStringLiteral("bookPanel"))) && panel->isVisible(); }, 5000));
+    const QImage band = panel->grab().toImage();
+    for (int y : {1, 7, 14})
+      for (int x : {2, band.width() - 3}) QCOMPARE(band.pixelColor(x, y), QColor(Qt::white));
   }
 
   // Every part of a card opens the competition, the desktop card's link and

@@ -124,6 +124,30 @@ private Q_SLOTS:
     QCOMPARE(shape(FAQScreen::buildHierarchy(records)), tree);
   }
 
+  // The topic cards keep their 5 : 1 shape at every width, whatever their
+  // descriptions hold.
+  void topicsKeepTheirShape_data() {
+    QTest::addColumn<int>("width");
+    QTest::newRow("desktop") << 1280;
+    QTest::newRow("tablet") << 900;
+    QTest::newRow("mobile") << 420;
+  }
+  void topicsKeepTheirShape() {
+    QFETCH(int, width);
+    setLang(QStringLiteral("fa"));
+    FAQCubit cubit;
+    auto screen = openFaq(&cubit);
+    QVERIFY(screen);
+    screen->resize(width, 800);
+    const auto cards = [&] { return screen->findChildren<QWidget *>(QStringLiteral("faqTopic")); };
+    QTRY_VERIFY(!cards().isEmpty() && cards().first()->width() < width / 2);
+    QTest::qWait(50);
+    for (QWidget *card : cards()) {
+      QVERIFY(card->height() > 0);
+      QVERIFY2(qAbs(card->width() - 5 * card->height()) <= 5, qPrintable(QStringLiteral("%1 x %2").arg(card->width()).arg(card->height())));
+    }
+  }
+
   // A later record with the same id replaces the earlier one, at its place.
   void duplicateIdKeepsThePlace() {
     const QList<FAQItem> items =

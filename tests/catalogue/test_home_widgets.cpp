@@ -243,22 +243,20 @@ private Q_SLOTS:
     QTest::addColumn<QString>("rate");
     QTest::addColumn<bool>("fullStar");
     QTest::addColumn<QString>("price");  // "%free" / "%toman" stand for the translated words
-    QTest::addColumn<QString>("struck");
     QTest::newRow("free") << obj(R"({"digital_price":0,"rate":"4.5","authors":{"data":[{"title":"الف"},{"title":"ب"}]}})")
-                          << "الف" << "4.5" << true << "%free" << "";
+                          << "الف" << "4.5" << true << "%free";
     QTest::newRow("priced, printed price above") << obj(R"({"digital_price":125000,"cover_price":140000,"rate":"2.6",
                                                         "authors":{"data":[]}})")
-                                                 << "" << "2.6" << true << "125,000  %toman" << "140,000";
+                                                 << "" << "2.6" << true << "125,000  %toman";
     QTest::newRow("price as text, no printed price") << obj(R"({"digital_price":"45000","cover_price":-1,"rate":2.5})")
-                                                     << "" << "2.5" << false << "45,000  %toman" << "";
+                                                     << "" << "2.5" << false << "45,000  %toman";
     QTest::newRow("rate not a number") << obj(R"({"rate":"نامشخص","digital_price":1000,"cover_price":"-0.1"})") << ""
-                                       << "0" << false << "1,000  %toman" << "";
-    QTest::newRow("rate missing") << obj(R"({"digital_price":"0","cover_price":0})") << "" << "0" << false << "0  %toman" << "";
-    QTest::newRow("authors missing, price missing") << obj(R"({"rate":null})") << "" << "0" << false << "" << "";
+                                       << "0" << false << "1,000  %toman";
+    QTest::newRow("rate missing") << obj(R"({"digital_price":"0","cover_price":0})") << "" << "0" << false << "0  %toman";
+    QTest::newRow("authors missing, price missing") << obj(R"({"rate":null})") << "" << "0" << false << "";
     QTest::newRow("authors not a list") << obj(R"({"authors":{"data":"x"},"digital_price":"abc","cover_price":"x"})") << ""
-                                        << "0" << false << "" << "";
-    QTest::newRow("author not an object") << obj(R"({"authors":{"data":[5]},"publisher":"x"})") << "" << "0" << false << ""
-                                          << "";
+                                        << "0" << false << "";
+    QTest::newRow("author not an object") << obj(R"({"authors":{"data":[5]},"publisher":"x"})") << "" << "0" << false << "";
   }
   void cardTexts() {
     QFETCH(QJsonObject, item);
@@ -266,18 +264,23 @@ private Q_SLOTS:
     QFETCH(QString, rate);
     QFETCH(bool, fullStar);
     QFETCH(QString, price);
-    QFETCH(QString, struck);
     price.replace(QStringLiteral("%free"), loc::t("free")).replace(QStringLiteral("%toman"), loc::t("toman"));
     const DocumentCard::Texts t = DocumentCard::textsFor(item);
     QCOMPARE(t.author, author);
     QCOMPARE(t.rate, rate);
     QCOMPARE(t.fullStar, fullStar);
     QCOMPARE(t.price, price);
-    QCOMPARE(t.struck, struck);
-    // And it draws.
+    // It draws, and a printed price adds nothing to the drawing: the
+    // carousel card has no struck price.
     DocumentCard card(item, {});
     card.resize(200, 400);
-    QVERIFY(!card.grab().isNull());
+    const QImage drawn = card.grab().toImage();
+    QVERIFY(!drawn.isNull());
+    QJsonObject printed = item;
+    printed.insert(QStringLiteral("cover_price"), 990000);
+    DocumentCard other(printed, {});
+    other.resize(200, 400);
+    QCOMPARE(other.grab().toImage(), drawn);
   }
 
   // A toggle from one card marks every card of the document at once; the

@@ -130,7 +130,8 @@ private Q_SLOTS:
     QTest::newRow("two documents") << QStringList{"4002", "4004"} << QStringList{"101"} << 2 << "75,000 " << "pay";
     QTest::newRow("an owned one is neither shown nor counted") << QStringList{"4002", "4004"} << QStringList{"4004"} << 1
                                                                << "45,000 " << "pay";
-    QTest::newRow("empty cart") << QStringList{} << QStringList{"101"} << 0 << "0 " << "faq_title_4";
+    QTest::newRow("free cart") << QStringList{"4003"} << QStringList{"101"} << 1 << "0 " << "faq_title_4";
+    QTest::newRow("empty cart: no checkout") << QStringList{} << QStringList{"101"} << 0 << "0 " << "";
   }
   void invoiceShowsTheCart() {
     QFETCH(QStringList, cart);
@@ -146,7 +147,8 @@ private Q_SLOTS:
       QCOMPARE(p.page->findChildren<cartpage::CartItemRow *>().size(), rows);
       QCOMPARE(p.amount("totalAmount"), amount);
       QCOMPARE(p.amount("payableAmount"), amount);
-      QCOMPARE(p.page->invoice()->payButton()->text(), loc::t(button.toLatin1().constData()));
+      QCOMPARE(p.page->invoice()->payButton()->isVisibleTo(p.page->invoice()), !button.isEmpty());
+      if (!button.isEmpty()) QCOMPARE(p.page->invoice()->payButton()->text(), loc::t(button.toLatin1().constData()));
     }
   }
 

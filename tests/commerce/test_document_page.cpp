@@ -476,14 +476,21 @@ private Q_SLOTS:
   void relatedBooksSlot_data() {
     QTest::addColumn<int>("status");  // 0: the store's own answer
     QTest::addColumn<QString>("phase");
-    QTest::newRow("documents") << 0 << "shown";
-    QTest::newRow("empty list") << 200 << "empty";
-    QTest::newRow("404") << 404 << "empty";
+    QTest::addColumn<QByteArray>("body");  // of a 200 answer
+    QTest::addColumn<int>("items");           // cards shown; -1: as many as the store lists
+    QTest::newRow("documents") << 0 << "shown" << QByteArray() << -1;
+    QTest::newRow("empty list") << 200 << "empty" << QByteArray(R"({"data":[],"meta":{}})") << 0;
+    QTest::newRow("404") << 404 << "empty" << QByteArray() << 0;
+    QTest::newRow("the page's own document left out")
+        << 200 << "shown" << QByteArray(R"({"data":[{"id":"004001","web_id":"4001-x"},{"id":"4002","web_id":"4002-y"}],"meta":{}})") << 1;
+    QTest::newRow("the page's own document alone") << 200 << "empty" << QByteArray(R"({"data":[{"id":"4001"}],"meta":{}})") << 0;
   }
   void relatedBooksSlot() {
     QFETCH(int, status);
     QFETCH(QString, phase);
-    if (status) store().failWith("GET", kSearch, status, status == 200 ? R"({"data":[],"meta":{}})" : QByteArray());
+    QFETCH(QByteArray, body);
+    QFETCH(int, items);
+    if (status) store().failWith("GET", kSearch, status, body);
     Window w(1280, 800);
     DocumentDetailsScreen *page = w.open(QStringLiteral("4001"));
     QVERIFY(waitForState(page, "success"));
@@ -496,7 +503,8 @@ private Q_SLOTS:
     QCOMPARE(carousel != nullptr, phase == QLatin1String("shown"));
     if (carousel) {
       QCOMPARE(carousel->titleText(), loc::t("related_books"));
-      QVERIFY(carousel->itemCount() > 1);
+      if (items < 0) QVERIFY(carousel->itemCount() > 1);
+      else QCOMPARE(carousel->itemCount(), items);
     } else {
       QCOMPARE(page->findChild<QWidget *>(QStringLiteral("relatedSlot"))->height(), 0);
     }

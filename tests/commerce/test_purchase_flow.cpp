@@ -10,11 +10,15 @@
 #include "screens/cart/cart_screen.h"
 #include "screens/cart/cubit/add_to_cart_cubit.h"
 #include "screens/gift_card/gift_card_screen.h"
+#include "services/account_watch.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QApplicationStateChangeEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 using commercetest::Browser;
@@ -49,6 +53,14 @@ private Q_SLOTS:
       p.page->invoice()->payButton()->click();
       p.dialogButton("pay_from_bank")->click();
       QVERIFY(QTest::qWaitFor([&] { return browser.visited == 1; }, 10000));
+      // Back in the application, the page shows the cart the service now
+      // holds: the document paid at the bank is gone from it.
+      QVERIFY(AccountWatch::instance().paymentPending());
+      QCOMPARE(p.page->items.size(), 1);
+      QApplicationStateChangeEvent back(Qt::ApplicationActive);
+      QCoreApplication::sendEvent(qApp, &back);
+      QVERIFY(!AccountWatch::instance().paymentPending());
+      QVERIFY(QTest::qWaitFor([&] { return p.state() == QLatin1String("success") && p.page->items.isEmpty(); }, 10000));
     }
     QVERIFY(stateIds(store(), "bought").contains(QStringLiteral("4004")));
     QCOMPARE(stateIds(store(), "cart"), QStringList());
@@ -108,15 +120,19 @@ private Q_SLOTS:
   void giftCardRaisesTheCredit() {
     commercetest::Window window;
     GiftCardScreen *panel = GiftCardScreen::show(window.window.get());
+    // A redeemed card asks the shell to show the account anew; a refused one does not.
+    QSignalSpy refreshes(&AccountWatch::instance(), &AccountWatch::refreshWanted);
     panel->codeField()->setText(QStringLiteral("b987654321"));
     panel->submit();
     QVERIFY(QTest::qWaitFor([&] { return panel->actionState() == QLatin1String("sent"); }, 10000));
     QCOMPARE(credit(store()), qint64(125000 + 150000));
+    QCOMPARE(refreshes.size(), 1);
     // The same card twice is refused.
     QVERIFY(QTest::qWaitFor([&] { return panel->actionState() == QLatin1String("button"); }, 3000));
     panel->submit();
     QVERIFY(QTest::qWaitFor([&] { return panel->actionState() == QLatin1String("error"); }, 10000));
     QCOMPARE(credit(store()), qint64(125000 + 150000));
+    QCOMPARE(refreshes.size(), 1);
   }
 };
 

@@ -29,6 +29,9 @@ Environment::~Environment() { RouterView::setAnimationsEnabled(true); }
 void Environment::reset() {
   auto &prefs = SharedPreferencesManager::instance();
   prefs.resetForTests();
+  // An invalid temporary folder has an empty path, which QDir reads as the
+  // working directory: nothing is removed then.
+  if (!dir_.isValid() || dir_.path().isEmpty()) return;
   QDir(dir_.path()).removeRecursively();
   QDir().mkpath(dir_.path());
   QCoro::waitFor(prefs.init(dir_.path()));

@@ -310,7 +310,13 @@ private Q_SLOTS:
     ReaderChrome *c = s->chrome();
     QTest::mouseClick(c->appBar()->actionButton(ReaderAction::Search), Qt::LeftButton);
     QVERIFY(c->isSearchDrawerOpen());
-    QCOMPARE(drawer()->emptyLabel()->text(), loc::t("no_result_found"));
+    // Nothing is said before a search; an empty result says so.
+    QVERIFY(drawer()->emptyLabel()->text().isEmpty());
+    QTest::keyClicks(drawer()->field(), QStringLiteral("OCEAN"));
+    QTest::keyClick(drawer()->field(), Qt::Key_Return);
+    QVERIFY(waitUntil([&] { return drawer()->emptyLabel()->text() == loc::t("no_result_found"); }));
+    QCOMPARE(drawer()->model()->rowCount(), 0);
+    drawer()->field()->clear();
     QTest::keyClicks(drawer()->field(), QStringLiteral("RIVER"));
     QTest::keyClick(drawer()->field(), Qt::Key_Return);
     QVERIFY(waitUntil([&] { return drawer()->model()->rowCount() == 2; }));
@@ -331,6 +337,7 @@ private Q_SLOTS:
     c->openSearchDrawer();
     drawer()->clickClose();
     QCOMPARE(drawer()->model()->rowCount(), 0);
+    QVERIFY(drawer()->emptyLabel()->text().isEmpty());
     QCOMPARE(drawer()->field()->text(), QStringLiteral("RIVER"));  // the field keeps its text
     QTest::keyClick(drawer()->field(), Qt::Key_Return);
     QVERIFY(waitUntil([&] { return drawer()->model()->rowCount() == 2; }));

@@ -16,6 +16,7 @@
 #include "screens/book_viewers/reader_chrome/reader_sync.h"
 #include "services/lib_service.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -240,6 +241,30 @@ private Q_SLOTS:
     QVERIFY(sheet->emptyLabel()->isVisible());
     QCOMPARE(sheet->emptyLabel()->text(), loc::t("no_highlight"));
     QCOMPARE(column(f.db, id, "Action"), QStringLiteral("deleted"));
+  }
+
+  // Escape closes the list like the other sheets, as the keyboard sends it
+  // to whatever has the focus, in both readers.
+  void escapeClosesTheList() {
+    Fixture f;
+    f.addBook(pages(1, 2), std::optional<int>(1));
+    addRow(f.db, 1, QStringLiteral("quiet"), QString(), QStringLiteral("1"), 0);
+    TextViewerScreen *s = f.open();
+    QPointer<HighlightsListSheet> sheet = openList(s->chrome(), listOf(s));
+    QVERIFY(sheet);
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QTest::keyClick(focus, Qt::Key_Escape);
+    QVERIFY(waitUntil([&] { return !sheet || !sheet->isVisible(); }));
+    QVERIFY(!listOf(s)->listSheet());
+
+    EpubReader r;
+    EpubViewerScreen *e = r.open();
+    QPointer<HighlightsListSheet> epubSheet = openList(e->chrome(), listOf(e));
+    QVERIFY(epubSheet);
+    QVERIFY(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(waitUntil([&] { return !epubSheet || !epubSheet->isVisible(); }));
   }
 
   // The EPUB reader's list without rows: its title and divider alone.

@@ -1,4 +1,5 @@
 // The text reader's contents tree and in-book search.
+#include "core/localization.h"
 #include "common/test_registry.h"
 #include "reader/text_reader_fixture.h"
 
@@ -117,7 +118,9 @@ private Q_SLOTS:
     ReaderChrome *c = s->chrome();
     c->openSearchDrawer();
     SearchDrawer *drawer = c->searchDrawer();
+    // Nothing is said before a search.
     QVERIFY(drawer->emptyLabel()->isVisible());
+    QVERIFY(drawer->emptyLabel()->text().isEmpty());
     QVERIFY(!drawer->hitCountLabel()->isVisible());
 
     drawer->field()->setText(QStringLiteral("river runs on page 1"));
@@ -167,6 +170,8 @@ private Q_SLOTS:
     QCOMPARE(s->searchResults().size(), hits);
     QCOMPARE(s->chrome()->isSearchDrawerOpen(), true);
     QCOMPARE(s->chrome()->searchDrawer()->emptyLabel()->isVisible(), hits == 0);
+    // However the search was started, an empty result says so.
+    if (hits == 0) QCOMPARE(s->chrome()->searchDrawer()->emptyLabel()->text(), loc::t("no_result_found"));
   }
 
   // Emptying the field clears results, counts and the keyword at once; the
@@ -188,6 +193,7 @@ private Q_SLOTS:
     QCOMPARE(drawer->field()->text(), QStringLiteral("quiet"));
     QVERIFY(!drawer->hitCountLabel()->isVisible());
     QVERIFY(drawer->emptyLabel()->isVisible());
+    QVERIFY(drawer->emptyLabel()->text().isEmpty());  // cleared: no verdict
     QVERIFY(s->viewer()->page().keyword.isEmpty());
 
     QTest::keyClick(drawer->field(), Qt::Key_Return);

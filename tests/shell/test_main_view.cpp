@@ -3,6 +3,7 @@
 #include "core/overlay.h"
 #include "my_app.h"
 #include "core/app_scope.h"
+#include "screens/cart/cart_screen.h"
 #include "screens/main_view/cart_badge.h"
 #include "screens/main_view/main_view_screen.h"
 #include "screens/main_view/mobile_bars.h"
@@ -10,6 +11,7 @@
 #include "screens/main_view/shell_header.h"
 #include "services/cart_service.h"
 #include "shell_fixture.h"
+#include "store_routes.h"
 #include "widgets/fitted_label.h"
 #include "utils/shared_preferences_manager.h"
 #include "widgets/rounded_popup.h"
@@ -54,6 +56,14 @@ LanguageModel language(const char *id, std::optional<QString> shortCode, const c
 class TestMainView : public QObject {
   Q_OBJECT
   std::unique_ptr<shelltest::Environment> env_;
+
+  // Until the store has seen no new request for a while.
+  void settle() {
+    for (qsizetype seen = -1; seen != env_->store().requests().size();) {
+      seen = env_->store().requests().size();
+      QTest::qWait(300);
+    }
+  }
 
 private Q_SLOTS:
   void initTestCase() {
@@ -541,10 +551,105 @@ private Q_SLOTS:
     // The blank spacer is not an item.
     shell->selectItems_(4);
     QVERIFY(shell->currentRailItems()[indexOf("library")].isSelected);
-    // A locale change gives a fresh list: home again.
+    // A locale change gives a fresh list, which still shows the page on screen.
     Localization::instance().setLocale({QStringLiteral("en"), QStringLiteral("US")});
-    QVERIFY(shell->currentRailItems()[0].isSelected);
-    QVERIFY(!shell->currentRailItems()[indexOf("library")].isSelected);
+    QVERIFY(!shell->currentRailItems()[0].isSelected);
+    QVERIFY(shell->currentRailItems()[indexOf("library")].isSelected);
+  }
+
+  // The rail shows the page on screen however it was reached: a link, the
+  // menu, a purchase that leads to the library. A page without a rail item
+  // selects none.
+  void railFollowsThePageShown_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("selected");  // the route of the selected item; empty: none
+    QTest::newRow("library") << "/library" << "library";
+    QTest::newRow("home") << "/dashboard" << "dashboard";
+    QTest::newRow("a category") << "/categories/12-x" << "categories";
+    QTest::newRow("branded list") << "/lorvendane" << "lorvendane";
+    QTest::newRow("a competition") << "/competitions/12-x" << "competitions";
+    QTest::newRow("news") << "/news" << "";
+    QTest::newRow("questions") << "/faq" << "";
+    QTest::newRow("profile") << "/profile" << "";
+    QTest::newRow("a document") << "/document/4001-x" << "";
+  }
+  void railFollowsThePageShown() {
+    QFETCH(QString, path);
+    QFETCH(QString, selected);
+    Frame f(withRealShell());
+    QVERIFY(f.go(QStringLiteral("/competitions")));
+    QPointer<MainViewScreen> shell = MainViewScreen::globalKey;
+    QVERIFY(f.pushPath(path));
+    QStringList on;
+    for (const RailItem &item : shell->currentRailItems())
+      if (item.isSelected) on << item.route;
+    QCOMPARE(on, selected.isEmpty() ? QStringList() : QStringList{selected});
+    // The rail on screen shows it too.
+    const auto shown = [&] {
+      for (NavigationRail *rail : shell->findChildren<NavigationRail *>())
+        if (rail->isVisible()) return rail->selectedRoute();
+      return QStringLiteral("<no rail>");
+    };
+    QTRY_COMPARE(shown(), selected);
+  }
+
+  // A route change asks for the cart once: a rail tap rebuilds the chrome,
+  // whose badge fetches it; a link leaves the chrome as it is.
+  void routeChangeAsksForTheCartOnce_data() {
+    QTest::addColumn<bool>("railTap");
+    QTest::addColumn<int>("fetches");
+    QTest::newRow("rail tap") << true << 1;
+    QTest::newRow("link") << false << 0;
+  }
+  void routeChangeAsksForTheCartOnce() {
+    QFETCH(bool, railTap);
+    QFETCH(int, fetches);
+    settle();
+    env_->store().clearRequests();
+    Frame f(withRealShell());
+    QVERIFY(f.go(QStringLiteral("/news")));
+    QPointer<MainViewScreen> shell = MainViewScreen::globalKey;
+    settle();
+    QCOMPARE(env_->store().requestsTo("GET", QStringLiteral("/v1/cart")).size(), 1);  // the shell's first build
+    env_->store().clearRequests();
+    if (railTap) shell->selectItems_(1);  // the library
+    else QVERIFY(f.pushPath(QStringLiteral("/library")));
+    QTRY_COMPARE(f.router->currentPath(), QStringLiteral("/library"));
+    settle();
+    QCOMPARE(env_->store().requestsTo("GET", QStringLiteral("/v1/cart")).size(), fetches);
+  }
+
+  // After a payment from credit the user menu shows the credit the service
+  // now holds, not the one stored before.
+  void headerCreditFollowsACreditPayment() {
+    settle();
+    env_->store().clearScripts();
+    // The account as the store keeps it (a case above answers it otherwise).
+    env_->store().route("GET", QStringLiteral("/v1/auth/check"), [store = &env_->store()](const StoreRequest &r) {
+      return storeroutes::isDemo(r) ? StoreReply::data(storeroutes::demoUser(*store)) : storeroutes::unauthenticated();
+    });
+    env_->store().setState(QStringLiteral("cart"), QJsonArray{QStringLiteral("4002")});
+    ScreenFactories factories = withRealShell();
+    factories.cart = [] { return static_cast<QWidget *>(new CartScreen); };
+    Frame f(factories);
+    QVERIFY(f.go(QStringLiteral("/cart")));
+    QPointer<MainViewScreen> shell = MainViewScreen::globalKey;
+    const auto credit = [&] {
+      for (UserMenu *menu : shell->findChildren<UserMenu *>())
+        if (menu->isVisible()) return menu->creditShown();
+      return QString();
+    };
+    const QString unit = env_->store().state(QStringLiteral("user")).toObject().value(QStringLiteral("credit_details"))
+                             .toObject().value(QStringLiteral("unit")).toString();
+    QTRY_COMPARE(credit(), QStringLiteral("125,000 ") + unit);
+    auto *cart = qobject_cast<CartScreen *>(f.page());
+    QVERIFY(cart);
+    QTRY_COMPARE_WITH_TIMEOUT(cart->items.size(), 1, 15000);
+    QCoro::waitFor(cart->shoppingByCredit(nullptr));
+    QTRY_COMPARE(credit(), QStringLiteral("80,000 ") + unit);
+    const QJsonObject stored = QJsonDocument::fromJson(prefs().getString(QStringLiteral("user")).value_or(QString()).toUtf8()).object();
+    QCOMPARE(stored.value(QStringLiteral("credit")).toInteger(), qint64(80000));
+    settle();
   }
 
   void userTexts_data() {

@@ -8,6 +8,7 @@
 #include "screens/book_details/document_style.h"
 #include "screens/book_details/purchase_card.h"
 #include "screens/dashboard/widgets/carousel_widget.h"
+#include "services/cart_service.h"
 #include "utils/utils.h"
 #include "widgets/accordion.h"
 #include "widgets/error_widget.h"
@@ -53,8 +54,10 @@ QScrollArea *scrolled(QWidget *content) {
 // carousel when the reply lists documents, else nothing.
 class RelatedSlot final : public QWidget {
 public:
-  RelatedSlot(const QString &publisherId, const QJsonArray &favourites, QWidget *parent = nullptr)
-      : QWidget(parent), favourites_(favourites) {
+  RelatedSlot(const QString &publisherId, const QJsonObject &document, const QJsonArray &favourites,
+              QWidget *parent = nullptr)
+      : QWidget(parent), favourites_(favourites), documentId_(CartService::normalizeId(json::text(document, QStringLiteral("id")))),
+        webId_(json::text(document, QStringLiteral("web_id"))) {
     setObjectName(QStringLiteral("relatedSlot"));
     box_ = new QVBoxLayout(this);
     box_->setContentsMargins(6, 6, 6, 6);
@@ -73,8 +76,18 @@ private:
     if (!self) co_return;
     delete spinner_;
     spinner_ = nullptr;
-    const QJsonObject body = reply.toObject();
-    if (json::array(body, QStringLiteral("data")).isEmpty()) {
+    QJsonObject body = reply.toObject();
+    // The page's own document is no related book.
+    QJsonArray others;
+    for (const QJsonValue &v : json::array(body, QStringLiteral("data"))) {
+      const QJsonObject doc = json::object(v);
+      const QString id = CartService::normalizeId(json::text(doc, QStringLiteral("id")));
+      const QString webId = json::text(doc, QStringLiteral("web_id"));
+      if ((!id.isEmpty() && id == documentId_) || (!webId.isEmpty() && webId == webId_)) continue;
+      others.append(v);
+    }
+    body.insert(QStringLiteral("data"), others);
+    if (others.isEmpty()) {
       setProperty("phase", QStringLiteral("empty"));
       box_->setContentsMargins(0, 0, 0, 0);
       setFixedHeight(0);
@@ -85,6 +98,8 @@ private:
   }
 
   QJsonArray favourites_;
+  QString documentId_;
+  QString webId_;
   QVBoxLayout *box_;
   QPointer<Spinner> spinner_;
 };
@@ -182,7 +197,7 @@ QWidget *DocumentDetailsScreen::desktopWidget(const QJsonObject &doc) {
   first->setSpacing(kGap);
   first->addWidget(detailWidget(doc));
   first->addWidget(detailTabs(doc));
-  first->addWidget(relatedWidget(json::text(json::object(doc, QStringLiteral("publisher")), QStringLiteral("id"))));
+  first->addWidget(relatedWidget(json::text(json::object(doc, QStringLiteral("publisher")), QStringLiteral("id")), doc));
   first->addStretch(1);
   auto *second = new QVBoxLayout;
   second->setSpacing(0);
@@ -211,7 +226,7 @@ QWidget *DocumentDetailsScreen::tabletWidget(const QJsonObject &doc) {
   v->addWidget(breadcrumbWidget(doc));
   v->addWidget(detailWidget(doc));
   v->addWidget(detailTabs(doc));
-  v->addWidget(relatedWidget(json::text(json::object(doc, QStringLiteral("publisher")), QStringLiteral("id"))));
+  v->addWidget(relatedWidget(json::text(json::object(doc, QStringLiteral("publisher")), QStringLiteral("id")), doc));
   const QString video = json::text(doc, QStringLiteral("video"));
   if (!video.isEmpty()) v->addWidget(new IframeViewer(video));
   v->addWidget(purchaseWidget(doc));
@@ -238,7 +253,7 @@ QWidget *DocumentDetailsScreen::mobileWidget(const QJsonObject &doc) {
   const QString video = json::text(doc, QStringLiteral("video"));
   if (!video.isEmpty()) c->addWidget(new IframeViewer(video));
   v->addWidget(card);
-  v->addWidget(relatedWidget(json::text(json::object(doc, QStringLiteral("publisher")), QStringLiteral("id"))));
+  v->addWidget(relatedWidget(json::text(json::object(doc, QStringLiteral("publisher")), QStringLiteral("id")), doc));
   v->addStretch(1);
   return scrolled(content);
 }
@@ -259,7 +274,9 @@ QWidget *DocumentDetailsScreen::detailTabs(const QJsonObject &doc) { return new 
 
 QWidget *DocumentDetailsScreen::detailTabsMobile(const QJsonObject &doc) { return new DetailTabs(state_, doc, true); }
 
-QWidget *DocumentDetailsScreen::relatedWidget(const QString &publisherId) { return new RelatedSlot(publisherId, state_->favourites); }
+QWidget *DocumentDetailsScreen::relatedWidget(const QString &publisherId, const QJsonObject &document) {
+  return new RelatedSlot(publisherId, document, state_->favourites);
+}
 
 QWidget *DocumentDetailsScreen::contentsWidget(const QJsonObject &doc) {
   Accordion::Style style;

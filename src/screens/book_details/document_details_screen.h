@@ -52,7 +52,8 @@ public:
   QWidget *purchaseWidgetMobile(const QJsonObject &doc);
   QWidget *detailTabs(const QJsonObject &doc);
   QWidget *detailTabsMobile(const QJsonObject &doc);
-  QWidget *relatedWidget(const QString &publisherId);
+  // The publisher's other documents: `document` itself is left out.
+  QWidget *relatedWidget(const QString &publisherId, const QJsonObject &document);
   QWidget *contentsWidget(const QJsonObject &doc);
 
   static constexpr unsigned int initialColor = 0xFF4CAF50;

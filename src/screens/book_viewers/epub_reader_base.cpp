@@ -132,6 +132,7 @@ void EpubReaderBase::open(EpubChapterViewBase *view) {
   connect(book_, &EpubBookModel::bookChanged, this, &EpubReaderBase::rebuild);
   connect(book_, &EpubBookModel::chapterChanged, this, &EpubReaderBase::rebuild);
   connect(book_, &EpubBookModel::searchResultsChanged, this, &EpubReaderBase::updateSearchDrawer);
+  connect(book_, &EpubBookModel::searchFinished, search, [search] { search->setSearched(true); });
   connect(book_, &EpubBookModel::searchFinished, chrome_, &ReaderChrome::openSearchDrawer);
 
   startOpening();

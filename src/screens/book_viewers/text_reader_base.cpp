@@ -323,6 +323,7 @@ QCoro::Task<> TextReaderBase::showSearchResults(QString text) {
   searchPageCount_ = static_cast<int>(pages.size());
   keyword_ = text;
   ++searchGeneration_;
+  if (SearchDrawer *drawer = chrome_->searchDrawer()) drawer->setSearched(true);
   rebuild();
   openSearchDrawer();
 }

@@ -9,6 +9,7 @@
 #include "screens/cart/cart_widgets.h"
 #include "screens/cart/cubit/add_to_cart_cubit.h"
 #include "screens/cart/payment_method_dialog.h"
+#include "services/account_watch.h"
 #include "services/message_service.h"
 #include "services/pref_service.h"
 #include "utils/price.h"
@@ -123,8 +124,12 @@ CartScreen::CartScreen(QWidget *parent) : QWidget(parent) {
   }
   cubit_->listen([this](const CartState &state) { onState(state); }, this);
   onState(cubit_->state());
-  // Every opening loads afresh.
+  // Every opening loads afresh, and so does a return from the bank's page:
+  // a document paid there leaves the cart.
   cubit_->getData();
+  connect(&AccountWatch::instance(), &AccountWatch::refreshWanted, this, [this] {
+    if (cubit_ && !busy()) cubit_->getData();
+  });
 }
 
 CartScreen::~CartScreen() {

@@ -309,6 +309,8 @@ void CartInvoice::update(int count, std::optional<qint64> payable, bool busy) {
   // An unknown sum is never a free cart.
   pay_->setText(payable.value_or(-1) != 0 ? loc::t("pay") : loc::t("faq_title_4"));
   pay_->setEnabled(!busy);
+  // Nothing in the cart, nothing to check out.
+  pay_->setVisible(count > 0);
   QWidget::update();
 }
 

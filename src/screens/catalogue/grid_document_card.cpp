@@ -61,7 +61,14 @@ GridDocumentCard::Texts GridDocumentCard::textsFor(const QJsonObject &item, Grid
 
   const price::Texts prices = price::of(item, price::Suffix::Unit);
   t.price = prices.price;
-  t.struck = struck == GridCardStyle::Struck::Discount ? json::text(item.value(QStringLiteral("discount"))) : prices.struckBare;
+  if (struck == GridCardStyle::Struck::Discount) {
+    // The discount as it comes; none (0) strikes nothing beside the price.
+    const QJsonValue discount = item.value(QStringLiteral("discount"));
+    const std::optional<qint64> whole = price::wholeNumber(discount);
+    t.struck = whole && *whole <= 0 ? QString() : json::text(discount);
+  } else {
+    t.struck = prices.struckBare;
+  }
   return t;
 }
 

@@ -9,6 +9,7 @@
 #include "screens/dashboard/dashboard_widget_selector.h"
 #include "screens/dashboard/widgets/home_style.h"
 #include "services/favorite_service.h"
+#include "widgets/clear_scroll.h"
 #include "widgets/drag_scroll.h"
 #include "widgets/error_widget.h"
 #include "widgets/hover_text.h"
@@ -127,9 +128,7 @@ QScrollArea *scrolling(QWidget *content) {
   area->setWidgetResizable(true);
   area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   area->verticalScrollBar()->setStyleSheet(DashboardWidgetSelector::scrollBarStyle());
-  area->viewport()->setAutoFillBackground(false);
-  content->setAutoFillBackground(false);
-  area->setWidget(content);
+  clear_scroll::setContent(area, content);
   return area;
 }
 }  // namespace
@@ -276,7 +275,9 @@ QWidget *CategoriesScreen::categoriesWidget_(const QJsonArray &categories) {
   }
   rows->addStretch(1);
   column->addWidget(list);
-  outer->addWidget(scrolling(content));
+  QScrollArea *area = scrolling(content);
+  new DragScroll(area, Qt::Vertical);
+  outer->addWidget(area);
   return card;
 }
 
@@ -305,11 +306,11 @@ QWidget *CategoriesScreen::categoriesWidgetMobile_(const QJsonArray &categories)
   return new PullToRefresh(area, [this] { return refresh(true); });
 }
 
-QWidget *CategoriesScreen::documentsWidget_(bool withRefresh) {
+QWidget *CategoriesScreen::documentsWidget_(bool withRefresh, bool backToList) {
   const CategoriesSuccessState &state = *shown_;
   ListBody::Options options;
   options.inset = 8;
-  if (withRefresh) options.refresh = [this] { return refresh(false); };
+  if (withRefresh) options.refresh = [this, backToList] { return refresh(backToList); };
   auto *body = new ListBody(header(state), new CategoriesBuilderWidget(state.documents, state.shape.generation), options);
   body->setObjectName(QStringLiteral("categoriesDocuments"));
   connect(body->scroll(), &PagingScrollArea::nearEnd, this, [this] { scrollListener_(); });
@@ -333,7 +334,8 @@ QWidget *CategoriesScreen::tabletWidget_() { return shown_ ? wide(false) : nullp
 
 QWidget *CategoriesScreen::mobileWidget_() {
   if (!shown_) return nullptr;
-  if (showDocuments_) return documentsWidget_(true);
+  // The pull goes back to the list as well as reloading.
+  if (showDocuments_) return documentsWidget_(true, true);
   documents_ = nullptr;
   return categoriesWidgetMobile_(shown_->categories);
 }
@@ -344,7 +346,11 @@ void CategoriesScreen::scrollListener_() {
 
 QCoro::Task<void> CategoriesScreen::refresh(bool backToList) {
   QPointer<CategoriesScreen> self(this);
-  if (backToList) showDocuments_ = false;
+  if (backToList) {
+    // The list is drawn again before the load starts.
+    showDocuments_ = false;
+    if (responsive_) responsive_->rebuild();
+  }
   const QPointer<CategoriesCubit> cubit = cubit_;
   if (!cubit) co_return;
   QCoro::Task<void> task = cubit->getData(CategoriesCubit::openingCategory);

@@ -44,7 +44,7 @@ private:
   QWidget *header(const CategoriesSuccessState &state);
   QWidget *categoriesWidget_(const QJsonArray &categories);
   QWidget *categoriesWidgetMobile_(const QJsonArray &categories);
-  QWidget *documentsWidget_(bool withRefresh);
+  QWidget *documentsWidget_(bool withRefresh, bool backToList = false);
   QWidget *desktopWidget_();
   QWidget *tabletWidget_();
   QWidget *mobileWidget_();

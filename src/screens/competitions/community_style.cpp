@@ -3,6 +3,7 @@
 #include "screens/dashboard/dashboard_widget_selector.h"
 #include "screens/dashboard/widgets/card_paint.h"
 #include "screens/dashboard/widgets/home_style.h"
+#include "widgets/clear_scroll.h"
 #include "widgets/drag_scroll.h"
 
 #include <QPainter>
@@ -33,10 +34,7 @@ QScrollArea *scrolling(QWidget *content) {
   area->setWidgetResizable(true);
   area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   area->verticalScrollBar()->setStyleSheet(DashboardWidgetSelector::scrollBarStyle());
-  area->setAutoFillBackground(false);
-  area->viewport()->setAutoFillBackground(false);
-  content->setAutoFillBackground(false);
-  area->setWidget(content);
+  clear_scroll::setContent(area, content);
   new DragScroll(area, Qt::Vertical);
   return area;
 }

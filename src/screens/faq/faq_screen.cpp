@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -61,17 +62,39 @@ protected:
   }
 };
 
-// A grid cell: the topic card keeps the 5 : 1 shape of its column.
+// A grid cell: the topic card keeps the 5 : 1 shape of its column, at any
+// width; the description shows as many whole lines as the card has room for.
 class TopicCard final : public QWidget {
 public:
   explicit TopicCard(QWidget *parent = nullptr) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   }
+  // The title over the description, placed by the card itself: a layout
+  // would make the grid ask it, not the card, how high the card is.
+  void setTexts(ClampedText *title, ClampedText *description, const QFont &descriptionFont) {
+    title_ = title;
+    description_ = description;
+    lineSpacing_ = qMax(1, QFontMetrics(descriptionFont).lineSpacing());
+  }
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int w) const override { return qMax(1, w / 5); }
   QSize sizeHint() const override { return {400, 80}; }
+  QSize minimumSizeHint() const override { return {0, 0}; }
 
 protected:
+  void resizeEvent(QResizeEvent *event) override {
+    QWidget::resizeEvent(event);
+    if (!title_ || !description_) return;
+    const QRect inner = rect().adjusted(16, 8, -16, -8);
+    const int titleHeight = qMin(qMax(0, inner.height()), title_->heightForWidth(qMax(1, inner.width())));
+    title_->setGeometry(inner.left(), inner.top(), inner.width(), titleHeight);
+    const int top = inner.top() + titleHeight + 4;
+    const int room = qMax(0, inner.bottom() + 1 - top);
+    const int lines = room / lineSpacing_;
+    description_->setMaxLines(qMax(1, lines));
+    description_->setVisible(lines > 0);
+    description_->setGeometry(inner.left(), top, inner.width(), room);
+  }
   void paintEvent(QPaintEvent *) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -79,6 +102,11 @@ protected:
     p.setBrush(Qt::white);
     p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
   }
+
+private:
+  QPointer<ClampedText> title_;
+  QPointer<ClampedText> description_;
+  int lineSpacing_ = 1;
 };
 
 void menuIcon(QPainter &p, const QRectF &box, const QColor &color) {
@@ -253,15 +281,12 @@ QWidget *FAQScreen::faqItem(const QString &title, const QString &description, co
   auto *card = new TopicCard;
   card->setObjectName(QStringLiteral("faqTopic"));
   card->setProperty("topicId", item.id);
-  auto *column = new QVBoxLayout(card);
-  column->setContentsMargins(16, 8, 16, 8);
-  column->setSpacing(4);
   auto *heading = new ClampedText(title, community::font("sans", 18, QFont::Bold), community::brand, 1, Qt::AlignLeading, card);
   heading->setObjectName(QStringLiteral("topicTitle"));
-  column->addWidget(heading);
-  auto *text = new ClampedText(plainOf(description), community::font("yekan", 14), community::grey, 0, Qt::AlignLeading, card);
+  const QFont descriptionFont = community::font("yekan", 14);
+  auto *text = new ClampedText(plainOf(description), descriptionFont, community::grey, 0, Qt::AlignLeading, card);
   text->setObjectName(QStringLiteral("topicDescription"));
-  column->addWidget(text, 1);
+  card->setTexts(heading, text, descriptionFont);
   Tappable::attach(card, [this, item] {
     // The card goes with the view it rebuilds.
     QMetaObject::invokeMethod(this, [this, item] { openTopic(item); }, Qt::QueuedConnection);

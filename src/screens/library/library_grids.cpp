@@ -145,15 +145,24 @@ public:
   }
 
   [[nodiscard]] QRectF bookmarkRect() const { return actionRect_(true); }
+  // Whether the star row has a line of its own, and whether the cart icon
+  // gives its room to the price, at the tile's present size.
+  [[nodiscard]] bool starsOwnRow() const { return starsOwnRow_(panelRect().adjusted(8, 6, -8, -4)); }
+  [[nodiscard]] bool cartShown() const { return cartShown_(); }
 
 protected:
-  QRectF coverRect() const override { return QRectF(0, 0, width(), height() * 0.62); }
-  QRectF panelRect() const override { return QRectF(0, height() * 0.62, width(), height() * 0.38); }
+  // The panel takes 38 % of the tile, more on a small tile: the title, the
+  // publisher, the stars and the price stay readable (at most half the tile).
+  QRectF coverRect() const override { return QRectF(0, 0, width(), height() - panelHeight_()); }
+  QRectF panelRect() const override {
+    const qreal h = panelHeight_();
+    return QRectF(0, height() - h, width(), h);
+  }
 
   std::vector<PanelItem> panelItems() const override {
-    return {text(json::text(document_, QStringLiteral("title")), appFont(QStringLiteral("yekan"), 14, QFont::DemiBold)),
+    return {text(json::text(document_, QStringLiteral("title")), titleFont_()),
             text(QString(), appFont(QStringLiteral("yekan"), 6)),
-            text(publisherTitle(document_), appFont(QStringLiteral("yekan"), 12), 1, QColor(0xFF555555))};
+            text(publisherTitle(document_), publisherFont_(), 1, QColor(0xFF555555))};
   }
 
   QStringList texts() const override {
@@ -161,42 +170,36 @@ protected:
   }
 
   // Texts from the top; the star row, a divider and the action bar from the
-  // bottom. A cell too low for all of it drops the star row first.
+  // bottom. A tile too low for a row of stars of their own sets them at the
+  // end of the publisher's line.
   void paintPanel(QPainter &p, const QRectF &area) override {
     const QRectF bar = barRect_();
-    const qreal textsHeight = QFontMetricsF(appFont(QStringLiteral("yekan"), 14)).height() +
-                              QFontMetricsF(appFont(QStringLiteral("yekan"), 6)).height() +
-                              QFontMetricsF(appFont(QStringLiteral("yekan"), 12)).height();
-    const bool stars = area.top() + textsHeight + 30 <= bar.top() - 6;
-    const qreal textBottom = stars ? bar.top() - 34 : bar.top() - 6;
-    drawPanel(p, QRectF(area.left(), area.top(), area.width(), qMax<qreal>(0, textBottom - area.top())),
-              panelItems(), rtl());
-    p.fillRect(QRectF(area.left(), bar.top() - 5, area.width(), 1), QColor(0xFFE0E0E0));
     const bool rtlNow = rtl();
-    if (stars) {
-      const QRectF starRow(area.left(), bar.top() - 30, area.width(), 20);
-      const QRectF star(rtlNow ? starRow.right() - 20 : starRow.left(), starRow.top(), 20, 20);
-      // A full star above 2.5, else a half one.
-      drawStar(p, star, QColor(0xFFFFC107), json::number(document_, QStringLiteral("rate")) > 2.5);
-      p.setFont(rateFont_());
-      p.setPen(QColor(0xFF555555));
-      const QRectF rateText = rtlNow ? QRectF(starRow.left(), starRow.top(), starRow.width() - 24, 20)
-                                     : QRectF(starRow.left() + 24, starRow.top(), starRow.width() - 24, 20);
-      p.drawText(rateText, int((rtlNow ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter),
-                 json::text(document_, QStringLiteral("rate")));
+    const bool ownRow = starsOwnRow_(area);
+    if (ownRow) {
+      drawPanel(p, QRectF(area.left(), area.top(), area.width(), qMax<qreal>(0, bar.top() - 34 - area.top())),
+                panelItems(), rtlNow);
+      drawStars_(p, QRectF(area.left(), bar.top() - 30, area.width(), 20), rtlNow);
+    } else {
+      const qreal titleHeight = QFontMetricsF(titleFont_()).height();
+      drawPanel(p, QRectF(area.left(), area.top(), area.width(), titleHeight), {panelItems().front()}, rtlNow);
+      const QRectF row(area.left(), area.top() + titleHeight + 2, area.width(), 20);
+      const qreal starsWidth = drawStars_(p, row, !rtlNow);  // at the row's end
+      drawPanel(p, QRectF(row.left() + (rtlNow ? starsWidth + 4 : 0), row.top(), row.width() - starsWidth - 4, row.height()),
+                {panelItems().back()}, rtlNow);
     }
+    p.fillRect(QRectF(area.left(), bar.top() - 5, area.width(), 1), QColor(0xFFE0E0E0));
     drawBookmark(p, actionRect_(true), QColor(brandColor));
-    QSvgRenderer cart(QStringLiteral(":/assets/icons/cart_ic_prim.svg"));
-    if (cart.isValid()) cart.render(&p, actionRect_(false));
-    // The price keeps its digits: a narrow cell sets it smaller first.
-    QFont priceFont = appFont(rtlNow ? QStringLiteral("sans") : QStringLiteral("yekan"), 14);
-    const int room = int(qMax<qreal>(0, bar.width() - 56));
-    while (priceFont.pixelSize() > 9 && QFontMetrics(priceFont).horizontalAdvance(priceText_()) > room)
-      priceFont.setPixelSize(priceFont.pixelSize() - 1);
+    const bool cart = cartShown_();
+    if (cart) {
+      QSvgRenderer icon(QStringLiteral(":/assets/icons/cart_ic_prim.svg"));
+      if (icon.isValid()) icon.render(&p, actionRect_(false));
+    }
+    const QFont priceFont = priceFont_(priceRoom_(cart));
     p.setFont(priceFont);
     p.setPen(QColor(titleColor));
     p.drawText(bar, int((rtlNow ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute | Qt::AlignVCenter),
-               QFontMetrics(priceFont).elidedText(priceText_(), Qt::ElideRight, room));
+               QFontMetrics(priceFont).elidedText(priceText_(), Qt::ElideRight, priceRoom_(cart)));
   }
 
   void mouseMoveEvent(QMouseEvent *event) override {
@@ -226,6 +229,46 @@ private:
     return price::of(document_, price::Suffix::Toman).price;
   }
   QFont rateFont_() const { return appFont(rtl() ? QStringLiteral("sans") : QStringLiteral("yekan"), 12); }
+  static QFont titleFont_() { return appFont(QStringLiteral("yekan"), 14, QFont::DemiBold); }
+  static QFont publisherFont_() { return appFont(QStringLiteral("yekan"), 12); }
+  // Room below the texts down to the bar: the stars' own row needs 30 more.
+  bool starsOwnRow_(const QRectF &area) const {
+    const qreal texts = QFontMetricsF(titleFont_()).height() + QFontMetricsF(appFont(QStringLiteral("yekan"), 6)).height() +
+                        QFontMetricsF(publisherFont_()).height();
+    return area.top() + texts + 30 <= barRect_().top() - 6;
+  }
+  // The title, the publisher's line with the stars, the divider and the
+  // bar, with the panel's insets.
+  qreal panelHeight_() const {
+    const qreal needed = 6 + QFontMetricsF(titleFont_()).height() + 2 + 20 + 4 + 6 + 24 + 6 + 4;
+    return qMin(height() * 0.5, qMax(height() * 0.38, needed));
+  }
+  // The price keeps its digits: it is set smaller first, down to 10, and the
+  // cart icon (which does nothing) gives way before the price is cut.
+  int priceRoom_(bool cart) const { return int(qMax<qreal>(0, barRect_().width() - (cart ? 56 : 30))); }
+  QFont priceFont_(int room) const {
+    QFont f = appFont(rtl() ? QStringLiteral("sans") : QStringLiteral("yekan"), 14);
+    while (f.pixelSize() > 10 && QFontMetrics(f).horizontalAdvance(priceText_()) > room) f.setPixelSize(f.pixelSize() - 1);
+    return f;
+  }
+  bool cartShown_() const {
+    const QFont f = priceFont_(priceRoom_(true));
+    return f.pixelSize() >= 12 && QFontMetrics(f).horizontalAdvance(priceText_()) <= priceRoom_(true);
+  }
+  // The star and the rate from the row's start (or its end); the width used.
+  qreal drawStars_(QPainter &p, const QRectF &row, bool fromRight) const {
+    const QString rate = json::text(document_, QStringLiteral("rate"));
+    p.setFont(rateFont_());
+    const qreal rateWidth = QFontMetricsF(rateFont_()).horizontalAdvance(rate);
+    const QRectF star(fromRight ? row.right() - 20 : row.left(), row.top(), 20, 20);
+    // A full star above 2.5, else a half one.
+    drawStar(p, star, QColor(0xFFFFC107), json::number(document_, QStringLiteral("rate")) > 2.5);
+    p.setPen(QColor(0xFF555555));
+    const QRectF rateText = fromRight ? QRectF(star.left() - 4 - rateWidth, row.top(), rateWidth, 20)
+                                      : QRectF(star.right() + 4, row.top(), rateWidth, 20);
+    p.drawText(rateText, int(Qt::AlignAbsolute | Qt::AlignVCenter | (fromRight ? Qt::AlignRight : Qt::AlignLeft)), rate);
+    return 24 + rateWidth;
+  }
   QRectF barRect_() const {
     const qreal w = width() * 0.9;
     return QRectF((width() - w) / 2, height() - 24 - 6, w, 24);

@@ -11,6 +11,7 @@
 #include "services/auth_service.h"
 #include "services/lib_service.h"
 #include "utils/utils.h"
+#include "widgets/drag_scroll.h"
 #include "widgets/error_widget.h"
 #include "widgets/loading_widget.h"
 #include "widgets/login_needed_widget.h"
@@ -251,7 +252,11 @@ QWidget *LibraryScreen::stateView_(bool pullToRefresh, int form) {
   const LibraryState &state = cubit_->state();
   if (const auto *success = std::get_if<LibrarySuccessState>(&state)) {
     library::FitWidthScroll *scroll = successView_(*success, form);
-    if (!pullToRefresh) return scroll;
+    if (!pullToRefresh) {
+      // Dragged with the mouse too, as the pull's view is.
+      new DragScroll(scroll, Qt::Vertical);
+      return scroll;
+    }
     return new PullToRefresh(scroll, [this] { return reload_(); });
   }
   if (std::holds_alternative<LibraryErrorState>(state)) {

@@ -8,6 +8,7 @@
 #include "screens/library/library_grids.h"
 #include "screens/library/library_sections.h"
 #include "utils/utils.h"
+#include "widgets/drag_scroll.h"
 #include "widgets/error_widget.h"
 #include "widgets/loading_widget.h"
 
@@ -142,8 +143,12 @@ OfflineBookBuilderWidget::OfflineBookBuilderWidget(QList<DbRow> bookRows, bool i
   auto *box = new QVBoxLayout(this);
   box->setContentsMargins(0, 0, 0, 0);
   auto *scroll = new library::FitWidthScroll(grid);
-  if (onPull) box->addWidget(new PullToRefresh(scroll, std::move(onPull), this));
-  else box->addWidget(scroll);
+  if (onPull) {
+    box->addWidget(new PullToRefresh(scroll, std::move(onPull), this));
+  } else {
+    new DragScroll(scroll, Qt::Vertical);
+    box->addWidget(scroll);
+  }
 }
 
 QWidget *OfflineBookBuilderWidget::bookItem_(const DbRow &row) {

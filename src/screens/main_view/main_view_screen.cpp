@@ -16,6 +16,7 @@
 #include "screens/main_view/shell_header.h"
 #include "screens/main_view/shell_widgets.h"
 #include "screens/main_view/update_check.h"
+#include "services/account_watch.h"
 #include "services/auth_service.h"
 #include "services/auth_session.h"
 #include "services/cart_service.h"
@@ -87,6 +88,7 @@ MainViewScreen::MainViewScreen(QWidget *parent) : QWidget(parent) {
   // initState
   railItems = getRailItems_();
   router_ = Router::instance();
+  if (router_ && !router_->currentPath().isEmpty()) selectRailFor_(router_->currentPath());
   if (router_) {
     connect(router_, &Router::changed, this, [this] {
       onRouteChanged_();
@@ -95,8 +97,11 @@ MainViewScreen::MainViewScreen(QWidget *parent) : QWidget(parent) {
   }
   getUserData();
   checkUpdate();
-  // didChangeDependencies runs right after initState, and again on a locale change.
-  didChangeDependencies_();
+  // A payment, a top-up or a gift card changed the account: the user menu's
+  // credit and the cart badge follow the service.
+  connect(&AccountWatch::instance(), &AccountWatch::refreshWanted, this, [this] { refreshAccount_(); });
+  // Again on a locale change; at the start the chrome below is built fresh
+  // from the state just set, once.
   connect(&Localization::instance(), &Localization::localeChanged, this, &MainViewScreen::didChangeDependencies_);
 
   auto *box = new QVBoxLayout(this);
@@ -116,6 +121,7 @@ MainViewScreen::~MainViewScreen() {
 
 void MainViewScreen::didChangeDependencies_() {
   railItems = getRailItems_();
+  if (router_ && !router_->currentPath().isEmpty()) selectRailFor_(router_->currentPath());
   getUserData();
   rebuild_();
 }
@@ -159,6 +165,7 @@ void MainViewScreen::afterFrame_() {
 
 void MainViewScreen::onRouteChanged_() {
   const QString path = router_ && !router_->currentPath().isEmpty() ? router_->currentPath() : QStringLiteral("/");
+  followRail_(path);
   const int next = mapPathToIndex_(path, mobileIndex);
   if (next == mobileIndex) return;
   // Each change applies in turn; none after the shell has gone.
@@ -167,6 +174,36 @@ void MainViewScreen::onRouteChanged_() {
     if (bottomBar_) bottomBar_->setIndex(mobileIndex);
     Q_EMIT rebuilt();
   });
+}
+
+int MainViewScreen::railIndexForPath_(const QList<RailItem> &items, const QString &path) {
+  // The first segment names the page; a page without a rail item selects none.
+  const QString first = path.section(QLatin1Char('/'), 0, 0, QString::SectionSkipEmpty);
+  if (first.isEmpty()) return -1;
+  static const char *const navigating[] = {"dashboard", "library", "categories", "lorvendane", "competitions"};
+  bool known = false;
+  for (const char *route : navigating) known = known || first == QLatin1String(route);
+  if (!known) return -1;
+  for (int i = 0; i < items.size(); ++i)
+    if (!items[i].isEmpty && items[i].route == first) return i;
+  return -1;
+}
+
+bool MainViewScreen::selectRailFor_(const QString &path) {
+  // The rail shows the page on screen, however it was reached.
+  const int index = railIndexForPath_(railItems, path);
+  bool changed = false;
+  for (int i = 0; i < railItems.size(); ++i) {
+    const bool selected = i == index;
+    changed = changed || railItems[i].isSelected != selected;
+    railItems[i].isSelected = selected;
+  }
+  return changed;
+}
+
+void MainViewScreen::followRail_(const QString &path) {
+  // Only the rail is drawn again: the header would fetch the user and the cart anew.
+  if (selectRailFor_(path) && railSlot_) fillSlot(railSlot_, navigationRail_());
 }
 
 int MainViewScreen::mapPathToIndex_(const QString &path, int current) {
@@ -364,7 +401,8 @@ QCoro::Task<MainViewScreen::UserDataResult> MainViewScreen::getUserData() {
   const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
   if (!doc.isObject()) co_return UserDataResult{userData, QStringLiteral("the stored user is not a JSON object")};
   userData = doc.object();
-  getCartData();
+  // The cart is not fetched here: every build of the chrome places a cart
+  // badge whose own fetch refreshes the local copy, once.
   co_return UserDataResult{userData, {}};
 }
 
@@ -406,16 +444,26 @@ QCoro::Task<QJsonValue> MainViewScreen::checkAuth() {
     co_return QJsonArray();
   }
   storeUser(QString::fromUtf8(json::compact(data)));
+  AccountWatch::instance().userStored(data.toObject());
   if (self) self->rebuild_();
   co_return r.json.value_or(QJsonValue(QJsonObject()));
+}
+
+QCoro::Task<void> MainViewScreen::refreshAccount_() {
+  QPointer<MainViewScreen> self(this);
+  QCoro::Task<QJsonValue> checking = checkAuth();
+  co_await checking;
+  // One rebuild either way (a stored user has queued it already): the user
+  // menu reads the user, the new badge fetches the cart.
+  if (self) self->rebuild_();
 }
 
 QCoro::Task<void> MainViewScreen::syncData() {
   QPointer<MainViewScreen> self(this);
   co_await checkAuth();
   if (!self) co_return;
+  // The rebuilt chrome reads the user and its badge fetches the cart.
   getUserData();
-  getCartData();
   MessageService::successMsg(this, loc::t("sync_done"));
   rebuild_();
   Q_EMIT synced();

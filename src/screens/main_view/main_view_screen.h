@@ -68,6 +68,10 @@ public:
   // Bottom-bar index for a path: substring tests in a fixed order, else the
   // current index.
   [[nodiscard]] static int mapPathToIndex_(const QString &path, int current);
+  // The rail item of the page at `path`: home, library, categories, the
+  // branded list or competitions, each with the pages below it; -1 for any
+  // other page.
+  [[nodiscard]] static int railIndexForPath_(const QList<RailItem> &items, const QString &path);
 
   // For the views of the shell.
   [[nodiscard]] QObject *shellObject() override { return this; }
@@ -109,8 +113,13 @@ private:
   void didChangeDependencies_();
   void rebuild_();
   void onRouteChanged_();
+  // Selects the rail item of the page at `path`; true when that changed the selection.
+  bool selectRailFor_(const QString &path);
+  void followRail_(const QString &path);
   void afterFrame_();
   void reloadHomeData_();
+  // After a payment, a top-up or a gift card: the user and the cart anew.
+  QCoro::Task<void> refreshAccount_();
   QWidget *desktopWidget_();
   QWidget *mobileWidget_();
   QWidget *navigationRail_();

@@ -44,6 +44,7 @@ NavigationRail::NavigationRail(const QList<RailItem> &items, bool rtl, std::func
   col->setSpacing(0);
   col->addStretch(1);
   for (int i = 0; i < items.size(); ++i) {
+    if (items[i].isSelected && !items[i].isEmpty) selectedRoute_ = items[i].route;
     col->addWidget(railItem_(items[i], i, rtl), 0, Qt::AlignHCenter);
     col->addStretch(1);
   }

@@ -32,6 +32,8 @@ public:
 
   // Width of the rail: 110 in left-to-right locales, 100 in right-to-left ones.
   static int railWidth(bool rtl) { return rtl ? 100 : 110; }
+  // The route of the item drawn selected; empty when none is.
+  [[nodiscard]] QString selectedRoute() const { return selectedRoute_; }
 
 protected:
   void paintEvent(QPaintEvent *event) override;
@@ -39,4 +41,5 @@ protected:
 private:
   QWidget *railItem_(const RailItem &item, int index, bool rtl);
   std::function<void(int)> onTap_;
+  QString selectedRoute_;
 };

@@ -7,6 +7,7 @@
 #include "core/localization.h"
 #include "screens/main_view/shell_widgets.h"
 #include "widgets/loading_widget.h"
+#include "widgets/drag_scroll.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -101,6 +102,8 @@ QScrollArea *plainScroll(Qt::Orientation orientation) {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   }
   scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  // Dragged with the mouse as well as the wheel and the bar.
+  new DragScroll(scroll, orientation);
   return scroll;
 }
 }  // namespace

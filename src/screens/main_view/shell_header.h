@@ -63,6 +63,8 @@ public:
   [[nodiscard]] static QString displayName(const QJsonObject &user);
   // The credit grouped in threes and the unit of "credit_details".
   [[nodiscard]] static QString creditText(const std::optional<QJsonObject> &user);
+  // The credit text the menu shows; empty until the user has been read.
+  [[nodiscard]] QString creditShown() const { return loaded_ ? credit_ : QString(); }
 
 protected:
   void mouseReleaseEvent(QMouseEvent *event) override;

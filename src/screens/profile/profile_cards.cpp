@@ -122,9 +122,10 @@ QWidget *ProfileScreen::profileWidget(const QJsonObject &user) {
   al->setContentsMargins(0, 0, 0, 0);
   al->addWidget(text(loc::t("add_credit"), shell::font("yekan", 16, true), brand), 1);
   al->addWidget(icon(forward(brand, 18, isRTL, dpr)));
+  // The record as last known: a refresh may have changed its credit.
   const QJsonObject record = user;
   connect(add, &TapRow::clicked, this, [self, record] {
-    if (self) self->creditModal_(record);
+    if (self) self->creditModal_(self->currentUser.value_or(record));
   });
   l->addWidget(add);
   l->addStretch();
@@ -217,9 +218,10 @@ QWidget *ProfileScreen::profileMobileWidget() {
   auto *cr = new QHBoxLayout(creditRow);
   cr->setContentsMargins(0, 0, 0, 0);
   cr->addWidget(icon(tinted(QStringLiteral(":/assets/icons/credit_card_icon.svg"), 22, ink, dpr)));
-  const QString amount = creditText(user);
-  auto *credit = text(loc::t("your_current_credit") + QStringLiteral(": ") + amount, shell::font("sans", 14));
+  const QString prefix = loc::t("your_current_credit") + QStringLiteral(": ");
+  auto *credit = text(prefix + creditText(user), shell::font("sans", 14));
   credit->setObjectName(QStringLiteral("creditText"));
+  credit->setProperty("creditPrefix", prefix);
   cr->addWidget(credit, 1);
   connect(creditRow, &TapRow::clicked, this, [self] {
     if (self && self->cubit()) self->cubit()->getData();

@@ -8,6 +8,7 @@
 #include "screens/auth/cubit/auth_cubit.h"
 #include "screens/main_view/main_view_screen.h"
 #include "screens/profile/profile_layout.h"
+#include "services/account_watch.h"
 #include "services/auth_service.h"
 #include "services/auth_session.h"
 #include "services/message_service.h"
@@ -17,6 +18,7 @@
 #include "widgets/responsive.h"
 
 #include <QDebug>
+#include <QLabel>
 #include <cmath>
 #include <limits>
 #include <QMetaObject>
@@ -90,9 +92,20 @@ ProfileScreen::ProfileScreen(QWidget *parent) : QWidget(parent) {
   auto *box = new QVBoxLayout(this);
   box->setContentsMargins(0, 0, 0, 0);
   box->addWidget(responsive_);
+  // A payment, a top-up or a gift card elsewhere changes the credit shown here.
+  connect(&AccountWatch::instance(), &AccountWatch::userChanged, this, &ProfileScreen::followCredit);
 }
 
 ProfileScreen::~ProfileScreen() = default;
+
+void ProfileScreen::followCredit(const QJsonObject &fresh) {
+  QJsonObject user = currentUser.value_or(QJsonObject());
+  for (const QString &key : {QStringLiteral("credit"), QStringLiteral("credit_details")}) user.insert(key, fresh.value(key));
+  currentUser = user;
+  creditInfo = user.value(QStringLiteral("credit_details"));
+  for (QLabel *label : findChildren<QLabel *>(QStringLiteral("creditText")))
+    label->setText(label->property("creditPrefix").toString() + creditText(user));
+}
 
 ProfileLayout *ProfileScreen::layout() const {
   return responsive_ ? qobject_cast<ProfileLayout *>(responsive_->currentWidget()) : nullptr;

@@ -119,6 +119,9 @@ public:
   [[nodiscard]] static QString creditText(const QJsonObject &user);
   // The name, else the formatted user name.
   [[nodiscard]] static QString displayName(const QJsonObject &user);
+  // A fresh record of the service: its credit is shown at once; the form
+  // keeps what the reader has typed.
+  void followCredit(const QJsonObject &fresh);
 
   static constexpr unsigned int brandColor = 0xFF009883;
 

@@ -14,7 +14,14 @@
 
 namespace {
 constexpr int kGap = 10;  // between the header row and the carousel
+
+// Neighbouring cards touch: no margin between them.
+QWidget *card(const QJsonObject &document) {
+  auto *c = new DocumentCard(document, {}, nullptr, false);
+  c->setSideMargin(0);
+  return c;
 }
+}  // namespace
 
 StaffItemBuilderWidget::StaffItemBuilderWidget(const QJsonArray &documents, const QJsonObject &staffData,
                                                const QString &staff, quint64 generation, QWidget *parent)
@@ -42,7 +49,7 @@ StaffItemBuilderWidget::StaffItemBuilderWidget(const QJsonArray &documents, cons
   o.pageSnapping = true;
   carousel_->setOptions(o);
   carousel_->setItems(static_cast<int>(documents_.size()), [this](int index) -> QWidget * {
-    return new DocumentCard(documents_.at(index).toObject(), {}, nullptr, false);
+    return card(documents_.at(index).toObject());
   });
   connect(carousel_, &Carousel::pageChanged, this, [this] { check(); });
   new home::WindowSizeWatcher(this, [this] { followWindow(); });
@@ -61,7 +68,7 @@ void StaffItemBuilderWidget::setDocuments(const QJsonArray &documents, quint64 g
     carousel_->appendItems(static_cast<int>(documents_.size() - before));
   } else {
     carousel_->setItems(static_cast<int>(documents_.size()), [this](int index) -> QWidget * {
-      return new DocumentCard(documents_.at(index).toObject(), {}, nullptr, false);
+      return card(documents_.at(index).toObject());
     });
   }
   QTimer::singleShot(0, this, [this] { check(); });

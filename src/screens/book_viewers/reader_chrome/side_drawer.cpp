@@ -340,7 +340,8 @@ SearchDrawer::SearchDrawer(const QString &label, QWidget *parent) : QWidget(pare
   box->addWidget(divider);
 
   body_ = new QStackedWidget(this);
-  empty_ = new QLabel(loc::t("no_result_found"));
+  // Says nothing until a search has been asked for.
+  empty_ = new QLabel;
   empty_->setObjectName(QStringLiteral("readerSearchEmpty"));
   empty_->setFont(sans(16));
   empty_->setAlignment(Qt::AlignLeading | Qt::AlignTop);
@@ -362,11 +363,21 @@ SearchDrawer::SearchDrawer(const QString &label, QWidget *parent) : QWidget(pare
   body_->addWidget(list_);
   box->addWidget(body_, 1);
 
-  connect(search_, &QToolButton::clicked, this, [this] { Q_EMIT searchClicked(field_->text()); });
-  connect(field_, &QLineEdit::returnPressed, this, [this] { Q_EMIT submitted(field_->text()); });
-  connect(field_, &QLineEdit::textEdited, this, [this](const QString &text) {
-    if (text.isEmpty()) Q_EMIT fieldEmptied();
+  connect(search_, &QToolButton::clicked, this, [this] {
+    asked_ = !field_->text().isEmpty();
+    Q_EMIT searchClicked(field_->text());
   });
+  connect(field_, &QLineEdit::returnPressed, this, [this] {
+    asked_ = !field_->text().isEmpty();
+    Q_EMIT submitted(field_->text());
+  });
+  connect(field_, &QLineEdit::textEdited, this, [this](const QString &text) {
+    if (!text.isEmpty()) return;
+    asked_ = false;
+    Q_EMIT fieldEmptied();
+  });
+  // Before the readers hear it: their cleared results show no verdict.
+  connect(this, &SearchDrawer::closeClicked, this, [this] { asked_ = false; });
 }
 
 void SearchDrawer::setResults(QList<SearchRow> rows, int hitCount, int pageCount) {
@@ -375,8 +386,14 @@ void SearchDrawer::setResults(QList<SearchRow> rows, int hitCount, int pageCount
   pages_->setVisible(pageCount > 0);
   pages_->setText(loc::t("found_pages_count") + QStringLiteral(": ") + QString::number(pageCount));
   const bool any = !rows.isEmpty();
+  setSearched(asked_);
   model_->setRows(std::move(rows));
   body_->setCurrentWidget(any ? static_cast<QWidget *>(list_) : empty_);
+}
+
+void SearchDrawer::setSearched(bool searched) {
+  asked_ = searched;
+  empty_->setText(asked_ ? loc::t("no_result_found") : QString());
 }
 
 void SearchDrawer::setSnippetFamily(const QString &logical) {

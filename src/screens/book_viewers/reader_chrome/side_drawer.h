@@ -113,6 +113,10 @@ public:
   [[nodiscard]] QLabel *emptyLabel() const { return empty_; }
 
   void setResults(QList<SearchRow> rows, int hitCount, int pageCount);
+  // A search has ended, however it was started: an empty list now says that
+  // nothing was found. Before any search, and once the field is emptied or
+  // closed, it says nothing.
+  void setSearched(bool searched);
   // The reader's font family for the snippets.
   void setSnippetFamily(const QString &logical);
   // Clicks the close icon inside the field.
@@ -138,4 +142,5 @@ private:
   QListView *list_;
   SearchResultModel *model_;
   SearchResultDelegate *delegate_;
+  bool asked_ = false;  // a search was asked for since the field was last cleared
 };

@@ -4,6 +4,7 @@
 #include "core/localization.h"
 #include "core/router.h"
 #include "screens/main_view/main_view_screen.h"
+#include "services/account_watch.h"
 #include "services/auth_session.h"
 #include "services/cart_service.h"
 #include "services/message_service.h"
@@ -122,7 +123,8 @@ QCoro::Task<void> CartCubit::purchaseSettled(QWidget *context) {
   CartService service;
   QCoro::Task<void> emptied = service.setCart({});
   co_await emptied;
-  if (MainViewScreen *shell = MainViewScreen::globalKey) shell->cartHandler();
+  // The credit, the library and the cart all changed: the shell shows them anew.
+  AccountWatch::instance().changed();
   if (ctx) MessageService::successMsg(ctx, loc::t("book_added_to_library"));
 }
 

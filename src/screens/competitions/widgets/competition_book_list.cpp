@@ -34,11 +34,13 @@ protected:
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::white);
+    // The square top over the rounded shape: both filled, the overlap too.
     QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
     const QRectF r = rect();
     path.addRoundedRect(r, kRadius, kRadius);
     path.addRect(QRectF(r.left(), r.top(), r.width(), kRadius));
-    p.drawPath(path.simplified());
+    p.drawPath(path);
   }
 };
 

@@ -42,11 +42,7 @@ DocumentCard::Texts DocumentCard::textsFor(const QJsonObject &item) {
   t.rate = rateNumber ? json::text(rate).trimmed() : QStringLiteral("0");
   t.fullStar = rateNumber && *rateNumber > 2.5;
 
-  // The printed edition's price, struck through, only when there is one
-  // (the service writes -1 or -0.1 for none).
-  const price::Texts prices = price::of(item, price::Suffix::Toman);
-  t.price = prices.price;
-  t.struck = prices.struckBare;
+  t.price = price::of(item, price::Suffix::Toman).price;
   return t;
 }
 
@@ -85,7 +81,12 @@ QCoro::Task<void> DocumentCard::loadCover() {
 bool DocumentCard::rtl() const { return layoutDirection() == Qt::RightToLeft; }
 
 QRectF DocumentCard::cardRect() const {
-  return QRectF(rect()).adjusted(sideMargin, topMargin, -sideMargin, -bottomMargin);
+  return QRectF(rect()).adjusted(sideMargin_, topMargin, -sideMargin_, -bottomMargin);
+}
+
+void DocumentCard::setSideMargin(int margin) {
+  sideMargin_ = qMax(0, margin);
+  update();
 }
 
 QRect DocumentCard::bookmarkRect() const {
@@ -160,15 +161,6 @@ void DocumentCard::paintEvent(QPaintEvent *) {
                                 : QRectF(rateRow.left() + 24, rateRow.top(), rateRow.width() - 24, 20);
   p.setPen(QColor(0xFF424242));
   p.drawText(rateText, align, texts_.rate);
-  if (!texts_.struck.isEmpty()) {
-    // At the row's far end, opposite the rating.
-    QFont struckFont = smallFont;
-    struckFont.setStrikeOut(true);
-    p.setFont(struckFont);
-    p.setPen(QColor(0xFF9E9E9E));
-    p.drawText(rateText, Qt::AlignTrailing | Qt::AlignVCenter, texts_.struck);
-    p.setFont(smallFont);
-  }
 
   const QRectF divider = line(heights[4]);
   p.fillRect(QRectF(card.left() + kPad, divider.top(), card.width() - 2 * kPad, 0.6), QColor(0, 0, 0, 60));

@@ -1,7 +1,6 @@
 #pragma once
 // The document card of the carousels: cover, title, author, publisher,
-// rating with the struck printed price, the bookmark, the cart mark and the
-// price. Drawn in one piece (a
+// rating, the bookmark, the cart mark and the price. Drawn in one piece (a
 // home page shows many of them); a tap on the bookmark toggles the favourite,
 // a tap anywhere else opens the document page.
 #include <QCoro/QCoroTask>
@@ -26,7 +25,6 @@ public:
     QString rate;       // the "rate" text when it reads as a number, else "0"
     bool fullStar = false;  // rate above 2.5
     QString price;      // "free", "<grouped amount>  <toman>", or empty
-    QString struck;     // the grouped "cover_price" when above 0, shown struck through
   };
   [[nodiscard]] static Texts textsFor(const QJsonObject &item);
 
@@ -42,6 +40,10 @@ public:
   // Margins of the card inside its carousel cell; the lower one leaves room
   // for the shadow.
   static constexpr int sideMargin = 5;
+  // The contributor page's carousel sets its cards side by side, without
+  // the side margin.
+  void setSideMargin(int margin);
+  [[nodiscard]] int currentSideMargin() const { return sideMargin_; }
   static constexpr int topMargin = 4;
   static constexpr int bottomMargin = 12;
   static constexpr int radius = 15;
@@ -66,4 +68,5 @@ private:
   bool bookmarkActs_ = true;
   QImage cover_;
   bool pressed_ = false;
+  int sideMargin_ = sideMargin;
 };

@@ -2,6 +2,7 @@
 
 #include "core/api_client.h"
 #include "core/json.h"
+#include "services/account_watch.h"
 #include "services/pref_service.h"
 
 #include <QDebug>
@@ -37,6 +38,7 @@ QCoro::Task<void> GiftCardCubit::setGift(QString code) {
   if (!self) co_return;
   if (reply.isSuccess()) {
     emit(GiftCardSentState{});
+    AccountWatch::instance().changed();
     co_return;
   }
   if (!reply.error.isEmpty()) qWarning().noquote() << "GiftCard" << reply.error;
@@ -46,7 +48,10 @@ QCoro::Task<void> GiftCardCubit::setGift(QString code) {
     QCoro::Task<std::optional<double>> rereading = currentCredit(token.value_or(QString()));
     const std::optional<double> after = co_await rereading;
     if (!self) co_return;
-    if (before && after && *after > *before) emit(GiftCardSentState{});
+    if (before && after && *after > *before) {
+      emit(GiftCardSentState{});
+      AccountWatch::instance().changed();
+    }
     else if (before && after) emit(GiftCardErrorState{QStringLiteral("gift_card_not_redeemed")});
     else emit(GiftCardErrorState{QStringLiteral("gift_card_outcome_unknown")});
     co_return;
