@@ -12,8 +12,8 @@
 #include "services/cart_service.h"
 #include "shell_fixture.h"
 #include "store_routes.h"
-#include "widgets/fitted_label.h"
 #include "utils/shared_preferences_manager.h"
+#include "widgets/fitted_label.h"
 #include "widgets/rounded_popup.h"
 
 #include <QCoro/QCoroTask>
