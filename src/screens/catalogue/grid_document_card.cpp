@@ -3,7 +3,7 @@
 #include "core/assets.h"
 #include "core/json.h"
 #include "core/localization.h"
-#include "core/network_image.h"
+#include "core/scaled_image.h"
 #include "screens/catalogue/catalogue_links.h"
 #include "screens/dashboard/widgets/card_paint.h"
 #include "screens/dashboard/widgets/home_style.h"
@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QHash>
 #include <QPointer>
 #include <cmath>
 
@@ -35,9 +36,19 @@ FavoriteService &favorites() {
   return service;
 }
 
-// A soft shadow: black at a fifth, a little spread, two right and down.
-void boxShadow(QPainter &p, const QRectF &box, double radius) {
-  p.save();
+// The card's box with its soft shadow (black at a fifth, a little spread,
+// two right and down), made once per size and shared by every card of it.
+const QPixmap &boxFrame(QSizeF size, const QRectF &box, double radius, qreal dpr) {
+  static QHash<QString, QPixmap> frames;
+  const QString key = QStringLiteral("%1x%2@%3/%4").arg(size.width()).arg(size.height()).arg(dpr).arg(radius);
+  auto it = frames.find(key);
+  if (it != frames.end()) return *it;
+  if (frames.size() > 32) frames.clear();  // only a few sizes are ever shown at once
+  QPixmap frame((size * dpr).toSize());
+  frame.setDevicePixelRatio(dpr);
+  frame.fill(Qt::transparent);
+  QPainter p(&frame);
+  p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
   const QRectF base = box.translated(2, 2);
   const int alphas[] = {10, 14, 20, 26};
@@ -46,7 +57,24 @@ void boxShadow(QPainter &p, const QRectF &box, double radius) {
     p.setBrush(QColor(0, 0, 0, alphas[i]));
     p.drawRoundedRect(base.adjusted(-grow + 1, -grow + 1, grow - 1, grow - 1), radius + grow, radius + grow);
   }
-  p.restore();
+  p.setBrush(Qt::white);
+  p.drawRoundedRect(box, radius, radius);
+  p.end();
+  return *frames.insert(key, frame);
+}
+
+// The cover's part of the box: its top corners round, its foot straight.
+QPainterPath coverShape(const QRectF &r, double radius) {
+  const double t = qMin(radius, r.height() / 2);
+  QPainterPath path;
+  path.moveTo(r.left(), r.bottom());
+  path.lineTo(r.left(), r.top() + t);
+  path.arcTo(QRectF(r.left(), r.top(), 2 * t, 2 * t), 180, -90);
+  path.lineTo(r.right() - t, r.top());
+  path.arcTo(QRectF(r.right() - 2 * t, r.top(), 2 * t, 2 * t), 90, -90);
+  path.lineTo(r.right(), r.bottom());
+  path.closeSubpath();
+  return path;
 }
 }  // namespace
 
@@ -95,19 +123,24 @@ GridDocumentCard::GridDocumentCard(const QJsonObject &item, const GridCardStyle 
       invalidate();
     });
   }
-  if (!imageAddress_.isEmpty()) loadCover();
 }
 
 QString GridDocumentCard::route() const { return cataloguelinks::path(QStringLiteral("/document/"), webId_); }
 
-QCoro::Task<void> GridDocumentCard::loadCover() {
+// The cover comes scaled to its box by the loader's worker; a card made
+// again for a cover seen before has it at once.
+QCoro::Task<void> GridDocumentCard::loadCover(QSize size) {
   QPointer<GridDocumentCard> self(this);
-  QCoro::Task<ImageResult> task = NetworkImage::shared().load(imageAddress_);
+  QCoro::Task<ImageResult> task = scaledimage::load(imageAddress_, size);
   const ImageResult result = co_await task;
-  if (!self || !result.ok()) co_return;
-  coverSource_ = result.image;
-  cover_ = QImage();
+  if (!self || size != coverWanted_ || !result.ok()) co_return;
+  cover_ = result.image;
   invalidate();
+}
+
+QRectF GridDocumentCard::coverRect() const {
+  const QRectF box = cardRect();
+  return {box.left(), box.top(), box.width(), box.height() * kCoverPart};
 }
 
 bool GridDocumentCard::rtl() const { return layoutDirection() == Qt::RightToLeft; }
@@ -131,10 +164,23 @@ void GridDocumentCard::invalidate() {
   update();
 }
 
+void GridDocumentCard::prepare() {
+  if (picture_.isNull() || picture_.size() != size() * devicePixelRatioF()) render();
+}
+
+// The size is known: the cover is asked for at it, and the picture made
+// now rather than in the frame that first shows the card.
 void GridDocumentCard::resizeEvent(QResizeEvent *event) {
   QWidget::resizeEvent(event);
-  cover_ = QImage();
-  invalidate();
+  const QSize want = (coverRect().size() * devicePixelRatioF()).toSize();
+  picture_ = QPixmap();
+  if (want != coverWanted_) {
+    coverWanted_ = want;
+    cover_ = QImage();
+    if (!imageAddress_.isEmpty() && !want.isEmpty()) loadCover(want);
+  }
+  if (picture_.isNull()) render();
+  update();
 }
 
 void GridDocumentCard::changeEvent(QEvent *event) {
@@ -158,28 +204,21 @@ void GridDocumentCard::render() {
   if (box.width() < 8 || box.height() < 8) return;
 
   QPainter p(&picture_);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
   const double radius = style_.clipped ? kClipRadius : kBoxRadius;
-  boxShadow(p, box, radius);
-
-  QPainterPath shape;
-  shape.addRoundedRect(box, radius, radius);
-  p.save();
-  p.setClipPath(shape);
-  p.fillRect(box, Qt::white);
-  const QRectF coverRect(box.left(), box.top(), box.width(), box.height() * kCoverPart);
-  if (coverSource_.isNull()) {
-    p.fillRect(coverRect, home::placeholderGrey);
+  p.drawPixmap(0, 0, boxFrame(size(), box, radius, dpr));
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF coverArea = coverRect();
+  if (cover_.isNull()) {
+    p.fillPath(coverShape(coverArea, radius), home::placeholderGrey);
   } else {
-    const QSize want = (coverRect.size() * dpr).toSize();
-    if (cover_.size() != want) {
-      cover_ = coverSource_.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);  // stretched to fill
-      cover_.setDevicePixelRatio(dpr);
-    }
-    p.drawImage(coverRect.topLeft(), cover_);
+    // Stretched to fill: the loader scaled it to the box's device pixels.
+    QBrush brush(cover_);
+    QTransform place;
+    place.translate(coverArea.left(), coverArea.top());
+    place.scale(coverArea.width() / cover_.width(), coverArea.height() / cover_.height());
+    brush.setTransform(place);
+    p.fillPath(coverShape(coverArea, radius), brush);
   }
-  p.restore();
 
   const bool right = rtl() || style_.alwaysRight;
   const bool sansNumbers = rtl() || style_.alwaysRight;

@@ -3,8 +3,9 @@
 // with the title, the publisher, the rating, and a row with the bookmark,
 // the cart mark, a struck price and the price; the branded mark and the
 // file-type badge over the cover. The grids differ in small ways, told by
-// GridCardStyle. Painted once into a picture and then only copied, so a
-// scrolling grid costs little per frame.
+// GridCardStyle. Painted once into a picture (over a box and shadow shared
+// by every card of its size) and then only copied, so a scrolling grid
+// costs little per frame.
 #include <QCoro/QCoroTask>
 #include <QImage>
 #include <QJsonArray>
@@ -64,6 +65,10 @@ public:
   [[nodiscard]] QString badgeIcon() const { return badge_; }
   // The card's box, and the bookmark, in the widget's coordinates.
   [[nodiscard]] QRectF cardRect() const;
+  [[nodiscard]] QRectF coverRect() const;
+  // Makes the card's picture now (in idle time) so that its first frame
+  // only copies it.
+  void prepare();
   [[nodiscard]] QRect bookmarkRect() const;
   // Where a tap leads; empty when nowhere.
   [[nodiscard]] QString route() const;
@@ -76,7 +81,7 @@ protected:
   void changeEvent(QEvent *event) override;
 
 private:
-  QCoro::Task<void> loadCover();
+  QCoro::Task<void> loadCover(QSize size);
   void render();
   void invalidate();
   [[nodiscard]] bool rtl() const;
@@ -88,8 +93,8 @@ private:
   QString badge_;
   Texts texts_;
   bool favorite_ = false;
-  QImage coverSource_;
-  QImage cover_;  // scaled to the cover's box
+  QImage cover_;       // scaled to the cover's box in device pixels
+  QSize coverWanted_;  // the size last asked for
   QPixmap picture_;
   bool pressed_ = false;
 };

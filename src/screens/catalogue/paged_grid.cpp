@@ -1,12 +1,15 @@
 #include "screens/catalogue/paged_grid.h"
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QScrollBar>
 #include <cmath>
 
 PagedGrid::PagedGrid(Layout layout, CellFactory factory, QWidget *parent)
-    : QWidget(parent), layout_(std::move(layout)), factory_(std::move(factory)) {
+    : QWidget(parent), layout_(std::move(layout)), factory_(std::move(factory)), ahead_(new QTimer(this)) {
+  ahead_->setInterval(0);
+  connect(ahead_, &QTimer::timeout, this, &PagedGrid::makeAhead);
   setObjectName(QStringLiteral("pagedGrid"));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   if (!layout_.columns) layout_.columns = &PagedGrid::sixFourTwo;
@@ -151,19 +154,52 @@ void PagedGrid::place() {
       ++it;
     }
   }
-  for (int row = buildFirst; row <= buildLast; ++row) {
-    for (int index = row * cols; index < qMin(count_, (row + 1) * cols); ++index) {
-      if (cells_.count(index)) continue;
-      QWidget *made = factory_(index);
-      if (!made) continue;
-      made->setParent(this);
-      made->setGeometry(cellRect(index).adjusted(-o, -o, o, o));
-      made->show();
-      cells_[index] = made;
-      changed = true;
+  for (int row = buildFirst; row <= buildLast; ++row)
+    for (int index = row * cols; index < qMin(count_, (row + 1) * cols); ++index)
+      if (!cells_.count(index) && make(index)) changed = true;
+  placing_ = false;
+  if (area_ && isVisible()) ahead_->start();
+  if (changed) Q_EMIT cellsChanged();
+}
+
+QWidget *PagedGrid::make(int index) {
+  QWidget *made = factory_(index);
+  if (!made) return nullptr;
+  const int o = layout_.overhang;
+  made->setParent(this);
+  made->setGeometry(cellRect(index).adjusted(-o, -o, o, o));
+  made->show();
+  cells_[index] = made;
+  return made;
+}
+
+// Two rows beyond the view each way, nearest first, within two milliseconds
+// of an idle turn; the timer stops once they are all made.
+void PagedGrid::makeAhead() {
+  if (placing_ || !factory_ || !isVisible()) {
+    ahead_->stop();
+    return;
+  }
+  const int cols = columns();
+  const auto [first, last] = reach(0);
+  const auto [aheadFirst, aheadLast] = reach(2);
+  QElapsedTimer spent;
+  spent.start();
+  bool changed = false;
+  for (int step = 1; step <= qMax(last - aheadFirst, aheadLast - first) + 1; ++step) {
+    for (const int row : {last + step, first - step}) {
+      if (row < aheadFirst || row > aheadLast) continue;
+      for (int index = row * cols; index < qMin(count_, (row + 1) * cols); ++index) {
+        if (cells_.count(index)) continue;
+        if (spent.nsecsElapsed() > 2000000) {
+          if (changed) Q_EMIT cellsChanged();
+          return;
+        }
+        if (make(index)) changed = true;
+      }
     }
   }
-  placing_ = false;
+  ahead_->stop();
   if (changed) Q_EMIT cellsChanged();
 }
 

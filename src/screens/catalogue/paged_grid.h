@@ -1,11 +1,14 @@
 #pragma once
 // A grid of cells laid out whole (its height holds every row) but built only
-// near the view of the scroll area around it: rows scrolled into reach are
-// made as they come, rows far away are let go. Items added at the end leave
+// near the view of the scroll area around it: the rows next to the view are
+// made at once, the rows a little further a few cells at a time while the
+// interface is idle (so a steady scroll finds them made), and rows far away
+// are let go. Items added at the end leave
 // the cells shown alone. Columns follow the grid's width, cells keep a width
 // to height ratio, and in a right-to-left interface the first column is the
 // rightmost.
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -69,6 +72,8 @@ protected:
 private:
   void updateHeight();
   void place();
+  void makeAhead();
+  QWidget *make(int index);
   // Rows [first, last] the view reaches; all when there is no view.
   [[nodiscard]] std::pair<int, int> reach(int extraRows) const;
 
@@ -78,4 +83,5 @@ private:
   std::map<int, QPointer<QWidget>> cells_;
   QPointer<QAbstractScrollArea> area_;
   bool placing_ = false;
+  QTimer *ahead_ = nullptr;
 };

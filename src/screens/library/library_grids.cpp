@@ -8,7 +8,9 @@
 #include "utils/utils.h"
 #include "widgets/file_downloader.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QScrollBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -299,10 +301,12 @@ private:
 
 // --------------------------------------------------------------------- grid
 
-BookGrid::BookGrid(QWidget *parent) : QWidget(parent) {
+BookGrid::BookGrid(QWidget *parent) : QWidget(parent), ahead_(new QTimer(this)) {
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
+  ahead_->setInterval(0);
+  connect(ahead_, &QTimer::timeout, this, &BookGrid::makeAhead);
 }
 
 int BookGrid::columnsForWidth(int width) {
@@ -311,12 +315,19 @@ int BookGrid::columnsForWidth(int width) {
   return 3;
 }
 
+QList<QWidget *> BookGrid::cells() const {
+  QList<QWidget *> out;
+  for (const QPointer<QWidget> &cell : cells_)
+    if (cell) out << cell;
+  return out;
+}
+
 int BookGrid::heightForWidth(int width) const {
-  if (cells_.isEmpty()) return int(2 * kVerticalMargin);
+  if (cells_.empty()) return int(2 * kVerticalMargin);
   const int columns = columnsForWidth(width);
   const qreal cellWidth = qMax<qreal>(1, (width - (columns - 1) * kColumnGap) / columns);
   const qreal cellHeight = cellWidth / kAspect;
-  const int rows = int((cells_.size() + columns - 1) / columns);
+  const int rows = int((qsizetype(cells_.size()) + columns - 1) / columns);
   return int(std::ceil(2 * kVerticalMargin + rows * cellHeight + (rows - 1) * kRowGap));
 }
 
@@ -325,10 +336,14 @@ QSize BookGrid::sizeHint() const {
   return {w, heightForWidth(w)};
 }
 
-void BookGrid::addCell(QWidget *cell) {
-  cell->setParent(this);
-  cells_.append(cell);
+void BookGrid::setItems(int count, CellFactory factory) {
+  for (QPointer<QWidget> &cell : cells_)
+    if (cell) cell->deleteLater();
+  factory_ = std::move(factory);
+  cells_.assign(size_t(qMax(0, count)), nullptr);
+  made_ = 0;
   updateGeometry();
+  place();
 }
 
 void BookGrid::resizeEvent(QResizeEvent *event) {
@@ -336,28 +351,97 @@ void BookGrid::resizeEvent(QResizeEvent *event) {
   place();
 }
 
+void BookGrid::showEvent(QShowEvent *event) {
+  QWidget::showEvent(event);
+  followScrollArea();
+  place();
+}
+
 bool BookGrid::event(QEvent *event) {
   if (event->type() == QEvent::LayoutDirectionChange) place();
+  if (event->type() == QEvent::ParentChange) followScrollArea();
   return QWidget::event(event);
 }
 
-void BookGrid::place() {
+// The nearest scroll area above decides which rows are near; a scroll moves
+// the view, and the rows it comes to are made before they are painted.
+void BookGrid::followScrollArea() {
+  QAbstractScrollArea *found = nullptr;
+  for (QWidget *w = parentWidget(); w && !found; w = w->parentWidget()) found = qobject_cast<QAbstractScrollArea *>(w);
+  if (found == area_) return;
+  if (area_) disconnect(area_->verticalScrollBar(), nullptr, this, nullptr);
+  area_ = found;
+  if (area_) connect(area_->verticalScrollBar(), &QScrollBar::valueChanged, this, &BookGrid::makeNear);
+}
+
+QRect BookGrid::cellRect(int index) const {
   const int columns = columnsForWidth(width());
   const qreal cellWidth = qMax<qreal>(1, (width() - (columns - 1) * kColumnGap) / columns);
   const qreal cellHeight = cellWidth / kAspect;
-  const bool rtl = layoutDirection() == Qt::RightToLeft;
-  for (qsizetype i = 0; i < cells_.size(); ++i) {
-    const int row = int(i / columns), column = int(i % columns);
-    qreal x = column * (cellWidth + kColumnGap);
-    if (rtl) x = width() - x - cellWidth;
-    const qreal y = kVerticalMargin + row * (cellHeight + kRowGap);
-    cells_[i]->setGeometry(QRectF(x, y, cellWidth, cellHeight).toRect());
+  const int row = index / columns, column = index % columns;
+  qreal x = column * (cellWidth + kColumnGap);
+  if (layoutDirection() == Qt::RightToLeft) x = width() - x - cellWidth;
+  const qreal y = kVerticalMargin + row * (cellHeight + kRowGap);
+  return QRectF(x, y, cellWidth, cellHeight).toRect();
+}
+
+QWidget *BookGrid::make(int index) {
+  QPointer<QWidget> &cell = cells_[size_t(index)];
+  if (cell || !factory_) return cell;
+  QWidget *made = factory_(index);
+  if (!made) return nullptr;
+  made->setParent(this);
+  made->setGeometry(cellRect(index));
+  made->show();
+  cell = made;
+  ++made_;
+  return made;
+}
+
+void BookGrid::place() {
+  for (qsizetype i = 0; i < qsizetype(cells_.size()); ++i)
+    if (cells_[size_t(i)]) cells_[size_t(i)]->setGeometry(cellRect(int(i)));
+  makeNear();
+}
+
+// The rows within a view's height of the view are made at once; without a
+// scroll area around it the grid makes every cell.
+void BookGrid::makeNear() {
+  if (cells_.empty() || allMade() || !factory_ || !isVisible()) return;
+  QWidget *viewport = area_ ? area_->viewport() : nullptr;
+  if (!viewport || !viewport->isAncestorOf(this)) {
+    for (int i = 0; i < count(); ++i) make(i);
+    return;
   }
+  const int top = mapFrom(viewport, QPoint(0, 0)).y();
+  const int reach = viewport->height();
+  const QRect near(0, top - reach, width(), 3 * reach);
+  const int columns = columnsForWidth(width());
+  const int rows = (count() + columns - 1) / columns;
+  for (int row = 0; row < rows; ++row) {
+    const QRect first = cellRect(row * columns);
+    if (first.bottom() < near.top()) continue;
+    if (first.top() > near.bottom()) break;
+    for (int i = row * columns; i < qMin(count(), (row + 1) * columns); ++i) make(i);
+  }
+  if (!allMade()) ahead_->start();
+}
+
+// Two milliseconds of cells per idle turn, in the order of the items.
+void BookGrid::makeAhead() {
+  QElapsedTimer spent;
+  spent.start();
+  if (!isVisible()) {
+    ahead_->stop();
+    return;
+  }
+  for (int i = 0; i < count() && !allMade() && spent.nsecsElapsed() < 2000000; ++i) make(i);
+  if (allMade()) ahead_->stop();
 }
 
 LibraryBuilderWidget::LibraryBuilderWidget(const QJsonArray &records, QWidget *parent) : BookGrid(parent) {
   setObjectName(QStringLiteral("libraryGrid"));
-  for (const QJsonValue &r : records) addCell(bookItem_(r.toObject()));
+  setItems(int(records.size()), [this, records](int i) { return bookItem_(records.at(i).toObject()); });
 }
 
 QWidget *LibraryBuilderWidget::bookItem_(const QJsonObject &record) {
@@ -366,7 +450,7 @@ QWidget *LibraryBuilderWidget::bookItem_(const QJsonObject &record) {
 
 ReadedBookBuilderWidget::ReadedBookBuilderWidget(const QJsonArray &records, QWidget *parent) : BookGrid(parent) {
   setObjectName(QStringLiteral("downloadedGrid"));
-  for (const QJsonValue &r : records) addCell(bookItem_(r.toObject()));
+  setItems(int(records.size()), [this, records](int i) { return bookItem_(records.at(i).toObject()); });
 }
 
 QWidget *ReadedBookBuilderWidget::bookItem_(const QJsonObject &record) {
@@ -375,7 +459,7 @@ QWidget *ReadedBookBuilderWidget::bookItem_(const QJsonObject &record) {
 
 FavoriteBuilderWidget::FavoriteBuilderWidget(const QJsonArray &records, QWidget *parent) : BookGrid(parent) {
   setObjectName(QStringLiteral("favoriteGrid"));
-  for (const QJsonValue &r : records) addCell(bookItem_(r.toObject()));
+  setItems(int(records.size()), [this, records](int i) { return bookItem_(records.at(i).toObject()); });
 }
 
 QWidget *FavoriteBuilderWidget::bookItem_(const QJsonObject &record) { return new FavoriteBookTile(record, this); }

@@ -139,7 +139,7 @@ OfflineBookBuilderWidget::OfflineBookBuilderWidget(QList<DbRow> bookRows, bool i
     : QWidget(parent), bookRows_(std::move(bookRows)), isRtl_(isRtl) {
   setObjectName(QStringLiteral("offlineGrid"));
   auto *grid = new library::BookGrid;
-  for (const DbRow &row : bookRows_) grid->addCell(bookItem_(row));
+  grid->setItems(int(bookRows_.size()), [this](int i) { return bookItem_(bookRows_.at(i)); });
   auto *box = new QVBoxLayout(this);
   box->setContentsMargins(0, 0, 0, 0);
   auto *scroll = new library::FitWidthScroll(grid);
