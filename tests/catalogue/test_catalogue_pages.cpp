@@ -348,7 +348,8 @@ private Q_SLOTS:
     for (const QJsonValue &v : cubit.data()) seen << v.toObject().value(QStringLiteral("id")).toString();
     QVERIFY2(seen.size() >= 500, qPrintable(QString::number(seen.size())));
     QCOMPARE(QSet<QString>(seen.begin(), seen.end()).size(), seen.size());
-    QCOMPARE(screen.grid()->count(), static_cast<int>(seen.size()));
+    // The screen takes the last page from the holder's notice, which may still be on its way.
+    QTRY_COMPARE_WITH_TIMEOUT(screen.grid()->count(), static_cast<int>(seen.size()), 10000);
   }
 
   // An entity reply whose "data" is no object: the section's header falls
