@@ -15,7 +15,7 @@
 #include "services/message_service.h"
 #include "services/book_database.h"
 #include "services/book_import.h"
-#include "utils/book_archive.h"
+#include "services/book_archive.h"
 
 #include "bench_ui_watch.h"
 

@@ -10,7 +10,7 @@
 #include "screens/book_viewers/reader_chrome/reader_sync.h"
 #include "screens/book_viewers/reader_chrome/side_drawer.h"
 #include "screens/book_viewers/text_screen.h"
-#include "utils/book_archive.h"
+#include "services/book_archive.h"
 
 #ifdef LORVENDA_HAS_STORE
 #include "book_generator.h"

@@ -42,7 +42,7 @@ public:
   static QString pageConvert(const QString &text);
   static QString pageConvertTable(const QString &text);
 
-  // Book archives (book_archive.cpp). `context` is a widget of the window
+  // Book archives (services/book_archive.cpp). `context` is a widget of the window
   // that shows the notices; it may go away while an operation runs. The
   // archive, book key and document id must be digits (file names are made
   // of them); failures reach the console and, for an import, a notice.

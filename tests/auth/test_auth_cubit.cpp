@@ -8,9 +8,9 @@
 #include "core/localization.h"
 #include "core/token_store.h"
 #include "services/auth_service.h"
+#include "services/book_archive.h"
 #include "services/book_database.h"
 #include "services/favorite_service.h"
-#include "utils/book_archive.h"
 #include "utils/shared_preferences_manager.h"
 
 #include <QCoro/QCoroTask>

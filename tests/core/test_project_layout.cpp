@@ -24,14 +24,14 @@ const QHash<QString, QSet<QString>> &allowed() {
       {QStringLiteral("services"), {QStringLiteral("core"), QStringLiteral("data"), QStringLiteral("utils")}},
       {QStringLiteral("widgets"),
        {QStringLiteral("core"), QStringLiteral("data"), QStringLiteral("utils"), QStringLiteral("services")}},
+      {QStringLiteral("screens"),
+       {QStringLiteral("core"), QStringLiteral("data"), QStringLiteral("utils"), QStringLiteral("services"),
+        QStringLiteral("widgets")}},
+      {QStringLiteral("routing"),
+       {QStringLiteral("core"), QStringLiteral("data"), QStringLiteral("utils"), QStringLiteral("services"),
+        QStringLiteral("widgets"), QStringLiteral("screens")}},
   };
   return rules;
-}
-
-// The book-archive operations of Utils record books in the book database and
-// fetch their covers: they sit in utils but work on those services.
-bool isAllowedException(const QString &from, const QString &to) {
-  return from.startsWith(QLatin1String("utils/book_archive.")) && layerOf(to) == QLatin1String("services");
 }
 
 // Project includes of every source file below src/, by file path relative to src/.
@@ -80,7 +80,7 @@ private Q_SLOTS:
       if (!allowed().contains(layer)) continue;
       for (const QString &target : it.value()) {
         const QString to = layerOf(target);
-        if (to != layer && !allowed().value(layer).contains(to) && !isAllowedException(it.key(), target)) wrong << it.key() + QStringLiteral(" → ") + target;
+        if (to != layer && !allowed().value(layer).contains(to)) wrong << it.key() + QStringLiteral(" → ") + target;
       }
     }
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));

@@ -7,7 +7,7 @@
 #include "book_generator.h"
 #include "core/localization.h"
 #include "core/settings.h"
-#include "utils/book_archive.h"
+#include "services/book_archive.h"
 #include "utils/utils.h"
 
 #include <QDir>

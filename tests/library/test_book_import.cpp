@@ -12,7 +12,7 @@
 #include "routing/app_exit.h"
 #include "services/book_import.h"
 #include "services/message_service.h"
-#include "utils/book_archive.h"
+#include "services/book_archive.h"
 
 #include <QDir>
 #include <QDirIterator>

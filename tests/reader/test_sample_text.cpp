@@ -11,7 +11,7 @@
 #include "screens/sample_viewer/sample_html_viewer.h"
 #include "screens/book_viewers/reader_chrome/reader_drawer.h"
 #include "screens/sample_viewer/sample_text_screen.h"
-#include "utils/book_archive.h"
+#include "services/book_archive.h"
 #include "utils/shared_preferences_manager.h"
 
 #include <QFile>

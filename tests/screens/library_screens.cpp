@@ -7,10 +7,10 @@
 #include "core/localization.h"
 #include "core/overlay.h"
 #include "local_store.h"
+#include "services/book_archive.h"
 #include "services/book_database.h"
 #include "services/book_image_service.h"
 #include "services/book_import.h"
-#include "utils/book_archive.h"
 #include "utils/shared_preferences_manager.h"
 #include "widgets/file_downloader.h"
 

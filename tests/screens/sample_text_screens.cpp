@@ -9,8 +9,8 @@
 #include "core/overlay.h"
 #include "screens/book_viewers/contents_sheet.h"
 #include "screens/sample_viewer/sample_text_screen.h"
+#include "services/book_archive.h"
 #include "services/book_database.h"
-#include "utils/book_archive.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>

@@ -10,8 +10,8 @@
 #include "screens/book_viewers/contents_sheet.h"
 #include "screens/book_viewers/html_viewer.h"
 #include "screens/book_viewers/text_screen.h"
+#include "services/book_archive.h"
 #include "services/book_database.h"
-#include "utils/book_archive.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>

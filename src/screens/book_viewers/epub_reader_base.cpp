@@ -7,6 +7,7 @@
 #include "screens/book_viewers/reader_chrome/reader_chrome.h"
 #include "screens/book_viewers/reader_chrome/reader_drawer.h"
 #include "screens/book_viewers/reader_chrome/side_drawer.h"
+#include "screens/book_viewers/reader_database.h"
 #include "services/book_database.h"
 
 #include <QEvent>
@@ -159,14 +160,10 @@ QCoro::Task<> EpubReaderBase::startOpening() {
 
 QCoro::Task<> EpubReaderBase::loadDatabaseAndContents() {
   QPointer self(this);
-  if (givenDb_) {
-    db_ = givenDb_;
-  } else {
-    auto task = BookDatabase::getInstance();
-    BookDatabase *db = co_await std::move(task);
-    if (!self) co_return;
-    db_ = db;
-  }
+  auto task = readerDatabase(givenDb_);
+  BookDatabase *db = co_await std::move(task);
+  if (!self) co_return;
+  db_ = db;
   chrome_->setDatabase(db_);
   chrome_->loadSettings();
   book_->loadEpubBook(db_);

@@ -1,8 +1,10 @@
 #include "screens/book_viewers/pdf_bookmarks.h"
 
 #include "core/json.h"
+#include "screens/book_viewers/reader_database.h"
 
 #include <QDebug>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -91,3 +93,31 @@ QCoro::Task<> savePosition(BookDatabase *db, QString bookId, std::optional<QStri
   }
 }
 }  // namespace pdfbookmarks
+
+QCoro::Task<> PdfBookmarkStore::open() {
+  QPointer self(this);
+  auto opening = readerDatabase(db_);
+  BookDatabase *db = co_await std::move(opening);
+  if (!self) co_return;
+  db_ = db;
+  auto loading = load();
+  Q_UNUSED(loading);
+}
+
+QCoro::Task<> PdfBookmarkStore::load() {
+  QPointer self(this);
+  auto read = pdfbookmarks::read(db_, bookId_);
+  const QList<int> pages = co_await read;
+  if (!self) co_return;
+  const PdfBookmarkList::Writes writes = list_.load(pages);
+  Q_EMIT changed();
+  auto task = pdfbookmarks::write(db_, bookId_, writes);
+  co_await task;
+}
+
+QCoro::Task<> PdfBookmarkStore::toggle(int page) {
+  const PdfBookmarkList::Writes writes = list_.toggle(page);
+  Q_EMIT changed();
+  auto task = pdfbookmarks::write(db_, bookId_, writes);
+  co_await task;
+}

@@ -8,10 +8,12 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QObject>
 #include <QPair>
 #include <QString>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class PdfBookmarkList {
 public:
@@ -54,3 +56,30 @@ ReadingPositions::Opening openingPage(const std::optional<DbRow> &row, const QVa
 QCoro::Task<> savePosition(BookDatabase *db, QString bookId, std::optional<QString> progressId, int page,
                            std::shared_ptr<int> latest);
 }  // namespace pdfbookmarks
+
+// One book's bookmarks with the database they live in, as both PDF readers
+// keep them: the database given, else the process-wide one once open() ran.
+class PdfBookmarkStore : public QObject {
+  Q_OBJECT
+public:
+  PdfBookmarkStore(BookDatabase *db, QString bookId) : db_(db), bookId_(std::move(bookId)) {}
+
+  [[nodiscard]] BookDatabase *database() const { return db_; }
+  [[nodiscard]] const PdfBookmarkList &list() const { return list_; }
+
+  // Opens the database and starts loading the bookmarks (without waiting).
+  QCoro::Task<> open();
+  // Flips a page on screen at once, then writes it.
+  QCoro::Task<> toggle(int page);
+
+Q_SIGNALS:
+  // The bookmarks were loaded or a page flipped.
+  void changed();
+
+private:
+  QCoro::Task<> load();
+
+  BookDatabase *db_;
+  QString bookId_;
+  PdfBookmarkList list_;
+};

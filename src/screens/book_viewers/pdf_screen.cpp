@@ -73,7 +73,7 @@ PDFViewerPage::PDFViewerPage(const ReaderArgs &args, BookDatabase *db, QWidget *
     : PDFViewerPage(args, Options{}, db, parent) {}
 
 PDFViewerPage::PDFViewerPage(const ReaderArgs &args, Options options, BookDatabase *db, QWidget *parent)
-    : QWidget(parent), args_(args), options_(options), db_(db) {
+    : QWidget(parent), args_(args), options_(options), bookmarks_(db, args.bookId) {
   setObjectName(options_.sample ? QStringLiteral("samplePdfViewerPage") : QStringLiteral("pdfViewerPage"));
   setFocusPolicy(Qt::StrongFocus);
   // A sample always opens on page 1: a handover left for its key is stale.
@@ -82,6 +82,7 @@ PDFViewerPage::PDFViewerPage(const ReaderArgs &args, Options options, BookDataba
     handedOver_ = handed->page;
     sampleMarked_ = handed->sample;
   }
+  connect(&bookmarks_, &PdfBookmarkStore::changed, this, &PDFViewerPage::refresh);
   buildUi();
   if (options_.sample) load();
   auto opening = openDocument(args_.filePath);
@@ -307,19 +308,14 @@ QCoro::Task<> PDFViewerPage::openDocument(QString path) {
 
 QCoro::Task<> PDFViewerPage::loadDatabaseAndContents() {
   QPointer<PDFViewerPage> self(this);
-  if (!db_) {
-    auto instance = BookDatabase::getInstance();
-    BookDatabase *db = co_await instance;
-    if (!self) co_return;
-    self->db_ = db;
-  }
-  auto bookmarks = self->loadBookmarks();
-  Q_UNUSED(bookmarks);
+  auto opening = bookmarks_.open();
+  co_await std::move(opening);
+  if (!self) co_return;
   self->document_ = ViewerArguments::documentOf(self->args_.data);
   self->documentRead_ = true;
   self->drawer_->setDocument(self->document_);
   self->refresh();
-  auto read = self->db_->getBook(self->args_.bookId);
+  auto read = self->bookmarks_.database()->getBook(self->args_.bookId);
   const DbResult<std::optional<DbRow>> row = co_await read;
   if (!self) co_return;
   if (!row.ok()) qWarning() << "pdf: reading the book row failed:" << row.error();
@@ -328,26 +324,10 @@ QCoro::Task<> PDFViewerPage::loadDatabaseAndContents() {
   self->restoreIfReady();
 }
 
-QCoro::Task<> PDFViewerPage::loadBookmarks() {
-  QPointer<PDFViewerPage> self(this);
-  auto read = pdfbookmarks::read(db_, args_.bookId);
-  const QList<int> pages = co_await read;
-  if (!self) co_return;
-  const PdfBookmarkList::Writes writes = self->bookmarks_.load(pages);
-  self->refresh();
-  co_await self->writeBookmarks(writes);
-}
-
-QCoro::Task<> PDFViewerPage::writeBookmarks(PdfBookmarkList::Writes writes) {
-  auto task = pdfbookmarks::write(db_, args_.bookId, std::move(writes));
-  co_await task;
-}
-
 QCoro::Task<> PDFViewerPage::toggleBookmark() {
   if (options_.sample) co_return;
-  const PdfBookmarkList::Writes writes = bookmarks_.toggle(currentPageNumber_);
-  refresh();
-  co_await writeBookmarks(writes);
+  auto task = bookmarks_.toggle(currentPageNumber_);
+  co_await std::move(task);
 }
 
 void PDFViewerPage::restoreIfReady() {
@@ -386,7 +366,7 @@ void PDFViewerPage::onPositionChanged(int position) {
 }
 
 QCoro::Task<> PDFViewerPage::saveLastPage(int page, bool queue) {
-  BookDatabase *db = db_;
+  BookDatabase *db = bookmarks_.database();
   if (!db || options_.sample) co_return;
   const QVariant id = document_.value(QStringLiteral("id"));
   // A sample-marked reader queues no progress.
@@ -434,7 +414,7 @@ void PDFViewerPage::showBookmarksDialog() {
   list->setObjectName(QStringLiteral("pdfPagedBookmarksList"));
   list->setFrameShape(QFrame::NoFrame);
   list->setFont(sans(14));
-  const QList<int> pages = pdfbookmarks::shownPages(bookmarks_.pages(), documentSource_ ? pageCount_ : 0);
+  const QList<int> pages = pdfbookmarks::shownPages(bookmarks_.list().pages(), documentSource_ ? pageCount_ : 0);
   for (int page : pages) {
     auto *item = new QListWidgetItem(loc::t("page") + QLatin1Char(' ') + QString::number(page), list);
     item->setData(Qt::UserRole, page);
@@ -513,7 +493,7 @@ QCoro::Task<> PDFViewerPage::syncLibData(BookDatabase *db) {
 void PDFViewerPage::back() {
   // A sample's reader uploads nothing.
   if (!options_.sample && !sampleMarked_) {
-    auto sync = syncLibData(db_);
+    auto sync = syncLibData(bookmarks_.database());
     Q_UNUSED(sync);
   }
   if (Router *router = Router::instance()) router->pop();
@@ -570,7 +550,7 @@ void PDFViewerPage::refresh() {
   bottomBar_->setVisible(!isFullscreen_);
   goToBox_->setVisible(isTextFieldShown() && !isFullscreen_);
 
-  const bool marked = bookmarks_.contains(currentPageNumber_);
+  const bool marked = bookmarks_.list().contains(currentPageNumber_);
   bookmarkAction_->setIcon(lineicons::icon(marked ? lineicons::Kind::Bookmark : lineicons::Kind::BookmarkOutline,
                                            marked ? QColor(0xFFFFEB3B) : QColor(Qt::white), 22));
   bookmarkAction_->setProperty("bookmarked", marked);

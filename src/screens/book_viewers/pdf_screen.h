@@ -45,7 +45,7 @@ public:
   [[nodiscard]] PdfPageView *pageView() const { return view_; }
   [[nodiscard]] int currentPageNumber() const { return currentPageNumber_; }
   [[nodiscard]] int pageCount() const { return pageCount_; }
-  [[nodiscard]] const QList<int> &bookmarkedPages() const { return bookmarks_.pages(); }
+  [[nodiscard]] const QList<int> &bookmarkedPages() const { return bookmarks_.list().pages(); }
   [[nodiscard]] bool isFullscreen() const { return isFullscreen_; }
   [[nodiscard]] bool positionRestored() const { return restored_; }
   [[nodiscard]] bool hasDocument() const { return documentSource_ != nullptr; }
@@ -101,8 +101,6 @@ private:
   void buildUi();
   QCoro::Task<> openDocument(QString path);
   QCoro::Task<> loadDatabaseAndContents();
-  QCoro::Task<> loadBookmarks();
-  QCoro::Task<> writeBookmarks(PdfBookmarkList::Writes writes);
   // Stores the position and, unless `queue` is false, queues it as progress.
   QCoro::Task<> saveLastPage(int page, bool queue = true);
   void onPositionChanged(int position);
@@ -114,14 +112,13 @@ private:
   ReaderArgs args_;
   Options options_;
   bool sampleMarked_ = false;
-  BookDatabase *db_ = nullptr;
   QVariantMap document_;
   bool documentRead_ = false;
   std::shared_ptr<PdfDocument> documentSource_;
   std::optional<PdfOpenError> openError_;
   int currentPageNumber_ = 1;
   int pageCount_ = 1;
-  PdfBookmarkList bookmarks_;
+  PdfBookmarkStore bookmarks_;
   bool isFullscreen_ = false;
   ReadingPositions::Opening opening_;
   std::optional<int> handedOver_;

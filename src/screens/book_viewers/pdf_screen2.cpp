@@ -80,7 +80,7 @@ bool PDFViewer2Page::determineWhetherMobileDeviceOrNot(QSize windowSize) {
 }
 
 PDFViewer2Page::PDFViewer2Page(const ReaderArgs &args, BookDatabase *db, QWidget *parent)
-    : QWidget(parent), args_(args), db_(db) {
+    : QWidget(parent), args_(args), bookmarks_(db, args.bookId) {
   setObjectName(QStringLiteral("pdfViewer2Page"));
   recentre_.setSingleShot(true);
   recentre_.setInterval(kRecentreMs);
@@ -97,6 +97,10 @@ PDFViewer2Page::PDFViewer2Page(const ReaderArgs &args, BookDatabase *db, QWidget
     handedOver_ = handed->page;
     sampleMarked_ = handed->sample;
   }
+  connect(&bookmarks_, &PdfBookmarkStore::changed, this, [this] {
+    refresh();
+    Q_EMIT bookmarksChanged();
+  });
   buildUi();
   openDefaultAsset();
   auto loading = loadDatabaseAndContents();
@@ -289,17 +293,12 @@ void PDFViewer2Page::setViewArea(int index) { viewArea_->setCurrentIndex(index);
 
 QCoro::Task<> PDFViewer2Page::loadDatabaseAndContents() {
   QPointer<PDFViewer2Page> self(this);
-  if (!db_) {
-    auto instance = BookDatabase::getInstance();
-    BookDatabase *db = co_await instance;
-    if (!self) co_return;
-    self->db_ = db;
-  }
-  auto bookmarks = self->loadBookmarks();
-  Q_UNUSED(bookmarks);
+  auto opening = bookmarks_.open();
+  co_await std::move(opening);
+  if (!self) co_return;
   self->document_ = resolveDocument(self->args_.data);
   self->refresh();
-  auto read = self->db_->getBook(self->args_.bookId);
+  auto read = self->bookmarks_.database()->getBook(self->args_.bookId);
   const DbResult<std::optional<DbRow>> row = co_await read;
   if (!self) co_return;
   if (!row.ok()) qWarning() << "pdf: reading the book row failed:" << row.error();
@@ -308,27 +307,9 @@ QCoro::Task<> PDFViewer2Page::loadDatabaseAndContents() {
   self->restoreIfReady();
 }
 
-QCoro::Task<> PDFViewer2Page::loadBookmarks() {
-  QPointer<PDFViewer2Page> self(this);
-  auto read = pdfbookmarks::read(db_, args_.bookId);
-  const QList<int> pages = co_await read;
-  if (!self) co_return;
-  const PdfBookmarkList::Writes writes = self->bookmarks_.load(pages);
-  self->refresh();
-  Q_EMIT self->bookmarksChanged();
-  co_await self->writeBookmarks(writes);
-}
-
-QCoro::Task<> PDFViewer2Page::writeBookmarks(PdfBookmarkList::Writes writes) {
-  auto task = pdfbookmarks::write(db_, args_.bookId, std::move(writes));
-  co_await task;
-}
-
 QCoro::Task<> PDFViewer2Page::toggleBookmark() {
-  const PdfBookmarkList::Writes writes = bookmarks_.toggle(currentPageNumber_);
-  refresh();
-  Q_EMIT bookmarksChanged();
-  co_await writeBookmarks(writes);
+  auto task = bookmarks_.toggle(currentPageNumber_);
+  co_await std::move(task);
 }
 
 void PDFViewer2Page::onViewerReady() {
@@ -387,7 +368,7 @@ void PDFViewer2Page::onPageChanged(int page) {
 }
 
 QCoro::Task<> PDFViewer2Page::saveLastPage(int page, bool queue) {
-  BookDatabase *db = db_;
+  BookDatabase *db = bookmarks_.database();
   if (!db) co_return;
   const QVariant id = document_.value(QStringLiteral("id"));
   // Progress needs the document id as text; a sample queues none.
@@ -540,12 +521,12 @@ void PDFViewer2Page::refresh() {
     b->setContentsMargins(0, 0, 0, 0);
     b->setMinimumWidth(mobile ? 44 : 64);
   }
-  const bool marked = bookmarks_.contains(currentPageNumber_);
+  const bool marked = bookmarks_.list().contains(currentPageNumber_);
   bookmarkToggle_->setIcon(lineicons::icon(marked ? lineicons::Kind::Bookmark : lineicons::Kind::BookmarkOutline,
                                              marked ? QColor(0xFFFFEB3B) : kBrand, 40));
   bookmarkToggle_->setProperty("bookmarked", marked);
   bookmarkToggle_->setVisible(documentSource_ != nullptr);
   placeBookmarkToggle();
-  sidePane_->setBookmarks(pdfbookmarks::shownPages(bookmarks_.pages(), documentSource_ ? documentSource_->pageCount() : 0));
+  sidePane_->setBookmarks(pdfbookmarks::shownPages(bookmarks_.list().pages(), documentSource_ ? documentSource_->pageCount() : 0));
   Q_EMIT updated();
 }

@@ -44,8 +44,8 @@ public:
   [[nodiscard]] PdfTextSearcher *textSearcher() const { return searcher_; }
   [[nodiscard]] bool sidePaneVisible() const { return sidePaneVisible_; }
   [[nodiscard]] int currentPageNumber() const { return currentPageNumber_; }
-  [[nodiscard]] const QList<int> &bookmarkedPages() const { return bookmarks_.pages(); }
-  [[nodiscard]] bool bookmarksLoaded() const { return bookmarks_.isLoaded(); }
+  [[nodiscard]] const QList<int> &bookmarkedPages() const { return bookmarks_.list().pages(); }
+  [[nodiscard]] bool bookmarksLoaded() const { return bookmarks_.list().isLoaded(); }
   [[nodiscard]] bool positionRestored() const { return restored_; }
   [[nodiscard]] QVariantMap documentMap() const { return document_; }
   [[nodiscard]] bool isMobileLayout() const;
@@ -89,10 +89,8 @@ private:
   void openDefaultAsset();
   QCoro::Task<> openDocument(QString path);
   QCoro::Task<> loadDatabaseAndContents();
-  QCoro::Task<> loadBookmarks();
   // Stores the position and, unless `queue` is false, queues it as progress.
   QCoro::Task<> saveLastPage(int page, bool queue = true);
-  QCoro::Task<> writeBookmarks(PdfBookmarkList::Writes writes);
   void onViewerReady();
   void onPageChanged(int page);
   void onViewSizeChanged(QSizeF size, QSizeF previous);
@@ -104,7 +102,6 @@ private:
   void setViewArea(int index);
 
   ReaderArgs args_;
-  BookDatabase *db_ = nullptr;
   QVariantMap document_;
   std::shared_ptr<PdfDocument> documentSource_;
   bool hasSource_ = false;
@@ -112,7 +109,7 @@ private:
   QPointer<PdfTextSearcher> searcher_;
   bool sidePaneVisible_ = false;
   int currentPageNumber_ = 1;
-  PdfBookmarkList bookmarks_;
+  PdfBookmarkStore bookmarks_;
   ReadingPositions::Opening opening_;
   std::optional<int> handedOver_;
   bool sampleMarked_ = false;

@@ -6,6 +6,7 @@
 #include "screens/book_viewers/reader_chrome/reader_chrome.h"
 #include "screens/book_viewers/reader_chrome/reader_drawer.h"
 #include "screens/book_viewers/reader_chrome/side_drawer.h"
+#include "screens/book_viewers/reader_database.h"
 #include "services/message_service.h"
 #include "services/reading_positions.h"
 #include "widgets/loading_widget.h"
@@ -103,14 +104,10 @@ QCoro::Task<> TextReaderBase::open() {
 
 QCoro::Task<> TextReaderBase::loadDatabaseAndContents() {
   QPointer self(this);
-  if (givenDb_) {
-    db_ = givenDb_;
-  } else {
-    auto task = BookDatabase::getInstance();
-    BookDatabase *db = co_await std::move(task);
-    if (!self) co_return;
-    db_ = db;
-  }
+  auto task = readerDatabase(givenDb_);
+  BookDatabase *db = co_await std::move(task);
+  if (!self) co_return;
+  db_ = db;
   chrome_->setDatabase(db_);
 }
 

@@ -4,7 +4,7 @@
 #include "core/settings.h"
 #include "core/zip_archive.h"
 #include "services/book_image_service.h"
-#include "utils/book_archive.h"
+#include "services/book_archive.h"
 #include "screens/library/library_grids.h"
 #include "screens/library/library_sections.h"
 #include "utils/utils.h"

@@ -76,6 +76,8 @@ void storeUser(const QString &text) {
 }
 }  // namespace
 
+ShellActions *ShellActions::current() { return MainViewScreen::globalKey.data(); }
+
 MainViewScreen::MainViewScreen(QWidget *parent) : QWidget(parent) {
   setObjectName(QStringLiteral("mainViewScreen"));
   globalKey = this;

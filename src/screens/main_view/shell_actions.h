@@ -24,6 +24,10 @@ class ShellActions {
 public:
   virtual ~ShellActions() = default;
 
+  // The shell on screen; null when none is shown. Screens the shell does not
+  // build reach it through this, and skip their call when it is null.
+  [[nodiscard]] static ShellActions *current();
+
   // The object the actions live and die with.
   [[nodiscard]] virtual QObject *shellObject() = 0;
 

@@ -5,7 +5,7 @@
 #include "core/localization.h"
 #include "core/network_image.h"
 #include "screens/main_view/cubit/language_cubit.h"
-#include "screens/main_view/main_view_screen.h"
+#include "screens/main_view/shell_actions.h"
 #include "screens/main_view/shell_widgets.h"
 #include "screens/profile/cubit/profile_cubit.h"
 #include "screens/profile/profile_screen.h"
@@ -301,7 +301,7 @@ QWidget *ProfileScreen::profileListMobileWidget() {
       {"appLanguageRow", ":/assets/icons/lang_ic_black.svg", loc::t("app_language"), ink, nullptr, languageChip()},
       {"updateRow", ":/assets/icons/update_ac_black.svg", loc::t("update"), ink,
        [] {
-         if (MainViewScreen *shell = MainViewScreen::globalKey) shell->updateModal();
+         if (ShellActions *shell = ShellActions::current()) shell->updateModal();
        }},
       // The same page as the desktop menu's entry.
       {"faqRow", ":/assets/icons/faq_ic_black.svg", loc::t("faq"), ink,

@@ -6,7 +6,7 @@
 #include "core/overlay.h"
 #include "core/router.h"
 #include "screens/auth/cubit/auth_cubit.h"
-#include "screens/main_view/main_view_screen.h"
+#include "screens/main_view/shell_actions.h"
 #include "screens/profile/profile_layout.h"
 #include "services/account_watch.h"
 #include "services/auth_service.h"
@@ -237,7 +237,7 @@ QCoro::Task<void> ProfileScreen::updateProfile(QWidget *context) {
       ok = true;
       refillFrom_(saved.toObject(), sent);
       MessageService::successMsg(where, loc::t("profile_updated_successfully"));
-      if (MainViewScreen *shell = MainViewScreen::globalKey) shell->checkAuth();
+      if (ShellActions *shell = ShellActions::current()) shell->checkAuth();
       // The card shows the record of its holder's last load.
       if (ProfileCubit *holder = cubit()) holder->getData();
     } else {
@@ -319,10 +319,10 @@ void ProfileScreen::setLanguage(const LanguageModel &language) {
   if (OverlayHandle *sheet = languageSheet_) sheet->close();
   // The shell stores the choice and goes home, which removes this screen,
   // so the switch runs after this call has returned.
-  QPointer<MainViewScreen> shell = MainViewScreen::globalKey;
+  const ShellRef shell(ShellActions::current());
   if (!shell) return;
   QMetaObject::invokeMethod(
-      shell,
+      shell->shellObject(),
       [shell, language] {
         if (shell) shell->setLanguage(language);
       },

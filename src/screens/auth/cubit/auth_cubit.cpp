@@ -5,11 +5,11 @@
 #include "core/router.h"
 #include "core/settings.h"
 #include "services/auth_session.h"
+#include "services/book_archive.h"
 #include "services/book_database.h"
 #include "services/favorite_service.h"
 #include "services/google_auth_service.h"
 #include "services/pref_service.h"
-#include "utils/book_archive.h"
 #include "utils/shared_preferences_manager.h"
 
 #include <QDebug>

@@ -1,6 +1,6 @@
 // The book-archive operations of Utils: open a downloaded archive, import a
 // text book or extract a PDF or EPUB, record the book, push its reader.
-#include "utils/book_archive.h"
+#include "services/book_archive.h"
 
 #include "core/fonts.h"
 #include "core/localization.h"
