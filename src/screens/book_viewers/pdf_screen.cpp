@@ -6,6 +6,7 @@
 #include "core/router.h"
 #include "screens/book_viewers/line_icons.h"
 #include "screens/book_viewers/pdf_mode_handover.h"
+#include "screens/book_viewers/pdf_open_error.h"
 #include "screens/book_viewers/pdf_page_view.h"
 #include "screens/book_viewers/reader_chrome/reader_drawer.h"
 #include "screens/book_viewers/reader_chrome/reader_panels.h"
@@ -290,11 +291,7 @@ QCoro::Task<> PDFViewerPage::openDocument(QString path) {
     // Without this the screen would wait for ever on a file it cannot show.
     openError_ = result.error;
     qWarning() << "pdf: cannot open the book:" << static_cast<int>(result.error);
-    switch (result.error) {
-      case PdfOpenError::Password: error_->setText(loc::t("pdf_password_protected")); break;
-      case PdfOpenError::NoPages: error_->setText(loc::t("pdf_no_pages")); break;
-      default: error_->setText(loc::t("pdf_cannot_open")); break;
-    }
+    error_->setText(pdfOpenErrorText(result.error));
     refresh();
     co_return;
   }

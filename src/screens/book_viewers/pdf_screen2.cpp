@@ -8,6 +8,7 @@
 #include "core/router.h"
 #include "screens/book_viewers/pdf_link_prompt.h"
 #include "screens/book_viewers/pdf_mode_handover.h"
+#include "screens/book_viewers/pdf_open_error.h"
 #include "screens/book_viewers/pdf_side_pane.h"
 #include "screens/book_viewers/pdf_view.h"
 #include "screens/book_viewers/reader_chrome/reader_style.h"
@@ -273,11 +274,7 @@ QCoro::Task<> PDFViewer2Page::openDocument(QString path) {
   if (!result.ok()) {
     openError_ = result.error;
     qWarning() << "pdf: cannot open the book:" << static_cast<int>(result.error);
-    switch (result.error) {
-      case PdfOpenError::Password: error_->setText(loc::t("pdf_password_protected")); break;
-      case PdfOpenError::NoPages: error_->setText(loc::t("pdf_no_pages")); break;
-      default: error_->setText(loc::t("pdf_cannot_open")); break;
-    }
+    error_->setText(pdfOpenErrorText(result.error));
     setViewArea(2);
     refresh();
     co_return;
