@@ -57,8 +57,11 @@ public:
   [[nodiscard]] QWidget *toolbar() const;
   [[nodiscard]] const Inputs &inputs() const { return inputs_; }
 
-  // What the toolbar fixed when it was last shown.
+  // What the toolbar fixed when it was last shown: the selected text as the
+  // bases count it (a highlight stores it), and as it is drawn (what is
+  // copied, shared and looked up).
   [[nodiscard]] QString selectedText() const { return selectedText_; }
+  [[nodiscard]] QString shownText() const { return shownText_; }
   [[nodiscard]] int correctedStart() const { return correctedStart_; }
   [[nodiscard]] int correctedEnd() const { return correctedEnd_; }
   [[nodiscard]] bool singleWord() const { return singleWord_; }
@@ -89,6 +92,7 @@ private:
   QPointer<PageTextView> owner_;
   QPointer<QMenu> menu_;
   QString selectedText_;
+  QString shownText_;
   int correctedStart_ = 0;
   int correctedEnd_ = 0;
   bool singleWord_ = true;
