@@ -207,9 +207,11 @@ QString foldBlanks(const QString &text) {
 
 }  // namespace
 
-QString readableText(QStringView raw) {
-  QString out;
-  out.reserve(raw.size() / 2);
+namespace {
+// Into `out`, which keeps its room from one chapter to the next.
+void readableTextInto(QStringView raw, QString &out) {
+  out.resize(0);
+  out.reserve(raw.size());
   bool blank = true;  // no blank at the start, none twice
   const auto putBlank = [&] {
     if (!blank) out += QLatin1Char(' ');
@@ -224,12 +226,30 @@ QString readableText(QStringView raw) {
     }
   };
   const qsizetype n = raw.size();
+  const QChar *data = raw.data();
   QString lowered;
   qsizetype i = contentStart(raw);
   while (i < n) {
-    const QChar c = raw.at(i);
+    // Plain characters, with single spaces between words, go over as one
+    // piece: most of a chapter is such.
+    qsizetype plain = i;
+    while (plain < n) {
+      const char16_t u = data[plain].unicode();
+      if (u >= 0x80 ? u == 0x00A0 : (u == '<' || u == '&' || isBlank(QChar(u)))) {
+        const bool singleSpace = u == ' ' && plain > i && plain + 1 < n && !isBlank(data[plain + 1]);
+        if (!singleSpace) break;
+      }
+      ++plain;
+    }
+    if (plain > i) {
+      out.append(data + i, plain - i);
+      blank = data[plain - 1] == u' ';
+      i = plain;
+      if (i == n) break;
+    }
+    const QChar c = data[i];
     if (c == u'<' && i + 1 < n) {
-      const QChar next = raw.at(i + 1);
+      const QChar next = data[i + 1];
       if (raw.mid(i, 4) == u"<!--") {
         const qsizetype end = raw.indexOf(u"-->", i + 4);
         i = end < 0 ? n : end + 3;
@@ -239,7 +259,7 @@ QString readableText(QStringView raw) {
         const qsizetype close = raw.indexOf(u'>', i + 1);
         if (close < 0) {
           // A tag that never closes: the rest is text.
-          for (; i < n; ++i) put(raw.at(i));
+          for (; i < n; ++i) put(data[i]);
           break;
         }
         const bool closing = next == u'/';
@@ -258,8 +278,8 @@ QString readableText(QStringView raw) {
     }
     if (c == u'&') {
       qsizetype end = i + 1;
-      while (end < n && end - i <= 32 && (raw.at(end).isLetterOrNumber() || raw.at(end) == u'#')) ++end;
-      if (end < n && end > i + 1 && raw.at(end) == u';') {
+      while (end < n && end - i <= 32 && (data[end].isLetterOrNumber() || data[end] == u'#')) ++end;
+      if (end < n && end > i + 1 && data[end] == u';') {
         const QString decoded = entityText(raw.mid(i + 1, end - i - 1));
         if (!decoded.isNull()) {
           for (const QChar d : decoded) put(d);
@@ -272,6 +292,12 @@ QString readableText(QStringView raw) {
     ++i;
   }
   if (out.endsWith(QLatin1Char(' '))) out.chop(1);
+}
+}  // namespace
+
+QString readableText(QStringView raw) {
+  QString out;
+  readableTextInto(raw, out);
   return out;
 }
 
@@ -279,8 +305,9 @@ QList<SearchResult> searchInBook(const QStringList &chapters, const QString &tex
   QList<SearchResult> results;
   const QString wanted = foldBlanks(text);
   if (wanted.isEmpty()) return results;
+  QString readable;
   for (qsizetype i = 0; i < chapters.size(); ++i) {
-    const QString readable = readableText(chapters.at(i));
+    readableTextInto(chapters.at(i), readable);
     // Case folding keeps every length, so the match lies where it was found.
     const qsizetype at = readable.indexOf(wanted, 0, Qt::CaseInsensitive);
     if (at < 0) continue;
