@@ -8,6 +8,9 @@
 //    the new chapter painted;
 //  - epub_search_ms: a search over every chapter for a word that is in none
 //    (every chapter stripped and scanned), to its results;
+//  - epub_peak_mb: the resident memory an open reader adds at its peak (the
+//    first opening, the whole book read and its highlights loaded), beside
+//    epub_text_mb, the book's chapter text;
 //  - epub_ui_block_ms: the interface thread's longest busy stretch (its
 //    processor time between two beats of a 2 ms heartbeat) while those
 //    searches ran, and epub_ui_gap_ms the heartbeat's longest delay on the
@@ -101,13 +104,15 @@ int main(int argc, char **argv) {
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) return 1;
   }
-  const std::optional<EpubBook> check = EpubBook::fromData(bytes);
-  if (!check) return 1;
   qint64 textBytes = 0;
-  for (const EpubTextContentFile &f : check->content.html) textBytes += f.content.toUtf8().size();
-  std::printf("book: %d chapters, %.1f MB of chapter text in a %.1f MB file\n",
-              static_cast<int>(epub_reader::chapters(check->content).texts.size()), textBytes / 1048576.0,
-              bytes.size() / 1048576.0);
+  {
+    const std::optional<EpubBook> check = EpubBook::fromData(bytes);
+    if (!check) return 1;
+    for (const EpubTextContentFile &f : check->content.html) textBytes += f.content.toUtf8().size();
+    std::printf("book: %d chapters, %.1f MB of chapter text in a %.1f MB file\n",
+                static_cast<int>(epub_reader::chapters(check->content).texts.size()), textBytes / 1048576.0,
+                bytes.size() / 1048576.0);
+  }
 
   BookDatabase db(dir.filePath(QStringLiteral("data/lorvenda.db")));
   QCoro::waitFor(db.database());
@@ -122,7 +127,10 @@ int main(int argc, char **argv) {
   // Opening, with a warm-up round for the fonts' caches.
   std::vector<double> open;
   std::vector<double> openCpu;
+  double peakMb = -1;
   for (int round = 0; round < 6; ++round) {
+    const qint64 rssBefore = bench::statusKb("VmRSS");
+    const bool peakReset = round == 0 && bench::resetPeak();
     QElapsedTimer t;
     t.start();
     const double cpu0 = bench::processCpuMs();
@@ -135,9 +143,15 @@ int main(int argc, char **argv) {
     // The rest of the book and the highlight preload finish before the next round.
     while (!r.model->isComplete() || !r.model->hasHighlightsOf(290))
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (round == 0) {
+      const qint64 peak = peakReset ? bench::statusKb("VmHWM") : bench::statusKb("VmRSS");
+      peakMb = static_cast<double>(std::max<qint64>(0, peak - rssBefore)) / 1024.0;
+    }
   }
   print("epub_open_ms", median(open), "ms");
   print("epub_open_cpu_ms", median(openCpu), "ms");
+  print("epub_peak_mb", peakMb, "MB");
+  print("epub_text_mb", textBytes / 1048576.0, "MB");
 
   Reader r = makeReader(path, &db);
   waitForChapter(r, kStartChapter);

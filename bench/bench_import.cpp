@@ -47,30 +47,12 @@ double median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// Resident memory in KiB from /proc/self/status ("VmRSS" or "VmHWM").
-qint64 statusKb(const char *field) {
-  QFile f(QStringLiteral("/proc/self/status"));
-  if (!f.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray &line : f.readAll().split('\n')) {
-    if (!line.startsWith(field)) continue;
-    const QList<QByteArray> parts = line.simplified().split(' ');
-    if (parts.size() >= 2) return parts.at(1).toLongLong();
-  }
-  return -1;
-}
-
 // Processor time of this process (every thread) or of its ended children.
 double cpuMs(int who) {
   rusage u{};
   if (::getrusage(who, &u) != 0) return 0;
   const auto ms = [](const timeval &v) { return static_cast<double>(v.tv_sec) * 1e3 + static_cast<double>(v.tv_usec) / 1e3; };
   return ms(u.ru_utime) + ms(u.ru_stime);
-}
-
-// Starts a new peak of resident memory (Linux: "5" to clear_refs).
-bool resetPeak() {
-  QFile f(QStringLiteral("/proc/self/clear_refs"));
-  return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
 }
 
 // The converted script as the shell gets it: every chunk as the import runs it.
@@ -126,10 +108,10 @@ bool bigStatements(const QTemporaryDir &dir, QWidget &window) {
   BookDatabase db(dir.filePath(QStringLiteral("big.db")));
   QCoro::waitFor(db.database());
   QCoreApplication::processEvents();
-  const qint64 before = statusKb("VmRSS");
-  const bool peakReset = resetPeak();
+  const qint64 before = bench::statusKb("VmRSS");
+  const bool peakReset = bench::resetPeak();
   const bool ok = QCoro::waitFor(bookarchive::importText(db, &window, path, kKey, documentMap(kKey)));
-  const qint64 peak = peakReset ? statusKb("VmHWM") : statusKb("VmRSS");
+  const qint64 peak = peakReset ? bench::statusKb("VmHWM") : bench::statusKb("VmRSS");
   if (!ok) {
     std::fprintf(stderr, "the import of large statements failed\n");
     return false;
@@ -220,8 +202,8 @@ int main(int argc, char **argv) {
     QCoreApplication::processEvents();
 
     bench::UiWatch watch;
-    const qint64 before = statusKb("VmRSS");
-    const bool peakReset = resetPeak();
+    const qint64 before = bench::statusKb("VmRSS");
+    const bool peakReset = bench::resetPeak();
     watch.start();
     const double selfBefore = cpuMs(RUSAGE_SELF);
     t.restart();
@@ -231,7 +213,7 @@ int main(int argc, char **argv) {
     watch.stop();
     blockMs.push_back(watch.worstCpuMs());
     gapMs.push_back(watch.worstGapMs());
-    const qint64 peak = peakReset ? statusKb("VmHWM") : statusKb("VmRSS");
+    const qint64 peak = peakReset ? bench::statusKb("VmHWM") : bench::statusKb("VmRSS");
     memRatio.push_back(static_cast<double>(std::max<qint64>(0, peak - before)) * 1024.0 / static_cast<double>(scriptBytes));
     if (!ok) {
       std::fprintf(stderr, "the import failed\n");

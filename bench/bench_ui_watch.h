@@ -47,6 +47,24 @@ inline double peakMb() {
   return -1;
 }
 
+// Resident memory in KiB from /proc/self/status ("VmRSS" or "VmHWM").
+inline qint64 statusKb(const char *field) {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray &line : f.readAll().split('\n')) {
+    if (!line.startsWith(field)) continue;
+    const QList<QByteArray> parts = line.simplified().split(' ');
+    if (parts.size() >= 2) return parts.at(1).toLongLong();
+  }
+  return -1;
+}
+
+// Starts a new peak of resident memory (Linux: "5" to clear_refs).
+inline bool resetPeak() {
+  QFile f(QStringLiteral("/proc/self/clear_refs"));
+  return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
 // One turn of a running event loop: the posted events (a paint among them),
 // then the deletions asked for with deleteLater, which a loop run by hand
 // outside exec() would otherwise never carry out.

@@ -207,7 +207,8 @@ QList<EpubNavigationPoint> navFromNcx(const QByteArray &bytes, const QString &fo
       open << static_cast<int>(out.size() - 1);
     } else if (xml.name() == QLatin1String("text") && !open.isEmpty()) {
       EpubNavigationPoint &point = out[open.last()];
-      if (point.title.isEmpty()) point.title = xml.readElementText().simplified();
+      // A title may hold markup of its own (<tt>, <i>): its text is the title.
+      if (point.title.isEmpty()) point.title = xml.readElementText(QXmlStreamReader::IncludeChildElements).simplified();
     } else if (xml.name() == QLatin1String("content") && !open.isEmpty()) {
       EpubNavigationPoint &point = out[open.last()];
       const QString path = epub::resolveHref(folder, xml.attributes().value(QLatin1String("src")).toString());
@@ -260,14 +261,8 @@ std::unique_ptr<EpubPackage> EpubPackage::load(std::unique_ptr<ZipArchive> zip, 
       return nullptr;
     }
     if (p.pathOf.contains(item.href)) continue;
-    if (p.encrypted.contains(item.path)) {
-      setError(error, QStringLiteral("%1 is encrypted").arg(item.href));
-      return nullptr;
-    }
-    if (zip->find(item.path) < 0) {
-      setError(error, QStringLiteral("the book has no %1").arg(item.path));
-      return nullptr;
-    }
+    // A file that is missing or encrypted is still a chapter: reading it
+    // fails, and costs that chapter only.
     p.names << item.href;
     p.pathOf.insert(item.href, item.path);
     p.nameOfPath.insert(item.path, item.href);
@@ -312,18 +307,40 @@ std::optional<EpubTextContentFile> EpubPackage::readHtml(const QString &fileName
     setError(error, QStringLiteral("the book has no %1").arg(fileName));
     return std::nullopt;
   }
+  if (d->encrypted.contains(*it)) {
+    setError(error, QStringLiteral("%1 is encrypted").arg(fileName));
+    return std::nullopt;
+  }
   const std::optional<QByteArray> bytes = readEntry(*d->zip, *it, error);
   if (!bytes) return std::nullopt;
-  return EpubTextContentFile{fileName, epub::decodeText(*bytes)};
+  return EpubTextContentFile{fileName, epub::decodeText(*bytes), QString()};
 }
 
-std::optional<EpubBook> EpubPackage::readBook(QString *error) {
+std::optional<QByteArray> EpubPackage::readResource(const QString &fileName, const QString &href, QString *error) {
+  const auto it = d->pathOf.constFind(fileName);
+  if (it == d->pathOf.constEnd()) {
+    setError(error, QStringLiteral("the book has no %1").arg(fileName));
+    return std::nullopt;
+  }
+  const QString path = epub::resolveHref(folderOf(*it), href);
+  if (path.isEmpty()) {
+    setError(error, QStringLiteral("%1 is no file of the book").arg(href));
+    return std::nullopt;
+  }
+  if (d->encrypted.contains(path)) {
+    setError(error, QStringLiteral("%1 is encrypted").arg(path));
+    return std::nullopt;
+  }
+  return readEntry(*d->zip, path, error);
+}
+
+EpubBook EpubPackage::readBook() {
   EpubBook book;
   book.title = d->title;
   for (const QString &name : d->names) {
-    std::optional<EpubTextContentFile> file = readHtml(name, error);
-    if (!file) return std::nullopt;
-    book.content.html.insert(name, std::move(*file));
+    QString why;
+    std::optional<EpubTextContentFile> file = readHtml(name, &why);
+    book.content.html.insert(name, file ? std::move(*file) : EpubTextContentFile{name, QString(), why});
   }
   if (d->nav && book.content.html.contains(d->nav->href)) {
     book.navigation = navFromDocument(book.content.html.value(d->nav->href).content, folderOf(d->nav->path),
@@ -348,13 +365,13 @@ ZipLimits EpubBook::limits() {
 std::optional<EpubBook> EpubBook::open(const QString &path, QString *error) {
   std::unique_ptr<EpubPackage> package = EpubPackage::open(path, error);
   if (!package) return std::nullopt;
-  return package->readBook(error);
+  return package->readBook();
 }
 
 std::optional<EpubBook> EpubBook::fromData(const QByteArray &data, QString *error) {
   std::unique_ptr<EpubPackage> package = EpubPackage::fromData(data, error);
   if (!package) return std::nullopt;
-  return package->readBook(error);
+  return package->readBook();
 }
 
 namespace epub {

@@ -3,7 +3,8 @@
 // manifest, by file name, with their text, and the book's navigation. The
 // archive comes from outside, so the zip caps hold (entries, sizes, ratio),
 // encrypted entries and content files the book marks as encrypted are
-// refused, and every failure is an error text, never a crash. Reading is
+// refused, and every failure is an error text, never a crash. A content file
+// that cannot be read costs that file only. Reading is
 // synchronous and touches no QObject, so it can run on any thread.
 #include "core/zip_archive.h"
 
@@ -17,10 +18,12 @@
 
 // One HTML content file: its name as the manifest gives it (relative to the
 // package document) and its text, decoded by its byte order mark (UTF-8 when
-// there is none).
+// there is none). A file that cannot be read (missing, damaged, encrypted)
+// has no text and says why.
 struct EpubTextContentFile {
   QString fileName;
   QString content;
+  QString error;
 };
 
 // An entry of the book's own table of contents: its title and the content
@@ -45,7 +48,7 @@ struct EpubBook {
   static ZipLimits limits();
 
   // Reads a book from a file or from its bytes; nullopt with *error when it
-  // cannot be read, is not an EPUB, breaks a cap or is encrypted.
+  // cannot be read, is not an EPUB or breaks a cap as a whole.
   static std::optional<EpubBook> open(const QString &path, QString *error = nullptr);
   static std::optional<EpubBook> fromData(const QByteArray &data, QString *error = nullptr);
 };
@@ -66,8 +69,12 @@ public:
   [[nodiscard]] const QStringList &htmlFiles() const;
   // One of them with its text; nullopt with *error when it cannot be read.
   std::optional<EpubTextContentFile> readHtml(const QString &fileName, QString *error = nullptr);
-  // All of them and the navigation.
-  std::optional<EpubBook> readBook(QString *error = nullptr);
+  // The bytes of a file that a content file refers to (a picture's "src"),
+  // resolved against that file's folder; nullopt with *error when the
+  // address leaves the book, names no file of it, or cannot be read.
+  std::optional<QByteArray> readResource(const QString &fileName, const QString &href, QString *error = nullptr);
+  // All of them (each that cannot be read with its error) and the navigation.
+  EpubBook readBook();
 
 private:
   struct Private;

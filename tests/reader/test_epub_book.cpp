@@ -81,8 +81,6 @@ private Q_SLOTS:
                                        << "the book has no META-INF/container.xml";
     QTest::newRow("missing OPF") << withoutEntry(plain, "OEBPS/content.opf") << QStringList()
                                  << "the book has no OEBPS/content.opf";
-    QTest::newRow("missing chapter") << withoutEntry(plain, "OEBPS/chapter2.xhtml") << QStringList()
-                                     << "the book has no OEBPS/chapter2.xhtml";
     QTest::newRow("broken OPF") << withEntries(plain,
                                                [](QList<bookgen::ZipEntry> &e) {
                                                  find(e, "OEBPS/content.opf")->data = "<package><manifest><item";
@@ -90,31 +88,9 @@ private Q_SLOTS:
                                 << QStringList() << "OEBPS/content.opf is not well-formed XML";
     QTest::newRow("chapter outside the book")
         << bookOf({file("../../etc/passwd", "x")}) << QStringList() << "../../etc/passwd lies outside the book";
-
-    // A chapter of 8 MB of one letter: 1000 to 1 and more.
+    // A chapter of 8 MB of one letter: 1000 to 1 and more, as the archive says.
     QTest::newRow("zip bomb") << bookOf({file("ch1.xhtml", QString(8 << 20, QLatin1Char('a')))}) << QStringList()
                               << "compressed more than 100 to 1";
-    QTest::newRow("entry larger than it declares")
-        << withEntries(plain,
-                       [](QList<bookgen::ZipEntry> &e) {
-                         bookgen::ZipEntry *c = find(e, "OEBPS/chapter1.xhtml");
-                         c->declaredSize = static_cast<quint32>(c->data.size() / 2);
-                       })
-        << QStringList() << "holds more than";
-    QTest::newRow("encrypted zip entry")
-        << withEntries(plain, [](QList<bookgen::ZipEntry> &e) { find(e, "OEBPS/chapter2.xhtml")->encrypted = true; })
-        << QStringList() << "OEBPS/chapter2.xhtml is encrypted";
-    QTest::newRow("chapter listed as encrypted by the book")
-        << withEntries(plain,
-                       [](QList<bookgen::ZipEntry> &e) {
-                         e << bookgen::entry(
-                             "META-INF/encryption.xml",
-                             "<encryption xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\" "
-                             "xmlns:enc=\"http://www.w3.org/2001/04/xmlenc#\"><enc:EncryptedData>"
-                             "<enc:CipherData><enc:CipherReference URI=\"OEBPS/chapter3.xhtml\"/></enc:CipherData>"
-                             "</enc:EncryptedData></encryption>");
-                       })
-        << QStringList() << "chapter3.xhtml is encrypted";
   }
   void container() {
     QFETCH(QByteArray, epub);
@@ -132,6 +108,59 @@ private Q_SLOTS:
     QCOMPARE(found.names, chapters);
     QCOMPARE(found.texts.size(), chapters.size());
     for (const QString &text : found.texts) QVERIFY(text.contains(QLatin1String("<body>")));
+  }
+
+  // A content file that cannot be read costs that chapter only: it reads
+  // as an error page naming the file and why; the others read as they are.
+  void damagedChapters_data() {
+    QTest::addColumn<QByteArray>("epub");
+    QTest::addColumn<QStringList>("chapters");
+    QTest::addColumn<QStringList>("errors");  // per chapter, empty: read
+
+    bookgen::EpubOptions plain;
+    plain.chapters = 3;
+    const QStringList three{"chapter1.xhtml", "chapter2.xhtml", "chapter3.xhtml"};
+    QTest::newRow("missing chapter") << withoutEntry(plain, "OEBPS/chapter2.xhtml") << three
+                                     << QStringList{"", "the book has no OEBPS/chapter2.xhtml", ""};
+    QTest::newRow("entry larger than it declares")
+        << withEntries(plain,
+                       [](QList<bookgen::ZipEntry> &e) {
+                         bookgen::ZipEntry *c = find(e, "OEBPS/chapter1.xhtml");
+                         c->declaredSize = static_cast<quint32>(c->data.size() / 2);
+                       })
+        << three << QStringList{"OEBPS/chapter1.xhtml cannot be read: ", "", ""};
+    QTest::newRow("encrypted zip entry")
+        << withEntries(plain, [](QList<bookgen::ZipEntry> &e) { find(e, "OEBPS/chapter2.xhtml")->encrypted = true; })
+        << three << QStringList{"", "OEBPS/chapter2.xhtml is encrypted", ""};
+    QTest::newRow("chapter listed as encrypted by the book")
+        << withEntries(plain,
+                       [](QList<bookgen::ZipEntry> &e) {
+                         e << bookgen::entry(
+                             "META-INF/encryption.xml",
+                             "<encryption xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\" "
+                             "xmlns:enc=\"http://www.w3.org/2001/04/xmlenc#\"><enc:EncryptedData>"
+                             "<enc:CipherData><enc:CipherReference URI=\"OEBPS/chapter3.xhtml\"/></enc:CipherData>"
+                             "</enc:EncryptedData></encryption>");
+                       })
+        << three << QStringList{"", "", "chapter3.xhtml is encrypted"};
+  }
+  void damagedChapters() {
+    QFETCH(QByteArray, epub);
+    QFETCH(QStringList, chapters);
+    QFETCH(QStringList, errors);
+    QString why;
+    const std::optional<EpubBook> book = EpubBook::fromData(epub, &why);
+    QVERIFY2(book, qPrintable(why));
+    const epub_reader::Chapters found = epub_reader::chapters(book->content);
+    QCOMPARE(found.names, chapters);
+    for (int i = 0; i < chapters.size(); ++i) {
+      const QString &text = found.texts.at(i);
+      if (errors.at(i).isEmpty()) {
+        QVERIFY(text.contains(QLatin1String("<body>")));
+      } else {
+        QVERIFY2(text.startsWith(QLatin1String("Failed to load content: ") + errors.at(i)), qPrintable(text));
+      }
+    }
   }
 
   // Chapter text is decoded by its byte order mark.
@@ -193,6 +222,89 @@ private Q_SLOTS:
     QCOMPARE(withNcx->navigation.size(), 2);
     QCOMPARE(withNcx->navigation.at(0).title, QStringLiteral("فصل 1"));
     QCOMPARE(withNcx->navigation.at(0).fileName, QStringLiteral("chapter1.xhtml"));
+  }
+
+  // An NCX whose titles hold markup of their own is read whole: every entry
+  // of a long, nested table of contents, each title as its text.
+  void ncxTitlesWithMarkup() {
+    bookgen::EpubOptions o;
+    o.chapters = 3;
+    QString points;
+    int n = 0;
+    for (int c = 1; c <= 19; ++c) {
+      points += QStringLiteral("<navPoint id=\"p%1\"><navLabel><text>Chapter %2</text></navLabel>"
+                               "<content src=\"chapter%3.xhtml\"/>\n")
+                    .arg(++n)
+                    .arg(c)
+                    .arg(c % 3 + 1);
+      for (int s = 1; s <= 9; ++s) {
+        // Every third section's title names a command in code type, as manuals do.
+        const QString title = s % 3 == 0 ? QStringLiteral("%1.%2 The <tt>lb config</tt> &amp; <i>build</i> command")
+                                         : QStringLiteral("%1.%2 Section");
+        points += QStringLiteral("<navPoint id=\"p%1\"><navLabel><text>%2</text></navLabel>"
+                                 "<content src=\"chapter%3.xhtml#s%4\"/></navPoint>\n")
+                      .arg(++n)
+                      .arg(title.arg(c).arg(s))
+                      .arg(c % 3 + 1)
+                      .arg(s);
+      }
+      points += QStringLiteral("</navPoint>\n");
+    }
+    const QByteArray epub = withEntries(o, [&](QList<bookgen::ZipEntry> &e) {
+      bookgen::ZipEntry *opf = find(e, "OEBPS/content.opf");
+      opf->data.replace(" properties=\"nav\"", "");
+      find(e, "OEBPS/toc.ncx")->data = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                                     "<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" version=\"2005-1\">"
+                                                     "<navMap>\n%1</navMap></ncx>\n")
+                                           .arg(points)
+                                           .toUtf8();
+    });
+    QString why;
+    const std::optional<EpubBook> book = EpubBook::fromData(epub, &why);
+    QVERIFY2(book, qPrintable(why));
+    QCOMPARE(book->navigation.size(), 190);
+    const EpubNavigationPoint &marked = book->navigation.at(3);
+    QCOMPARE(marked.title, QStringLiteral("1.3 The lb config & build command"));
+    QCOMPARE(marked.depth, 1);
+    QCOMPARE(marked.fileName, QStringLiteral("chapter2.xhtml"));
+    QCOMPARE(book->navigation.last().title, QStringLiteral("19.9 The lb config & build command"));
+    QCOMPARE(book->navigation.at(180).title, QStringLiteral("Chapter 19"));
+    QCOMPARE(book->navigation.at(180).depth, 0);
+  }
+
+  // A file that a chapter refers to (a picture), read from the book by its
+  // address relative to the chapter; never a file outside the book.
+  void resources_data() {
+    QTest::addColumn<QString>("href");
+    QTest::addColumn<QByteArray>("bytes");  // empty: an error
+    QTest::newRow("beside the chapter's folder") << "../Images/a.png" << QByteArray("picture a");
+    QTest::newRow("percent escapes") << "../Images/b%20c.png" << QByteArray("picture b c");
+    QTest::newRow("from the book's root") << "/OEBPS/Images/a.png" << QByteArray("picture a");
+    QTest::newRow("fragment and query dropped") << "../Images/a.png?x=1#top" << QByteArray("picture a");
+    QTest::newRow("not in the book") << "../Images/none.png" << QByteArray();
+    QTest::newRow("leaves the book") << "../../../Images/a.png" << QByteArray();
+    QTest::newRow("web address") << "https://example.org/a.png" << QByteArray();
+    QTest::newRow("damaged entry") << "../Images/damaged.png" << QByteArray();
+  }
+  void resources() {
+    QFETCH(QString, href);
+    QFETCH(QByteArray, bytes);
+    bookgen::EpubOptions o;
+    o.files = {file("Text/c1.xhtml", "x")};
+    const QByteArray epub = withEntries(o, [](QList<bookgen::ZipEntry> &e) {
+      e << bookgen::entry("OEBPS/Images/a.png", "picture a") << bookgen::entry("OEBPS/Images/b c.png", "picture b c");
+      // Its headers promise fewer bytes than it holds.
+      bookgen::ZipEntry damaged = bookgen::entry("OEBPS/Images/damaged.png", QByteArray(4096, 'd'));
+      damaged.declaredSize = 16;
+      e << damaged;
+    });
+    QString why;
+    std::unique_ptr<EpubPackage> package = EpubPackage::fromData(epub, &why);
+    QVERIFY2(package, qPrintable(why));
+    QString error;
+    const std::optional<QByteArray> read = package->readResource(QStringLiteral("Text/c1.xhtml"), href, &error);
+    QCOMPARE(read.value_or(QByteArray()), bytes);
+    QCOMPARE(error.isEmpty(), !bytes.isEmpty());
   }
 
   void resolveHref_data() {

@@ -175,13 +175,6 @@ private Q_SLOTS:
     bookgen::EpubOptions bomb;
     bomb.files = {chapter("ch1.xhtml", QString(8 << 20, QLatin1Char('a')))};
     QTest::newRow("zip bomb") << bookgen::epub(bomb) << "Failed to load content: not an EPUB book: ";
-    bookgen::EpubOptions plain;
-    plain.chapters = 4;
-    QList<bookgen::ZipEntry> entries = bookgen::epubEntries(plain);
-    for (bookgen::ZipEntry &e : entries)
-      if (e.name == QLatin1String("OEBPS/chapter3.xhtml")) e.encrypted = true;
-    QTest::newRow("encrypted chapter") << bookgen::zip(entries)
-                                       << "Failed to load content: OEBPS/chapter3.xhtml is encrypted";
   }
   void errorPage() {
     QFETCH(QByteArray, bytes);
@@ -194,12 +187,52 @@ private Q_SLOTS:
     QCOMPARE(model->chapterCount(), 1);
     QVERIFY2(model->chapters().first().startsWith(text), qPrintable(model->chapters().first()));
     QCOMPARE(model->currentChapterIndex(), 0);
-    QVERIFY(model->preparedChapter(0).startsWith(QLatin1String("Failed to load content: ")));
+    QVERIFY(model->preparedChapter(0).html.startsWith(QLatin1String("Failed to load content: ")));
     model->next();
     model->jumpTo(0);
     QTest::qWait(50);
     QCOMPARE(storedPosition().toInt(), 3);
     QCOMPARE(progress().size(), 0);
+  }
+
+  // A chapter file that cannot be read shows its own error page, naming the
+  // file; the book opens, at that chapter too, and every other chapter reads.
+  void damagedChapter_data() {
+    QTest::addColumn<bool>("encrypted");  // else its headers lie about its size
+    QTest::addColumn<int>("start");
+    QTest::newRow("damaged, opened elsewhere") << false << 0;
+    QTest::newRow("damaged, opened there") << false << 2;
+    QTest::newRow("encrypted, opened there") << true << 2;
+  }
+  void damagedChapter() {
+    QFETCH(bool, encrypted);
+    QFETCH(int, start);
+    addBookRow(start);
+    storeHighlight(2, 3, 7, "word");
+    bookgen::EpubOptions plain;
+    plain.chapters = 4;
+    QList<bookgen::ZipEntry> entries = bookgen::epubEntries(plain);
+    for (bookgen::ZipEntry &e : entries) {
+      if (e.name != QLatin1String("OEBPS/chapter3.xhtml")) continue;
+      if (encrypted)
+        e.encrypted = true;
+      else
+        e.declaredSize = static_cast<quint32>(e.data.size() / 2);
+    }
+    auto model = open(writeBook(bookgen::zip(entries)));
+    QVERIFY(!model->isErrorPage());
+    QCOMPARE(model->chapterCount(), 4);
+    QCOMPARE(model->currentChapterIndex(), start);
+    const QString error = encrypted ? QStringLiteral("Failed to load content: OEBPS/chapter3.xhtml is encrypted")
+                                    : QStringLiteral("Failed to load content: OEBPS/chapter3.xhtml cannot be read: ");
+    QVERIFY2(model->chapters().at(2).startsWith(error), qPrintable(model->chapters().at(2)));
+    QVERIFY(model->preparedChapter(2).html.startsWith(error));
+    for (const int other : {0, 1, 3})
+      QVERIFY(model->preparedChapter(other).html.contains(QStringLiteral("فصل %1").arg(other + 1)));
+    // Its highlights are kept; the book goes on.
+    QCOMPARE(model->highlightsOf(2).size(), 1);
+    model->jumpTo(3);
+    QTRY_COMPARE(storedPosition().toInt(), 3);
   }
 
   void bookWithoutChapters() {
@@ -274,7 +307,7 @@ private Q_SLOTS:
     const QString path = writeBook(bookgen::epub(o));
     auto model = open(path);
     QCOMPARE(model->chapterCount(), 2);
-    const QString html = model->preparedChapter(1);
+    const QString html = model->preparedChapter(1).html;
 
     PageModelInput in;
     in.html = html;

@@ -10,6 +10,7 @@
 #include "screens/book_viewers/epub_contents_sheet.h"
 #include "screens/book_viewers/html_viewer.h"
 
+#include <QBuffer>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
@@ -145,7 +146,8 @@ private Q_SLOTS:
   }
 
   // Book content stays inert: scripts are not drawn, only web images are
-  // fetched (through the image loader), file and in-book addresses never.
+  // fetched (through the image loader), pictures of the book are read from
+  // its own file, file addresses never.
   void inertContent() {
     bookgen::EpubOptions o;
     o.files = {chapter("c1.xhtml",
@@ -157,8 +159,46 @@ private Q_SLOTS:
     QList<PageRun::ImageSource> sources;
     for (const PageRun &run : view->viewer()->model().runs())
       if (run.kind == PageRun::Kind::Image) sources << run.source;
-    QCOMPARE(sources, (QList<PageRun::ImageSource>{PageRun::ImageSource::None, PageRun::ImageSource::None,
+    QCOMPARE(sources, (QList<PageRun::ImageSource>{PageRun::ImageSource::None, PageRun::ImageSource::Book,
                                                    PageRun::ImageSource::Network}));
+  }
+
+  // Pictures of the book are read from its file and drawn, beside the text
+  // of a paragraph too (where they count nothing); one that is not there
+  // keeps its empty box.
+  void picturesFromTheBook() {
+    bookgen::EpubOptions o;
+    o.files = {chapter("Text/c1.xhtml",
+                       "<p>see <img src=\"../Images/in%20text.png\"/> here</p>"
+                       "<div><img src=\"../Images/alone.png\" width=\"40\"/></div>"
+                       "<div><img src=\"../Images/gone.png\"/></div>")};
+    const auto png = [](QColor color) {
+      QImage img(20, 10, QImage::Format_RGB32);
+      img.fill(color);
+      QByteArray out;
+      QBuffer buffer(&out);
+      buffer.open(QIODevice::WriteOnly);
+      img.save(&buffer, "PNG");
+      return out;
+    };
+    QList<bookgen::ZipEntry> entries = bookgen::epubEntries(o);
+    entries << bookgen::entry("OEBPS/Images/in text.png", png(Qt::red))
+            << bookgen::entry("OEBPS/Images/alone.png", png(Qt::blue));
+    open(bookgen::zip(entries));
+    const PageModel &m = view->viewer()->model();
+    QList<int> pictures;
+    for (int i = 0; i < m.runs().size(); ++i)
+      if (m.runs().at(i).kind == PageRun::Kind::Image) pictures << i;
+    QCOMPARE(pictures.size(), 3);
+    QVERIFY(m.runs().at(pictures.at(0)).displayOnly);  // inside the paragraph
+    QVERIFY(m.runs().at(pictures.at(1)).isEmbedded());
+    QCOMPARE(m.selectionText(), QStringLiteral("see  here") + QChar(0xFFFC) + QChar(0xFFFC));
+    const PageDocument *page = view->viewer()->textView()->page();
+    QTRY_COMPARE(page->image(pictures.at(0)).pixelColor(5, 5), QColor(Qt::red));
+    QTRY_COMPARE(page->image(pictures.at(1)).pixelColor(5, 5), QColor(Qt::blue));
+    QCOMPARE(page->imageBox(pictures.at(1)), QSizeF(40, 20));
+    QVERIFY(page->image(pictures.at(2)).isNull());
+    QCOMPARE(page->imageBox(pictures.at(2)), QSizeF(PageDocument::kEmptyImageSide, PageDocument::kEmptyImageSide));
   }
 
   // The contents sheet lists the book's table of contents; a row opens its

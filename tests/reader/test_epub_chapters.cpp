@@ -102,10 +102,27 @@ private Q_SLOTS:
         << QStringList{"<p>axb [x]</p>", "<p>a.b</p>"} << "a.b" << QList<Hit>{{1, "a.b"}};
     QTest::newRow("brackets are literal") << QStringList{"<p>x [y] z</p>"} << "[y]"
                                           << QList<Hit>{{0, "x [y] z"}};
-    QTest::newRow("head text and entities stay in the searched text")
-        << QStringList{"<head><title>T</title></head><p>a&amp;b</p>"} << "t" << QList<Hit>{{0, "Ta&amp;b"}};
-    QTest::newRow("a tag runs to the next \">\"") << QStringList{"<p>a < b</p>c"} << "b"
-                                               << QList<Hit>{};
+    QTest::newRow("head text is no text of the page") << QStringList{"<head><title>T</title></head><p>a&amp;b</p>"}
+                                                      << "t" << QList<Hit>{};
+    QTest::newRow("entities read as their characters")
+        << QStringList{"<head><title>T</title></head><p>a&amp;b</p>"} << "a&b" << QList<Hit>{{0, "a&b"}};
+    QTest::newRow("an apostrophe written as an entity")
+        << QStringList{"<p>I don&#39;t know</p>", "<p>we don&#x27;t</p>"} << "don't"
+        << QList<Hit>{{0, "I don't know"}, {1, "we don't"}};
+    QTest::newRow("an ampersand finds only ampersands")
+        << QStringList{"<p>a &lt;b&gt; &quot;c&quot;</p>", "<p>Tom &amp; Jerry</p>"} << "&"
+        << QList<Hit>{{1, "Tom & Jerry"}};
+    QTest::newRow("snippets hold no entity pieces")
+        << QStringList{QStringLiteral("<p>") + QStringLiteral("&#1583;").repeated(60) + QStringLiteral("دیروز</p>")}
+        << QStringLiteral("دیروز") << QList<Hit>{{0, QString(50, QChar(0x062F)) + QStringLiteral("دیروز")}};
+    QTest::newRow("blanks fold, no-break spaces read as blanks")
+        << QStringList{"<p>two&nbsp;words\n      wrapped</p><p>next</p>"} << "words  wrapped next"
+        << QList<Hit>{{0, "two words wrapped next"}};
+    QTest::newRow("scripts, style sheets and comments are no text")
+        << QStringList{"<p>a</p><script>var hit;</script><!-- hit --><style>.hit{}</style>"} << "hit"
+        << QList<Hit>{};
+    QTest::newRow("a \"<\" that opens no tag is text") << QStringList{"<p>a < b</p>c"} << "b"
+                                                    << QList<Hit>{{0, "a < b c"}};
     QTest::newRow("an unclosed tag stays") << QStringList{"<p>a</p> 1 < 2"} << "< 2"
                                            << QList<Hit>{{0, "a 1 < 2"}};
     QTest::newRow("Persian text") << QStringList{QStringLiteral("<p>کتاب <span>خوب</span> است</p>")}
@@ -140,6 +157,8 @@ private Q_SLOTS:
     QTest::newRow("dot taken literally") << "a.b axb" << "a.b" << open + "a.b" + close + " axb";
     QTest::newRow("brackets taken literally") << "[x] x" << "[x]" << open + "[x]" + close + " x";
     QTest::newRow("empty text leaves the snippet") << "abc" << "" << "abc";
+    QTest::newRow("the snippet's text is escaped") << "a<b> & c" << "&"
+                                                   << "a&lt;b&gt; " + open + "&amp;" + close + " c";
   }
   void highlightText() {
     QFETCH(QString, snippet);

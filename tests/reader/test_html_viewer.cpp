@@ -43,14 +43,30 @@ QByteArray png(QSize size, QColor color) {
 class TestHtmlViewer : public QObject {
   Q_OBJECT
 private Q_SLOTS:
-  void drawnPositionsAreTheSelectionText() {
+  void drawnPositionsMapToTheSelectionText() {
     Fixture f;
     const QString html = pagefixture::pageHtml();
     f.storeHighlight(html, QStringLiteral("سفری است بی‌بازگشت"));
     f.show(html, QStringLiteral("کتاب"));
     const QTextDocument *doc = f.viewer->textView()->document();
-    QCOMPARE(drawnText(doc), f.viewer->model().selectionText());
-    QCOMPARE(doc->characterCount() - 1, f.viewer->model().selectionText().size());
+    // Every counted character is drawn where the page's map puts it (the
+    // table's breaks between its rows are counted and not drawn).
+    const PageDocument *page = f.viewer->textView()->page();
+    const QString drawn = drawnText(doc);
+    const QString &base = f.viewer->model().selectionText();
+    int hidden = 0;
+    for (int i = 0; i < f.viewer->model().runs().size(); ++i) {
+      const PageRun &run = f.viewer->model().runs().at(i);
+      if (run.displayOnly) continue;
+      if (page->runLength(i) == 0) {
+        hidden += run.length();
+        continue;
+      }
+      QCOMPARE(page->runLength(i), run.length());
+      QCOMPARE(drawn.mid(page->runStart(i), run.length()), base.mid(run.position, run.length()));
+      QCOMPARE(page->selectionPosition(page->runStart(i)), run.position);
+    }
+    QCOMPARE(hidden, 4);  // "\n\n" twice
     // Justified, lines of the font size times the line height.
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
       QCOMPARE(b.blockFormat().alignment(), Qt::AlignJustify);

@@ -3,6 +3,7 @@
 
 #include <QSet>
 #include <QTest>
+#include <numeric>
 
 namespace {
 const QChar kHolder(0xFFFC);
@@ -348,7 +349,11 @@ private Q_SLOTS:
     QFETCH(QString, keyword);
     QFETCH(QString, marks);
     QStringList got;
-    for (const HighlightRange &m : page::keywordMarks(text, keyword)) {
+    // Every character drawn as it counts.
+    std::vector<int> offsets(static_cast<size_t>(text.size()));
+    std::iota(offsets.begin(), offsets.end(), 0);
+    offsets.push_back(-1);
+    for (const HighlightRange &m : page::keywordMarks(text, offsets, text, keyword)) {
       QVERIFY(m.isKeyword);
       QCOMPARE(m.id, page::kKeywordIdBase + m.startIndex);
       QCOMPARE(m.highliteText, text.mid(m.startIndex, m.endIndex - m.startIndex));
@@ -387,7 +392,8 @@ private Q_SLOTS:
     QTest::newRow("http upper case") << QStringLiteral("<img src=\"HTTP://cdn.example/p.png\">") << int(PageRun::ImageSource::Network)
                                      << -1.0 << -1.0;
     QTest::newRow("file") << QStringLiteral("<img src=\"file:///etc/passwd\">") << int(PageRun::ImageSource::None) << -1.0 << -1.0;
-    QTest::newRow("relative") << QStringLiteral("<img src=\"images/p.png\">") << int(PageRun::ImageSource::None) << -1.0 << -1.0;
+    QTest::newRow("relative: a file of the book") << QStringLiteral("<img src=\"images/p.png\">") << int(PageRun::ImageSource::Book)
+                                                  << -1.0 << -1.0;
   }
   void images() {
     QFETCH(QString, img);

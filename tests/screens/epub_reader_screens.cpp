@@ -45,7 +45,7 @@ bool prepareBook(BookDatabase &db, const QString &path) {
   EpubBookModel model(path, kKey, documentMap());
   QCoro::waitFor(model.loadEpubBook(&db));
   const Mark marks[] = {{0.12, 40, "1", ""}, {0.38, 56, "3", "یادداشتی برای بازخوانی"}, {0.6, 30, "4", ""}};
-  addMarks(db, kDocument, kStart, model.preparedChapter(kStart), marks);
+  addMarks(db, kDocument, kStart, model.preparedChapter(kStart).html, marks);
   return true;
 }
 
@@ -97,4 +97,4 @@ void grabEpubReader(const QString &outDir) {
 }
 }  // namespace
 
-LORVENDA_SCREENS(grabEpubReader)
+LORVENDA_NAMED_SCREENS(grabEpubReader, "epub")

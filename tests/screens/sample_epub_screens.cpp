@@ -66,7 +66,7 @@ void grabSampleEpub(const QString &outDir) {
 
     // A word from the middle of the third chapter's text.
     QString word;
-    const QStringList words = epub_reader::stripTags(screen->book()->chapters().at(2)).split(
+    const QStringList words = epub_reader::readableText(screen->book()->chapters().at(2)).split(
         QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     for (qsizetype i = words.size() / 2; i < words.size() && word.isEmpty(); ++i)
       if (words.at(i).size() >= 4 && words.at(i).front().isLetter()) word = words.at(i);
@@ -82,4 +82,4 @@ void grabSampleEpub(const QString &outDir) {
 }
 }  // namespace
 
-LORVENDA_SCREENS(grabSampleEpub)
+LORVENDA_NAMED_SCREENS(grabSampleEpub, "sepub")

@@ -113,4 +113,4 @@ void grabTextReader(const QString &outDir) {
 }
 }  // namespace
 
-LORVENDA_SCREENS(grabTextReader)
+LORVENDA_NAMED_SCREENS(grabTextReader, "text")

@@ -87,6 +87,22 @@ QString inlineImage(int seed) {
   return QStringLiteral("<img src=\"data:image/png;base64,%1\"/>").arg(QString::fromLatin1(png.toBase64()));
 }
 
+// The figure rich paragraphs refer to: a picture file of the book.
+QByteArray figurePng() {
+  QImage img(240, 140, QImage::Format_RGB32);
+  img.fill(QColor(0xFFE3F2EF));
+  QPainter p(&img);
+  p.fillRect(QRect(0, 110, 240, 8), QColor(0xFF8D6E63));
+  const QColor spines[] = {QColor(0xFF009883), QColor(0xFFF8AB46), QColor(0xFF18416D), QColor(0xFFC0504D)};
+  for (int i = 0; i < 8; ++i) p.fillRect(QRect(40 + i * 20, 50 + (i % 3) * 10, 16, 60 - (i % 3) * 10), spines[i % 4]);
+  p.end();
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  img.save(&buffer, "PNG");
+  return png;
+}
+
 QString sqlText(QString text) { return text.replace(QLatin1Char('\''), QStringLiteral("''")); }
 
 // The markup of one page, as lines (a page spreads over several lines of
@@ -400,6 +416,8 @@ QList<ZipEntry> epubEntries(const EpubOptions &o) {
                              .toUtf8()));
     manifest += QStringLiteral("<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>\n");
     entries.append(entry(folder + QStringLiteral("style.css"), QByteArrayLiteral("body { direction: rtl; }\n")));
+    // The figure beside the chapters' folder, where their "../Images/" leads.
+    if (o.rich) entries.append(entry(QStringLiteral("Images/figure.png"), figurePng(), false));
     manifest += QStringLiteral("<item id=\"css\" href=\"style.css\" media-type=\"text/css\"/>\n");
   }
   entries.append(entry(folder + QStringLiteral("content.opf"),

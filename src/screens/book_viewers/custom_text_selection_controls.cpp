@@ -144,9 +144,10 @@ void CustomTextSelectionControls::showToolbar(const QRect &textRegion, const QPo
   const int s = std::clamp(owner->selectionStart(), 0, static_cast<int>(base.size()));
   const int e = std::clamp(owner->selectionEnd(), s, static_cast<int>(base.size()));
   selectedText_ = base.mid(s, e - s);
+  shownText_ = owner->selectedShownText();
   correctedStart_ = page::newlineCorrection(base, s);
   correctedEnd_ = page::newlineCorrection(base, e);
-  singleWord_ = page::isSingleWord(selectedText_);
+  singleWord_ = page::isSingleWord(shownText_);
 
   QWidget *window = owner->window();
   auto *card = new ToolbarCard(window);
@@ -217,7 +218,7 @@ void CustomTextSelectionControls::runSearch(int entry) {
   const std::function<void(const QString &)> *callbacks[] = {&inputs_.onSearchInBook, &inputs_.onSearchOnline,
                                                              &inputs_.onThesaurus, &inputs_.onDictionary};
   if (entry < 0 || entry >= 4) return;
-  if (*callbacks[entry]) (*callbacks[entry])(selectedText_);
+  if (*callbacks[entry]) (*callbacks[entry])(shownText_);
 }
 
 void CustomTextSelectionControls::openHighlightSheet() {
@@ -245,7 +246,7 @@ QCoro::Task<> CustomTextSelectionControls::copyWithFootnotes() {
   QPointer self(this);
   BookDatabase *db = inputs_.db;
   if (!db || !owner_) co_return;
-  const QString selected = selectedText_;
+  const QString selected = shownText_;
   auto task = db->getExtraTextRows(inputs_.bookId, inputs_.pageNumber);
   const DbResult<QList<DbRow>> rows = co_await std::move(task);
   if (!self) co_return;
@@ -298,7 +299,7 @@ QCoro::Task<> CustomTextSelectionControls::shareQuotation() {
   QWidget *context = owner_ ? owner_->window() : nullptr;
   if (!context) co_return;
   QuotationCard card{fields[0].toString(), fields[1].toString(), fields[2].toString(), fields[3].toString(),
-                     fields[4].toString(), selectedText_,        shownPage()};
+                     fields[4].toString(), shownText_,          shownPage()};
   QuotationSharer share = sharer() ? sharer() : QuotationSharer(&shareCard);
   auto task = share(context, std::move(card));
   co_await std::move(task);

@@ -61,8 +61,11 @@ public:
   // quotation card shows it.
   [[nodiscard]] QString shownPage() const;
 
-  // What the toolbar fixed when it was last shown.
+  // What the toolbar fixed when it was last shown: the selected text as the
+  // bases count it (a highlight stores it), and as it is drawn (what is
+  // copied, shared and looked up).
   [[nodiscard]] QString selectedText() const { return selectedText_; }
+  [[nodiscard]] QString shownText() const { return shownText_; }
   [[nodiscard]] int correctedStart() const { return correctedStart_; }
   [[nodiscard]] int correctedEnd() const { return correctedEnd_; }
   [[nodiscard]] bool singleWord() const { return singleWord_; }
@@ -93,6 +96,7 @@ private:
   QPointer<PageTextView> owner_;
   QPointer<QMenu> menu_;
   QString selectedText_;
+  QString shownText_;
   int correctedStart_ = 0;
   int correctedEnd_ = 0;
   bool singleWord_ = true;

@@ -1,13 +1,16 @@
 #include "screens/book_viewers/epub_book_model.h"
 
 #include "core/background.h"
+#include "screens/book_viewers/page_document.h"
 #include "core/json.h"
 #include "services/book_database.h"
 #include "services/reading_positions.h"
 #include "utils/viewer_arguments.h"
 
 #include <QCoro/QCoroFuture>
+#include <QCache>
 #include <QDebug>
+#include <QMutex>
 #include <QPointer>
 #include <algorithm>
 
@@ -23,7 +26,7 @@ struct FirstChapter {
   QStringList names;  // the chapters, in order
   int start = 0;
   QString text;
-  QString prepared;
+  epub_reader::PreparedChapter prepared;
 };
 
 FirstChapter openFirstChapter(const QString &path, std::optional<int> position) {
@@ -37,34 +40,22 @@ FirstChapter openFirstChapter(const QString &path, std::optional<int> position) 
   out.names = epub_reader::chapterNames(out.package->htmlFiles());
   out.start = epub_reader::startChapter(position, static_cast<int>(out.names.size()));
   if (out.names.isEmpty()) return out;
+  // A start chapter that cannot be read shows its error; the book goes on.
   const std::optional<EpubTextContentFile> file = out.package->readHtml(out.names.at(out.start), &error);
-  if (!file) {
-    out.error = error;
-    return out;
-  }
-  out.text = file->content;
-  out.prepared = epub_reader::prepareChapter(out.text);
+  out.text = file ? file->content : epub_reader::errorPage(error);
+  out.prepared = epub_reader::prepareChapterPage(out.text);
   return out;
 }
 
 // Every chapter and the book's table of contents, read after the first.
 struct WholeBook {
-  QString error;
   epub_reader::Chapters chapters;
   QList<EpubNavigationPoint> navigation;
 };
 
 WholeBook readWholeBook(const std::shared_ptr<EpubPackage> &package) {
-  WholeBook out;
-  QString error;
-  std::optional<EpubBook> book = package->readBook(&error);
-  if (!book) {
-    out.error = error;
-    return out;
-  }
-  out.chapters = epub_reader::chapters(book->content);
-  out.navigation = std::move(book->navigation);
-  return out;
+  EpubBook book = package->readBook();
+  return {epub_reader::chapters(book.content), std::move(book.navigation)};
 }
 
 QCoro::Task<> reportFailure(QCoro::Task<DbResult<void>> task, QString what) {
@@ -72,6 +63,50 @@ QCoro::Task<> reportFailure(QCoro::Task<DbResult<void>> task, QString what) {
   if (!done.ok()) qWarning().noquote() << what << done.error();
 }
 
+}  // namespace
+
+// The pictures of a book, read from its file on the worker threads through
+// a package of their own (the book's is busy being read meanwhile), one at
+// a time; the pictures read last are kept, so turning back and forth reads
+// the file once.
+class BookPictures {
+public:
+  explicit BookPictures(QString path) : path_(std::move(path)) {}
+
+  QImage read(const QString &chapter, const QString &src) {
+    if (chapter.isEmpty()) return {};
+    QMutexLocker lock(&mutex_);
+    const QString key = chapter + QLatin1Char('\n') + src;
+    if (const QImage *kept = kept_.object(key)) return *kept;
+    QString error;
+    if (!package_) package_ = EpubPackage::open(path_, &error);
+    std::optional<QByteArray> bytes;
+    if (package_) bytes = package_->readResource(chapter, src, &error);
+    if (!bytes) {
+      qWarning().noquote() << "epub picture" << src << "of" << chapter << ":" << error;
+      return {};
+    }
+    const QImage image = PageDocument::decodeImage(*bytes);
+    if (image.isNull()) {
+      qWarning().noquote() << "epub picture" << src << "of" << chapter << ": not a picture that can be drawn";
+      return {};
+    }
+    kept_.insert(key, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
+    return image;
+  }
+
+private:
+  QString path_;
+  QMutex mutex_;
+  std::unique_ptr<EpubPackage> package_;
+  QCache<QString, QImage> kept_{64 * 1024};  // kilobytes of pixels
+};
+
+namespace {
+QCoro::Task<QImage> readPicture(std::shared_ptr<BookPictures> pictures, QString chapter, QString src) {
+  QFuture<QImage> work = background::run([pictures, chapter, src] { return pictures->read(chapter, src); });
+  co_return co_await work;
+}
 }  // namespace
 
 EpubBookModel::EpubBookModel(QString filePath, QString bookId, QVariantMap data, QObject *parent)
@@ -82,7 +117,8 @@ EpubBookModel::EpubBookModel(QString filePath, QString bookId, QVariantMap data,
       filePath_(std::move(filePath)),
       bookId_(std::move(bookId)),
       options_(options),
-      document_(ViewerArguments::documentOf(data)) {}
+      document_(ViewerArguments::documentOf(data)),
+      pictures_(std::make_shared<BookPictures>(filePath_)) {}
 
 EpubBookModel::~EpubBookModel() = default;
 
@@ -146,8 +182,8 @@ QCoro::Task<> EpubBookModel::loadEpubBook(BookDatabase *db) {
   QFuture<WholeBook> rest = background::run([package = opened.package] { return readWholeBook(package); });
   const WholeBook whole = co_await rest;
   if (!self) co_return;
-  if (!whole.error.isEmpty() || whole.chapters.names != chapterNames_) {
-    setErrorPage(whole.error.isEmpty() ? QStringLiteral("the book changed while it was read") : whole.error);
+  if (whole.chapters.names != chapterNames_) {
+    setErrorPage(QStringLiteral("the book changed while it was read"));
   } else {
     chapters_ = whole.chapters.texts;
     for (const EpubNavigationPoint &point : whole.navigation) {
@@ -168,7 +204,7 @@ QCoro::Task<> EpubBookModel::loadEpubBook(BookDatabase *db) {
 void EpubBookModel::setErrorPage(const QString &error) {
   qWarning().noquote() << "epub" << bookId_ << ":" << error;
   ++bookGeneration_;
-  chapters_ = QStringList{QStringLiteral("Failed to load content: ") + error};
+  chapters_ = QStringList{epub_reader::errorPage(error)};
   chapterNames_.clear();
   prepared_.clear();
   preparing_.clear();
@@ -193,17 +229,23 @@ void EpubBookModel::runPendingSearch() {
   showSearchResults(text);
 }
 
-QString EpubBookModel::preparedChapter(int index) {
+epub_reader::PreparedChapter EpubBookModel::preparedChapter(int index) {
   if (index < 0 || index >= chapterCount()) return {};
   auto it = prepared_.constFind(index);
   if (it != prepared_.constEnd()) return *it;
   if (!complete_) return {};  // its text is still being read
-  const QString html = epub_reader::prepareChapter(chapters_.at(index));
-  keepPrepared(index, html);
-  return html;
+  const epub_reader::PreparedChapter chapter = epub_reader::prepareChapterPage(chapters_.at(index));
+  keepPrepared(index, chapter);
+  return chapter;
 }
 
-void EpubBookModel::keepPrepared(int index, const QString &html) {
+std::function<QCoro::Task<QImage>(QString)> EpubBookModel::pictureReader(int chapter) {
+  // The error page and a chapter outside the book have no pictures.
+  const QString name = !isErrorPage_ && chapter >= 0 && chapter < chapterNames_.size() ? chapterNames_.at(chapter) : QString();
+  return [pictures = pictures_, name](QString src) { return readPicture(pictures, name, std::move(src)); };
+}
+
+void EpubBookModel::keepPrepared(int index, const epub_reader::PreparedChapter &chapter) {
   if (prepared_.size() >= kPreparedKept) {
     // Keep the chapters nearest the one shown.
     QList<int> keys = prepared_.keys();
@@ -212,7 +254,7 @@ void EpubBookModel::keepPrepared(int index, const QString &html) {
     });
     prepared_.remove(keys.first());
   }
-  prepared_.insert(index, html);
+  prepared_.insert(index, chapter);
 }
 
 void EpubBookModel::prepareNeighbours() {
@@ -227,11 +269,12 @@ QCoro::Task<> EpubBookModel::prepareAhead(int index) {
   QPointer self(this);
   const quint64 book = bookGeneration_;
   preparing_.insert(index);
-  QFuture<QString> work = background::run([text = chapters_.at(index)] { return epub_reader::prepareChapter(text); });
-  const QString html = co_await work;
+  QFuture<epub_reader::PreparedChapter> work =
+      background::run([text = chapters_.at(index)] { return epub_reader::prepareChapterPage(text); });
+  const epub_reader::PreparedChapter chapter = co_await work;
   if (!self || book != bookGeneration_) co_return;
   preparing_.remove(index);
-  if (!prepared_.contains(index) && std::abs(index - currentChapterIndex_) <= 1) keepPrepared(index, html);
+  if (!prepared_.contains(index) && std::abs(index - currentChapterIndex_) <= 1) keepPrepared(index, chapter);
 }
 
 void EpubBookModel::jumpTo(int index) {
@@ -333,7 +376,7 @@ QCoro::Task<> EpubBookModel::showSearchResults(QString text) {
     QList<QFuture<QList<epub_reader::SearchResult>>> parts;
     for (int first = 0; first < n; first += per) {
       const QStringList slice = chapters.mid(first, per);
-      parts << background::run([slice, text, first, search = options_.search] { return search(slice, text, first); });
+      parts << background::run([slice, text, first] { return epub_reader::searchInBook(slice, text, first); });
     }
     for (QFuture<QList<epub_reader::SearchResult>> &part : parts) {
       const QList<epub_reader::SearchResult> found = co_await part;

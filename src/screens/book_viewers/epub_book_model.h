@@ -12,14 +12,17 @@
 
 #include <QCoro/QCoroTask>
 #include <QHash>
+#include <QImage>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class BookDatabase;
+class BookPictures;
 
 class EpubBookModel final : public QObject {
   Q_OBJECT
@@ -35,9 +38,6 @@ public:
   struct Options {
     bool readsHighlights = true;
     bool queuesProgress = true;
-    // The search over a slice of the chapters; pure, run on worker threads.
-    using Search = QList<epub_reader::SearchResult> (*)(const QStringList &, const QString &, int);
-    Search search = &epub_reader::searchInBook;
   };
 
   EpubBookModel(QString filePath, QString bookId, QVariantMap data, QObject *parent = nullptr);
@@ -64,7 +64,11 @@ public:
   [[nodiscard]] int chapterCount() const { return static_cast<int>(chapters_.size()); }
   [[nodiscard]] int currentChapterIndex() const { return currentChapterIndex_; }
   // A chapter ready for the renderer (prepared once, then kept for a while).
-  QString preparedChapter(int index);
+  epub_reader::PreparedChapter preparedChapter(int index);
+  // The pictures a chapter refers to, read from the book's file off the
+  // interface thread (a null image when one cannot be had): what the
+  // chapter's renderer is given to read them with.
+  std::function<QCoro::Task<QImage>(QString src)> pictureReader(int chapter);
 
   // Moves the chapter view to an item (clamped to the book); a move to
   // another item makes it current and saves the position. Nothing happens
@@ -127,7 +131,7 @@ Q_SIGNALS:
 
 private:
   void setErrorPage(const QString &error);
-  void keepPrepared(int index, const QString &html);
+  void keepPrepared(int index, const epub_reader::PreparedChapter &chapter);
   void prepareNeighbours();
   QCoro::Task<> prepareAhead(int index);
   void runPendingSearch();
@@ -146,7 +150,7 @@ private:
   QStringList chapterNames_;
   int currentChapterIndex_ = 0;
   int shownItem_ = 0;  // the chapter view's position
-  QHash<int, QString> prepared_;
+  QHash<int, epub_reader::PreparedChapter> prepared_;
   QSet<int> preparing_;
   quint64 bookGeneration_ = 0;
 
@@ -162,4 +166,5 @@ private:
 
   QList<ContentsEntry> contentsList_;
   QHash<int, int> contentsPageMap_;
+  std::shared_ptr<BookPictures> pictures_;
 };

@@ -19,7 +19,9 @@ void EpubChapterView::showChapter() {
   if (model_->isLoading() || model_->chapterCount() == 0) return;
   const int index = model_->currentChapterIndex();
   HtmlPage page;
-  page.html = model_->preparedChapter(index);
+  const epub_reader::PreparedChapter prepared = model_->preparedChapter(index);
+  page.html = prepared.html;
+  page.display = prepared.display;
   page.bookId = model_->bookId();
   page.pageNumber = index;
   page.documentId = model_->documentId();
@@ -51,6 +53,7 @@ void EpubChapterView::showChapter() {
   // A new toolbar for each page built; the old one goes once it is hidden.
   QPointer<CustomTextSelectionControls> old = toolbar_;
   toolbar_ = new CustomTextSelectionControls(std::move(in), this);
+  viewer_->setBookImageReader(model_->pictureReader(index));
   viewer_->setPage(page, settings_, model_->db(), toolbar_);
   if (old) {
     old->hideToolbar();

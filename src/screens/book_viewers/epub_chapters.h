@@ -29,9 +29,12 @@ struct SearchResult {
 QStringList chapterNames(const QStringList &fileNames);
 struct Chapters {
   QStringList names;
-  QStringList texts;
+  QStringList texts;  // a file that could not be read: its error page
 };
 Chapters chapters(const EpubContent &content);
+
+// The page shown in place of a book or a chapter that cannot be read.
+QString errorPage(const QString &error);
 
 // The chapter to open at: the row's "lastPage" when it holds a chapter of the
 // book, the nearest chapter when it lies outside, else the first.
@@ -48,14 +51,28 @@ QString removeAllPTags(const QString &html);
 // the book's content is never run or styled.
 QString prepareChapter(const QString &raw);
 
-// The text of a chapter with every "<...>" cut out; entities stay.
-QString stripTags(QStringView raw);
-// The first match of `text` in each chapter, case-insensitive, with up to 50
-// characters of stripped text on each side. Pure: any thread may run it, on
-// any slice of the chapters (`firstIndex` is the index of the first one).
+// A chapter ready for the page renderer: the prepared HTML, in which
+// highlights are counted and stored, and the chapter's file, which is drawn
+// when it counts the same text (PageModelInput::display), else empty.
+struct PreparedChapter {
+  QString html;
+  QString display;
+  bool operator==(const PreparedChapter &) const = default;
+};
+PreparedChapter prepareChapterPage(const QString &raw);
+
+// The text of a chapter as the reader sees it: the body's characters with
+// their entities decoded; no head, scripts, style sheets or comments; blanks,
+// line ends and no-break spaces folded to one blank, and a blank where a
+// paragraph, a line or a table cell ends.
+QString readableText(QStringView raw);
+// The first match of `text` in each chapter's readable text, case-insensitive
+// (blanks in `text` folded alike), with up to 50 characters on each side.
+// Pure: any thread may run it, on any slice of the chapters (`firstIndex` is
+// the index of the first one).
 QList<SearchResult> searchInBook(const QStringList &chapters, const QString &text, int firstIndex = 0);
-// The snippet with every case-insensitive occurrence of `text` (taken
-// literally) wrapped in a yellow, bold span.
+// The snippet (text) as marked HTML: escaped, every case-insensitive
+// occurrence of `text` (taken literally) in a yellow, bold span.
 QString searchHighlightText(const QString &snippet, const QString &text);
 
 // The number of distinct chapters among the results.

@@ -38,7 +38,7 @@ EpubChapterViewBase::EpubChapterViewBase(EpubBookModel *model, QWidget *parent) 
   // A chapter turned to before its text was read is drawn once it is in.
   connect(model_, &EpubBookModel::chaptersComplete, this, [this] {
     if (drawn_ >= 0 && (drawn_ != model_->currentChapterIndex() ||
-                        shownHtml() != model_->preparedChapter(model_->currentChapterIndex())))
+                        shownHtml() != model_->preparedChapter(model_->currentChapterIndex()).html))
       showChapter();
   });
 }

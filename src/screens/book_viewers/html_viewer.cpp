@@ -37,6 +37,7 @@ void HtmlViewer::rebuild() {
   if (controls_) controls_->hideToolbar();
   PageModelInput in;
   in.html = page_.html;
+  in.display = page_.display;
   in.highlights = page_.highlights;
   in.keyword = page_.keyword;
   in.textColor = settings_.textColor;
@@ -78,10 +79,22 @@ void HtmlViewer::onRunTapped(int run) {
 }
 
 void HtmlViewer::showSpanDialog(int run) {
-  const PageRun &r = model().runs().at(run);
+  const QList<PageRun> &runs = model().runs();
+  const PageRun &r = runs.at(run);
   const HighlightRange range = model().ranges().at(r.range);
-  // Only the tapped piece: the text between the two nearest boundaries.
-  const QString segment = r.text;
+  // Only the tapped piece: the text between the two nearest boundaries, as
+  // drawn (a piece may be drawn in several runs).
+  int first = run, last = run;
+  for (int i = run - 1; i >= 0 && (runs.at(i).segment == r.segment || runs.at(i).displayOnly); --i)
+    if (runs.at(i).segment == r.segment) first = i;
+  for (int i = run + 1; i < runs.size() && (runs.at(i).segment == r.segment || runs.at(i).displayOnly); ++i)
+    if (runs.at(i).segment == r.segment) last = i;
+  QString segment;
+  for (int i = first; i <= last; ++i) {
+    const PageRun &piece = runs.at(i);
+    if (piece.kind == PageRun::Kind::Text || piece.kind == PageRun::Kind::Space) segment += piece.shown;
+  }
+  segment.replace(QChar(0x00A0), QLatin1Char(' '));
   auto *dialog = new HighlightDialog(segment, range.note);
   Overlay *overlay = Overlay::of(this);
   if (!overlay) {

@@ -16,6 +16,7 @@ class OverlayHandle;
 
 struct HtmlPage {
   QString html;
+  QString display;                   // an EPUB chapter's file (PageModelInput::display); empty: none
   QString bookId;                    // the book key, for footnotes
   int pageNumber = 0;                // page number, or chapter index in an EPUB book
   QString documentId;                // the highlight rows' "BookID"

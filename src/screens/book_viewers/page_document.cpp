@@ -13,6 +13,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
+#include <QTextTable>
 #include <algorithm>
 #include <cmath>
 
@@ -106,30 +107,99 @@ void PageDocument::build() {
   c.beginEditBlock();
   c.setBlockFormat(block);
   c.setBlockCharFormat(plain);
+  const bool rtl = model_.flatText().isRightToLeft();
+  // Paragraphs of a chapter stand half a line apart.
+  const double paragraphGap = lineHeight / 2;
+  std::vector<QTextTable *> tables;
   const QList<PageRun> &runs = model_.runs();
+  starts_.assign(static_cast<size_t>(runs.size()), 0);
+  lengths_.assign(static_cast<size_t>(runs.size()), 0);
   for (int i = 0; i < runs.size(); ++i) {
     const PageRun &run = runs.at(i);
-    if (!run.isEmbedded()) {
+    const int start = c.position();
+    starts_[static_cast<size_t>(i)] = start;
+    switch (run.kind) {
+    case PageRun::Kind::Text:
+    case PageRun::Kind::Break:
+    case PageRun::Kind::Space:
+    case PageRun::Kind::LineEnd: {
+      if (run.shown.isEmpty()) break;
       QTextCharFormat f = plain;
       if (run.style.bold) f.setFontWeight(QFont::Bold);
       if (run.style.italic) f.setFontItalic(true);
       if (run.style.underline) f.setFontUnderline(true);
       if (run.style.color) f.setForeground(page::readableInk(*run.style.color, settings_.backgroundColor));
-      insertText(c, run.text, f, block);
-      continue;
+      insertText(c, run.shown, f, block);
+      break;
     }
-    QTextCharFormat f = plain;
-    f.setObjectType(kObjectType);
-    f.setProperty(kRunProperty, i);
-    if (run.kind == PageRun::Kind::Footnote) f.setFont(footnoteFont(run.style));
-    if (run.kind == PageRun::Kind::Image) {
-      c.setBlockFormat(pictureBlock);
-      if (run.source == PageRun::ImageSource::Inline) {
-        const QImage img = decodeImage(run.data);
-        if (!img.isNull()) images_.insert(i, img);
+    case PageRun::Kind::BlockEnd: {
+      QTextBlockFormat ended = c.blockFormat();
+      ended.setBottomMargin(paragraphGap);
+      c.setBlockFormat(ended);
+      c.insertBlock(block, plain);
+      break;
+    }
+    case PageRun::Kind::TableStart: {
+      QTextTableFormat format;
+      format.setBorder(1);
+      format.setBorderBrush(kRuleGrey);
+      format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+      format.setBorderCollapse(true);
+      format.setCellSpacing(0);
+      format.setCellPadding(6);
+      format.setTopMargin(8);
+      format.setBottomMargin(8);
+      format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+      format.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+      QTextTable *table = c.insertTable(std::max(1, run.row), std::max(1, run.column), format);
+      tables.push_back(table);
+      for (int r = 0; r < table->rows(); ++r) {
+        for (int k = 0; k < table->columns(); ++k) {
+          QTextCursor cell = table->cellAt(r, k).firstCursorPosition();
+          cell.setBlockFormat(block);
+          cell.setBlockCharFormat(plain);
+        }
       }
+      c = table->cellAt(0, 0).firstCursorPosition();
+      break;
     }
-    c.insertText(QString(QChar::ObjectReplacementCharacter), f);
+    case PageRun::Kind::CellStart:
+      if (!tables.empty()) {
+        const QTextTableCell cell = tables.back()->cellAt(run.row, run.column);
+        if (cell.isValid()) c = cell.lastCursorPosition();
+      }
+      break;
+    case PageRun::Kind::TableEnd:
+      if (!tables.empty()) {
+        const int after = tables.back()->lastPosition() + 1;
+        tables.pop_back();
+        c = QTextCursor(doc_);
+        c.setPosition(std::min(after, doc_->characterCount() - 1));
+        c.setBlockFormat(block);
+        c.setBlockCharFormat(plain);
+      }
+      break;
+    case PageRun::Kind::CellEnd:
+      break;
+    case PageRun::Kind::Rule:
+    case PageRun::Kind::Footnote:
+    case PageRun::Kind::Image: {
+      QTextCharFormat f = plain;
+      f.setObjectType(kObjectType);
+      f.setProperty(kRunProperty, i);
+      if (run.kind == PageRun::Kind::Footnote) f.setFont(footnoteFont(run.style));
+      if (run.kind == PageRun::Kind::Image) {
+        c.setBlockFormat(pictureBlock);
+        if (run.source == PageRun::ImageSource::Inline) {
+          const QImage img = decodeImage(run.data);
+          if (!img.isNull()) images_.insert(i, img);
+        }
+      }
+      c.insertText(QString(QChar::ObjectReplacementCharacter), f);
+      break;
+    }
+    }
+    if (!run.isStructure()) lengths_[static_cast<size_t>(i)] = c.position() - start;
   }
   c.endEditBlock();
   // The layout is made only now, so nothing was laid out while the text went
@@ -156,7 +226,49 @@ QImage PageDocument::decodeImage(const QByteArray &data) {
 void PageDocument::setImage(int run, const QImage &image) {
   if (run < 0 || run >= model_.runs().size()) return;
   images_.insert(run, image);
-  doc_->markContentsDirty(model_.runs().at(run).position, 1);
+  doc_->markContentsDirty(runStart(run), 1);
+}
+
+int PageDocument::runAtDocument(int documentPosition) const {
+  auto it = std::upper_bound(starts_.begin(), starts_.end(), documentPosition);
+  while (it != starts_.begin()) {
+    --it;
+    const size_t i = static_cast<size_t>(it - starts_.begin());
+    if (lengths_[i] == 0) continue;
+    return documentPosition < *it + lengths_[i] ? static_cast<int>(i) : -1;
+  }
+  return -1;
+}
+
+int PageDocument::selectionPosition(int documentPosition) const {
+  const QList<PageRun> &runs = model_.runs();
+  const int i = runAtDocument(documentPosition);
+  if (i >= 0) {
+    const PageRun &run = runs.at(i);
+    if (run.displayOnly || run.isObject()) return run.position;
+    return run.position + std::min(documentPosition - runStart(i), run.length());
+  }
+  // A table's or a cell's own position, or the end: the next counted character.
+  const auto next = std::lower_bound(starts_.begin(), starts_.end(), documentPosition);
+  if (next == starts_.end()) return static_cast<int>(model_.selectionText().size());
+  return runs.at(static_cast<int>(next - starts_.begin())).position;
+}
+
+int PageDocument::documentPosition(int selectionPosition, bool end) const {
+  const int at = end ? selectionPosition - 1 : selectionPosition;
+  const int i = at < 0 ? -1 : model_.runAt(at);
+  if (i < 0) {
+    if (at < 0 && !starts_.empty()) return starts_.front();
+    return std::max(0, doc_->characterCount() - 1);
+  }
+  const PageRun &run = model_.runs().at(i);
+  const int start = runStart(i);
+  const int drawn = runLength(i);
+  int pos = start;
+  if (!run.isObject() && drawn == run.length()) pos = start + (at - run.position);
+  // A character that is not drawn has no place of its own: the place where it would be.
+  if (end && drawn > 0) ++pos;
+  return pos;
 }
 
 QSizeF PageDocument::imageBox(int run) const {

@@ -1,8 +1,12 @@
 #pragma once
-// A page model drawn into a QTextDocument through QTextCursor (white space as
-// written, never folded), justified, in the reader's font, size, line height
-// and theme colours. Rules, footnote markers and images are inline objects
-// of one character each, so document positions are selection-text offsets.
+// A page model drawn into a QTextDocument through QTextCursor (each run as
+// the model shapes it, never folded again), justified, in the reader's font,
+// size, line height and theme colours. Rules, footnote markers and images
+// are inline objects of one character each; tables are the document's own.
+// The document records where each run landed, and that is the one map
+// between document positions and the selection text: what is drawn only
+// takes document positions and no selection characters, what counts but is
+// not drawn the other way round.
 #include "screens/book_viewers/page_model.h"
 
 #include <QColor>
@@ -13,6 +17,7 @@
 #include <QRectF>
 #include <QString>
 #include <QTextObjectInterface>
+#include <vector>
 
 class QTextDocument;
 
@@ -51,6 +56,19 @@ public:
   void setImage(int run, const QImage &image);
   [[nodiscard]] QSizeF imageBox(int run) const;
 
+  // Where each run landed: its first document position and how many it
+  // takes (none for a run that draws nothing).
+  [[nodiscard]] int runStart(int run) const { return starts_.at(static_cast<size_t>(run)); }
+  [[nodiscard]] int runLength(int run) const { return lengths_.at(static_cast<size_t>(run)); }
+  // The run drawn at a document position, or -1.
+  [[nodiscard]] int runAtDocument(int documentPosition) const;
+  // A document position as a selection-text position: inside something drawn
+  // only, the counted character that follows it.
+  [[nodiscard]] int selectionPosition(int documentPosition) const;
+  // A selection-text position as a document position: where the character
+  // there is drawn (`end`: just after the character before it).
+  [[nodiscard]] int documentPosition(int selectionPosition, bool end = false) const;
+
   // The pieces of positions [from, to), one per line, in document coordinates.
   struct LineSpan {
     QRectF rect;
@@ -83,4 +101,6 @@ private:
   PageSettings settings_;
   QFont base_;
   QHash<int, QImage> images_;
+  std::vector<int> starts_;
+  std::vector<int> lengths_;
 };

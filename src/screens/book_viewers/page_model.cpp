@@ -1,9 +1,10 @@
 #include "screens/book_viewers/page_model.h"
 
 #include "core/html_tree.h"
+#include "screens/book_viewers/page_walk.h"
 
+#include <QHash>
 #include <QRegularExpression>
-#include <QUrl>
 #include <algorithm>
 
 namespace page {
@@ -54,21 +55,31 @@ HighlightRange adjustHighlightBoundaries(const HighlightRange &range, QStringVie
   return moved;
 }
 
-QList<HighlightRange> keywordMarks(const QString &flatText, const QString &keyword) {
+QList<HighlightRange> keywordMarks(const QString &shown, const std::vector<int> &flatOffsets, const QString &flat,
+                                  const QString &keyword) {
   QList<HighlightRange> out;
   if (keyword.isEmpty()) return out;
-  const int len = static_cast<int>(keyword.size());
-  qsizetype p = flatText.indexOf(keyword, 0, Qt::CaseInsensitive);
-  while (p >= 0) {
+  const qsizetype len = keyword.size();
+  for (qsizetype p = shown.indexOf(keyword, 0, Qt::CaseInsensitive); p >= 0;
+       p = shown.indexOf(keyword, p + len, Qt::CaseInsensitive)) {
+    // The flattened characters under the hit, the blanks and breaks that
+    // only draw between them included.
+    int start = -1, end = -1;
+    for (qsizetype i = p; i < p + len; ++i) {
+      const int at = flatOffsets[static_cast<size_t>(i)];
+      if (at < 0) continue;
+      if (start < 0) start = at;
+      end = at + 1;
+    }
+    if (start < 0) continue;
     HighlightRange mark;
-    mark.id = kKeywordIdBase + p;
-    mark.startIndex = static_cast<int>(p);
-    mark.endIndex = static_cast<int>(p) + len;
-    mark.highliteText = flatText.mid(p, len);
+    mark.id = kKeywordIdBase + start;
+    mark.startIndex = start;
+    mark.endIndex = end;
+    mark.highliteText = flat.mid(start, end - start);
     mark.color = QString::fromLatin1(kDefaultColor);
     mark.isKeyword = true;
     out << mark;
-    p = flatText.indexOf(keyword, p + len, Qt::CaseInsensitive);
   }
   return out;
 }
@@ -166,123 +177,6 @@ HighlightRange HighlightRange::fromRow(const DbRow &row) {
 
 namespace {
 
-const QColor kFootnoteBlue(0xFF2196F3);
-const QColor kFootnoteTagGrey = QColor::fromRgba(0x8A000000);
-
-double boxSide(const html::Node *img, QStringView name) {
-  bool ok = false;
-  const double v = img->attribute(name).trimmed().toDouble(&ok);
-  return ok && v > 0 && v < 1e6 ? v : -1;
-}
-
-// The node walk: one run per text node, break, rule, marker and image.
-class Walker {
-public:
-  Walker(const PageModelInput &in, QList<PageRun> &runs, QString &flat)
-      : textColor_(in.textColor), night_(in.backgroundColor.rgba() == 0xFF000000u), runs_(runs), flat_(flat) {}
-
-  void walkChildren(const html::Node *element, const RunStyle &style, bool afterRule) {
-    for (const auto &child : element->children()) {
-      visit(child.get(), style, afterRule);
-      if (child->isElement(u"hr")) afterRule = true;
-    }
-  }
-
-private:
-  void add(PageRun run) {
-    run.offset = static_cast<int>(flat_.size());
-    if (!run.isEmbedded()) flat_ += run.text;
-    runs_.append(std::move(run));
-  }
-
-  void visit(const html::Node *node, const RunStyle &style, bool afterRule) {
-    if (node->isText()) {
-      if (node->data().isEmpty()) return;
-      PageRun run;
-      run.text = node->data();
-      run.style = style;
-      add(std::move(run));
-      return;
-    }
-    if (!node->isElement()) return;
-    const QString &tag = node->tagName();
-    if (tag == u"br") {
-      PageRun run;
-      run.kind = PageRun::Kind::Break;
-      run.text = afterRule ? QStringLiteral("\n") : QStringLiteral("\n\n");
-      run.style = style;
-      add(std::move(run));
-    } else if (tag == u"hr") {
-      PageRun run;
-      run.kind = PageRun::Kind::Rule;
-      add(std::move(run));
-    } else if (tag == u"pavaragh") {
-      const QString n = node->textContent().trimmed();
-      if (n.isEmpty()) return;
-      PageRun run;
-      run.kind = PageRun::Kind::Footnote;
-      run.text = n;
-      run.style = style;
-      run.style.bold = true;
-      run.style.color = kFootnoteBlue;
-      add(std::move(run));
-    } else if (tag == u"img") {
-      const QString src = node->attribute(u"src");
-      if (src.isEmpty()) return;
-      add(image(node, src));
-    } else {
-      walkChildren(node, styleOf(node, style), afterRule);
-    }
-  }
-
-  RunStyle styleOf(const html::Node *el, RunStyle style) const {
-    const QString &tag = el->tagName();
-    if (tag == u"b" || tag == u"strong") {
-      style.bold = true;
-    } else if (tag == u"i" || tag == u"em") {
-      style.italic = true;
-    } else if (tag == u"u") {
-      style.underline = true;
-    } else if (tag == u"font") {
-      if (const auto c = page::parseColor(el->attribute(u"color"))) style.color = *c;
-    } else if (tag == u"pavaraghtag") {
-      style.color = night_ ? textColor_ : kFootnoteTagGrey;
-    }
-    return style;
-  }
-
-  static PageRun image(const html::Node *node, const QString &src) {
-    static const QRegularExpression kData(QStringLiteral("data:image/[^;]+;base64,(.*)"));
-    PageRun run;
-    run.kind = PageRun::Kind::Image;
-    run.src = src;
-    run.width = boxSide(node, u"width");
-    run.height = boxSide(node, u"height");
-    if (src.startsWith(QLatin1String("data:image/"))) {
-      const auto m = kData.match(src);
-      if (m.hasMatch()) {
-        // Characters outside Latin-1 become "?", which fails the decoding.
-        auto decoded = QByteArray::fromBase64Encoding(m.captured(1).toLatin1(),
-                                                      QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
-        if (decoded && !decoded.decoded.isEmpty()) {
-          run.source = PageRun::ImageSource::Inline;
-          run.data = std::move(decoded.decoded);
-        }
-      }
-    } else {
-      // Only web addresses are fetched; files and other schemes draw an empty box.
-      const QString scheme = QUrl(src).scheme().toLower();
-      if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) run.source = PageRun::ImageSource::Network;
-    }
-    return run;
-  }
-
-  QColor textColor_;
-  bool night_;
-  QList<PageRun> &runs_;
-  QString &flat_;
-};
-
 // Counts of "\n" and of placeholders before each selection-text position, for
 // turning occurrences of a highlight's text into stored and flattened offsets.
 class Bases {
@@ -341,15 +235,97 @@ bool place(HighlightRange &range, const QString &selection, const QString &flat,
          QStringView(flat).mid(range.startIndex, range.endIndex - range.startIndex) == text;
 }
 
-void numberPositions(QList<PageRun> &runs, QString &selection, qsizetype flatSize) {
-  selection.reserve(flatSize + 16);
-  for (PageRun &run : runs) {
-    run.position = static_cast<int>(selection.size());
-    if (run.isEmbedded())
-      selection += QChar(0xFFFC);
-    else
-      selection += run.text;
+// The runs of a page and the way it draws: a chapter from its file, a
+// stored page from its HTML (with its tables' rows and cells kept).
+page::WalkResult walkPage(const PageModelInput &in, page::Layout *layout) {
+  const bool night = in.backgroundColor.rgba() == 0xFF000000u;
+  if (!in.display.isEmpty()) {
+    *layout = page::Layout::Chapter;
+    const html::Document doc = html::Document::parse(in.display);
+    return page::walk(doc.body(), page::Layout::Chapter, in.textColor, night);
   }
+  *layout = page::Layout::Stored;
+  const html::Document doc = html::Document::parse(in.html);
+  page::WalkResult plain = page::walk(doc.body(), page::Layout::Stored, in.textColor, night);
+  if (!page::hasTableView(in.html)) return plain;
+  const html::Document kept = html::Document::parse(page::keepTableViewCells(in.html));
+  page::WalkResult tables = page::walk(kept.body(), page::Layout::Stored, in.textColor, night);
+  // Renamed cells change nothing the page counts; should the parser see it
+  // otherwise, the page draws without its tables.
+  if (page::selectionTextOf(tables.runs) == page::selectionTextOf(plain.runs)) return tables;
+  return plain;
+}
+
+void numberPositions(QList<PageRun> &runs) {
+  int position = 0;
+  for (PageRun &run : runs) {
+    run.position = position;
+    position += run.length();
+  }
+}
+
+// The text as drawn, and the flattened offset of each of its characters.
+void shownTextOf(const QList<PageRun> &runs, QString &shown, std::vector<int> &offsets) {
+  for (const PageRun &run : runs) {
+    switch (run.kind) {
+    case PageRun::Kind::Text:
+    case PageRun::Kind::Break:
+      for (qsizetype i = 0; i < run.shown.size(); ++i) {
+        shown += run.shown.at(i);
+        offsets.push_back(run.offset + static_cast<int>(i));
+      }
+      break;
+    case PageRun::Kind::Space:
+      shown += QLatin1Char(' ');
+      offsets.push_back(-1);
+      break;
+    case PageRun::Kind::LineEnd:
+    case PageRun::Kind::BlockEnd:
+    case PageRun::Kind::TableStart:
+    case PageRun::Kind::CellStart:
+    case PageRun::Kind::TableEnd:
+      shown += QLatin1Char('\n');
+      offsets.push_back(-1);
+      break;
+    default:
+      break;
+    }
+  }
+  offsets.push_back(-1);
+}
+
+struct FlatSegment {
+  int start;
+  int end;
+  int owner;  // index in the range list, -1 for plain text
+  int id;
+};
+
+// The sweep over one text node of the page, in flattened offsets.
+QList<FlatSegment> nodeSegments(const QString &flat, int a, int b, const QList<HighlightRange> &ranges,
+                                const std::vector<bool> &certain, int *nextId) {
+  const QString text = flat.mid(a, b - a);
+  const int len = b - a;
+  QList<HighlightRange> clipped;
+  QList<int> owners;
+  for (int i = 0; i < ranges.size(); ++i) {
+    const HighlightRange &r = ranges.at(i);
+    if (r.endIndex <= a || r.startIndex >= b) continue;
+    HighlightRange c = r;
+    c.startIndex = std::max(0, r.startIndex - a);
+    c.endIndex = std::min(len, r.endIndex - a);
+    if (!certain[static_cast<size_t>(i)]) c = page::adjustHighlightBoundaries(c, text);
+    clipped << c;
+    owners << i;
+  }
+  QList<FlatSegment> out;
+  if (clipped.isEmpty()) {
+    out.append({a, b, -1, (*nextId)++});
+    return out;
+  }
+  for (const page::Segment &seg : page::sweep(text, clipped))
+    out.append({a + seg.start, a + seg.end, seg.winner < 0 ? -1 : owners.at(seg.winner), (*nextId)++});
+  return out;
 }
 
 }  // namespace
@@ -357,18 +333,22 @@ void numberPositions(QList<PageRun> &runs, QString &selection, qsizetype flatSiz
 PageModel PageModel::buildPlain(const PageModelInput &input) {
   PageModel m;
   m.html_ = input.html;
-  const html::Document doc = html::Document::parse(input.html);
-  if (const html::Node *body = doc.body()) {
-    Walker walker(input, m.runs_, m.flat_);
-    walker.walkChildren(body, RunStyle{}, false);
-  }
-  numberPositions(m.runs_, m.selection_, m.flat_.size());
+  m.display_ = input.display;
+  page::Layout layout = page::Layout::Stored;
+  page::WalkResult walked = walkPage(input, &layout);
+  m.flat_ = std::move(walked.flat);
+  m.runs_ = page::shape(std::move(walked.runs), layout);
+  for (PageRun &run : m.runs_)
+    if (run.kind == PageRun::Kind::Text) run.segment = run.node;
+  numberPositions(m.runs_);
+  m.selection_ = page::selectionTextOf(m.runs_);
+  shownTextOf(m.runs_, m.shown_, m.shownOffsets_);
   return m;
 }
 
 PageModel PageModel::build(const PageModelInput &input) {
   PageModel m = buildPlain(input);
-  const QList<HighlightRange> marks = page::keywordMarks(m.flat_, input.keyword);
+  const QList<HighlightRange> marks = page::keywordMarks(m.shown_, m.shownOffsets_, m.flat_, input.keyword);
   if (input.highlights.isEmpty() && marks.isEmpty()) return m;
 
   // The range list, each placed on the flattened text; `certain` ranges skip
@@ -387,55 +367,78 @@ PageModel PageModel::build(const PageModelInput &input) {
     certain.push_back(true);
   }
 
-  // The second walk: cut every text run by the ranges over it.
+  // Each text node of the page (its runs lie side by side in the flattened
+  // text) is cut by the ranges over it, and its runs with it.
+  QHash<int, std::pair<int, int>> nodes;
+  for (const PageRun &run : m.runs_) {
+    if (run.kind != PageRun::Kind::Text) continue;
+    const int end = run.offset + static_cast<int>(run.text.size());
+    auto it = nodes.find(run.node);
+    if (it == nodes.end())
+      nodes.insert(run.node, {run.offset, end});
+    else
+      it.value().second = std::max(it.value().second, end);
+  }
   QList<PageRun> out;
   out.reserve(m.runs_.size() + m.ranges_.size() * 2);
-  QList<HighlightRange> clipped;
-  QList<int> owners;
+  int node = -1;
+  int nextId = 0;
+  QList<FlatSegment> segments;
   for (PageRun &run : m.runs_) {
     if (run.kind != PageRun::Kind::Text) {
       out.append(std::move(run));
       continue;
     }
+    if (segments.isEmpty() || run.node != node) {
+      node = run.node;
+      const auto span = nodes.value(node);
+      segments = nodeSegments(m.flat_, span.first, span.second, m.ranges_, certain, &nextId);
+    }
     const int a = run.offset;
-    const int len = static_cast<int>(run.text.size());
-    clipped.clear();
-    owners.clear();
-    for (int i = 0; i < m.ranges_.size(); ++i) {
-      const HighlightRange &r = m.ranges_.at(i);
-      if (r.endIndex <= a || r.startIndex >= a + len) continue;
-      HighlightRange c = r;
-      c.startIndex = std::max(0, r.startIndex - a);
-      c.endIndex = std::min(len, r.endIndex - a);
-      if (!certain[static_cast<size_t>(i)]) c = page::adjustHighlightBoundaries(c, run.text);
-      clipped << c;
-      owners << i;
-    }
-    if (clipped.isEmpty()) {
-      out.append(std::move(run));
-      continue;
-    }
-    for (const page::Segment &seg : page::sweep(run.text, clipped)) {
+    const int z = a + static_cast<int>(run.text.size());
+    for (const FlatSegment &seg : segments) {
+      if (seg.end <= a || seg.start >= z) continue;
+      const int from = std::max(a, seg.start), to = std::min(z, seg.end);
       PageRun piece;
-      piece.text = run.text.mid(seg.start, seg.end - seg.start);
+      piece.kind = PageRun::Kind::Text;
+      piece.text = run.text.mid(from - a, to - from);
+      piece.shown = run.shown.isEmpty() ? QString() : run.shown.mid(from - a, to - from);
+      piece.preformatted = run.preformatted;
       piece.style = run.style;
-      piece.offset = a + seg.start;
-      piece.position = run.position + seg.start;
-      piece.range = seg.winner < 0 ? -1 : owners.at(seg.winner);
+      piece.offset = from;
+      piece.node = run.node;
+      piece.range = seg.owner;
+      piece.segment = seg.id;
       out.append(std::move(piece));
     }
   }
+  // A space drawn between two pieces of one highlight is part of it.
+  int before = -1;
+  QList<int> spaces;
+  for (int i = 0; i < out.size(); ++i) {
+    PageRun &run = out[i];
+    if (run.kind == PageRun::Kind::Space) {
+      spaces << i;
+    } else if (run.kind == PageRun::Kind::Text) {
+      for (int s : spaces) out[s].range = before >= 0 && before == run.range ? run.range : -1;
+      spaces.clear();
+      before = run.range;
+    }
+  }
   m.runs_ = std::move(out);
+  numberPositions(m.runs_);
   return m;
 }
 
 int PageModel::runAt(int position) const {
   auto it = std::upper_bound(runs_.begin(), runs_.end(), position,
                              [](int pos, const PageRun &r) { return pos < r.position; });
-  if (it == runs_.begin()) return -1;
-  --it;
-  if (position >= it->position + it->length()) return -1;
-  return static_cast<int>(it - runs_.begin());
+  while (it != runs_.begin()) {
+    --it;
+    if (it->length() == 0) continue;
+    return position < it->position + it->length() ? static_cast<int>(it - runs_.begin()) : -1;
+  }
+  return -1;
 }
 
 PageModel::Offsets PageModel::storedOffsets(int s, int e) const {

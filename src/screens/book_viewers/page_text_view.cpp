@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 
 namespace {
 constexpr qreal kNoteLineWidth = 2;
@@ -79,14 +80,22 @@ bool PageTextView::isTappable(int run) const {
 }
 
 bool PageTextView::hasSelection() const { return textCursor().hasSelection(); }
-int PageTextView::selectionStart() const { return textCursor().selectionStart(); }
-int PageTextView::selectionEnd() const { return textCursor().selectionEnd(); }
+int PageTextView::selectionStart() const {
+  return page_ ? page_->selectionPosition(textCursor().selectionStart()) : textCursor().selectionStart();
+}
+int PageTextView::selectionEnd() const {
+  return page_ ? page_->selectionPosition(textCursor().selectionEnd()) : textCursor().selectionEnd();
+}
+
+QString PageTextView::selectedShownText() const { return textCursor().selection().toPlainText(); }
 
 void PageTextView::select(int start, int end) {
   QTextCursor c(document());
   const int last = document()->characterCount() - 1;
-  c.setPosition(std::clamp(start, 0, last));
-  c.setPosition(std::clamp(end, 0, last), QTextCursor::KeepAnchor);
+  const int from = page_ ? page_->documentPosition(start) : start;
+  const int to = page_ ? page_->documentPosition(end, end > start) : end;
+  c.setPosition(std::clamp(from, 0, last));
+  c.setPosition(std::clamp(to, 0, last), QTextCursor::KeepAnchor);
   setTextCursor(c);
 }
 
@@ -107,8 +116,8 @@ QRect PageTextView::textRegion() const {
 
 QPoint PageTextView::selectionMidpoint() const {
   if (!page_) return {};
-  const QPointF a = page_->caretTop(selectionStart());
-  const QPointF b = page_->caretTop(selectionEnd());
+  const QPointF a = page_->caretTop(textCursor().selectionStart());
+  const QPointF b = page_->caretTop(textCursor().selectionEnd());
   const QPointF mid((a.x() + b.x()) / 2, a.y());
   return (mid - QPointF(scrollOffset())).toPoint();
 }
@@ -116,8 +125,7 @@ QPoint PageTextView::selectionMidpoint() const {
 QList<QRect> PageTextView::runRects(int run) const {
   QList<QRect> out;
   if (!page_ || run < 0 || run >= page_->model().runs().size()) return out;
-  const PageRun &r = page_->model().runs().at(run);
-  for (const auto &span : page_->rangeSpans(r.position, r.position + r.length()))
+  for (const auto &span : page_->rangeSpans(page_->runStart(run), page_->runStart(run) + page_->runLength(run)))
     out << span.rect.translated(-QPointF(scrollOffset())).toAlignedRect();
   return out;
 }
@@ -125,7 +133,7 @@ QList<QRect> PageTextView::runRects(int run) const {
 int PageTextView::runAt(QPoint viewportPoint) const {
   if (!page_) return -1;
   const int pos = page_->characterAt(QPointF(viewportPoint + scrollOffset()));
-  return pos < 0 ? -1 : page_->model().runAt(pos);
+  return pos < 0 ? -1 : page_->runAtDocument(pos);
 }
 
 void PageTextView::updateCursorShape(QPoint viewportPoint) {
@@ -189,12 +197,13 @@ void PageTextView::paintEvent(QPaintEvent *e) {
     qreal baseline;
   };
   QList<Mark> marks;
-  for (const PageRun &run : m.runs()) {
-    if (run.range < 0 || run.kind != PageRun::Kind::Text) continue;
+  for (int i = 0; i < m.runs().size(); ++i) {
+    const PageRun &run = m.runs().at(i);
+    if (run.range < 0 || (run.kind != PageRun::Kind::Text && run.kind != PageRun::Kind::Space)) continue;
     const HighlightRange &range = m.ranges().at(run.range);
     const auto color = page::parseColor(range.color);
     const bool note = !range.note.trimmed().isEmpty();
-    for (const auto &span : page_->rangeSpans(run.position, run.position + run.length())) {
+    for (const auto &span : page_->rangeSpans(page_->runStart(i), page_->runStart(i) + page_->runLength(i))) {
       const QRectF r(span.rect.left(), span.baseline - fm.ascent(), span.rect.width(), fm.ascent() + fm.descent());
       if (r.intersects(exposed)) marks.append({r, color.value_or(Qt::transparent), note, span.baseline});
     }

@@ -1,6 +1,6 @@
 #pragma once
 // The selectable page: a read-only QTextEdit over a PageDocument. Positions
-// it reports are selection-text offsets. A click that selects nothing is a
+// it reports and takes are selection-text offsets (the document maps them). A click that selects nothing is a
 // tap on the run under the pointer; a finished selection is announced so the
 // viewer can show its toolbar.
 #include "screens/book_viewers/page_document.h"
@@ -28,6 +28,9 @@ public:
   [[nodiscard]] int selectionEnd() const;
   void select(int start, int end);
   void clearSelection();
+  // The selection as drawn: the spaces and line ends that are drawn only, in
+  // their places (what copying and sharing may carry).
+  [[nodiscard]] QString selectedShownText() const;
 
   // The page's visible region in window coordinates, and the selection's
   // midpoint relative to it: the middle between its two ends across, the top

@@ -32,9 +32,19 @@ void PageView::draw(PageModel model, const PageSettings &settings) {
   const quint64 generation = ++generation_;
   const QList<PageRun> &runs = text_->page()->model().runs();
   for (int i = 0; i < runs.size(); ++i) {
-    if (runs.at(i).kind == PageRun::Kind::Image && runs.at(i).source == PageRun::ImageSource::Network)
-      loadImage(i, runs.at(i).src, generation);
+    if (runs.at(i).kind != PageRun::Kind::Image) continue;
+    if (runs.at(i).source == PageRun::ImageSource::Network) loadImage(i, runs.at(i).src, generation);
+    if (runs.at(i).source == PageRun::ImageSource::Book && bookImages_) loadBookImage(i, runs.at(i).src, generation);
   }
+}
+
+QCoro::Task<> PageView::loadBookImage(int run, QString src, quint64 generation) {
+  QPointer self(this);
+  auto task = bookImages_(src);
+  const QImage image = co_await std::move(task);
+  if (!self || generation != generation_ || !text_->page()) co_return;
+  // A picture that cannot be had keeps its empty box; the reason is told where it was read.
+  if (!image.isNull()) text_->page()->setImage(run, image);
 }
 
 QCoro::Task<> PageView::loadImage(int run, QString src, quint64 generation) {

@@ -1,11 +1,13 @@
 #pragma once
 // What both page renderers share: the selectable page in the theme's
 // background, footnote markers that open the footnote popup, images (inline
-// data, or fetched from the web through the network image loader) with their
-// zoom view.
+// data, fetched from the web through the network image loader, or read from
+// the book's own file) with their zoom view.
 #include "screens/book_viewers/page_text_view.h"
 
 #include <QCoro/QCoroTask>
+#include <QImage>
+#include <functional>
 #include <QPointer>
 #include <QWidget>
 
@@ -18,6 +20,12 @@ public:
   [[nodiscard]] const PageModel &model() const;
   [[nodiscard]] const QString &bookId() const { return bookId_; }
   [[nodiscard]] int pageNumber() const { return pageNumber_; }
+
+  // Reads a picture of the book's own file by its address in the page (a
+  // null image when it cannot be had). Without one such pictures draw an
+  // empty box.
+  using BookImageReader = std::function<QCoro::Task<QImage>(QString src)>;
+  void setBookImageReader(BookImageReader reader) { bookImages_ = std::move(reader); }
 
 Q_SIGNALS:
   // A footnote popup or zoom view is open (for the screens' own checks and tests).
@@ -39,6 +47,7 @@ protected:
 
 private:
   QCoro::Task<> loadImage(int run, QString src, quint64 generation);
+  QCoro::Task<> loadBookImage(int run, QString src, quint64 generation);
 
   PageTextView *text_;
   BookDatabase *db_ = nullptr;
@@ -46,4 +55,5 @@ private:
   int pageNumber_ = 0;
   QString drawnHtml_;
   quint64 generation_ = 0;
+  BookImageReader bookImages_;
 };

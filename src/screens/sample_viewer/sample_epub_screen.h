@@ -3,8 +3,8 @@
 // chapter model and chrome with the plain sample renderer. A sample shares
 // the bought book's document id, so it keeps to its own book key ("...000000")
 // for every read and write, reads and writes no highlights, queues no
-// progress for upload and synchronises nothing. Its search snippets are the
-// chapters' text (tags dropped, entities decoded) with the matches marked.
+// progress for upload and synchronises nothing. Its search is the EPUB
+// reader's.
 #include "screens/book_viewers/epub_reader_base.h"
 
 #include <QVariantMap>
@@ -46,11 +46,8 @@ public:
   static void saveLastPage(BookDatabase *db, const QString &bookId, int index);
   static QString removeAllPTags(const QString &html) { return epub_reader::removeAllPTags(html); }
 
-  // The first case-insensitive match in each chapter's text (tags dropped,
-  // entities decoded), with up to 50 characters on each side. Pure.
+  // The EPUB reader's search (epub_reader::searchInBook) and its marks.
   static QList<SearchResult> searchInBook(const QStringList &chapters, const QString &text, int firstIndex = 0);
-  // The snippet as marked HTML: its text escaped, each case-insensitive
-  // occurrence of `text` in a yellow, bold span.
   static QString searchHighlightText(const QString &snippet, const QString &text);
 
 protected:

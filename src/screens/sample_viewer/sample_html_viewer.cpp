@@ -56,12 +56,13 @@ SampleHtmlViewer::SampleHtmlViewer(QWidget *parent) : PageView(parent) {
 SampleHtmlViewer::~SampleHtmlViewer() { hideToolbar(); }
 
 void SampleHtmlViewer::setPage(const QString &html, const PageSettings &settings, const QString &bookId, int pageNumber,
-                               const QString &keyword, BookDatabase *db) {
+                               const QString &keyword, BookDatabase *db, const QString &display) {
   Q_UNUSED(keyword);
   hideToolbar();
   setPlace(db, bookId, pageNumber);
   PageModelInput in;
   in.html = html;
+  in.display = display;
   in.textColor = settings.textColor;
   in.backgroundColor = settings.backgroundColor;
   draw(PageModel::buildPlain(in), settings);
@@ -82,9 +83,7 @@ void SampleHtmlViewer::showToolbar() {
   row->addWidget(copy);
   row->addWidget(all);
   connect(copy, &QPushButton::clicked, this, [this] {
-    const QString &base = textView()->page()->model().selectionText();
-    const int s = textView()->selectionStart(), e = textView()->selectionEnd();
-    QApplication::clipboard()->setText(base.mid(s, e - s));
+    QApplication::clipboard()->setText(textView()->selectedShownText());
     page_dialogs::plainNotice(this, loc::t("copied_to_clipboard"));
     hideToolbar();
   });

@@ -14,8 +14,9 @@ public:
   ~SampleHtmlViewer() override;
 
   // `bookId` is the sample's book key. The keyword is taken and not drawn.
+  // `display` is an EPUB chapter's file (PageModelInput::display), or empty.
   void setPage(const QString &html, const PageSettings &settings, const QString &bookId, int pageNumber,
-               const QString &keyword, BookDatabase *db);
+               const QString &keyword, BookDatabase *db, const QString &display = {});
 
   // The selection toolbar while it is shown, else null.
   [[nodiscard]] QWidget *toolbar() const;

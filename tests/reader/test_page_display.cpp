@@ -1,0 +1,179 @@
+// What a page draws beside what it counts: an EPUB chapter drawn from its
+// file as HTML draws it and a stored page's table, while the flattened
+// text, the stored offsets and a highlight's text stay those of the page
+// as prepared, so rows stored before (and by other clients) land on the
+// same words.
+#include "common/test_registry.h"
+#include "screens/book_viewers/epub_chapters.h"
+#include "screens/book_viewers/page_document.h"
+#include "utils/utils.h"
+
+#include <QTest>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+
+namespace {
+
+QString chapter(const QString &body) {
+  return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+                        "<head><title>Title</title></head><body>\n%1\n</body></html>")
+      .arg(body);
+}
+
+struct Page {
+  PageModelInput input;
+  std::unique_ptr<QTextDocument> doc;
+  PageDocument *drawn = nullptr;
+
+  // A chapter's file, or (with `stored`) a stored page's HTML.
+  Page(const QString &source, bool stored, const QList<HighlightRange> &highlights = {}) {
+    if (stored) {
+      input.html = source;
+    } else {
+      const epub_reader::PreparedChapter prepared = epub_reader::prepareChapterPage(source);
+      input.html = prepared.html;
+      input.display = prepared.display;
+    }
+    input.highlights = highlights;
+    draw();
+  }
+  void draw() {
+    doc = std::make_unique<QTextDocument>();
+    doc->setTextWidth(600);
+    drawn = PageDocument::fill(doc.get(), PageModel::build(input), PageSettings{});
+  }
+  const PageModel &model() const { return drawn->model(); }
+  // The document's characters, one per position.
+  QString raw() const { return doc->toRawText(); }
+  // The characters highlighted on the page, in document order.
+  QString highlighted() const {
+    QString out;
+    const QString text = raw();
+    for (int i = 0; i < model().runs().size(); ++i) {
+      if (model().runs().at(i).range < 0) continue;
+      out += text.mid(drawn->runStart(i), drawn->runLength(i));
+    }
+    return out;
+  }
+};
+
+// Characters that only part lines or stand for objects.
+QString lettersOf(QString text) {
+  text.remove(QChar::ParagraphSeparator);
+  text.remove(QChar::LineSeparator);
+  text.remove(QChar(0xFDD0));
+  text.remove(QChar(0xFDD1));
+  return text;
+}
+
+HighlightRange row(int start, int end, const QString &text) {
+  HighlightRange r;
+  r.id = 1;
+  r.startIndex = start;
+  r.endIndex = end;
+  r.highliteText = text;
+  r.color = page::paletteColor(QStringLiteral("1"));
+  return r;
+}
+
+// A stored page with a table, as the import converts the book's markup.
+QString tablePage() {
+  return Utils::pageConvert(
+      QStringLiteral("<ParagraphTag>before</ParagraphTag><tableView border=\"1\">\n<tr><td>a1</td><td>b1</td></tr>\n"
+                     "<tr><td>a2</td><td>b2</td></tr>\n</tableView><ParagraphTag>after</ParagraphTag>"));
+}
+
+}  // namespace
+
+class TestPageDisplay : public QObject {
+  Q_OBJECT
+private Q_SLOTS:
+  // For each page: what it draws, what it counts, and a selection of drawn
+  // words stored as a row (start, end, text) that draws back on them.
+  void pages_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QString>("drawn");  // the text as drawn, breaks as "\n"
+    QTest::addColumn<QString>("flat");
+    QTest::addColumn<QString>("words");  // drawn words selected
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("no-break spaces")
+        << chapter(QStringLiteral("<p>شب&nbsp;کوچه و یادگار&#160;رود</p>")) << false
+        << QStringLiteral("شب کوچه و یادگار رود") << QStringLiteral("شبکوچه و یادگاررود")
+        << QStringLiteral("یادگار\u00A0رود") << 9 << 18 << QStringLiteral("یادگاررود");
+    QTest::newRow("adjacent paragraphs")
+        << chapter(QStringLiteral("<p>Para one.</p><p>Para two.</p>")) << false
+        << QStringLiteral("Para one.\nPara two.") << QStringLiteral("Para one.Para two.")
+        << QStringLiteral("one.\u2029Para") << 5 << 13 << QStringLiteral("one.Para");
+    QTest::newRow("heading then paragraphs")
+        << chapter(QStringLiteral("<h1>Heading</h1><p>Para one.</p><p>Para two.</p>")) << false
+        << QStringLiteral("Heading\nPara one.\nPara two.") << QStringLiteral("HeadingPara one.Para two.")
+        << QStringLiteral("Para two.") << 16 << 25 << QStringLiteral("Para two.");
+    QTest::newRow("line break inside a paragraph")
+        << chapter(QStringLiteral("<div>x</div><p>first line<br/>second line</p>")) << false
+        << QStringLiteral("x\nfirst line\nsecond line") << QStringLiteral("xfirst linesecond line")
+        << QStringLiteral("line\u2028second") << 7 << 17 << QStringLiteral("linesecond");
+    QTest::newRow("hard-wrapped source")
+        << chapter(QStringLiteral("<p>The quick brown\n   fox jumps over\n   the lazy dog.</p>")) << false
+        << QStringLiteral("The quick brown fox jumps over the lazy dog.")
+        << QStringLiteral("The quick brown\n   fox jumps over\n   the lazy dog.") << QStringLiteral("brown fox")
+        << 10 << 21 << QStringLiteral("brown\n   fox");
+    QTest::newRow("stored page keeps its white space")
+        << QStringLiteral("a  b<br>c\n d") << true << QStringLiteral("a  b\n\nc\n d")
+        << QStringLiteral("a  b\n\nc\n d") << QStringLiteral("c\u2029 d") << 4 << 8 << QStringLiteral("c\n d");
+    QTest::newRow("stored table")
+        << tablePage() << true << QStringLiteral("before\n\n\n\na1\nb1\na2\nb2\n\n\nafter\n\n")
+        << QStringLiteral("before\n\n\n\na1b1\n\na2b2\n\n\n\nafter\n\n") << QStringLiteral("b1") << 9 << 11
+        << QStringLiteral("b1");
+    QTest::newRow("chapter table")
+        << chapter(QStringLiteral("<p>Scores</p>\n<table>\n<tr><td>a1</td> <td>b1</td></tr>\n"
+                                  "<tr><td>a2</td> <td>b2</td></tr>\n</table>\n<p>End</p>"))
+        << false << QStringLiteral("Scores\n\na1\nb1\na2\nb2\nEnd")
+        << QStringLiteral("Scores\n\na1 b1\na2 b2\n\nEnd") << QStringLiteral("a2") << 11 << 13
+        << QStringLiteral("a2");
+    QTest::newRow("picture inside a paragraph")
+        << chapter(QStringLiteral("<p>see <img src=\"fig.png\"/> here</p>")) << false
+        << QStringLiteral("see  here") << QStringLiteral("see  here") << QStringLiteral("here") << 5 << 9
+        << QStringLiteral("here");
+  }
+  void pages() {
+    QFETCH(QString, source);
+    QFETCH(bool, stored);
+    QFETCH(QString, drawn);
+    QFETCH(QString, flat);
+    QFETCH(QString, words);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(QString, text);
+
+    Page page(source, stored);
+    if (!stored) QCOMPARE(page.input.display, source);  // the file is drawn
+    QCOMPARE(page.model().shownText(), drawn);
+    QCOMPARE(page.model().flatText(), flat);
+    // Counted exactly as the page drawn as it stands (as before).
+    PageModelInput asItStands;
+    asItStands.html = page.input.html;
+    QCOMPARE(page.model().selectionText(), PageModel::build(asItStands).selectionText());
+
+    // The drawn words selected in the document give the stored row.
+    const QString raw = page.raw();
+    const int at = static_cast<int>(raw.indexOf(words));
+    QVERIFY2(at >= 0, qPrintable(raw));
+    const int s = page.drawn->selectionPosition(at);
+    const int e = page.drawn->selectionPosition(at + static_cast<int>(words.size()));
+    QCOMPARE(page.model().storedOffsets(s, e), (PageModel::Offsets{start, end}));
+    QCOMPARE(page.model().selectionText().mid(s, e - s), text);
+
+    // The row draws on those words again, and on nothing else.
+    page.input.highlights = {row(start, end, text)};
+    page.draw();
+    QCOMPARE(lettersOf(page.highlighted()), lettersOf(words));
+  }
+};
+
+LORVENDA_TEST(TestPageDisplay)
+#include "test_page_display.moc"
