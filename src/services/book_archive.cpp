@@ -184,14 +184,7 @@ QCoro::Task<KeyLock> lockKey(QString key) {
 
 QJsonObject jsonOf(const QVariantMap &map) { return QJsonObject::fromVariantMap(map); }
 
-QString text(const QVariantMap &map, const char *key) {
-  const QVariant v = map.value(QLatin1String(key));
-  if (v.typeId() == QMetaType::Double) {
-    const double d = v.toDouble();
-    if (d == static_cast<double>(static_cast<qint64>(d))) return QString::number(static_cast<qint64>(d));
-  }
-  return v.isNull() ? QString() : v.toString();
-}
+QString text(const QVariantMap &map, const char *key) { return Utils::mapText(map, key); }
 
 // The cover of a recorded book, fetched beside whatever comes next.
 QCoro::Task<> fetchCover(QString bookKey, QString image) {

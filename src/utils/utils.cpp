@@ -151,3 +151,12 @@ bool Utils::launchURL(const QString &text, QString *error) {
   if (error) *error = QStringLiteral("Could not launch ") + text;
   return false;
 }
+
+QString Utils::mapText(const QVariantMap &map, const char *key) {
+  const QVariant v = map.value(QLatin1String(key));
+  if (v.typeId() == QMetaType::Double) {
+    const double d = v.toDouble();
+    if (d == static_cast<double>(static_cast<qint64>(d))) return QString::number(static_cast<qint64>(d));
+  }
+  return v.isNull() ? QString() : v.toString();
+}

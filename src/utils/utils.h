@@ -32,6 +32,9 @@ public:
   // Persian (U+06F0-U+06F9) and Arabic-Indic (U+0660-U+0669) digits become
   // 0-9 and white space is left out; every other character stays.
   static QString asciiDigits(const QString &text);
+  // A value of a document map as text: whole numbers without a decimal
+  // point, null as empty.
+  static QString mapText(const QVariantMap &map, const char *key);
   // "#RRGGBB", "RRGGBB", "#AARRGGBB", "AARRGGBB"; anything else gives an invalid colour.
   static QColor hexToColor(const QString &text);
   // Opens an http(s) address in the system browser. False with a message

@@ -33,14 +33,7 @@ constexpr int kCircleInset = 20;
 constexpr int kResultNoticeMs = 1000;
 constexpr int kDownloadNoticeMs = 86400 * 1000;
 
-QString text(const QVariantMap &map, const char *key) {
-  const QVariant v = map.value(QLatin1String(key));
-  if (v.typeId() == QMetaType::Double) {
-    const double d = v.toDouble();
-    if (d == static_cast<double>(static_cast<qint64>(d))) return QString::number(static_cast<qint64>(d));
-  }
-  return v.isNull() ? QString() : v.toString();
-}
+QString text(const QVariantMap &map, const char *key) { return Utils::mapText(map, key); }
 
 // A value we put in a header line must not be able to add lines.
 bool headerSafe(const QString &value) {
