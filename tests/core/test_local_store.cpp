@@ -474,6 +474,66 @@ private Q_SLOTS:
     program.kill();
     program.waitForFinished(5000);
   }
+
+  // The program's --fault and --log-requests: a scripted failure in the
+  // running store, and one line per request saying how it ended.
+  void programScriptsFaultsAndLogsRequests() {
+    const QString dir = qEnvironmentVariable("LORVENDA_BINARY_DIR");
+    if (dir.isEmpty()) QSKIP("LORVENDA_BINARY_DIR is not set");
+    QProcess program;
+    program.start(dir + "/tests/store/lorvenda-store",
+                  {"--port", "0", "--log-requests", "--fault", "drop-after-acting:post:/v1/cart:1", "--fault",
+                   "status:GET:/v1/settings/app/version/:v:503"});
+    QVERIFY(program.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(program.canReadLine(), 10000);
+    const QString base = QString::fromUtf8(program.readLine()).trimmed().mid(QStringLiteral("listening on ").size());
+    QNetworkRequest post{QUrl(base + "/v1/cart")};
+    post.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    post.setRawHeader("Authorization", "Bearer " + LocalStore::demoToken().toUtf8());
+    // No repetition by the transport: the log must show this request once.
+    post.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    std::unique_ptr<QNetworkReply> dropped(nam_->post(post, QByteArray(R"({"cart":["102"]})")));
+    QTRY_VERIFY_WITH_TIMEOUT(dropped->isFinished(), 10000);
+    QCOMPARE(fetch(*nam_, base + "/v1/settings/app/version/2").status, 503);
+    QCOMPARE(fetch(*nam_, base + "/v1/languages").status, 200);
+    QByteArray log;
+    QTRY_VERIFY_WITH_TIMEOUT((log += program.readAllStandardError()).contains("/v1/languages -> 200"), 10000);
+    QVERIFY2(log.contains("POST /v1/cart -> dropped after acting\n"), log.constData());
+    QVERIFY2(log.contains("GET /v1/settings/app/version/2 -> 503\n"), log.constData());
+    program.kill();
+    program.waitForFinished(5000);
+  }
+
+  void faultTextIsCheckedBeforeUse_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("drop after acting, a pattern with :id") << "drop-after-acting:GET:/v1/cart/credit/:id" << true;
+    QTest::newRow("delay with ms") << "delay:GET:/v1/auth/check:3000" << true;
+    QTest::newRow("hold twice") << "hold:POST:/v1/gifts/code:2" << true;
+    QTest::newRow("delay without ms") << "delay:GET:/v1/auth/check" << false;
+    QTest::newRow("status without a status") << "status:GET:/v1/cart" << false;
+    QTest::newRow("status out of range") << "status:GET:/v1/cart:99" << false;
+    QTest::newRow("unknown kind") << "explode:GET:/v1/cart" << false;
+    QTest::newRow("relative pattern") << "drop:GET:v1/cart" << false;
+    QTest::newRow("no method") << "drop::/v1/cart" << false;
+    QTest::newRow("no pattern") << "drop:GET" << false;
+    QTest::newRow("zero times") << "drop:GET:/v1/cart:0" << false;
+  }
+  void faultTextIsCheckedBeforeUse() {
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    QString why;
+    QCOMPARE(store_->scriptFromText(text, &why), accepted);
+    QCOMPARE(why.isEmpty(), accepted);
+  }
+
+  void faultFromTextHappens() {
+    QString why;
+    QVERIFY2(store_->scriptFromText("delay:GET:/v1/settings/app/version/:v:300", &why), qPrintable(why));
+    QVERIFY2(store_->scriptFromText("status:GET:/v1/languages:418", &why), qPrintable(why));
+    QVERIFY(fetch(*nam_, store_->url("/v1/settings/app/version/2")).elapsedMs >= 280);
+    QCOMPARE(fetch(*nam_, store_->url("/v1/languages")).status, 418);
+  }
 };
 
 LORVENDA_TEST(TestLocalStore)

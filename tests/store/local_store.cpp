@@ -294,8 +294,58 @@ void LocalStore::releaseHeld() {
   for (const Held &h : held) {
     if (!h.connection) continue;
     StoreRequest request = h.request;
-    h.connection->reply(answer(request));
+    const StoreReply r = answer(request);
+    h.connection->reply(r);
+    Q_EMIT requestAnswered(request, r.status, false);
   }
+}
+
+bool LocalStore::scriptFromText(const QString &text, QString *error) {
+  auto fail = [error](const QString &why) {
+    if (error) *error = why;
+    return false;
+  };
+  const qsizetype first = text.indexOf(QLatin1Char(':'));
+  const qsizetype second = first < 0 ? -1 : text.indexOf(QLatin1Char(':'), first + 1);
+  if (second < 0) return fail(QStringLiteral("expected KIND:METHOD:PATTERN[:N]"));
+  const QString kind = text.left(first);
+  const QByteArray method = text.mid(first + 1, second - first - 1).toUpper().toLatin1();
+  QString pattern = text.mid(second + 1);
+  // A trailing ":digits" is N; a pattern's own ":name" segments are never all digits.
+  std::optional<int> n;
+  if (const qsizetype last = pattern.lastIndexOf(QLatin1Char(':')); last > 0) {
+    bool ok = false;
+    const int value = pattern.mid(last + 1).toInt(&ok);
+    if (ok) {
+      if (value < 0) return fail(QStringLiteral("N must not be negative"));
+      n = value;
+      pattern.truncate(last);
+    }
+  }
+  if (method.isEmpty()) return fail(QStringLiteral("no method"));
+  if (!pattern.startsWith(QLatin1Char('/'))) return fail(QStringLiteral("the pattern must start with /"));
+  StoreFailure f;
+  if (kind == QLatin1String("status")) {
+    if (!n || *n < 100 || *n > 599) return fail(QStringLiteral("status needs a status from 100 to 599"));
+    f.kind = StoreFailureKind::Status;
+    f.status = *n;
+  } else if (kind == QLatin1String("delay")) {
+    if (!n) return fail(QStringLiteral("delay needs the milliseconds"));
+    f.kind = StoreFailureKind::Delay;
+    f.delayMs = *n;
+  } else {
+    static const QHash<QString, StoreFailureKind> kinds{{QStringLiteral("malformed"), StoreFailureKind::MalformedBody},
+                                                        {QStringLiteral("hold"), StoreFailureKind::Hold},
+                                                        {QStringLiteral("drop"), StoreFailureKind::Drop},
+                                                        {QStringLiteral("drop-after-acting"), StoreFailureKind::DropAfterActing}};
+    const auto it = kinds.constFind(kind);
+    if (it == kinds.constEnd()) return fail(QStringLiteral("unknown kind \"%1\"").arg(kind));
+    if (n && *n == 0) return fail(QStringLiteral("N must be at least 1"));
+    f.kind = *it;
+    f.times = n.value_or(-1);
+  }
+  script(method, pattern, f);
+  return true;
 }
 
 QList<StoreRequest> LocalStore::requestsTo(const QByteArray &method, const QString &pattern) const {
@@ -407,23 +457,28 @@ void LocalStore::handle(StoreConnection *connection, StoreRequest request) {
   Q_EMIT requestReceived(request);
 
   const std::optional<StoreFailure> failure = takeFailure(request);
+  auto send = [this, &request](StoreConnection *to, const StoreReply &r) {
+    to->reply(r);
+    Q_EMIT requestAnswered(request, r.status, false);
+  };
   if (!failure) {
-    connection->reply(answer(request));
+    send(connection, answer(request));
     return;
   }
   switch (failure->kind) {
-  case StoreFailureKind::Status: {
-    StoreReply r = StoreReply::bytes(failure->body, "application/json", failure->status);
-    connection->reply(r);
+  case StoreFailureKind::Status:
+    send(connection, StoreReply::bytes(failure->body, "application/json", failure->status));
     break;
-  }
   case StoreFailureKind::MalformedBody:
-    connection->reply(StoreReply::bytes(R"({"data": [{"id": "1", "title": )", "application/json"));
+    send(connection, StoreReply::bytes(R"({"data": [{"id": "1", "title": )", "application/json"));
     break;
   case StoreFailureKind::Delay: {
     QPointer<StoreConnection> conn(connection);
     QTimer::singleShot(failure->delayMs, connection, [this, conn, request]() mutable {
-      if (conn) conn->reply(answer(request));
+      if (!conn) return;
+      const StoreReply r = answer(request);
+      conn->reply(r);
+      Q_EMIT requestAnswered(request, r.status, false);
     });
     break;
   }
@@ -432,10 +487,12 @@ void LocalStore::handle(StoreConnection *connection, StoreRequest request) {
     break;
   case StoreFailureKind::Drop:
     connection->drop();
+    Q_EMIT requestAnswered(request, 0, false);
     break;
   case StoreFailureKind::DropAfterActing:
     (void)answer(request);
     connection->drop();
+    Q_EMIT requestAnswered(request, 0, true);
     break;
   }
 }

@@ -113,6 +113,13 @@ public:
   void drop(const QByteArray &method, const QString &pattern, int times = -1);
   void dropAfterActing(const QByteArray &method, const QString &pattern, int times = -1);
   void clearScripts();
+  // A failure written as text, as the store program's --fault takes it:
+  //   KIND:METHOD:PATTERN[:N]
+  // KIND is status, malformed, delay, hold, drop or drop-after-acting; N is
+  // the delay in ms (delay, required), the status (status, required) or how
+  // many requests it applies to (the others; default every one). False with
+  // *error when the text is not such a failure.
+  bool scriptFromText(const QString &text, QString *error);
   // Held replies whose client is still connected.
   [[nodiscard]] int heldCount() const;
   // Answers every held request as its route would have.
@@ -173,6 +180,10 @@ public:
 
 Q_SIGNALS:
   void requestReceived(const StoreRequest &request);
+  // Once per request when its fate is settled: the reply's status, or 0 when
+  // the connection was closed without one (dropAfterActing says whether the
+  // endpoint ran first).
+  void requestAnswered(const StoreRequest &request, int status, bool droppedAfterActing);
 
 private:
   struct Route {

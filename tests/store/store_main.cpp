@@ -1,7 +1,12 @@
 // lorvenda-store: the local test store as a program of its own.
 //   lorvenda-store [--port N] [--app-version V] [--force-update]
+//                  [--fault KIND:METHOD:PATTERN[:N]]... [--log-requests]
 // Prints "listening on http://127.0.0.1:PORT" as its first line and serves
-// until it is stopped. LORVENDA_CLIENT_SECRET, LORVENDA_GOOGLE_CLIENT_ID and
+// until it is stopped. --fault makes an endpoint fail as a real network would,
+// e.g. "drop-after-acting:GET:/v1/cart/credit/:id" (the endpoint acts, the
+// reply is lost) or "delay:GET:/v1/auth/check:3000"; see
+// LocalStore::scriptFromText. --log-requests prints "METHOD path -> status"
+// to stderr for every request ("-> dropped", "-> dropped after acting"). LORVENDA_CLIENT_SECRET, LORVENDA_GOOGLE_CLIENT_ID and
 // LORVENDA_GOOGLE_CLIENT_SECRET, when set, are the client credentials it accepts.
 #include "local_store.h"
 
@@ -24,7 +29,16 @@ int main(int argc, char **argv) {
   const QCommandLineOption versionOption(QStringLiteral("app-version"),
                                          QStringLiteral("Latest client version to offer."), QStringLiteral("V"));
   const QCommandLineOption forceOption(QStringLiteral("force-update"), QStringLiteral("Make the offered update mandatory."));
+  const QCommandLineOption faultOption(
+      QStringLiteral("fault"),
+      QStringLiteral("Fail an endpoint: KIND:METHOD:PATTERN[:N], KIND one of status (N: the status), malformed, "
+                     "delay (N: ms), hold, drop, drop-after-acting (N: how many requests, default all). Repeatable."),
+      QStringLiteral("spec"));
+  const QCommandLineOption logOption(QStringLiteral("log-requests"),
+                                     QStringLiteral("Print \"METHOD path -> status\" for every request to stderr."));
   parser.addOption(portOption);
+  parser.addOption(faultOption);
+  parser.addOption(logOption);
   parser.addOption(versionOption);
   parser.addOption(forceOption);
   parser.process(app);
@@ -50,6 +64,22 @@ int main(int argc, char **argv) {
     const QString version = parser.isSet(versionOption) ? parser.value(versionOption) : store.appVersion();
     store.setAppVersion(version, parser.isSet(forceOption) ? 1 : 0);
   }
+  for (const QString &fault : parser.values(faultOption)) {
+    QString why;
+    if (!store.scriptFromText(fault, &why)) {
+      std::fprintf(stderr, "lorvenda-store: --fault %s: %s\n", qPrintable(fault), qPrintable(why));
+      return 2;
+    }
+  }
+  if (parser.isSet(logOption))
+    QObject::connect(&store, &LocalStore::requestAnswered, &store,
+                     [](const StoreRequest &request, int status, bool afterActing) {
+                       const QByteArray outcome = status ? QByteArray::number(status)
+                                                         : QByteArray(afterActing ? "dropped after acting" : "dropped");
+                       std::fprintf(stderr, "%s %s -> %s\n", request.method.constData(), request.target.constData(),
+                                    outcome.constData());
+                       std::fflush(stderr);
+                     });
   if (!store.listen(static_cast<quint16>(port))) {
     std::fprintf(stderr, "lorvenda-store: cannot listen: %s\n", qPrintable(store.error()));
     return 1;
