@@ -18,6 +18,10 @@ QCoro::Task<void> AppExit::settle() {
 }
 
 void AppExit::finish() {
+  // Imports end first; a move of staged rows already under way runs to its
+  // end before the staging files go.
+  bookimport::interruptAll();
+  if (BookDatabase *db = BookDatabase::existingInstance()) db->drain();
   bookimport::endAll();
   QCoro::waitFor(settle());
 }

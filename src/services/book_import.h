@@ -101,6 +101,9 @@ void endAll();
 // those of a run that was killed. Returns how many files were removed.
 int removeStaleStagings();
 [[nodiscard]] bool interrupted();
+// Imports whose staging is done and whose rows are being moved into the
+// store; they still own their staging file.
+[[nodiscard]] int movesUnderWay();
 // For tests: imports may run again.
 void resetInterrupt();
 

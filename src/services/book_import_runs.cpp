@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QUuid>
 #include <QtDebug>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
@@ -103,6 +104,7 @@ struct Running {
   std::thread thread;
   QString path;
   OwnedFile file;
+  bool moving = false;  // staged; its rows are on their way into the store
 };
 
 struct Registry {
@@ -118,14 +120,28 @@ Registry &registry() {
   return *r;
 }
 
-std::optional<Running> take(quint64 id) {
+// The staging has given its result: its thread ends now. The entry stays
+// until the staging file is gone, so an exit while the rows are moved still
+// finds the file and removes it. False when the exit path took it already.
+bool stagingDone(quint64 id) {
+  std::thread thread;
+  {
+    Registry &reg = registry();
+    std::lock_guard lock(reg.mutex);
+    const auto it = reg.running.find(id);
+    if (it == reg.running.end()) return false;
+    thread = std::move(it->second.thread);
+    it->second.moving = true;
+  }
+  if (thread.joinable()) thread.join();
+  return true;
+}
+
+// The file is gone; its lock goes with the entry.
+void forget(quint64 id) {
   Registry &reg = registry();
   std::lock_guard lock(reg.mutex);
-  const auto it = reg.running.find(id);
-  if (it == reg.running.end()) return std::nullopt;
-  std::optional<Running> out(std::move(it->second));
-  reg.running.erase(it);
-  return out;
+  reg.running.erase(id);
 }
 
 const QRegularExpression &stagingName() {
@@ -165,15 +181,20 @@ QCoro::Task<DbResult<void>> importBook(BookDatabase &db, ImportRequest request, 
   }
   DbResult<void> r = co_await staged;
   // The exit path may have taken the staging (and removed its file) already.
-  std::optional<Running> mine = take(id);
-  if (mine && mine->thread.joinable()) mine->thread.join();  // it has just given its result
-  if (r.ok() && !mine) r = DbResult<void>::failure(QStringLiteral("the import was interrupted"));
+  if (!stagingDone(id) && r.ok()) r = DbResult<void>::failure(QStringLiteral("the import was interrupted"));
   if (r.ok()) {
     QCoro::Task<DbResult<void>> move = db.moveStagedBook(staging, request.bookKey, request.row);
     r = co_await move;
   }
   removeStaging(staging);
-  co_return r;  // the file's lock goes with `mine`, after the file
+  forget(id);  // the file's lock goes after the file
+  co_return r;
+}
+
+int movesUnderWay() {
+  Registry &reg = registry();
+  std::lock_guard lock(reg.mutex);
+  return int(std::count_if(reg.running.begin(), reg.running.end(), [](const auto &e) { return e.second.moving; }));
 }
 
 void endAll() {

@@ -8,6 +8,7 @@
 #include "book_generator.h"
 #include "core/localization.h"
 #include "core/settings.h"
+#include "core/sqlite.h"
 #include "core/overlay.h"
 #include "routing/app_exit.h"
 #include "services/book_import.h"
@@ -374,6 +375,39 @@ private Q_SLOTS:
     QTRY_VERIFY_WITH_TIMEOUT(finished, 10000);
     QCOMPARE(stagingFiles(temp.path()), QStringList{QStringLiteral("staging-notes.txt")});
     QVERIFY(temp.remove(QStringLiteral("staging-notes.txt")));
+    bookimport::resetInterrupt();
+  }
+
+  // Leaving while a staged book's rows are on their way into the store (the
+  // staging is done, the move waits for the store): the exit path still
+  // removes the staging file, also when the import's own ending never runs
+  // because the event loop has stopped.
+  void exitWhileTheStagedBookIsMoved() {
+    BookDbFixture fx;
+    QTemporaryDir dir;
+    const QString path = writeScript(dir, (page(1) + page(2)).toUtf8());
+    sqlite::Database other = sqlite::Database::open(fx.path());
+    other.execute(QStringLiteral("BEGIN EXCLUSIVE"));  // the move waits for this
+    bool finished = false;
+    auto run = [&]() -> QCoro::Task<> {
+      QCoro::Task<bool> task = bookarchive::importText(fx.db(), nullptr, path, kKey, mapOf(kKey), {});
+      co_await task;
+      finished = true;
+    };
+    run();
+    QTRY_COMPARE_WITH_TIMEOUT(bookimport::movesUnderWay(), 1, 10000);
+    QCOMPARE(stagingFiles(settings::tempDir()).size(), 1);
+
+    // The exit path, with no event handled in between.
+    bookimport::interruptAll();
+    other.execute(QStringLiteral("ROLLBACK"));
+    fx->drain();
+    bookimport::endAll();
+    QVERIFY(stagingFiles(settings::tempDir()).isEmpty());
+
+    QTRY_VERIFY_WITH_TIMEOUT(finished, 10000);
+    QCOMPARE(bookimport::movesUnderWay(), 0);
+    QVERIFY(stagingFiles(settings::tempDir()).isEmpty());
     bookimport::resetInterrupt();
   }
 
