@@ -176,12 +176,20 @@ private Q_SLOTS:
     QVERIFY(QTest::qWaitFor([&] { return store().heldCount() == 1; }, 10000));
     QVERIFY(p.dialogOpen());
     for (const char *name : {"pay_from_credit", "pay_from_bank"}) QVERIFY(!p.dialogButton(name)->isEnabled());
+    // ... and does not look as if it did: the bank's button is drawn faded.
+    auto fill = [&p] {
+      QWidget *bank = p.dialogButton("pay_from_bank");
+      return bank->grab().toImage().pixelColor(12, bank->height() / 2);
+    };
+    const QColor waiting = fill();
     p.dialogButton("pay_from_credit")->click();
     QVERIFY(p.page->busy());
     store().releaseHeld();
     QVERIFY(QTest::qWaitFor([&] { return !p.page->busy(); }, 10000));
     QTRY_COMPARE(p.window.lastNotice(), loc::t("payment_not_done"));
     QVERIFY(p.dialogButton("pay_from_credit")->isEnabled());
+    QVERIFY2(waiting.lightness() > fill().lightness() + 40,
+             qPrintable(waiting.name() + QStringLiteral(" / ") + fill().name()));
     QCOMPARE(store().count("GET", QStringLiteral("/v1/cart/credit/1")), 1);
   }
 

@@ -505,6 +505,8 @@ QSize FilledButton::minimumSizeHint() const { return {40, 28}; }
 void FilledButton::paintEvent(QPaintEvent *) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
+  // A button that cannot be tapped now does not look as if it could.
+  if (!isEnabled()) p.setOpacity(0.45);
   p.setPen(Qt::NoPen);
   p.setBrush(isDown() ? background_.darker(115) : background_);
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
