@@ -1,6 +1,7 @@
 #include "core/fonts.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -129,6 +130,16 @@ bool isFallbackNote(const QString &message) {
 }
 
 QString family(const QString &logical) { return families().value(logical, logical); }
+
+QString interfaceFamily(const QString &logical) {
+  // The "yekan" face draws every digit as a Persian one: right for a Persian
+  // interface, wrong in a left-to-right one, whose credit, pages read and
+  // prices take the same face with Latin digits.
+  if (logical == QLatin1String("yekan") && QGuiApplication::layoutDirection() == Qt::LeftToRight &&
+      families().contains(QStringLiteral("sans")))
+    return families().value(QStringLiteral("sans"));
+  return family(logical);
+}
 
 QStringList fallbacks() { return fallbackList(); }
 

@@ -17,6 +17,10 @@ void registerReaderFaces();
 void registerAll();
 // The registered family behind a logical name ("sans", "yekan", "dana", ...).
 QString family(const QString &logical);
+// The family the interface's screens draw a logical name in: as family(),
+// except that a left-to-right interface draws "yekan" with Latin digits.
+// The readers' book faces keep family().
+QString interfaceFamily(const QString &logical);
 // The bundled families that draw the scripts the interface faces lack, in
 // the order they are tried.
 QStringList fallbacks();

@@ -212,7 +212,9 @@ SharePanel::SharePanel(share::Item item, QWidget *parent) : QWidget(parent), ite
 
 void SharePanel::saveImage() {
   QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-  if (folder.isEmpty()) folder = QDir::homePath();
+  // A Pictures folder that was never made would open the dialog in the
+  // working directory: the home folder then.
+  if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
   const QString suggested = QDir(folder).filePath(share::suggestedFileName(item_.title));
   QPointer<SharePanel> self(this);
   const QByteArray png = item_.png;

@@ -144,6 +144,19 @@ private Q_SLOTS:
     QVERIFY(std::abs(f.viewer->textView()->selectionMidpoint().y() - line.top()) <= 1);
   }
 
+  void closingTheReaderTakesTheToolbar() {
+    // The card lives in the window: a reader closed with a selection on
+    // screen must not leave it (or its shadow) over the next screen.
+    Fixture f;
+    Toolbar t(f, kLines);
+    t.select(14, 19);
+    QPointer<QWidget> bar = t.controls->toolbar();
+    QVERIFY(bar && bar->isVisible());
+    t.controls.reset();
+    QVERIFY(!bar || !bar->isVisible());
+    QTRY_VERIFY(!bar);
+  }
+
   void sheetStoresTheHighlight_data() {
     QTest::addColumn<QString>("html");
     QTest::addColumn<int>("s");

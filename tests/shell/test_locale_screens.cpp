@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainterPath>
 #include <QRawFont>
 #include <QSet>
 #include <QTest>
@@ -163,6 +164,50 @@ private Q_SLOTS:
           uncovered << QStringLiteral("%1 in %2").arg(it.key(), QString::fromLatin1(family));
     }
     QVERIFY2(uncovered.isEmpty(), qPrintable(uncovered.join(QStringLiteral(", "))));
+  }
+
+  void numbersTakeTheInterfaceDigits_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("persian");
+    QTest::newRow("en_US") << QStringLiteral("en_US") << false;
+    QTest::newRow("fa_IR") << QStringLiteral("fa_IR") << true;
+  }
+  void numbersTakeTheInterfaceDigits() {
+    // The user menu's credit is drawn in "yekan" in a left-to-right interface,
+    // whose face turns every digit Persian: an English interface showed
+    // "۱۲۵,۰۰۰" (and "Read: ۵۷" on the library's cards).
+    QFETCH(QString, locale);
+    QFETCH(bool, persian);
+    env_->reset();
+    env_->signIn();
+    QVERIFY(Localization::instance().setLocale(Localization::chooseStartLocale(locale)));
+    const auto drawsPersian = [](const QFont &font) {
+      // The same outline for "5" as for the Persian five.
+      const QRawFont raw = QRawFont::fromFont(font);
+      const auto outline = [&raw](const QString &digit) {
+        const QList<quint32> glyphs = raw.glyphIndexesForString(digit);
+        return glyphs.size() == 1 ? raw.pathForGlyph(glyphs.first()) : QPainterPath();
+      };
+      const QPainterPath latin = outline(QStringLiteral("5"));
+      return !latin.isEmpty() && latin == outline(QStringLiteral("\u06F5"));
+    };
+    QCOMPARE(drawsPersian(QFont(fonts::interfaceFamily(QStringLiteral("yekan")))), persian);
+    // The readers' book face keeps its own digits whatever the interface.
+    QVERIFY(drawsPersian(QFont(fonts::family(QStringLiteral("yekan")))));
+
+    shelltest::Frame frame(withRealShell());
+    frame.view->resize(1280, 800);
+    frame.view->show();
+    QVERIFY(frame.go(QStringLiteral("/dashboard")));
+    QPointer<UserMenu> menu;
+    QTRY_VERIFY((menu = frame.view->findChild<UserMenu *>()));
+    QTest::mouseClick(menu, Qt::LeftButton);
+    QTRY_VERIFY(menu->menu() && menu->menu()->isVisible());
+    QLabel *credit = nullptr;
+    QTRY_VERIFY((credit = menu->menu()->findChild<QLabel *>(QStringLiteral("creditText"))));
+    QVERIFY(credit->text().contains(QLatin1Char('0')));
+    QVERIFY(!drawsPersian(credit->font()));
+    menu->menu()->close();
   }
 
   void shellShowsEveryTextWhole_data() {

@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -403,8 +404,6 @@ private Q_SLOTS:
     panel->findChild<QPushButton *>(QStringLiteral("shareSaveImage"))->click();
     QCOMPARE(saved.count(), 1);
     QCOMPARE(QFileInfo(suggested).fileName(), QStringLiteral("a_b_c.png"));
-    QCOMPARE(QFileInfo(suggested).absolutePath(),
-             QFileInfo(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)).absoluteFilePath());
     QFile file(answer + QStringLiteral(".png"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), panel->item().png);
@@ -423,6 +422,48 @@ private Q_SLOTS:
     panel->findChild<QPushButton *>(QStringLiteral("shareClose"))->click();
     QTRY_VERIFY(done);
     QVERIFY(!Overlay::of(window_.get())->topDialog());
+  }
+
+  // The save dialog opens in the Pictures folder, or in the home folder when
+  // there is none (a new account): never in the working directory.
+  void saveOpensInAFolderThatExists_data() {
+    QTest::addColumn<bool>("withPictures");
+    QTest::newRow("Pictures folder") << true;
+    QTest::newRow("no Pictures folder") << false;
+  }
+  void saveOpensInAFolderThatExists() {
+    QFETCH(bool, withPictures);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldDirs = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    const auto restore = qScopeGuard([&] {
+      qputenv("HOME", oldHome);
+      if (oldDirs.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+      else
+        qputenv("XDG_CONFIG_HOME", oldDirs);
+    });
+    const QString pictures = home.filePath(QStringLiteral("Pictures"));
+    if (withPictures) QVERIFY(QDir().mkpath(pictures));
+    QString suggested;
+    share::setSaveChooser([&](QWidget *, const QString &s, std::function<void(const QString &)> done) {
+      suggested = s;
+      done(QString());
+    });
+    DynamicImageGeneratorText gen;
+    bool done = false;
+    track(gen.generateAndShareImage(window_.get(), cover(), QStringLiteral("t"), QStringLiteral("صدا"),
+                                    QStringLiteral("نشر"), QStringLiteral("9-x"), QStringLiteral("متن"), QStringLiteral("4")),
+          &done);
+    QTRY_VERIFY(topPanel(window_.get()));
+    SharePanel *panel = topPanel(window_.get());
+    panel->findChild<QPushButton *>(QStringLiteral("shareSaveImage"))->click();
+    QCOMPARE(QFileInfo(suggested).absolutePath(), withPictures ? pictures : home.path());
+    panel->findChild<QPushButton *>(QStringLiteral("shareClose"))->click();
+    QTRY_VERIFY(done);
   }
 
   void suggestedFileNames_data() {

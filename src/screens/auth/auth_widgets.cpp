@@ -30,7 +30,7 @@ void notice(QWidget *context, const QString &text, const QColor &background, int
   NoticeOptions o;
   o.background = background;
   o.durationMs = durationMs;
-  if (!fontFamily.isEmpty()) o.fontFamily = fonts::family(fontFamily);
+  if (!fontFamily.isEmpty()) o.fontFamily = fonts::interfaceFamily(fontFamily);
   overlay->showNotice(text, o);
 }
 }  // namespace auth

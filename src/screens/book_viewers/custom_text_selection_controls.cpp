@@ -115,7 +115,9 @@ CustomTextSelectionControls::CustomTextSelectionControls(Inputs inputs, QObject 
     : QObject(parent), inputs_(std::move(inputs)) {}
 
 CustomTextSelectionControls::~CustomTextSelectionControls() {
-  if (toolbar_) toolbar_->deleteLater();
+  // The card lives in the window, not in the reader: hidden now, so a reader
+  // that closes with a selection leaves no toolbar (or its shadow) behind.
+  hideToolbar();
   if (menu_) menu_->deleteLater();
 }
 

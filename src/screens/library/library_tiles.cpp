@@ -18,7 +18,7 @@
 namespace library {
 
 QFont appFont(const QString &family, int pixelSize, int weight) {
-  QFont f(fonts::family(family));
+  QFont f(fonts::interfaceFamily(family));
   f.setPixelSize(pixelSize);
   f.setWeight(static_cast<QFont::Weight>(weight));
   return f;

@@ -81,7 +81,7 @@ std::optional<QString> publisherTitle(const QJsonObject &hit) {
 }
 
 QFont font(const char *logical, int pixelSize, QFont::Weight weight) {
-  QFont f(fonts::family(QString::fromLatin1(logical)));
+  QFont f(fonts::interfaceFamily(QString::fromLatin1(logical)));
   f.setPixelSize(pixelSize);
   f.setWeight(weight);
   return f;

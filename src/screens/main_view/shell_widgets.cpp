@@ -11,7 +11,7 @@
 
 namespace shell {
 QFont font(const char *logical, int pixelSize, bool bold) {
-  QFont f(fonts::family(QString::fromLatin1(logical)));
+  QFont f(fonts::interfaceFamily(QString::fromLatin1(logical)));
   f.setPixelSize(pixelSize);
   f.setBold(bold);
   return f;

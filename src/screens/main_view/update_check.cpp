@@ -212,7 +212,7 @@ NoticeOptions UpdatePromptBar::noticeOptions() {
   o.floating = true;
   o.radius = 25;
   o.durationMs = durationMs;
-  o.fontFamily = fonts::family(QStringLiteral("yekan"));
+  o.fontFamily = fonts::interfaceFamily(QStringLiteral("yekan"));
   o.fontPixelSize = 16;
   return o;
 }

@@ -26,7 +26,7 @@ QHash<QString, QDeadlineTimer> &failures() {
 }  // namespace
 
 QFont font(const char *logical, double pixelSize, int weight) {
-  QFont f(fonts::family(QString::fromLatin1(logical)));
+  QFont f(fonts::interfaceFamily(QString::fromLatin1(logical)));
   f.setPixelSize(qMax(1, static_cast<int>(pixelSize + 0.5)));
   f.setWeight(static_cast<QFont::Weight>(weight));
   return f;
