@@ -17,7 +17,11 @@
 #include <QThread>
 
 #include <sys/stat.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -48,6 +52,12 @@ public:
 
   QString path_;
   QPdfDocument *doc_ = nullptr;
+  // Page sizes as the user-interface thread has them: those read, and for
+  // the others the last size read, until the page is loaded for a render.
+  QVector<QSizeF> told_;
+  QVector<bool> measured_;
+  // Hands a corrected size to the user-interface thread.
+  std::function<void(int page, QSizeF size)> tell_;
   // Page texts once read; bounded so that a huge book cannot grow without end.
   QCache<int, QString> texts_{kTextCacheBytes};
   // Pages without text, and pages whose text the renderer gave.
@@ -55,6 +65,7 @@ public:
   QSet<int> rendererText_;
   QCache<int, PdfPageText> boxed_{16};  // texts with boxes, for match rectangles
   QCache<int, QList<PdfLink>> links_{256};
+  static constexpr int kPagesPerFile = 256;
 
   // The renderer's size of a page; a page it cannot measure is US Letter.
   QSizeF pointSize(int page) const {
@@ -63,26 +74,44 @@ public:
     return s;
   }
 
+  // Reads the page's size if it has not been read; true when it is another
+  // than the one the user-interface thread was told, which is then put right.
+  bool measure(int page) {
+    if (page < 0 || page >= measured_.size() || measured_[page]) return false;
+    measured_[page] = true;
+    const QSizeF s = pointSize(page);
+    if (s == told_[page]) return false;
+    told_[page] = s;
+    if (tell_) tell_(page, s);
+    return true;
+  }
+
   // The file as libqpdf reads it, opened at the first text or link asked
   // for: opening a book needs only the renderer. Null when it cannot be read.
   // libqpdf keeps every object it has read until the file is closed, so
   // after a run of pages the file is read afresh: reading a long book
   // through (a search) holds a few hundred pages' objects, not the book's.
   const std::shared_ptr<PdfFile> &file() {
-    if (pagesRead_ >= kPagesPerFile) {
-      pagesRead_ = 0;
-      linkReader_.reset();
-      extractor_.reset();
-      file_.reset();
-      fileTried_ = false;
-      extractorTried_ = false;
-    }
+    if (pagesRead_ >= kPagesPerFile) releaseFile();
     if (!fileTried_) {
       fileTried_ = true;
       auto f = std::make_shared<PdfFile>(path_);
       if (f->isOpen()) file_ = std::move(f);
     }
     return file_;
+  }
+
+  // Lets go of libqpdf's file and all it has read; it is opened again when
+  // next needed. After a long read (a search through the book) the pages it
+  // holds are of no more use than the memory they take.
+  void releaseFile(int ifPagesRead = 0) {
+    if (pagesRead_ < ifPagesRead) return;
+    pagesRead_ = 0;
+    linkReader_.reset();
+    extractor_.reset();
+    file_.reset();
+    fileTried_ = false;
+    extractorTried_ = false;
   }
 
   // The text reader, when the file's pages are the renderer's pages.
@@ -163,7 +192,6 @@ public:
 
 private:
   static constexpr qsizetype kTextCacheBytes = 8 * 1024 * 1024;
-  static constexpr int kPagesPerFile = 256;
   int pagesRead_ = 0;
   bool fileTried_ = false;
   bool extractorTried_ = false;
@@ -173,6 +201,14 @@ private:
 };
 
 namespace {
+// Hands the heap's free pages back to the system: after a long read, the
+// freed pages would otherwise stay with the process.
+void returnFreeMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+
 struct Job {
   int priority;
   quint64 seq;
@@ -298,7 +334,6 @@ namespace {
 struct Opened {
   std::shared_ptr<PdfEngineDoc> doc;
   QVector<QSizeF> sizes;
-  int sizesRead = 0;  // the others are guesses
   PdfOpenError error = PdfOpenError::None;
 };
 }  // namespace
@@ -316,16 +351,24 @@ QCoro::Task<PdfOpenResult> PdfEngine::open(QString path) {
   }
   std::weak_ptr<Private> weak = d;
   ++d->fileLoads;
+  // Sizes read later go to the document made below, on this thread.
+  auto holder = std::make_shared<QPointer<PdfDocument>>();
+  auto tell = [this, holder](int page, QSizeF size) {
+    postToUi([holder, page, size] {
+      if (*holder) (*holder)->takeSizes({{page, size}});
+    });
+  };
   // The engine document is deleted on the engine thread, after any job that
   // still holds it.
-  auto opening = submit<Opened>(PdfPriority::Visible, [path, weak]() {
+  auto opening = submit<Opened>(PdfPriority::Visible, [path, weak, tell]() {
     Opened o;
     auto *raw = new PdfEngineDoc(path);
     raw->doc_ = new QPdfDocument;
     o.doc = std::shared_ptr<PdfEngineDoc>(raw, [weak](PdfEngineDoc *p) {
       auto core = weak.lock();
+      // After the work waiting: closing a book never holds up the next.
       if (!core || std::this_thread::get_id() == core->thread.get_id() ||
-          !core->push(0, [p] { delete p; }, [p] { delete p; }, nullptr))
+          !core->push(static_cast<int>(PdfPriority::Background), [p] { delete p; }, [p] { delete p; }, nullptr))
         delete p;
     });
     const QPdfDocument::Error err = raw->doc_->load(path);
@@ -340,14 +383,20 @@ QCoro::Task<PdfOpenResult> PdfEngine::open(QString path) {
     } else if (raw->doc_->pageCount() <= 0) {
       o.error = PdfOpenError::NoPages;
     } else {
-      // The first pages' sizes; the rest are read later and meanwhile
-      // taken to be the last read (a cover often differs from the pages
-      // behind it, which are mostly all alike).
+      // The first pages' sizes; each of the others is read when the page is
+      // first loaded for a render and meanwhile taken to be the last read
+      // (a cover often differs from the pages behind it, which are mostly
+      // all alike). Reading them all would load every page: time, and
+      // memory the renderer keeps until the book closes.
       const int n = raw->doc_->pageCount();
-      o.sizesRead = std::min(n, PdfDocument::kSizesAtOpen);
+      const int read = std::min(n, PdfDocument::kSizesAtOpen);
       o.sizes.reserve(n);
-      for (int i = 0; i < o.sizesRead; ++i) o.sizes.append(raw->pointSize(i));
+      for (int i = 0; i < read; ++i) o.sizes.append(raw->pointSize(i));
       o.sizes.resize(n, o.sizes.constLast());
+      raw->told_ = o.sizes;
+      raw->measured_.fill(false, n);
+      std::fill(raw->measured_.begin(), raw->measured_.begin() + read, true);
+      raw->tell_ = tell;
     }
     if (o.error != PdfOpenError::None) o.doc.reset();
     return o;
@@ -369,60 +418,12 @@ QCoro::Task<PdfOpenResult> PdfEngine::open(QString path) {
   doc->engineDoc_ = std::move(o.doc);
   doc->engine_ = this;
   d->open.insert(id, doc);
-  if (o.sizesRead < doc->pageCount()) doc->readRemainingSizes(o.sizesRead);
+  *holder = doc.get();
   result.document = doc;
   co_return result;
 }
 
-PdfDocument::~PdfDocument() { sizesJob_.cancel(); }
-
-void PdfDocument::readRemainingSizes(int from) {
-  sizesKnown_ = false;
-  // Read on the engine thread in short turns after everything else; each
-  // turn's sizes come to this thread between turns.
-  struct Reading {
-    std::mutex mutex;
-    QVector<QPair<int, QSizeF>> read;
-    int next = 0;
-  };
-  auto reading = std::make_shared<Reading>();
-  reading->next = from;
-  auto doc = engineDoc_;
-  QPointer<PdfDocument> self(this);
-  auto hand = [self, reading] {
-    QVector<QPair<int, QSizeF>> read;
-    {
-      std::lock_guard lock(reading->mutex);
-      read.swap(reading->read);
-    }
-    if (self) self->takeSizes(read);
-  };
-  sizesJob_ = engine_->submitTurns<int>(
-      PdfPriority::Background,
-      [doc, reading]() -> std::optional<int> {
-        constexpr int kTurnMs = 8;
-        QElapsedTimer clock;
-        clock.start();
-        const int n = doc->doc_->pageCount();
-        QVector<QPair<int, QSizeF>> read;
-        int page = reading->next;
-        while (page < n && clock.elapsed() < kTurnMs) {
-          read.append({page, doc->pointSize(page)});
-          ++page;
-        }
-        reading->next = page;
-        std::lock_guard lock(reading->mutex);
-        reading->read += read;
-        return page < n ? std::nullopt : std::optional<int>(n);
-      },
-      hand);
-  sizesJob_.then([self, hand](const int &) {
-    hand();
-    if (!self) return;
-    self->sizesKnown_ = true;
-    Q_EMIT self->pageSizesRead();
-  });
-}
+PdfDocument::~PdfDocument() = default;
 
 void PdfDocument::takeSizes(const QVector<QPair<int, QSizeF>> &read) {
   QList<int> changed;
@@ -438,6 +439,9 @@ PdfJob<QImage> PdfDocument::render(int page, QSize pageSizePx, QRect clipPx, Pdf
   auto doc = engineDoc_;
   return engine_->submit<QImage>(priority, [doc, page, pageSizePx, clipPx]() -> QImage {
     if (page < 0 || page >= doc->doc_->pageCount() || pageSizePx.isEmpty()) return {};
+    // Asked for at a size guessed wrong: the views ask again once they
+    // have the page's own size, which is on its way to them.
+    if (doc->measure(page)) return {};
     QPdfDocumentRenderOptions options;
     options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
     QSize imageSize = pageSizePx;
@@ -519,6 +523,10 @@ PdfJob<int> PdfDocument::visitTexts(int fromPage, int turnMs, TextVisitor fn, st
           next->store(++page);
           if (clock.elapsed() >= turnMs && page < n) return std::nullopt;
         }
+        // Read to the end: the file's pages read for it go, and the memory
+        // they took goes back to the system.
+        doc->releaseFile(PdfEngineDoc::kPagesPerFile / 4);
+        returnFreeMemory();
         return -1;
       },
       between);
