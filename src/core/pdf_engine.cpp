@@ -43,14 +43,25 @@ size_t qHash(const PdfFileId &id, size_t seed) noexcept {
   return qHashMulti(seed, id.device, id.inode, id.size, id.mtimeNs);
 }
 
+namespace {
+// Hands the heap's free pages back to the system: after a long read, the
+// freed pages would otherwise stay with the process.
+void returnFreeMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+}  // namespace
+
 // What the engine thread keeps of one open document. Lives and dies on the
 // engine thread.
 class PdfEngineDoc final {
 public:
-  explicit PdfEngineDoc(QString path) : path_(std::move(path)) {}
+  PdfEngineDoc(QString path, PdfFileId id) : path_(std::move(path)), id_(id) {}
   ~PdfEngineDoc() { delete doc_; }
 
   QString path_;
+  PdfFileId id_;
   QPdfDocument *doc_ = nullptr;
   // Page sizes as the user-interface thread has them: those read, and for
   // the others the last size read, until the page is loaded for a render.
@@ -72,6 +83,35 @@ public:
     QSizeF s = doc_->pagePointSize(page);
     if (!(s.width() > 0) || !(s.height() > 0)) s = QSizeF(612, 792);
     return s;
+  }
+
+  // Queues reload() after the work waiting (PdfDocument::kPagesPerRenderer).
+  std::function<void()> reload_;
+
+  // A page is loaded by the renderer (rendered, or its text or selection
+  // asked of it).
+  void loadedByRenderer(int page) {
+    if (page < 0 || page >= measured_.size() || rendererLoaded_.contains(page)) return;
+    rendererLoaded_.insert(page);
+    if (rendererLoaded_.size() == PdfDocument::kPagesPerRenderer && reload_) reload_();
+  }
+
+  // True when the document was loaded afresh.
+  bool reload() {
+    if (rendererLoaded_.size() < PdfDocument::kPagesPerRenderer) return false;
+    rendererLoaded_.clear();
+    // A file replaced under the same name is not this book: keep what is open.
+    if (PdfFileId::of(path_) != id_) return false;
+    auto *fresh = new QPdfDocument;
+    if (fresh->load(path_) != QPdfDocument::Error::None || fresh->status() != QPdfDocument::Status::Ready ||
+        fresh->pageCount() != doc_->pageCount()) {
+      delete fresh;
+      return false;
+    }
+    delete doc_;
+    doc_ = fresh;
+    returnFreeMemory();
+    return true;
   }
 
   // Reads the page's size if it has not been read; true when it is another
@@ -143,6 +183,7 @@ public:
       t = std::move(read->text);
       rendererText_.remove(page);
     } else {
+      loadedByRenderer(page);
       t = doc_->getAllText(page).text();
       // Where the renderer joins a word hyphenated at a line end it puts a
       // noncharacter for the hyphen: a soft hyphen, one unit as well, reads
@@ -170,6 +211,7 @@ public:
       if (const PdfPageText *boxed = boxed_.object(page)) return PdfTextExtractor::rangeRects(*boxed, start, length);
     }
     QList<QRectF> out;
+    loadedByRenderer(page);
     for (const QPolygonF &p : doc_->getSelectionAtIndex(page, start, length).bounds()) {
       const QRectF r = p.boundingRect();
       if (!r.isEmpty()) out.append(r);
@@ -198,17 +240,10 @@ private:
   std::shared_ptr<PdfFile> file_;
   std::unique_ptr<PdfTextExtractor> extractor_;
   std::unique_ptr<PdfLinkReader> linkReader_;
+  QSet<int> rendererLoaded_;  // since the renderer's document was loaded
 };
 
 namespace {
-// Hands the heap's free pages back to the system: after a long read, the
-// freed pages would otherwise stay with the process.
-void returnFreeMemory() {
-#ifdef __GLIBC__
-  malloc_trim(0);
-#endif
-}
-
 struct Job {
   int priority;
   quint64 seq;
@@ -232,6 +267,7 @@ struct PdfEngine::Private {
   QPointer<QObject> ui;  // lives on the UI thread; results are posted to it
   QHash<PdfFileId, std::weak_ptr<PdfDocument>> open;
   int fileLoads = 0;
+  std::atomic<int> rendererReloads{0};
 
   // False once the engine stops.
   bool push(int priority, std::function<void()> run, std::function<void()> drop,
@@ -325,6 +361,8 @@ int PdfEngine::openDocumentCount() const {
 
 int PdfEngine::fileLoads() const { return d->fileLoads; }
 
+int PdfEngine::rendererReloads() const { return d->rendererReloads.load(); }
+
 int PdfEngine::queuedJobs() const {
   std::lock_guard lock(d->mutex);
   return static_cast<int>(d->queue.size());
@@ -360,9 +398,21 @@ QCoro::Task<PdfOpenResult> PdfEngine::open(QString path) {
   };
   // The engine document is deleted on the engine thread, after any job that
   // still holds it.
-  auto opening = submit<Opened>(PdfPriority::Visible, [path, weak, tell]() {
+  // The engine document asks for a reload by a job that holds it weakly.
+  auto reloadOf = [this](const std::shared_ptr<PdfEngineDoc> &doc) {
+    std::weak_ptr<PdfEngineDoc> w = doc;
+    return [this, w] {
+      (void)submit<int>(PdfPriority::Background, [w, core = std::weak_ptr<Private>(d)] {
+        auto doc = w.lock();
+        if (doc && doc->reload())
+          if (auto c = core.lock()) ++c->rendererReloads;
+        return 0;
+      });
+    };
+  };
+  auto opening = submit<Opened>(PdfPriority::Visible, [path, id, weak, tell, reloadOf]() {
     Opened o;
-    auto *raw = new PdfEngineDoc(path);
+    auto *raw = new PdfEngineDoc(path, id);
     raw->doc_ = new QPdfDocument;
     o.doc = std::shared_ptr<PdfEngineDoc>(raw, [weak](PdfEngineDoc *p) {
       auto core = weak.lock();
@@ -397,6 +447,7 @@ QCoro::Task<PdfOpenResult> PdfEngine::open(QString path) {
       raw->measured_.fill(false, n);
       std::fill(raw->measured_.begin(), raw->measured_.begin() + read, true);
       raw->tell_ = tell;
+      raw->reload_ = reloadOf(o.doc);
     }
     if (o.error != PdfOpenError::None) o.doc.reset();
     return o;
@@ -455,6 +506,7 @@ PdfJob<QImage> PdfDocument::render(int page, QSize pageSizePx, QRect clipPx, Pdf
     // Premultiplied, as the painter draws it: a page drawn in its stored form
     // would be converted on the user-interface thread at every paint. In
     // place: the same size, without a second buffer.
+    doc->loadedByRenderer(page);
     QImage image = doc->doc_->render(page, imageSize, options);
     image.convertTo(QImage::Format_ARGB32_Premultiplied);
     return image;
@@ -487,6 +539,7 @@ PdfJob<PdfSelectionResult> PdfDocument::selectText(int page, QPointF from, QPoin
   return engine_->submit<PdfSelectionResult>(PdfPriority::Visible, [doc, page, from, to]() {
     PdfSelectionResult r;
     if (page < 0 || page >= doc->doc_->pageCount()) return r;
+    doc->loadedByRenderer(page);
     const QPdfSelection s = doc->doc_->getSelection(page, from, to);
     if (!s.isValid()) return r;
     r.bounds = s.bounds();

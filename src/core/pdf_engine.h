@@ -125,6 +125,11 @@ class PdfDocument final : public QObject {
 public:
   // Pages whose sizes are read before the document counts as open.
   static constexpr int kSizesAtOpen = 8;
+  // The renderer keeps what it has read of every page it loaded until the
+  // document is closed: after this many pages it is loaded afresh, in idle
+  // time, so that reading a long book through holds a few dozen pages'
+  // worth, not the book's.
+  static constexpr int kPagesPerRenderer = 64;
 
   ~PdfDocument() override;
   PdfDocument(const PdfDocument &) = delete;
@@ -204,6 +209,9 @@ public:
   // Files read from disk so far (an open served by a shared document reads
   // none); for tests and benchmarks.
   [[nodiscard]] int fileLoads() const;
+  // Times an open document was loaded afresh by the renderer after a run of
+  // pages; for tests.
+  [[nodiscard]] int rendererReloads() const;
   // Jobs waiting (not counting the one running); for tests and benchmarks.
   [[nodiscard]] int queuedJobs() const;
 

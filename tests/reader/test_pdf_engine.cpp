@@ -120,6 +120,28 @@ private Q_SLOTS:
     QVERIFY(drawn->width() > drawn->height());
   }
 
+  // After a run of pages the renderer's document is loaded afresh, in idle
+  // time; the book then renders and reads as before.
+  void rendererReloadedAfterARunOfPages() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.pdf"));
+    QVERIFY(pdfgen::writeCompactBook(path, PdfDocument::kPagesPerRenderer + 8));
+    auto doc = pdftest::open(path);
+    QVERIFY(doc);
+    const QSize px = (doc->pageSize(1) / 3).toSize();
+    const QImage before = wait(doc->render(1, px, QRect(), PdfPriority::Visible));
+    QVERIFY(!before.isNull());
+    const int reloads = PdfEngine::shared().rendererReloads();
+    for (int page = 0; page < PdfDocument::kPagesPerRenderer; ++page)
+      QVERIFY(!wait(doc->render(page, px, QRect(), PdfPriority::Visible)).isNull());
+    (void)wait(PdfEngine::shared().submit<int>(PdfPriority::Background, [] { return 0; }));
+    QCOMPARE(PdfEngine::shared().rendererReloads(), reloads + 1);
+    QCOMPARE(wait(doc->render(1, px, QRect(), PdfPriority::Visible)), before);
+    const int last = doc->pageCount() - 1;
+    QCOMPARE(wait(doc->render(last, px, QRect(), PdfPriority::Visible)).size(), px);
+    QVERIFY(wait(doc->pageText(last, PdfPriority::Visible)).value_or(QString()).contains(pdfgen::bookLines(last + 1).join('\n')));
+  }
+
   void sharedByFileNotPath() {
     QTemporaryDir dir;
     const QString a = dir.filePath(QStringLiteral("a.pdf"));
