@@ -87,9 +87,16 @@ std::pair<double, double> search(PdfTextSearcher &s, const QString &word) {
   return {total, firstHits};
 }
 
+// Waits until the engine has done everything asked of it so far (what is
+// left of the book before: its links, the pages around, closing it).
+void waitForIdleEngine() {
+  QCoro::waitFor(awaitJob(PdfEngine::shared().submit<int>(PdfPriority::Background, [] { return 0; })));
+}
+
 // A 4,000-page book in the form publishers' tools give it, opened to its first
 // drawn page: the median of five opens, each of a copy the engine has not
-// seen, in wall time and in the engine thread's processor time.
+// seen, from an idle engine, in wall time and in the engine thread's
+// processor time.
 bool openHeavy(const QTemporaryDir &dir, PdfContinuousView &view) {
   constexpr int kHeavyPages = 4000;
   const QString heavy = dir.filePath(QStringLiteral("heavy.pdf"));
@@ -104,6 +111,7 @@ bool openHeavy(const QTemporaryDir &dir, PdfContinuousView &view) {
   for (int run = 0; run < 5; ++run) {
     const QString copy = dir.filePath(QStringLiteral("heavy-%1.pdf").arg(run));
     if (!QFile::copy(heavy, copy)) return false;
+    waitForIdleEngine();
     QElapsedTimer clock;
     clock.start();
     const double cpu0 = bench::clockMs(engine);

@@ -17,7 +17,11 @@
 #include <QThread>
 
 #include <sys/stat.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -39,15 +43,32 @@ size_t qHash(const PdfFileId &id, size_t seed) noexcept {
   return qHashMulti(seed, id.device, id.inode, id.size, id.mtimeNs);
 }
 
+namespace {
+// Hands the heap's free pages back to the system: after a long read, the
+// freed pages would otherwise stay with the process.
+void returnFreeMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+}  // namespace
+
 // What the engine thread keeps of one open document. Lives and dies on the
 // engine thread.
 class PdfEngineDoc final {
 public:
-  explicit PdfEngineDoc(QString path) : path_(std::move(path)) {}
+  PdfEngineDoc(QString path, PdfFileId id) : path_(std::move(path)), id_(id) {}
   ~PdfEngineDoc() { delete doc_; }
 
   QString path_;
+  PdfFileId id_;
   QPdfDocument *doc_ = nullptr;
+  // Page sizes as the user-interface thread has them: those read, and for
+  // the others the last size read, until the page is loaded for a render.
+  QVector<QSizeF> told_;
+  QVector<bool> measured_;
+  // Hands a corrected size to the user-interface thread.
+  std::function<void(int page, QSizeF size)> tell_;
   // Page texts once read; bounded so that a huge book cannot grow without end.
   QCache<int, QString> texts_{kTextCacheBytes};
   // Pages without text, and pages whose text the renderer gave.
@@ -55,6 +76,7 @@ public:
   QSet<int> rendererText_;
   QCache<int, PdfPageText> boxed_{16};  // texts with boxes, for match rectangles
   QCache<int, QList<PdfLink>> links_{256};
+  static constexpr int kPagesPerFile = 256;
 
   // The renderer's size of a page; a page it cannot measure is US Letter.
   QSizeF pointSize(int page) const {
@@ -63,26 +85,73 @@ public:
     return s;
   }
 
+  // Queues reload() after the work waiting (PdfDocument::kPagesPerRenderer).
+  std::function<void()> reload_;
+
+  // A page is loaded by the renderer (rendered, or its text or selection
+  // asked of it).
+  void loadedByRenderer(int page) {
+    if (page < 0 || page >= measured_.size() || rendererLoaded_.contains(page)) return;
+    rendererLoaded_.insert(page);
+    if (rendererLoaded_.size() == PdfDocument::kPagesPerRenderer && reload_) reload_();
+  }
+
+  // True when the document was loaded afresh.
+  bool reload() {
+    if (rendererLoaded_.size() < PdfDocument::kPagesPerRenderer) return false;
+    rendererLoaded_.clear();
+    // A file replaced under the same name is not this book: keep what is open.
+    if (PdfFileId::of(path_) != id_) return false;
+    auto *fresh = new QPdfDocument;
+    if (fresh->load(path_) != QPdfDocument::Error::None || fresh->status() != QPdfDocument::Status::Ready ||
+        fresh->pageCount() != doc_->pageCount()) {
+      delete fresh;
+      return false;
+    }
+    delete doc_;
+    doc_ = fresh;
+    returnFreeMemory();
+    return true;
+  }
+
+  // Reads the page's size if it has not been read; true when it is another
+  // than the one the user-interface thread was told, which is then put right.
+  bool measure(int page) {
+    if (page < 0 || page >= measured_.size() || measured_[page]) return false;
+    measured_[page] = true;
+    const QSizeF s = pointSize(page);
+    if (s == told_[page]) return false;
+    told_[page] = s;
+    if (tell_) tell_(page, s);
+    return true;
+  }
+
   // The file as libqpdf reads it, opened at the first text or link asked
   // for: opening a book needs only the renderer. Null when it cannot be read.
   // libqpdf keeps every object it has read until the file is closed, so
   // after a run of pages the file is read afresh: reading a long book
   // through (a search) holds a few hundred pages' objects, not the book's.
   const std::shared_ptr<PdfFile> &file() {
-    if (pagesRead_ >= kPagesPerFile) {
-      pagesRead_ = 0;
-      linkReader_.reset();
-      extractor_.reset();
-      file_.reset();
-      fileTried_ = false;
-      extractorTried_ = false;
-    }
+    if (pagesRead_ >= kPagesPerFile) releaseFile();
     if (!fileTried_) {
       fileTried_ = true;
       auto f = std::make_shared<PdfFile>(path_);
       if (f->isOpen()) file_ = std::move(f);
     }
     return file_;
+  }
+
+  // Lets go of libqpdf's file and all it has read; it is opened again when
+  // next needed. After a long read (a search through the book) the pages it
+  // holds are of no more use than the memory they take.
+  void releaseFile(int ifPagesRead = 0) {
+    if (pagesRead_ < ifPagesRead) return;
+    pagesRead_ = 0;
+    linkReader_.reset();
+    extractor_.reset();
+    file_.reset();
+    fileTried_ = false;
+    extractorTried_ = false;
   }
 
   // The text reader, when the file's pages are the renderer's pages.
@@ -114,6 +183,7 @@ public:
       t = std::move(read->text);
       rendererText_.remove(page);
     } else {
+      loadedByRenderer(page);
       t = doc_->getAllText(page).text();
       // Where the renderer joins a word hyphenated at a line end it puts a
       // noncharacter for the hyphen: a soft hyphen, one unit as well, reads
@@ -141,6 +211,7 @@ public:
       if (const PdfPageText *boxed = boxed_.object(page)) return PdfTextExtractor::rangeRects(*boxed, start, length);
     }
     QList<QRectF> out;
+    loadedByRenderer(page);
     for (const QPolygonF &p : doc_->getSelectionAtIndex(page, start, length).bounds()) {
       const QRectF r = p.boundingRect();
       if (!r.isEmpty()) out.append(r);
@@ -163,13 +234,13 @@ public:
 
 private:
   static constexpr qsizetype kTextCacheBytes = 8 * 1024 * 1024;
-  static constexpr int kPagesPerFile = 256;
   int pagesRead_ = 0;
   bool fileTried_ = false;
   bool extractorTried_ = false;
   std::shared_ptr<PdfFile> file_;
   std::unique_ptr<PdfTextExtractor> extractor_;
   std::unique_ptr<PdfLinkReader> linkReader_;
+  QSet<int> rendererLoaded_;  // since the renderer's document was loaded
 };
 
 namespace {
@@ -196,6 +267,7 @@ struct PdfEngine::Private {
   QPointer<QObject> ui;  // lives on the UI thread; results are posted to it
   QHash<PdfFileId, std::weak_ptr<PdfDocument>> open;
   int fileLoads = 0;
+  std::atomic<int> rendererReloads{0};
 
   // False once the engine stops.
   bool push(int priority, std::function<void()> run, std::function<void()> drop,
@@ -289,6 +361,8 @@ int PdfEngine::openDocumentCount() const {
 
 int PdfEngine::fileLoads() const { return d->fileLoads; }
 
+int PdfEngine::rendererReloads() const { return d->rendererReloads.load(); }
+
 int PdfEngine::queuedJobs() const {
   std::lock_guard lock(d->mutex);
   return static_cast<int>(d->queue.size());
@@ -298,7 +372,6 @@ namespace {
 struct Opened {
   std::shared_ptr<PdfEngineDoc> doc;
   QVector<QSizeF> sizes;
-  int sizesRead = 0;  // the others are guesses
   PdfOpenError error = PdfOpenError::None;
 };
 }  // namespace
@@ -316,16 +389,36 @@ QCoro::Task<PdfOpenResult> PdfEngine::open(QString path) {
   }
   std::weak_ptr<Private> weak = d;
   ++d->fileLoads;
+  // Sizes read later go to the document made below, on this thread.
+  auto holder = std::make_shared<QPointer<PdfDocument>>();
+  auto tell = [this, holder](int page, QSizeF size) {
+    postToUi([holder, page, size] {
+      if (*holder) (*holder)->takeSizes({{page, size}});
+    });
+  };
   // The engine document is deleted on the engine thread, after any job that
   // still holds it.
-  auto opening = submit<Opened>(PdfPriority::Visible, [path, weak]() {
+  // The engine document asks for a reload by a job that holds it weakly.
+  auto reloadOf = [this](const std::shared_ptr<PdfEngineDoc> &doc) {
+    std::weak_ptr<PdfEngineDoc> w = doc;
+    return [this, w] {
+      (void)submit<int>(PdfPriority::Background, [w, core = std::weak_ptr<Private>(d)] {
+        auto doc = w.lock();
+        if (doc && doc->reload())
+          if (auto c = core.lock()) ++c->rendererReloads;
+        return 0;
+      });
+    };
+  };
+  auto opening = submit<Opened>(PdfPriority::Visible, [path, id, weak, tell, reloadOf]() {
     Opened o;
-    auto *raw = new PdfEngineDoc(path);
+    auto *raw = new PdfEngineDoc(path, id);
     raw->doc_ = new QPdfDocument;
     o.doc = std::shared_ptr<PdfEngineDoc>(raw, [weak](PdfEngineDoc *p) {
       auto core = weak.lock();
+      // After the work waiting: closing a book never holds up the next.
       if (!core || std::this_thread::get_id() == core->thread.get_id() ||
-          !core->push(0, [p] { delete p; }, [p] { delete p; }, nullptr))
+          !core->push(static_cast<int>(PdfPriority::Background), [p] { delete p; }, [p] { delete p; }, nullptr))
         delete p;
     });
     const QPdfDocument::Error err = raw->doc_->load(path);
@@ -340,14 +433,21 @@ QCoro::Task<PdfOpenResult> PdfEngine::open(QString path) {
     } else if (raw->doc_->pageCount() <= 0) {
       o.error = PdfOpenError::NoPages;
     } else {
-      // The first pages' sizes; the rest are read later and meanwhile
-      // taken to be the last read (a cover often differs from the pages
-      // behind it, which are mostly all alike).
+      // The first pages' sizes; each of the others is read when the page is
+      // first loaded for a render and meanwhile taken to be the last read
+      // (a cover often differs from the pages behind it, which are mostly
+      // all alike). Reading them all would load every page: time, and
+      // memory the renderer keeps until the book closes.
       const int n = raw->doc_->pageCount();
-      o.sizesRead = std::min(n, PdfDocument::kSizesAtOpen);
+      const int read = std::min(n, PdfDocument::kSizesAtOpen);
       o.sizes.reserve(n);
-      for (int i = 0; i < o.sizesRead; ++i) o.sizes.append(raw->pointSize(i));
+      for (int i = 0; i < read; ++i) o.sizes.append(raw->pointSize(i));
       o.sizes.resize(n, o.sizes.constLast());
+      raw->told_ = o.sizes;
+      raw->measured_.fill(false, n);
+      std::fill(raw->measured_.begin(), raw->measured_.begin() + read, true);
+      raw->tell_ = tell;
+      raw->reload_ = reloadOf(o.doc);
     }
     if (o.error != PdfOpenError::None) o.doc.reset();
     return o;
@@ -369,60 +469,12 @@ QCoro::Task<PdfOpenResult> PdfEngine::open(QString path) {
   doc->engineDoc_ = std::move(o.doc);
   doc->engine_ = this;
   d->open.insert(id, doc);
-  if (o.sizesRead < doc->pageCount()) doc->readRemainingSizes(o.sizesRead);
+  *holder = doc.get();
   result.document = doc;
   co_return result;
 }
 
-PdfDocument::~PdfDocument() { sizesJob_.cancel(); }
-
-void PdfDocument::readRemainingSizes(int from) {
-  sizesKnown_ = false;
-  // Read on the engine thread in short turns after everything else; each
-  // turn's sizes come to this thread between turns.
-  struct Reading {
-    std::mutex mutex;
-    QVector<QPair<int, QSizeF>> read;
-    int next = 0;
-  };
-  auto reading = std::make_shared<Reading>();
-  reading->next = from;
-  auto doc = engineDoc_;
-  QPointer<PdfDocument> self(this);
-  auto hand = [self, reading] {
-    QVector<QPair<int, QSizeF>> read;
-    {
-      std::lock_guard lock(reading->mutex);
-      read.swap(reading->read);
-    }
-    if (self) self->takeSizes(read);
-  };
-  sizesJob_ = engine_->submitTurns<int>(
-      PdfPriority::Background,
-      [doc, reading]() -> std::optional<int> {
-        constexpr int kTurnMs = 8;
-        QElapsedTimer clock;
-        clock.start();
-        const int n = doc->doc_->pageCount();
-        QVector<QPair<int, QSizeF>> read;
-        int page = reading->next;
-        while (page < n && clock.elapsed() < kTurnMs) {
-          read.append({page, doc->pointSize(page)});
-          ++page;
-        }
-        reading->next = page;
-        std::lock_guard lock(reading->mutex);
-        reading->read += read;
-        return page < n ? std::nullopt : std::optional<int>(n);
-      },
-      hand);
-  sizesJob_.then([self, hand](const int &) {
-    hand();
-    if (!self) return;
-    self->sizesKnown_ = true;
-    Q_EMIT self->pageSizesRead();
-  });
-}
+PdfDocument::~PdfDocument() = default;
 
 void PdfDocument::takeSizes(const QVector<QPair<int, QSizeF>> &read) {
   QList<int> changed;
@@ -438,6 +490,9 @@ PdfJob<QImage> PdfDocument::render(int page, QSize pageSizePx, QRect clipPx, Pdf
   auto doc = engineDoc_;
   return engine_->submit<QImage>(priority, [doc, page, pageSizePx, clipPx]() -> QImage {
     if (page < 0 || page >= doc->doc_->pageCount() || pageSizePx.isEmpty()) return {};
+    // Asked for at a size guessed wrong: the views ask again once they
+    // have the page's own size, which is on its way to them.
+    if (doc->measure(page)) return {};
     QPdfDocumentRenderOptions options;
     options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
     QSize imageSize = pageSizePx;
@@ -451,6 +506,7 @@ PdfJob<QImage> PdfDocument::render(int page, QSize pageSizePx, QRect clipPx, Pdf
     // Premultiplied, as the painter draws it: a page drawn in its stored form
     // would be converted on the user-interface thread at every paint. In
     // place: the same size, without a second buffer.
+    doc->loadedByRenderer(page);
     QImage image = doc->doc_->render(page, imageSize, options);
     image.convertTo(QImage::Format_ARGB32_Premultiplied);
     return image;
@@ -483,6 +539,7 @@ PdfJob<PdfSelectionResult> PdfDocument::selectText(int page, QPointF from, QPoin
   return engine_->submit<PdfSelectionResult>(PdfPriority::Visible, [doc, page, from, to]() {
     PdfSelectionResult r;
     if (page < 0 || page >= doc->doc_->pageCount()) return r;
+    doc->loadedByRenderer(page);
     const QPdfSelection s = doc->doc_->getSelection(page, from, to);
     if (!s.isValid()) return r;
     r.bounds = s.bounds();
@@ -519,6 +576,10 @@ PdfJob<int> PdfDocument::visitTexts(int fromPage, int turnMs, TextVisitor fn, st
           next->store(++page);
           if (clock.elapsed() >= turnMs && page < n) return std::nullopt;
         }
+        // Read to the end: the file's pages read for it go, and the memory
+        // they took goes back to the system.
+        doc->releaseFile(PdfEngineDoc::kPagesPerFile / 4);
+        returnFreeMemory();
         return -1;
       },
       between);

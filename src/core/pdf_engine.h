@@ -114,15 +114,22 @@ class PdfEngineDoc;
 // An open document as the user-interface thread sees it. Shared: the engine
 // closes the document when the last holder lets go.
 //
-// A long book opens with the sizes of its first pages read; the others read
-// as the last of those until the engine, in its idle time, has read them all
-// (asking the renderer for a page's box costs about as much as loading it).
-// pageSizesChanged() tells of every size that turned out otherwise.
+// A long book opens with the sizes of its first pages read; each of the
+// others reads as the last of those until the page is first rendered (asking
+// the renderer for a page's box costs about as much as loading it, and the
+// renderer keeps what it loaded). pageSizesChanged() tells of every size that
+// turned out otherwise; a render asked for at the size guessed wrong gives
+// no image, and the views ask again at the page's own size.
 class PdfDocument final : public QObject {
   Q_OBJECT
 public:
   // Pages whose sizes are read before the document counts as open.
-  static constexpr int kSizesAtOpen = 32;
+  static constexpr int kSizesAtOpen = 8;
+  // The renderer keeps what it has read of every page it loaded until the
+  // document is closed: after this many pages it is loaded afresh, in idle
+  // time, so that reading a long book through holds a few dozen pages'
+  // worth, not the book's.
+  static constexpr int kPagesPerRenderer = 64;
 
   ~PdfDocument() override;
   PdfDocument(const PdfDocument &) = delete;
@@ -134,8 +141,6 @@ public:
   // Page sizes in points as shown (rotation applied), 0-based.
   [[nodiscard]] QSizeF pageSize(int page) const { return sizes_.value(page); }
   [[nodiscard]] const QVector<QSizeF> &pageSizes() const { return sizes_; }
-  // Whether every page's size has been read from the file.
-  [[nodiscard]] bool pageSizesKnown() const { return sizesKnown_; }
 
   // Renders page (0-based) into an image of `pixelSize`. With a clip, only that
   // part (in pixels of a whole page rendered at `pageSizePx`) is drawn: a tile.
@@ -168,20 +173,15 @@ public:
 Q_SIGNALS:
   // These pages (0-based) have another size than they were shown with.
   void pageSizesChanged(const QList<int> &pages);
-  // Every page's size is read (after pageSizesChanged(), when sizes changed).
-  void pageSizesRead();
 
 private:
   friend class PdfEngine;
   PdfDocument() = default;
-  void readRemainingSizes(int from);
   void takeSizes(const QVector<QPair<int, QSizeF>> &read);
 
   PdfFileId id_;
   QString path_;
   QVector<QSizeF> sizes_;
-  bool sizesKnown_ = true;
-  PdfJob<int> sizesJob_;
   std::shared_ptr<PdfEngineDoc> engineDoc_;
   PdfEngine *engine_ = nullptr;
 };
@@ -209,6 +209,9 @@ public:
   // Files read from disk so far (an open served by a shared document reads
   // none); for tests and benchmarks.
   [[nodiscard]] int fileLoads() const;
+  // Times an open document was loaded afresh by the renderer after a run of
+  // pages; for tests.
+  [[nodiscard]] int rendererReloads() const;
   // Jobs waiting (not counting the one running); for tests and benchmarks.
   [[nodiscard]] int queuedJobs() const;
 

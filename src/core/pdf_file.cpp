@@ -70,10 +70,20 @@ const PdfFile::Node *PdfFile::node(QPDFObjectHandle h) {
   if (!kids.isArray() || !count.isInteger()) return nullptr;
   Node n;
   long long sum = 0;
+  // As many pages as kids: the kids are taken to be pages without reading
+  // them (each read can mean decoding a whole object stream). A kid that is
+  // a node after all is found so when the way leads through it, and then
+  // the tree is read whole (find()).
+  const bool allPages = count.getIntValue() == kids.getArrayNItems();
+  n.kidsTakenForPages = allPages;
   for (QPDFObjectHandle kid : kids.getArrayAsVector()) {
-    if (!kid.isIndirect() || !kid.isDictionary()) return nullptr;
+    if (!kid.isIndirect()) return nullptr;
     int c = 1;
-    if (isTreeNode(kid)) {
+    if (allPages) {
+      // counted as one page
+    } else if (!kid.isDictionary()) {
+      return nullptr;
+    } else if (isTreeNode(kid)) {
       QPDFObjectHandle kc = kid.getKey("/Count");
       if (!kc.isInteger() || kc.getIntValue() < 0 || kc.getIntValue() > (1 << 24)) return nullptr;
       c = static_cast<int>(kc.getIntValue());
@@ -98,6 +108,7 @@ QPDFObjectHandle PdfFile::find(int index) {
     for (size_t k = 0; k < n->kids.size(); ++k) {
       if (index < n->counts[k]) {
         if (!isTreeNode(n->kids[k])) return index == 0 ? n->kids[k] : QPDFObjectHandle::newNull();
+        if (n->kidsTakenForPages) break;
         h = n->kids[k];
         down = true;
         break;

@@ -75,6 +75,7 @@ private:
   struct Node {
     std::vector<QPDFObjectHandle> kids;
     std::vector<int> counts;  // 1 for a page
+    bool kidsTakenForPages = false;  // unread, counted as one page each
   };
   const Node *node(QPDFObjectHandle h);
   QPDFObjectHandle find(int index);

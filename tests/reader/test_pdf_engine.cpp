@@ -59,10 +59,11 @@ private Q_SLOTS:
   }
 
   // A long book opens with its first pages measured; the others are taken
-  // to be as the last of those until the engine has read them, and a view
-  // showing the book then lays them out anew, the page it shows staying in
-  // its place.
-  void sizesReadAfterOpening() {
+  // to be as the last of those until a page is first rendered. A render
+  // asked for at the size guessed wrong gives no image and puts the size
+  // right; a view showing the book then lays the page out anew, the page it
+  // shows staying in its place, and draws it at its own size.
+  void sizesReadWhenPagesRender() {
     constexpr int kPages = PdfDocument::kSizesAtOpen + 40;
     constexpr int kWide = PdfDocument::kSizesAtOpen + 10;  // 0-based
     QList<pdfgen::Page> pages;
@@ -70,41 +71,75 @@ private Q_SLOTS:
       pdfgen::Page p;
       p.number = i + 1;
       if (i == 0) p.size = QSizeF(600, 900);  // a cover
-      if (i == kWide) p.size = QSizeF(842, 595);
+      if (i == kWide || i == kWide + 20) p.size = QSizeF(842, 595);
       pages << p;
     }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("mixed.pdf"));
     QVERIFY(pdfgen::writePages(path, pages));
-    auto opening = PdfEngine::shared().open(path);
-    // The engine reads no more sizes until the view is on the book.
-    EngineHold hold;
-    const PdfOpenResult opened = await(std::move(opening));
+    const PdfOpenResult opened = await(PdfEngine::shared().open(path));
     QVERIFY(opened.ok());
     const auto doc = opened.document;
     QCOMPARE(doc->pageCount(), kPages);
     QCOMPARE(doc->pageSize(0), QSizeF(600, 900));
     QCOMPARE(doc->pageSize(kWide), QSizeF(595, 842));
-    QVERIFY(!doc->pageSizesKnown());
-    PdfContinuousView view;
+
+    // Asked of the engine itself.
+    QSignalSpy changed(doc.get(), &PdfDocument::pageSizesChanged);
+    QVERIFY(wait(doc->render(kWide + 20, QSize(595, 842), QRect(), PdfPriority::Visible)).isNull());
+    QTRY_COMPARE(changed.size(), 1);
+    QCOMPARE(changed.first().first().value<QList<int>>(), QList<int>{kWide + 20});
+    QCOMPARE(doc->pageSize(kWide + 20), QSizeF(842, 595));
+    QCOMPARE(wait(doc->render(kWide + 20, QSize(842, 595), QRect(), PdfPriority::Visible)).size(), QSize(842, 595));
+    // A page of the guessed size renders at once and changes nothing.
+    QCOMPARE(wait(doc->render(kWide + 21, QSize(595, 842), QRect(), PdfPriority::Visible)).size(), QSize(595, 842));
+    QCOMPARE(changed.size(), 1);
+
+    // Through a view: the page above the one shown is drawn ahead.
+    PdfImageCache cache;
+    PdfContinuousView view(nullptr, &cache);
     view.resize(600, 500);
     view.setDocument(doc);
     view.show();
     QTRY_VERIFY(view.isReady());
-    view.goToPage(kWide + 5, false);
-    QCOMPARE(view.currentPageNumber(), kWide + 5);
-    const double top = view.pageRectInView(kWide + 4).top();
-    QSignalSpy changed(doc.get(), &PdfDocument::pageSizesChanged);
-    hold.release();
-    QTRY_VERIFY_WITH_TIMEOUT(doc->pageSizesKnown(), 20000);
+    view.goToPage(kWide + 2, false);
+    QCOMPARE(view.currentPageNumber(), kWide + 2);
+    const double top = view.pageRectInView(kWide + 1).top();
+    QTRY_COMPARE(changed.size(), 2);
+    QCOMPARE(changed.last().first().value<QList<int>>(), QList<int>{kWide});
     QCOMPARE(doc->pageSize(kWide), QSizeF(842, 595));
     QCOMPARE(doc->pageSize(kWide + 1), QSizeF(595, 842));
-    QCOMPARE(changed.size(), 1);
-    QCOMPARE(changed.first().first().value<QList<int>>(), QList<int>{kWide});
     const QRectF wide = view.pageLayout().pages[kWide];
     QVERIFY(wide.width() > wide.height());
-    QCOMPARE(view.currentPageNumber(), kWide + 5);
-    QCOMPARE(view.pageRectInView(kWide + 4).top(), top);
+    QCOMPARE(view.currentPageNumber(), kWide + 2);
+    QCOMPARE(view.pageRectInView(kWide + 1).top(), top);
+    view.goToPage(kWide + 1, false);
+    QTRY_VERIFY(view.visiblePagesDrawn());
+    const QImage *drawn = cache.bestWholePage(doc->fileId(), kWide, 10000);
+    QVERIFY(drawn);
+    QVERIFY(drawn->width() > drawn->height());
+  }
+
+  // After a run of pages the renderer's document is loaded afresh, in idle
+  // time; the book then renders and reads as before.
+  void rendererReloadedAfterARunOfPages() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.pdf"));
+    QVERIFY(pdfgen::writeCompactBook(path, PdfDocument::kPagesPerRenderer + 8));
+    auto doc = pdftest::open(path);
+    QVERIFY(doc);
+    const QSize px = (doc->pageSize(1) / 3).toSize();
+    const QImage before = wait(doc->render(1, px, QRect(), PdfPriority::Visible));
+    QVERIFY(!before.isNull());
+    const int reloads = PdfEngine::shared().rendererReloads();
+    for (int page = 0; page < PdfDocument::kPagesPerRenderer; ++page)
+      QVERIFY(!wait(doc->render(page, px, QRect(), PdfPriority::Visible)).isNull());
+    (void)wait(PdfEngine::shared().submit<int>(PdfPriority::Background, [] { return 0; }));
+    QCOMPARE(PdfEngine::shared().rendererReloads(), reloads + 1);
+    QCOMPARE(wait(doc->render(1, px, QRect(), PdfPriority::Visible)), before);
+    const int last = doc->pageCount() - 1;
+    QCOMPARE(wait(doc->render(last, px, QRect(), PdfPriority::Visible)).size(), px);
+    QVERIFY(wait(doc->pageText(last, PdfPriority::Visible)).value_or(QString()).contains(pdfgen::bookLines(last + 1).join('\n')));
   }
 
   void sharedByFileNotPath() {

@@ -58,10 +58,41 @@ private Q_SLOTS:
       QPDFWriter writer(pdf, to.constData());
       writer.write();
     }
+    // A leaf whose first two pages moved into a node of their own, after an
+    // empty node: as many pages as kids, but not one page each.
+    const QString nested = dir_.filePath(QStringLiteral("nested.pdf"));
+    {
+      const QByteArray from = QFile::encodeName(published);
+      const QByteArray to = QFile::encodeName(nested);
+      QPDF pdf;
+      pdf.processFile(from.constData());
+      QPDFObjectHandle leaf = pdf.getRoot().getKey("/Pages");
+      while (leaf.getKey("/Kids").getArrayItem(0).hasKey("/Kids")) leaf = leaf.getKey("/Kids").getArrayItem(0);
+      std::vector<QPDFObjectHandle> kids = leaf.getKey("/Kids").getArrayAsVector();
+      QPDFObjectHandle pair = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+      pair.replaceKey("/Type", QPDFObjectHandle::newName("/Pages"));
+      pair.replaceKey("/Kids", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{kids[0], kids[1]}));
+      pair.replaceKey("/Count", QPDFObjectHandle::newInteger(2));
+      pair.replaceKey("/Parent", leaf);
+      kids[0].replaceKey("/Parent", pair);
+      kids[1].replaceKey("/Parent", pair);
+      QPDFObjectHandle empty = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+      empty.replaceKey("/Type", QPDFObjectHandle::newName("/Pages"));
+      empty.replaceKey("/Kids", QPDFObjectHandle::newArray());
+      empty.replaceKey("/Count", QPDFObjectHandle::newInteger(0));
+      empty.replaceKey("/Parent", leaf);
+      kids[0] = empty;
+      kids[1] = pair;
+      leaf.replaceKey("/Kids", QPDFObjectHandle::newArray(kids));
+      QPDFWriter writer(pdf, to.constData());
+      writer.write();
+    }
     QTest::newRow("counts add up") << published << false;
     QTest::newRow("counts add up, from the last page") << published << true;
     // Found wrong on the way to the first page: the tree is read whole.
     QTest::newRow("counts that do not add up") << wrong << false;
+    QTest::newRow("as many pages as kids, not one each") << nested << false;
+    QTest::newRow("as many pages as kids, not one each, from the last page") << nested << true;
   }
   void pagesOfTheTree() {
     QFETCH(QString, file);

@@ -102,6 +102,38 @@ private Q_SLOTS:
     QCOMPARE(createTextSpanForMatch(std::nullopt, s.matches()[2]).match, QStringLiteral("LANTERN"));
   }
 
+  // A search read through a long book lets go of the file it read the
+  // texts from; the next search, and the marks of a match, read it anew and
+  // find every hit as written.
+  void searchesAfterTheFileWasLetGo() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.pdf"));
+    constexpr int kPages = 80;
+    QVERIFY(pdfgen::writeCompactBook(path, kPages));
+    auto doc = open(path);
+    QVERIFY(doc);
+    PdfTextSearcher s(doc);
+    for (const QString &word : {QStringLiteral("lazy"), QStringLiteral("library")}) {
+      QList<QPair<int, int>> expected;  // (page, hits)
+      for (int p = 1; p <= kPages; ++p) {
+        const auto hits = pdfsearch::findAll(pdfgen::bookLines(p).join('\n'), word);
+        if (!hits.isEmpty()) expected << qMakePair(p, int(hits.size()));
+      }
+      QVERIFY(!expected.isEmpty());
+      runSearch(s, word);
+      QList<QPair<int, int>> found;
+      for (const PdfTextMatch &m : s.matches()) {
+        if (found.isEmpty() || found.last().first != m.pageNumber) found << qMakePair(m.pageNumber, 0);
+        ++found.last().second;
+      }
+      QCOMPARE(found, expected);
+      const int page = expected.last().first - 1;
+      QTRY_VERIFY_WITH_TIMEOUT(s.matchRectsForPage(page), 20000);
+      QCOMPARE(s.matchRectsForPage(page)->rects.size(), expected.last().second);
+      for (const QList<QRectF> &rects : s.matchRectsForPage(page)->rects) QVERIFY(!rects.isEmpty());
+    }
+  }
+
   void persianVariantsAndLineBreaks_data() {
     QTest::addColumn<QString>("query");
     QTest::addColumn<QList<int>>("pages");

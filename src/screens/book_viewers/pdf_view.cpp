@@ -42,13 +42,15 @@ PdfContinuousView::PdfContinuousView(QWidget *parent, PdfImageCache *cache)
 
 PdfContinuousView::~PdfContinuousView() {
   for (const auto &job : std::as_const(inflight_)) job.cancel();
+  for (const auto &job : std::as_const(linkJobs_)) job.cancel();
 }
 
 void PdfContinuousView::setDocument(std::shared_ptr<PdfDocument> document) {
   for (const auto &job : std::as_const(inflight_)) job.cancel();
   inflight_.clear();
+  for (const auto &job : std::as_const(linkJobs_)) job.cancel();
   links_.clear();
-  linksRequested_.clear();
+  linkJobs_.clear();
   selection_ = {};
   if (doc_) disconnect(doc_.get(), nullptr, this, nullptr);
   doc_ = std::move(document);
@@ -345,10 +347,10 @@ const PdfLink *PdfContinuousView::linkAt(QPointF viewPos) const {
 }
 
 void PdfContinuousView::ensureLinks(int page) {
-  if (!doc_ || linksRequested_.contains(page)) return;
-  linksRequested_.insert(page);
+  if (!doc_ || linkJobs_.contains(page)) return;
   QPointer<PdfContinuousView> self(this);
   auto job = doc_->links(page);
+  linkJobs_.insert(page, job);
   const PdfFileId id = doc_->fileId();
   job.then([self, page, id](const QList<PdfLink> &links) {
     if (!self || !self->doc_ || self->doc_->fileId() != id) return;

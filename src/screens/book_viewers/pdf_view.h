@@ -148,7 +148,7 @@ private:
   QHash<PdfImageKey, PdfJob<QImage>> inflight_;
   QTimer requestTimer_;
   QHash<int, QList<PdfLink>> links_;
-  QSet<int> linksRequested_;
+  QHash<int, PdfJob<QList<PdfLink>>> linkJobs_;  // asked for, answered or not
 
   Drag drag_ = Drag::None;
   QPointF pressPos_;

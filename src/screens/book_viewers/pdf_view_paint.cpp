@@ -69,6 +69,9 @@ void PdfContinuousView::paintPage(QPainter &p, int page, const QRectF &target, d
   const PdfFileId id = doc_->fileId();
   const int wholeWidth = wholePageWidthPx(page);
   if (const QImage *img = cache_->bestWholePage(id, page, wholeWidth)) {
+    // Links are read once the page shows: asked for earlier, reading them
+    // (the file's structure first) would hold up the page's own image.
+    ensureLinks(page);
     // An image made for this size goes on whole pixels, unscaled: a plain
     // copy instead of a filtered one.
     const double dpr = devicePixelRatioF();
@@ -104,7 +107,6 @@ void PdfContinuousView::paintPage(QPainter &p, int page, const QRectF &target, d
       }
     }
   }
-  ensureLinks(page);
   if (searcher_) {
     if (const auto *rects = searcher_->matchRectsForPage(page)) {
       const std::optional<int> current = searcher_->currentIndex();
