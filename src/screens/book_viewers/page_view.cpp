@@ -1,10 +1,15 @@
 #include "screens/book_viewers/page_view.h"
 
+#include "core/background.h"
 #include "core/network_image.h"
 #include "screens/book_viewers/page_dialogs.h"
 #include "services/book_database.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDebug>
+#include <QTextDocument>
+#include <QThread>
+#include <memory>
 #include <QVBoxLayout>
 
 PageView::PageView(QWidget *parent) : QWidget(parent), text_(new PageTextView(this)) {
@@ -25,17 +30,58 @@ void PageView::setPlace(BookDatabase *db, const QString &bookId, int pageNumber)
   pageNumber_ = pageNumber;
 }
 
-void PageView::draw(PageModel model, const PageSettings &settings) {
-  const bool samePage = model.html() == drawnHtml_;
-  drawnHtml_ = model.html();
-  text_->showModel(std::move(model), settings, samePage);
-  const quint64 generation = ++generation_;
+void PageView::draw(PageModelInput input, bool plain, const PageSettings &settings) {
+  ++generation_;
+  if (input.html.size() + input.display.size() <= PageTextView::kLongPage) {
+    building_ = false;
+    PageModel model = plain ? PageModel::buildPlain(input) : PageModel::build(input);
+    showBuilt(PageTextView::makeDocument(std::move(model), settings), settings);
+    return;
+  }
+  building_ = true;
+  buildApart(std::move(input), plain, settings, generation_);
+}
+
+namespace {
+// A document made on a worker, handed to the interface thread; deleted with
+// the holder when nobody takes it.
+struct BuiltDocument {
+  std::unique_ptr<QTextDocument> doc;
+};
+}  // namespace
+
+QCoro::Task<> PageView::buildApart(PageModelInput input, bool plain, PageSettings settings, quint64 generation) {
+  QPointer self(this);
+  QThread *ui = thread();
+  QFuture<std::shared_ptr<BuiltDocument>> work =
+      background::runPage([input = std::move(input), plain, settings, ui] {
+        auto built = std::make_shared<BuiltDocument>();
+        PageModel model = plain ? PageModel::buildPlain(input) : PageModel::build(input);
+        built->doc.reset(PageTextView::makeDocument(std::move(model), settings));
+        built->doc->moveToThread(ui);
+        return built;
+      });
+  const std::shared_ptr<BuiltDocument> built = co_await work;
+  // A newer page was asked for meanwhile: this one goes unseen.
+  if (!self || generation != generation_ || !built || !built->doc) co_return;
+  building_ = false;
+  showBuilt(built->doc.release(), settings);
+}
+
+void PageView::showBuilt(QTextDocument *doc, const PageSettings &settings) {
+  const PageDocument *page = PageDocument::of(doc);
+  const QString html = page ? page->model().html() : QString();
+  const bool samePage = html == drawnHtml_;
+  drawnHtml_ = html;
+  text_->showDocument(doc, settings, samePage);
+  const quint64 generation = generation_;
   const QList<PageRun> &runs = text_->page()->model().runs();
   for (int i = 0; i < runs.size(); ++i) {
     if (runs.at(i).kind != PageRun::Kind::Image) continue;
     if (runs.at(i).source == PageRun::ImageSource::Network) loadImage(i, runs.at(i).src, generation);
     if (runs.at(i).source == PageRun::ImageSource::Book && bookImages_) loadBookImage(i, runs.at(i).src, generation);
   }
+  Q_EMIT pageShown();
 }
 
 QCoro::Task<> PageView::loadBookImage(int run, QString src, quint64 generation) {
