@@ -102,7 +102,12 @@ void PageTextView::showDocument(QTextDocument *doc, const PageSettings &settings
   if (page_ && font() != page_->baseFont()) setFont(page_->baseFont());
   // The editor's own first document goes with setDocument(); ours stay ours.
   QPointer<QTextDocument> old = document();
+  // A long page has a scroll bar at once: one that appears after the first
+  // screen narrows the page and lays that screen out again. A short page
+  // gets it as needed, once the long one has gone.
+  if (longPage) setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setDocument(doc);
+  if (!longPage) setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   if (old && old->parent() == this) old->deleteLater();
   pacer_->watch(doc);
   verticalScrollBar()->setValue(0);
