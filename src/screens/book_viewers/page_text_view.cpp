@@ -112,13 +112,8 @@ void PageTextView::showDocument(QTextDocument *doc, const PageSettings &settings
   pacer_->watch(doc);
   verticalScrollBar()->setValue(0);
   place_ = place;
-  if (place_.block >= 0 && !longPage) {
-    // A short page is laid out to its place at once.
-    const QTextBlock block = doc->findBlockByNumber(place_.block);
-    if (block.isValid()) pacer_->layOutTo(block.position() + block.length());
-    const QRectF r = doc->documentLayout()->blockBoundingRect(block);
-    pacer_->layOutTo(doc->documentLayout()->hitTest(QPointF(0, r.bottom() + viewport()->height()), Qt::FuzzyHit));
-  }
+  // A short page is laid out at once, so its place is back at once.
+  if (place_.block >= 0 && !longPage) pacer_->layOutTo(doc->characterCount());
   continueRestore();
   viewport()->update();
 }
