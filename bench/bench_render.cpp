@@ -193,13 +193,17 @@ AppFigures measureApp(const QString &html, const QList<HighlightRange> &ranges, 
     QElapsedTimer t;
     watch.start();
     t.start();
+    bool firstScreen = false;
+    QObject context;
+    QObject::connect(viewer, &PageView::firstScreenShown, &context, [&] {
+      firstScreen = true;
+      spy.painted = false;
+    });
     viewer->setPage(page, PageSettings{}, nullptr, nullptr);
     // The new page's first paint (the old page may still be painted while it is built).
-    bench::waitFor([&] { return viewer->model().html() == html; });
-    spy.painted = false;
-    bench::waitFor([&] { return spy.painted; });
+    bench::waitFor([&] { return firstScreen && spy.painted; });
     first.push_back(t.nsecsElapsed() / 1e6);
-    bench::waitFor([&] { return laidOut(viewer->textView()->document()); });
+    bench::waitFor([&] { return viewer->model().html() == html && viewer->textView()->isLaidOut(); });
     render.push_back(t.nsecsElapsed() / 1e6);
     watch.stop();
     block.push_back(watch.worstCpuMs());

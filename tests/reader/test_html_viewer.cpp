@@ -346,6 +346,13 @@ private Q_SLOTS:
     bool laidOutWhenShown = true;
     QObject context;
     connect(f.viewer, &PageView::pageShown, &context, [&] { laidOutWhenShown = f.viewer->textView()->isLaidOut(); });
+    // A new long page may show its head first (unless the whole page is
+    // ready as soon): the start of the same page, from its top.
+    QStringList firstScreens;
+    connect(f.viewer, &PageView::firstScreenShown, &context, [&] {
+      firstScreens << f.viewer->model().selectionText();
+      QCOMPARE(f.viewer->textView()->verticalScrollBar()->value(), 0);
+    });
 
     f.show(longHtml(QStringLiteral("another")));
     f.show(html, QStringLiteral("paragraph 7"));
@@ -364,6 +371,9 @@ private Q_SLOTS:
     const PageModel expected = PageModel::build(in);
     QCOMPARE(f.viewer->model().selectionText(), expected.selectionText());
     QCOMPARE(f.viewer->model().ranges(), expected.ranges());
+    QVERIFY(!firstScreens.isEmpty() && firstScreens.size() <= 2);
+    QCOMPARE(firstScreens.last(), expected.selectionText());
+    QVERIFY(expected.selectionText().startsWith(firstScreens.first()));
     const HighlightRange &stored = f.viewer->model().ranges().first();
     QCOMPARE(stored.startIndex, static_cast<int>(expected.flatText().indexOf(QStringLiteral("paragraph 1200 of"))));
     QCOMPARE(stored.note, QStringLiteral("note"));

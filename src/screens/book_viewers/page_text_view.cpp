@@ -65,7 +65,7 @@ PageTextView::Place PageTextView::currentPlace() const {
   return {block.blockNumber(), r.height() > 0 ? (scroll - r.top()) / r.height() : 0};
 }
 
-void PageTextView::showDocument(QTextDocument *doc, const PageSettings &settings, bool keepScroll) {
+void PageTextView::showDocument(QTextDocument *doc, const PageSettings &settings, bool keepScroll, bool head) {
   // A place still being restored stays the place to restore.
   Place place = keepScroll ? (isRestoringPlace() ? place_ : currentPlace()) : Place{};
   endRestore();
@@ -83,7 +83,7 @@ void PageTextView::showDocument(QTextDocument *doc, const PageSettings &settings
 
   // A long page keeps its place in slices: until the layout gets there the
   // page as it stood stays in view.
-  const bool longPage = doc->characterCount() > kLongPage;
+  const bool longPage = head || doc->characterCount() > kLongPage;
   if (place.block >= 0 && longPage) {
     if (!cover_) {
       cover_ = new QLabel(this);

@@ -26,7 +26,8 @@ public:
   // A page's document, unparented and not laid out (any thread may make it).
   static QTextDocument *makeDocument(PageModel model, const PageSettings &settings);
   // Shows a document that makeDocument() made; the view takes it.
-  void showDocument(QTextDocument *doc, const PageSettings &settings, bool keepScroll);
+  // `head`: the head of a long page, which the whole page follows.
+  void showDocument(QTextDocument *doc, const PageSettings &settings, bool keepScroll, bool head = false);
   [[nodiscard]] PageDocument *page() const { return page_; }
   // Whether the whole page is laid out (the rest follows in slices).
   [[nodiscard]] bool isLaidOut() const;

@@ -34,8 +34,9 @@ void PageView::draw(PageModelInput input, bool plain, const PageSettings &settin
   ++generation_;
   if (input.html.size() + input.display.size() <= PageTextView::kLongPage) {
     building_ = false;
+    const QString html = input.html;
     PageModel model = plain ? PageModel::buildPlain(input) : PageModel::build(input);
-    showBuilt(PageTextView::makeDocument(std::move(model), settings), settings);
+    showBuilt(PageTextView::makeDocument(std::move(model), settings), settings, html, false);
     return;
   }
   building_ = true;
@@ -48,32 +49,62 @@ namespace {
 struct BuiltDocument {
   std::unique_ptr<QTextDocument> doc;
 };
+
+// What a first screen of a long page needs of its source, at the least.
+constexpr qsizetype kHeadChars = 12000;
+
+// The head of a page's source: cut where a tag starts past `length`, so no
+// tag or character reference is split; empty when the page is not much longer.
+QString headOf(const QString &source, qsizetype length) {
+  if (source.size() < 3 * length) return {};
+  const qsizetype cut = source.indexOf(QLatin1Char('<'), length);
+  return cut < 0 || cut > source.size() / 2 ? QString() : source.left(cut);
+}
+
+QFuture<std::shared_ptr<BuiltDocument>> buildDocument(PageModelInput input, bool plain, const PageSettings &settings,
+                                                      QThread *ui) {
+  return background::runPage([input = std::move(input), plain, settings, ui] {
+    auto built = std::make_shared<BuiltDocument>();
+    PageModel model = plain ? PageModel::buildPlain(input) : PageModel::build(input);
+    built->doc.reset(PageTextView::makeDocument(std::move(model), settings));
+    built->doc->moveToThread(ui);
+    return built;
+  });
+}
 }  // namespace
 
 QCoro::Task<> PageView::buildApart(PageModelInput input, bool plain, PageSettings settings, quint64 generation) {
   QPointer self(this);
-  QThread *ui = thread();
-  QFuture<std::shared_ptr<BuiltDocument>> work =
-      background::runPage([input = std::move(input), plain, settings, ui] {
-        auto built = std::make_shared<BuiltDocument>();
-        PageModel model = plain ? PageModel::buildPlain(input) : PageModel::build(input);
-        built->doc.reset(PageTextView::makeDocument(std::move(model), settings));
-        built->doc->moveToThread(ui);
-        return built;
-      });
-  const std::shared_ptr<BuiltDocument> built = co_await work;
+  const QString html = input.html;
+  // A new page shows its head first, built beside the whole page: its first
+  // screen is the whole page's. A page drawn again keeps its place instead,
+  // which may lie past the head.
+  PageModelInput head = input;
+  QString &source = head.display.isEmpty() ? head.html : head.display;
+  source = html != drawnHtml_ ? headOf(source, kHeadChars) : QString();
+  const bool withHead = !source.isEmpty();
+  QFuture<std::shared_ptr<BuiltDocument>> whole = buildDocument(std::move(input), plain, settings, thread());
+  if (withHead) {
+    QFuture<std::shared_ptr<BuiltDocument>> first = buildDocument(std::move(head), plain, settings, thread());
+    const std::shared_ptr<BuiltDocument> built = co_await first;
+    if (!self || generation != generation_) co_return;
+    if (!whole.isFinished() && built && built->doc) showBuilt(built->doc.release(), settings, html, true);
+  }
+  const std::shared_ptr<BuiltDocument> built = co_await whole;
   // A newer page was asked for meanwhile: this one goes unseen.
   if (!self || generation != generation_ || !built || !built->doc) co_return;
   building_ = false;
-  showBuilt(built->doc.release(), settings);
+  showBuilt(built->doc.release(), settings, html, false);
 }
 
-void PageView::showBuilt(QTextDocument *doc, const PageSettings &settings) {
-  const PageDocument *page = PageDocument::of(doc);
-  const QString html = page ? page->model().html() : QString();
+void PageView::showBuilt(QTextDocument *doc, const PageSettings &settings, const QString &html, bool head) {
+  // The whole page after its head keeps the place read in the head.
   const bool samePage = html == drawnHtml_;
   drawnHtml_ = html;
-  text_->showDocument(doc, settings, samePage);
+  text_->showDocument(doc, settings, samePage, head);
+  Q_EMIT firstScreenShown();
+  // Pictures go into the whole page only.
+  if (head) return;
   const quint64 generation = generation_;
   const QList<PageRun> &runs = text_->page()->model().runs();
   for (int i = 0; i < runs.size(); ++i) {

@@ -33,6 +33,8 @@ public:
 Q_SIGNALS:
   // The page asked for last is in view.
   void pageShown();
+  // Its first screen is in view (a long page may show its head first).
+  void firstScreenShown();
   // A footnote popup or zoom view is open (for the screens' own checks and tests).
   void footnoteShown(const QString &number);
   void imageZoomShown(int run);
@@ -54,7 +56,9 @@ protected:
 
 private:
   QCoro::Task<> buildApart(PageModelInput input, bool plain, PageSettings settings, quint64 generation);
-  void showBuilt(QTextDocument *doc, const PageSettings &settings);
+  // Shows a built page (`head`: only the head of a long page, the whole
+  // page follows).
+  void showBuilt(QTextDocument *doc, const PageSettings &settings, const QString &html, bool head);
   QCoro::Task<> loadImage(int run, QString src, quint64 generation);
   QCoro::Task<> loadBookImage(int run, QString src, quint64 generation);
 
