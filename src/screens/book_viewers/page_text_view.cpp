@@ -66,9 +66,12 @@ PageTextView::Place PageTextView::currentPlace() const {
 }
 
 void PageTextView::showDocument(QTextDocument *doc, const PageSettings &settings, bool keepScroll, bool head) {
-  // A place still being restored stays the place to restore.
-  Place place = keepScroll ? (isRestoringPlace() ? place_ : currentPlace()) : Place{};
-  endRestore();
+  // A place still being restored stays the place to restore, under the
+  // page as it stood then.
+  const bool restoring = keepScroll && isRestoringPlace();
+  const Place place = restoring ? place_ : keepScroll ? currentPlace() : Place{};
+  const bool covered = restoring && cover_ && cover_->isVisible();
+  place_ = {};
   QPalette pal = palette();
   pal.setColor(QPalette::Base, settings.backgroundColor);
   pal.setColor(QPalette::Text, settings.textColor);
@@ -84,7 +87,7 @@ void PageTextView::showDocument(QTextDocument *doc, const PageSettings &settings
   // A long page keeps its place in slices: until the layout gets there the
   // page as it stood stays in view.
   const bool longPage = head || doc->characterCount() > kLongPage;
-  if (place.block >= 0 && longPage) {
+  if (place.block >= 0 && longPage && !covered) {
     if (!cover_) {
       cover_ = new QLabel(this);
       cover_->setObjectName(QStringLiteral("pageCover"));
@@ -112,6 +115,8 @@ void PageTextView::showDocument(QTextDocument *doc, const PageSettings &settings
   pacer_->watch(doc);
   verticalScrollBar()->setValue(0);
   place_ = place;
+  // The page as it stood stays over the view only while a long page gets to its place.
+  if ((place_.block < 0 || !longPage) && cover_) cover_->hide();
   // A short page is laid out at once, so its place is back at once.
   if (place_.block >= 0 && !longPage) pacer_->layOutTo(doc->characterCount());
   continueRestore();
