@@ -1,8 +1,12 @@
 // The page renderer, from page HTML to a document laid out at 700 pixels:
 // a 30 KB page of Persian book HTML with 50 highlights (some overlapping) and
 // 20 search marks, and a 300 KB chapter with the same density. The model and
-// the layout are also timed apart.
+// the layout are also timed apart. The chapter is also drawn as the reader
+// draws it, by the page renderer in a shown window under a running event
+// loop, with the interface thread watched.
+#include "bench_ui_watch.h"
 #include "core/fonts.h"
+#include "screens/book_viewers/html_viewer.h"
 #include "screens/book_viewers/page_document.h"
 #include "screens/book_viewers/page_model.h"
 #include "utils/utils.h"
@@ -13,6 +17,7 @@
 #include <QRandomGenerator>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QWidget>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -138,6 +143,74 @@ Figures measure(const QString &html, const QList<HighlightRange> &ranges, int ro
   f.total = median(total);
   return f;
 }
+// What the reader's own path costs: the time to the first screen painted and
+// to the whole chapter laid out, and the interface thread's longest stretch
+// of processor time meanwhile (beside the longest wall-clock gap).
+struct AppFigures {
+  double firstScreen = 0, render = 0, block = 0, gap = 0;
+};
+
+class PaintSpy final : public QObject {
+public:
+  bool painted = false;
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *e) override {
+    if (e->type() == QEvent::Paint) painted = true;
+    return QObject::eventFilter(watched, e);
+  }
+};
+
+bool laidOut(const QTextDocument *doc) {
+  const QTextBlock last = doc->lastBlock();
+  return last.isValid() && last.layout() && last.layout()->lineCount() > 0;
+}
+
+AppFigures measureApp(const QString &html, const QList<HighlightRange> &ranges, int rounds) {
+  QWidget window;
+  window.resize(static_cast<int>(kWidth) + 16, 800);
+  auto *viewer = new HtmlViewer(&window);
+  viewer->setGeometry(window.rect());
+  window.show();
+  bench::waitFor([&] { return window.isVisible(); });
+  PaintSpy spy;
+  viewer->textView()->viewport()->installEventFilter(&spy);
+  std::vector<double> first, render, block, gap;
+  for (int i = 0; i < rounds; ++i) {
+    // Another page first, so the chapter is a new one each round.
+    HtmlPage other;
+    other.html = QStringLiteral("<p>%1</p>").arg(i);
+    viewer->setPage(other, PageSettings{}, nullptr, nullptr);
+    bench::waitFor([&] { return laidOut(viewer->textView()->document()); });
+    for (int k = 0; k < 5; ++k) bench::turn();
+
+    HtmlPage page;
+    page.html = html;
+    page.pageNumber = i;
+    page.highlights = ranges;
+    page.keyword = kKeyword;
+    bench::UiWatch watch;
+    QElapsedTimer t;
+    watch.start();
+    t.start();
+    bool firstScreen = false;
+    QObject context;
+    QObject::connect(viewer, &PageView::firstScreenShown, &context, [&] {
+      firstScreen = true;
+      spy.painted = false;
+    });
+    viewer->setPage(page, PageSettings{}, nullptr, nullptr);
+    // The new page's first paint (the old page may still be painted while it is built).
+    bench::waitFor([&] { return firstScreen && spy.painted; });
+    first.push_back(t.nsecsElapsed() / 1e6);
+    bench::waitFor([&] { return viewer->model().html() == html && viewer->textView()->isLaidOut(); });
+    render.push_back(t.nsecsElapsed() / 1e6);
+    watch.stop();
+    block.push_back(watch.worstCpuMs());
+    gap.push_back(watch.worstGapMs());
+  }
+  return {median(first), median(render), median(block), median(gap)};
+}
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -163,7 +236,14 @@ int main(int argc, char **argv) {
               static_cast<long long>(chapter.toUtf8().size()), c.drawnRanges, c.marks);
   std::printf("BENCH chapter_model_ms %.2f ms\n", c.model);
   std::printf("BENCH chapter_layout_ms %.2f ms\n", c.layout);
-  std::printf("BENCH chapter_render_ms %.2f ms\n", c.total);
-  std::printf("BENCH chapter_first_screen_ms %.2f ms\n", c.firstScreen);
+  std::printf("BENCH chapter_sync_render_ms %.2f ms\n", c.total);
+  std::printf("BENCH chapter_sync_first_screen_ms %.2f ms\n", c.firstScreen);
+
+  measureApp(chapter, chapterRanges, 1);  // the window and its caches warm up
+  const AppFigures a = measureApp(chapter, chapterRanges, 5);
+  std::printf("BENCH chapter_render_ms %.2f ms\n", a.render);
+  std::printf("BENCH chapter_first_screen_ms %.2f ms\n", a.firstScreen);
+  std::printf("BENCH chapter_ui_block_ms %.2f ms\n", a.block);
+  std::printf("BENCH chapter_ui_gap_ms %.2f ms\n", a.gap);
   return 0;
 }

@@ -17,4 +17,14 @@ QThreadPool &readerPool() {
   return *pool;
 }
 
+QThreadPool &pagePool() {
+  static QThreadPool *pool = [] {
+    auto *p = new QThreadPool;  // lives for the process, like the global pool
+    p->setMaxThreadCount(2);
+    p->setExpiryTimeout(10000);
+    return p;
+  }();
+  return *pool;
+}
+
 }  // namespace background

@@ -14,4 +14,12 @@ template <typename Fn>
 auto run(Fn fn) {
   return QtConcurrent::run(&readerPool(), std::move(fn));
 }
+
+// A pool of its own for building the page on screen, so a page never waits
+// behind a long search of the book.
+QThreadPool &pagePool();
+template <typename Fn>
+auto runPage(Fn fn) {
+  return QtConcurrent::run(&pagePool(), std::move(fn));
+}
 }  // namespace background

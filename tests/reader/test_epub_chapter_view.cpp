@@ -12,6 +12,8 @@
 
 #include <QBuffer>
 #include <QListWidget>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -83,6 +85,44 @@ private Q_SLOTS:
     QCOMPARE(view->drawnChapter(), 2);
     QCOMPARE(view->viewer()->page().html, QStringLiteral("third chapter text"));
     QVERIFY(view->viewer()->page().highlights.isEmpty());
+  }
+
+  // Long chapters: the book opens on its stored chapter once that chapter is
+  // built, and a change of the reader's settings keeps the reading place in
+  // it, found again before the rest of the chapter is laid out.
+  void longChapterKeepsStoredChapterAndPlace() {
+    db->sql(QStringLiteral("INSERT INTO books (id, real_id, lastPage) VALUES (?, ?, 1)"), {kBook.toLongLong(), kDocument});
+    const auto longChapter = [](const char *name, const QString &word) {
+      QString body;
+      for (int i = 0; i < 1500; ++i) body += QStringLiteral("<p>%1 %2 of a long chapter</p>\n").arg(word).arg(i);
+      return chapter(QLatin1String(name), body);
+    };
+    bookgen::EpubOptions o;
+    o.files = {longChapter("c1.xhtml", QStringLiteral("first")), longChapter("c2.xhtml", QStringLiteral("second")),
+               longChapter("c3.xhtml", QStringLiteral("third"))};
+    open(bookgen::epub(o));
+    QCOMPARE(model->currentChapterIndex(), 1);
+    HtmlViewer *viewer = view->viewer();
+    QTRY_VERIFY_WITH_TIMEOUT(!viewer->isBuilding() && viewer->model().html() == model->preparedChapter(1).html, 30000);
+    QVERIFY(viewer->model().selectionText().startsWith(QStringLiteral("second 0 ")));
+
+    PageTextView *text = viewer->textView();
+    QTRY_VERIFY_WITH_TIMEOUT(text->isLaidOut(), 30000);
+    QScrollBar *bar = text->verticalScrollBar();
+    bar->setValue(bar->maximum() / 3);
+    const int topBlock = text->cursorForPosition(QPoint(0, 0)).blockNumber();
+    QVERIFY(topBlock > 0);
+    bool laidOutWhenRestored = true;
+    QObject context;
+    connect(text, &PageTextView::placeRestored, &context, [&] { laidOutWhenRestored = text->isLaidOut(); });
+    QSignalSpy restored(text, &PageTextView::placeRestored);
+    PageSettings settings = view->settings();
+    settings.fontSize += 6;
+    view->setSettings(settings);
+    QVERIFY(restored.wait(30000));
+    QVERIFY(!laidOutWhenRestored);
+    QCOMPARE(text->cursorForPosition(QPoint(0, 0)).blockNumber(), topBlock);
+    QCOMPARE(model->currentChapterIndex(), 1);
   }
 
   // The page's selection toolbar knows the chapter (shown counted from 1); its look-ups reach the

@@ -11,6 +11,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QApplication>
+#include <QLabel>
 #include <QBuffer>
 #include <QClipboard>
 #include <QPushButton>
@@ -22,6 +23,13 @@
 using viewertest::Fixture;
 
 namespace {
+// A page long enough to be built apart and laid out in slices.
+QString longHtml(const QString &word = QStringLiteral("paragraph")) {
+  QString html;
+  for (int i = 0; i < 1500; ++i) html += QStringLiteral("%1 %2 of the long page<br>").arg(word).arg(i);
+  return html;
+}
+
 // The document's characters with block breaks as "\n".
 QString drawnText(const QTextDocument *doc) {
   QString raw = doc->toRawText();
@@ -322,6 +330,108 @@ private Q_SLOTS:
     f.show(html, QStringLiteral("line"));
     QCOMPARE(bar->value(), 500);
     f.show(html + QStringLiteral("end"));
+    QCOMPARE(bar->value(), 0);
+  }
+
+  // A long page is built off the interface thread: the page before stays in
+  // view meanwhile, a page asked for later wins, and what is shown is what a
+  // build on the interface thread gives (highlights and marks on the same
+  // words). It is shown after its first screen is laid out, the rest after.
+  void longPageIsBuiltApartAndLaidOutInSlices() {
+    Fixture f;
+    const QString html = longHtml();
+    f.storeHighlight(html, QStringLiteral("paragraph 1200 of"), QStringLiteral("note"));
+    f.show(QStringLiteral("short page"));
+    QSignalSpy shown(f.viewer, &PageView::pageShown);
+    bool laidOutWhenShown = true;
+    QObject context;
+    connect(f.viewer, &PageView::pageShown, &context, [&] { laidOutWhenShown = f.viewer->textView()->isLaidOut(); });
+    // A new long page may show its head first (unless the whole page is
+    // ready as soon): the start of the same page, from its top.
+    QStringList firstScreens;
+    connect(f.viewer, &PageView::firstScreenShown, &context, [&] {
+      firstScreens << f.viewer->model().selectionText();
+      QCOMPARE(f.viewer->textView()->verticalScrollBar()->value(), 0);
+    });
+
+    f.show(longHtml(QStringLiteral("another")));
+    f.show(html, QStringLiteral("paragraph 7"));
+    QVERIFY(f.viewer->isBuilding());
+    QCOMPARE(f.viewer->model().html(), QStringLiteral("short page"));
+    QVERIFY(shown.wait(30000));
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(!f.viewer->isBuilding());
+    QCOMPARE(f.viewer->model().html(), html);
+    QVERIFY(!laidOutWhenShown);
+
+    PageModelInput in;
+    in.html = html;
+    in.highlights = f.viewer->page().highlights;
+    in.keyword = QStringLiteral("paragraph 7");
+    const PageModel expected = PageModel::build(in);
+    QCOMPARE(f.viewer->model().selectionText(), expected.selectionText());
+    QCOMPARE(f.viewer->model().ranges(), expected.ranges());
+    QVERIFY(!firstScreens.isEmpty() && firstScreens.size() <= 2);
+    QCOMPARE(firstScreens.last(), expected.selectionText());
+    QVERIFY(expected.selectionText().startsWith(firstScreens.first()));
+    const HighlightRange &stored = f.viewer->model().ranges().first();
+    QCOMPARE(stored.startIndex, static_cast<int>(expected.flatText().indexOf(QStringLiteral("paragraph 1200 of"))));
+    QCOMPARE(stored.note, QStringLiteral("note"));
+    QVERIFY(f.viewer->model().ranges().size() > 100);  // the marks of the keyword
+
+    QTRY_VERIFY_WITH_TIMEOUT(f.viewer->textView()->isLaidOut(), 30000);
+    // The marks deep in the page are drawn where their words are.
+    const int run = f.findRun([&](const PageRun &r) { return r.range == 0; });
+    QVERIFY(run >= 0);
+    QVERIFY(!f.viewer->textView()->runRects(run).isEmpty());
+  }
+
+  // A long page drawn again with other settings keeps its reading place: the
+  // block at the top of the view, found again once the layout gets there,
+  // before the rest of the page is laid out. Until then the page as it stood
+  // covers the view. Colours alone keep the very scroll value.
+  void longPageKeepsItsReadingPlace_data() {
+    QTest::addColumn<double>("fontSize");
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<bool>("sameValue");
+    QTest::newRow("night theme") << 18.0 << QColor(Qt::black) << true;
+    QTest::newRow("larger font") << 26.0 << QColor(Qt::white) << false;
+  }
+  void longPageKeepsItsReadingPlace() {
+    QFETCH(double, fontSize);
+    QFETCH(QColor, background);
+    QFETCH(bool, sameValue);
+    Fixture f;
+    const QString html = longHtml();
+    PageTextView *text = f.viewer->textView();
+    QSignalSpy shown(f.viewer, &PageView::pageShown);
+    f.show(html);
+    QVERIFY(shown.wait(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(text->isLaidOut(), 30000);
+    QScrollBar *bar = text->verticalScrollBar();
+    bar->setValue(bar->maximum() / 3);
+    const int value = bar->value();
+    const int topBlock = text->cursorForPosition(QPoint(0, 0)).blockNumber();
+    QVERIFY(topBlock > 100);
+
+    bool laidOutWhenRestored = true;
+    QObject context;
+    connect(text, &PageTextView::placeRestored, &context, [&] { laidOutWhenRestored = text->isLaidOut(); });
+    QSignalSpy restored(text, &PageTextView::placeRestored);
+    PageSettings settings;
+    settings.fontSize = fontSize;
+    settings.backgroundColor = background;
+    f.viewer->setPage(f.viewer->page(), settings, &f.db.db(), nullptr);
+    QVERIFY(restored.wait(30000));
+    QVERIFY(!laidOutWhenRestored);
+    QCOMPARE(text->cursorForPosition(QPoint(0, 0)).blockNumber(), topBlock);
+    if (sameValue) QCOMPARE(bar->value(), value);
+    QVERIFY(!text->isRestoringPlace());
+    const auto *cover = text->findChild<QLabel *>(QStringLiteral("pageCover"));
+    QVERIFY(cover && !cover->isVisible());
+    // Another page still starts at its top.
+    f.show(longHtml(QStringLiteral("another")));
+    QVERIFY(shown.wait(30000));
     QCOMPARE(bar->value(), 0);
   }
 };

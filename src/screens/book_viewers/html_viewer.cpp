@@ -42,7 +42,7 @@ void HtmlViewer::rebuild() {
   in.keyword = page_.keyword;
   in.textColor = settings_.textColor;
   in.backgroundColor = settings_.backgroundColor;
-  draw(PageModel::build(in), settings_);
+  draw(std::move(in), false, settings_);
 }
 
 void HtmlViewer::showToolbar() {

@@ -1,22 +1,28 @@
 #include "screens/book_viewers/page_text_view.h"
 
+#include "screens/book_viewers/page_layout_pacer.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
+#include <cmath>
 
 namespace {
 constexpr qreal kNoteLineWidth = 2;
 }
 
-PageTextView::PageTextView(QWidget *parent) : QTextEdit(parent) {
+PageTextView::PageTextView(QWidget *parent) : QTextEdit(parent), pacer_(new LayoutPacer(this)) {
   setObjectName(QStringLiteral("pageText"));
   setReadOnly(true);
   // Selectable with the mouse only, so no caret is drawn on the page.
@@ -31,10 +37,41 @@ PageTextView::PageTextView(QWidget *parent) : QTextEdit(parent) {
   connect(this, &QTextEdit::selectionChanged, this, [this] {
     if (!hasSelection()) Q_EMIT selectionCleared();
   });
+  connect(pacer_, &LayoutPacer::stepped, this, &PageTextView::continueRestore);
+  connect(pacer_, &LayoutPacer::laidOut, this, &PageTextView::laidOut);
 }
 
 void PageTextView::showModel(PageModel model, const PageSettings &settings, bool keepScroll) {
+  showDocument(makeDocument(std::move(model), settings), settings, keepScroll);
+}
+
+QTextDocument *PageTextView::makeDocument(PageModel model, const PageSettings &settings) {
+  auto *doc = new QTextDocument;
+  PageDocument::fill(doc, std::move(model), settings);
+  return doc;
+}
+
+bool PageTextView::isLaidOut() const { return pacer_->isDone(); }
+
+PageTextView::Place PageTextView::currentPlace() const {
   const int scroll = verticalScrollBar()->value();
+  if (!page_ || scroll <= 0) return {};
+  QAbstractTextDocumentLayout *layout = document()->documentLayout();
+  // The view's top is laid out: it is on screen.
+  const int at = layout->hitTest(QPointF(0, scroll), Qt::FuzzyHit);
+  const QTextBlock block = document()->findBlock(std::max(0, at));
+  if (!block.isValid()) return {};
+  const QRectF r = layout->blockBoundingRect(block);
+  return {block.blockNumber(), r.height() > 0 ? (scroll - r.top()) / r.height() : 0};
+}
+
+void PageTextView::showDocument(QTextDocument *doc, const PageSettings &settings, bool keepScroll, bool head) {
+  // A place still being restored stays the place to restore, under the
+  // page as it stood then.
+  const bool restoring = keepScroll && isRestoringPlace();
+  const Place place = restoring ? place_ : keepScroll ? currentPlace() : Place{};
+  const bool covered = restoring && cover_ && cover_->isVisible();
+  place_ = {};
   QPalette pal = palette();
   pal.setColor(QPalette::Base, settings.backgroundColor);
   pal.setColor(QPalette::Text, settings.textColor);
@@ -47,22 +84,75 @@ void PageTextView::showModel(PageModel model, const PageSettings &settings, bool
   if (viewport()->palette() != pal) viewport()->setPalette(pal);
   viewport()->setAutoFillBackground(true);
 
+  // A long page keeps its place in slices: until the layout gets there the
+  // page as it stood stays in view.
+  const bool longPage = head || doc->characterCount() > kLongPage;
+  if (place.block >= 0 && longPage && !covered) {
+    if (!cover_) {
+      cover_ = new QLabel(this);
+      cover_->setObjectName(QStringLiteral("pageCover"));
+    }
+    cover_->setPixmap(viewport()->grab());
+    cover_->setGeometry(viewport()->geometry());
+    cover_->show();
+    cover_->raise();
+  }
+
   // Filled before it has a width, the document is laid out when the editor
-  // gives it one: the first screen at once, the rest as the loop runs on.
-  auto *doc = new QTextDocument(this);
-  page_ = PageDocument::fill(doc, std::move(model), settings);
-  setFont(page_->baseFont());
+  // gives it one: the first screen at once, the rest in slices.
+  doc->setParent(this);
+  page_ = PageDocument::of(doc);
+  if (page_ && font() != page_->baseFont()) setFont(page_->baseFont());
   // The editor's own first document goes with setDocument(); ours stay ours.
   QPointer<QTextDocument> old = document();
+  // A long page has a scroll bar at once: one that appears after the first
+  // screen narrows the page and lays that screen out again. A short page
+  // gets it as needed, once the long one has gone.
+  if (longPage) setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setDocument(doc);
+  if (!longPage) setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   if (old && old->parent() == this) old->deleteLater();
-  if (keepScroll) {
-    doc->size();  // lays the page out, so the old position exists again
-    verticalScrollBar()->setValue(scroll);
-  } else {
-    verticalScrollBar()->setValue(0);
-  }
+  pacer_->watch(doc);
+  verticalScrollBar()->setValue(0);
+  place_ = place;
+  // The page as it stood stays over the view only while a long page gets to its place.
+  if ((place_.block < 0 || !longPage) && cover_) cover_->hide();
+  // A short page is laid out at once, so its place is back at once.
+  if (place_.block >= 0 && !longPage) pacer_->layOutTo(doc->characterCount());
+  continueRestore();
   viewport()->update();
+}
+
+void PageTextView::continueRestore() {
+  if (place_.block < 0) return;
+  QTextDocument *doc = document();
+  const QTextBlock block = doc->findBlockByNumber(place_.block);
+  if (!block.isValid()) {
+    endRestore();
+    return;
+  }
+  // Only what is laid out already is asked for, so nothing is laid out here.
+  const QTextBlock reached = doc->findBlock(pacer_->reached());
+  const bool there = pacer_->isDone() || (reached.isValid() && reached.blockNumber() > block.blockNumber());
+  if (!there) return;
+  QAbstractTextDocumentLayout *layout = doc->documentLayout();
+  const QRectF r = layout->blockBoundingRect(block);
+  const qreal target = r.top() + place_.share * r.height();
+  const qreal bottom = pacer_->isDone() ? layout->documentSize().height()
+                                        : layout->blockBoundingRect(reached).bottom();
+  if (!pacer_->isDone() && bottom < target + viewport()->height()) return;
+  // The editor takes the grown size from the layout a moment later.
+  const int value = static_cast<int>(std::lround(target));
+  QScrollBar *bar = verticalScrollBar();
+  bar->setRange(0, std::max(bar->maximum(), std::min(value, static_cast<int>(bottom) - viewport()->height())));
+  bar->setValue(value);
+  endRestore();
+  Q_EMIT placeRestored();
+}
+
+void PageTextView::endRestore() {
+  place_ = {};
+  if (cover_) cover_->hide();
 }
 
 bool PageTextView::isTappable(int run) const {
@@ -190,6 +280,16 @@ void PageTextView::paintEvent(QPaintEvent *e) {
   const PageModel &m = page_->model();
   const QRectF exposed = QRectF(e->rect()).translated(QPointF(scrollOffset()));
   const QFontMetricsF fm(page_->baseFont());
+  // Only the runs of the blocks in view: asking where a run lies lays the
+  // page out that far, and the rest of a long page is laid out in slices.
+  QAbstractTextDocumentLayout *layout = document()->documentLayout();
+  const int top = layout->hitTest(QPointF(0, exposed.top()), Qt::FuzzyHit);
+  const int bottom = layout->hitTest(QPointF(0, exposed.bottom()), Qt::FuzzyHit);
+  const QTextBlock firstBlock = document()->findBlock(std::max(0, top));
+  const QTextBlock lastBlock = document()->findBlock(std::max(0, bottom));
+  const int from = firstBlock.isValid() ? firstBlock.position() : 0;
+  const int to = bottom < 0 || !lastBlock.isValid() ? document()->characterCount()
+                                                    : lastBlock.position() + lastBlock.length();
   struct Mark {
     QRectF rect;
     QColor color;
@@ -200,10 +300,12 @@ void PageTextView::paintEvent(QPaintEvent *e) {
   for (int i = 0; i < m.runs().size(); ++i) {
     const PageRun &run = m.runs().at(i);
     if (run.range < 0 || (run.kind != PageRun::Kind::Text && run.kind != PageRun::Kind::Space)) continue;
+    const int start = page_->runStart(i);
+    if (start >= to || start + page_->runLength(i) <= from) continue;
     const HighlightRange &range = m.ranges().at(run.range);
     const auto color = page::parseColor(range.color);
     const bool note = !range.note.trimmed().isEmpty();
-    for (const auto &span : page_->rangeSpans(page_->runStart(i), page_->runStart(i) + page_->runLength(i))) {
+    for (const auto &span : page_->rangeSpans(start, start + page_->runLength(i))) {
       const QRectF r(span.rect.left(), span.baseline - fm.ascent(), span.rect.width(), fm.ascent() + fm.descent());
       if (r.intersects(exposed)) marks.append({r, color.value_or(Qt::transparent), note, span.baseline});
     }

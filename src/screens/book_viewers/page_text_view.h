@@ -9,15 +9,30 @@
 #include <QPointer>
 #include <QTextEdit>
 
+class LayoutPacer;
+class QLabel;
+
 class PageTextView final : public QTextEdit {
   Q_OBJECT
 public:
   explicit PageTextView(QWidget *parent = nullptr);
 
-  // Draws a page into a new document. The scroll position stays when asked
+  // A page that is laid out (and its place kept) in slices rather than at once.
+  static constexpr int kLongPage = 30000;  // characters
+
+  // Draws a page into a new document. The reading place stays when asked
   // (the same page drawn again), else the page shows from its top.
   void showModel(PageModel model, const PageSettings &settings, bool keepScroll);
+  // A page's document, unparented and not laid out (any thread may make it).
+  static QTextDocument *makeDocument(PageModel model, const PageSettings &settings);
+  // Shows a document that makeDocument() made; the view takes it.
+  // `head`: the head of a long page, which the whole page follows.
+  void showDocument(QTextDocument *doc, const PageSettings &settings, bool keepScroll, bool head = false);
   [[nodiscard]] PageDocument *page() const { return page_; }
+  // Whether the whole page is laid out (the rest follows in slices).
+  [[nodiscard]] bool isLaidOut() const;
+  // Whether a kept place still waits for the layout to reach it.
+  [[nodiscard]] bool isRestoringPlace() const { return place_.block >= 0; }
 
   // Whether taps on highlighted text count (the sample pages have none).
   void setHighlightsTappable(bool on) { highlightsTappable_ = on; }
@@ -50,6 +65,10 @@ Q_SIGNALS:
   void selectionCleared();
   // Scrolled or resized: anything placed over the text is out of place.
   void viewMoved();
+  // A kept reading place is shown again.
+  void placeRestored();
+  // The whole page is laid out.
+  void laidOut();
 
 protected:
   void mousePressEvent(QMouseEvent *e) override;
@@ -62,10 +81,24 @@ protected:
   void resizeEvent(QResizeEvent *e) override;
 
 private:
+  // A reading place: the block at the top of the view and how far into it,
+  // as a share of its height (a block keeps its text when the font changes).
+  struct Place {
+    int block = -1;
+    qreal share = 0;
+  };
+  [[nodiscard]] Place currentPlace() const;
+  // Shows the kept place once the layout has reached a screen past it.
+  void continueRestore();
+  void endRestore();
   [[nodiscard]] QPoint scrollOffset() const;
   void updateCursorShape(QPoint viewportPoint);
 
   PageDocument *page_ = nullptr;
+  LayoutPacer *pacer_;
+  Place place_;
+  // The page as it stood, shown over the view until the kept place is back.
+  QLabel *cover_ = nullptr;
   bool highlightsTappable_ = true;
   QPoint pressPos_;
   bool pressed_ = false;

@@ -27,7 +27,14 @@ public:
   using BookImageReader = std::function<QCoro::Task<QImage>(QString src)>;
   void setBookImageReader(BookImageReader reader) { bookImages_ = std::move(reader); }
 
+  // Whether a page asked for is still being built (the page before is in view).
+  [[nodiscard]] bool isBuilding() const { return building_; }
+
 Q_SIGNALS:
+  // The page asked for last is in view.
+  void pageShown();
+  // Its first screen is in view (a long page may show its head first).
+  void firstScreenShown();
   // A footnote popup or zoom view is open (for the screens' own checks and tests).
   void footnoteShown(const QString &number);
   void imageZoomShown(int run);
@@ -35,8 +42,10 @@ Q_SIGNALS:
 protected:
   explicit PageView(QWidget *parent);
   void setPlace(BookDatabase *db, const QString &bookId, int pageNumber);
-  // Draws a page; the same HTML drawn again keeps its scroll position.
-  void draw(PageModel model, const PageSettings &settings);
+  // Draws a page (`plain`: without highlights and marks); the same HTML drawn
+  // again keeps its reading place. A long page is built off the interface
+  // thread and shown once it is ready; the page before stays until then.
+  void draw(PageModelInput input, bool plain, const PageSettings &settings);
   // A tap on a marker, an image or a highlight; the base handles the first two.
   virtual void onRunTapped(int run);
   [[nodiscard]] BookDatabase *db() const { return db_; }
@@ -46,6 +55,10 @@ protected:
   void showImageZoom(int run);
 
 private:
+  QCoro::Task<> buildApart(PageModelInput input, bool plain, PageSettings settings, quint64 generation);
+  // Shows a built page (`head`: only the head of a long page, the whole
+  // page follows).
+  void showBuilt(QTextDocument *doc, const PageSettings &settings, const QString &html, bool head);
   QCoro::Task<> loadImage(int run, QString src, quint64 generation);
   QCoro::Task<> loadBookImage(int run, QString src, quint64 generation);
 
@@ -55,5 +68,6 @@ private:
   int pageNumber_ = 0;
   QString drawnHtml_;
   quint64 generation_ = 0;
+  bool building_ = false;
   BookImageReader bookImages_;
 };

@@ -65,7 +65,7 @@ void SampleHtmlViewer::setPage(const QString &html, const PageSettings &settings
   in.display = display;
   in.textColor = settings.textColor;
   in.backgroundColor = settings.backgroundColor;
-  draw(PageModel::buildPlain(in), settings);
+  draw(std::move(in), true, settings);
 }
 
 QWidget *SampleHtmlViewer::toolbar() const { return toolbar_ && toolbar_->isVisible() ? toolbar_.data() : nullptr; }
