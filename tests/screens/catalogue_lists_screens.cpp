@@ -110,4 +110,4 @@ void grabCatalogueLists(const QString &outDir) {
 }
 }  // namespace
 
-LORVENDA_SCREENS(grabCatalogueLists)
+LORVENDA_NAMED_SCREENS(grabCatalogueLists, "catalogue-lists")
