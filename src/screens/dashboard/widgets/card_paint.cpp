@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -103,11 +104,14 @@ void bookmark(QPainter &p, const QRectF &box, const QColor &color, bool filled) 
 }
 
 void cartIcon(QPainter &p, const QRectF &box) {
-  // Rendered once per size and sharpness, then only copied.
+  // Rendered once per size and sharpness, then only copied; grids paint
+  // cards on a worker too.
+  static QMutex lock;
   static QHash<quint64, QImage> cache;
   const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
   const QSize device = (box.size() * dpr).toSize();
   const quint64 key = (quint64(device.width()) << 32) | quint64(device.height());
+  QMutexLocker locked(&lock);
   auto it = cache.find(key);
   if (it == cache.end()) {
     QImage img(device, QImage::Format_ARGB32_Premultiplied);
@@ -120,6 +124,8 @@ void cartIcon(QPainter &p, const QRectF &box) {
     img.setDevicePixelRatio(dpr);
     it = cache.insert(key, img);
   }
-  p.drawImage(box.topLeft(), *it);
+  const QImage picture = *it;
+  locked.unlock();
+  p.drawImage(box.topLeft(), picture);
 }
 }  // namespace cardpaint
