@@ -171,7 +171,7 @@ void GridDocumentCard::paintCover(QPainter &p, QSizeF size, const QImage &cover)
   {
     QPainter lp(&layer);
     lp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    lp.drawImage(QRectF(QPointF(0, 0), QSizeF(layer.size()) / dpr), cover);
+    lp.drawImage(QRectF(QPointF(0, 0), area.size()), cover);
   }
   p.drawImage(QPointF(area.left(), area.top()), layer);
 }
