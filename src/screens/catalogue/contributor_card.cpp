@@ -4,9 +4,9 @@
 #include "core/json.h"
 #include "screens/catalogue/catalogue_links.h"
 #include "screens/catalogue/grid_document_card.h"
+#include "screens/dashboard/widgets/card_paint.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 namespace {
 constexpr int kMargin = 8;
@@ -36,42 +36,24 @@ QString ContributorCard::shownTitle(QSizeF size, const QFont &font) const {
   return cataloguelinks::elideLines(title_, font, qMax(0.0, cardRect(size).width() - 2 * kMargin), 2);
 }
 
-void ContributorCard::paintBox(QPainter &p, QSizeF size) {
-  const QRectF box = cardRect(size);
-  if (box.width() < 8 || box.height() < 8) return;
-  p.save();
-  p.setRenderHint(QPainter::Antialiasing);
-  // The shadow, then the white box.
-  p.setPen(Qt::NoPen);
-  for (int i = 0; i < 4; ++i) {
-    const double grow = 4 - i;
-    p.setBrush(QColor(0, 0, 0, 10 + 5 * i));
-    p.drawRoundedRect(box.translated(2, 2).adjusted(-grow + 1, -grow + 1, grow - 1, grow - 1), kRadius + grow, kRadius + grow);
-  }
-  p.setBrush(Qt::white);
-  p.drawRoundedRect(box, kRadius, kRadius);
-  p.restore();
-}
+void ContributorCard::paintBox(QPainter &p, QSizeF size) { cardpaint::frame(p, cardRect(size), kRadius, cardpaint::Shadow::Close); }
 
 void ContributorCard::paintLogo(QPainter &p, QSizeF size, const QImage &logo) {
   const QRectF logoBox = logoRect(size);
   if (logoBox.width() < 4) return;
+  if (!logo.isNull()) {
+    cardpaint::roundedImage(p, logoBox, kRadius, false, logo, Qt::transparent);  // stretched to fill
+    return;
+  }
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
-  if (!logo.isNull()) {
-    QPainterPath round;
-    round.addRoundedRect(logoBox, kRadius, kRadius);
-    p.setClipPath(round);
-    p.drawImage(logoBox, logo);  // stretched to fill
-  } else {
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(158, 158, 158, 102));
-    p.drawEllipse(logoBox);
-    static const QImage icon(QString::fromLatin1(assets::mainIcon));
-    const double iconSide = logoBox.width() * 0.56;
-    p.drawImage(QRectF(logoBox.center().x() - iconSide / 2, logoBox.center().y() - iconSide / 2, iconSide, iconSide), icon);
-  }
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(158, 158, 158, 102));
+  p.drawEllipse(logoBox);
+  static const QImage icon(QString::fromLatin1(assets::mainIcon));
+  const double iconSide = logoBox.width() * 0.56;
+  p.drawImage(QRectF(logoBox.center().x() - iconSide / 2, logoBox.center().y() - iconSide / 2, iconSide, iconSide), icon);
   p.restore();
 }
 

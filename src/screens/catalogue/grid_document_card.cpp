@@ -11,9 +11,6 @@
 #include "utils/utils.h"
 
 #include <QPainter>
-#include <QPainterPath>
-#include <QHash>
-#include <QMutex>
 #include <cmath>
 
 namespace {
@@ -21,76 +18,11 @@ constexpr double kCoverPart = 0.7;
 constexpr double kPanelPart = 0.3;
 constexpr int kBoxRadius = 16;
 constexpr int kClipRadius = 15;
-constexpr int kPad = 8;
 constexpr int kRowHeight = 24;
 constexpr int kGroupWidth = 50;
 constexpr int kMark = 40;
 constexpr int kBadge = 45;
 
-// The card's box with its soft shadow (black at a fifth, a little spread,
-// two right and down), made once per size and shared by every card of it.
-// Cards are painted on a worker too: the caches here take a lock.
-QImage boxFrame(QSizeF size, const QRectF &box, double radius, qreal dpr) {
-  static QMutex lock;
-  static QHash<QString, QImage> frames;
-  const QString key = QStringLiteral("%1x%2@%3/%4").arg(size.width()).arg(size.height()).arg(dpr).arg(radius);
-  QMutexLocker locked(&lock);
-  auto it = frames.find(key);
-  if (it != frames.end()) return *it;
-  if (frames.size() > 32) frames.clear();  // only a few sizes are ever shown at once
-  QImage frame((size * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-  frame.setDevicePixelRatio(dpr);
-  frame.fill(Qt::transparent);
-  QPainter p(&frame);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  const QRectF base = box.translated(2, 2);
-  const int alphas[] = {10, 14, 20, 26};
-  for (int i = 0; i < 4; ++i) {
-    const double grow = 4 - i;
-    p.setBrush(QColor(0, 0, 0, alphas[i]));
-    p.drawRoundedRect(base.adjusted(-grow + 1, -grow + 1, grow - 1, grow - 1), radius + grow, radius + grow);
-  }
-  p.setBrush(Qt::white);
-  p.drawRoundedRect(box, radius, radius);
-  p.end();
-  return *frames.insert(key, frame);
-}
-
-// The cover's part of the box: its top corners round, its foot straight.
-QPainterPath coverShape(const QRectF &r, double radius) {
-  const double t = qMin(radius, r.height() / 2);
-  QPainterPath path;
-  path.moveTo(r.left(), r.bottom());
-  path.lineTo(r.left(), r.top() + t);
-  path.arcTo(QRectF(r.left(), r.top(), 2 * t, 2 * t), 180, -90);
-  path.lineTo(r.right() - t, r.top());
-  path.arcTo(QRectF(r.right() - 2 * t, r.top(), 2 * t, 2 * t), 90, -90);
-  path.lineTo(r.right(), r.bottom());
-  path.closeSubpath();
-  return path;
-}
-
-// That shape filled, once per size: opaque white to cut a cover with, or
-// the grey a cover shows until it comes.
-QImage coverMask(const QRectF &area, double radius, qreal dpr, bool grey) {
-  static QMutex lock;
-  static QHash<QString, QImage> masks;
-  const QString key = QStringLiteral("%1x%2@%3/%4/%5").arg(area.width()).arg(area.height()).arg(dpr).arg(radius).arg(grey);
-  QMutexLocker locked(&lock);
-  auto it = masks.find(key);
-  if (it != masks.end()) return *it;
-  if (masks.size() > 32) masks.clear();
-  const QSize device(qMax(1, int(std::ceil(area.width() * dpr))), qMax(1, int(std::ceil(area.height() * dpr))));
-  QImage mask(device, QImage::Format_ARGB32_Premultiplied);
-  mask.setDevicePixelRatio(dpr);
-  mask.fill(Qt::transparent);
-  QPainter p(&mask);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.fillPath(coverShape(QRectF(QPointF(0, 0), area.size()), radius), grey ? home::placeholderGrey : QColor(Qt::white));
-  p.end();
-  return *masks.insert(key, mask);
-}
 }  // namespace
 
 GridDocumentCard::Texts GridDocumentCard::textsFor(const QJsonObject &item, GridCardStyle::Struck struck) {
@@ -150,30 +82,12 @@ QRect GridDocumentCard::bookmarkRect(QSizeF size, bool rtl) const {
 }
 
 void GridDocumentCard::paintBox(QPainter &p, QSizeF size) const {
-  const QRectF box = cardRect(size);
-  if (box.width() < 8 || box.height() < 8) return;
-  const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-  p.drawImage(QPointF(0, 0), boxFrame(size, box, radius(), dpr));
+  cardpaint::frame(p, cardRect(size), radius(), cardpaint::Shadow::Close);
 }
 
+// The loader scaled the cover to the box's device pixels: stretched to fill.
 void GridDocumentCard::paintCover(QPainter &p, QSizeF size, const QImage &cover) const {
-  const QRectF area = coverRect(size);
-  if (area.width() < 8 || area.height() < 4) return;
-  const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-  const QImage mask = coverMask(area, radius(), dpr, cover.isNull());
-  if (cover.isNull()) {
-    p.drawImage(QPointF(area.left(), area.top()), mask);
-    return;
-  }
-  // Stretched to fill (the loader scaled it to the box's device pixels),
-  // then cut to the box's rounded top.
-  QImage layer = mask.copy();
-  {
-    QPainter lp(&layer);
-    lp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    lp.drawImage(QRectF(QPointF(0, 0), area.size()), cover);
-  }
-  p.drawImage(QPointF(area.left(), area.top()), layer);
+  cardpaint::roundedImage(p, coverRect(size), radius(), true, cover, home::placeholderGrey);
 }
 
 void GridDocumentCard::paintPanel(QPainter &p, QSizeF size, bool rtlOn) const {
@@ -181,56 +95,18 @@ void GridDocumentCard::paintPanel(QPainter &p, QSizeF size, bool rtlOn) const {
   if (box.width() < 8 || box.height() < 8) return;
   p.setRenderHint(QPainter::Antialiasing);
   const bool right = rtlOn || style_.alwaysRight;
-  const bool sansNumbers = rtlOn || style_.alwaysRight;
-  const char *numbers = sansNumbers ? "sans" : "yekan";
+  const char *numbers = right ? "sans" : "yekan";
   const QFont titleFont = home::font("yekan", 14, QFont::DemiBold);
   const QFont smallFont = home::font("yekan", 12);
   const QFont rateFont = home::font(numbers, 12);
-  const QFontMetricsF titleMetrics(titleFont);
-  const QFontMetricsF smallMetrics(smallFont);
-  const double textWidth = qMax(0.0, box.width() - 2 * kPad);
-  const Qt::Alignment side = Qt::AlignVCenter | Qt::AlignAbsolute | (right ? Qt::AlignRight : Qt::AlignLeft);
 
-  // The panel's rows: the title 8 below its top, the action row 4 above its
-  // bottom, the others spread between.
   const QRectF panel(box.left(), box.bottom() - box.height() * kPanelPart, box.width(), box.height() * kPanelPart);
-  const double titleHeight = style_.titleBlock > 0 ? style_.titleBlock : titleMetrics.height();
-  const double heights[] = {titleHeight, smallMetrics.height(), 20, 1};
-  double used = kPad + kRowHeight + 4;
-  for (double h : heights) used += h;
-  // A card too short for every row leaves the rate out rather than drawing
-  // it over the actions.
-  const bool showRate = used <= panel.height() + 0.5;
-  if (!showRate) used -= heights[2];
-  const double gap = qMax(0.0, (panel.height() - used) / (showRate ? 4.0 : 3.0));
-  double y = panel.top() + kPad;
-  auto row = [&](double h) {
-    const QRectF r(box.left() + kPad, y, textWidth, h);
-    y += h + gap;
-    return r;
-  };
-
-  p.setPen(QColor(0xDD000000));
-  p.setFont(titleFont);
-  p.drawText(row(heights[0]), side, titleMetrics.elidedText(texts_.title, Qt::ElideRight, textWidth));
-  p.setFont(smallFont);
-  p.setPen(QColor(0xFF616161));
-  p.drawText(row(heights[1]), side, smallMetrics.elidedText(texts_.publisher, Qt::ElideRight, textWidth));
-
-  if (showRate) {
-    const QRectF rateRow = row(heights[2]);
-    const bool rateRight = right || style_.rateRight;
-    const QRectF star = rateRight ? QRectF(rateRow.right() - 20, rateRow.top(), 20, 20) : QRectF(rateRow.left(), rateRow.top(), 20, 20);
-    cardpaint::star(p, star, home::amber, texts_.fullStar, rateRight);
-    const QRectF rateText = rateRight ? QRectF(rateRow.left(), rateRow.top(), rateRow.width() - 24, 20)
-                                      : QRectF(rateRow.left() + 24, rateRow.top(), rateRow.width() - 24, 20);
-    p.setFont(rateFont);
-    p.setPen(QColor(0xFF424242));
-    p.drawText(rateText, Qt::AlignVCenter | Qt::AlignAbsolute | (rateRight ? Qt::AlignRight : Qt::AlignLeft), texts_.rate);
-  }
-
-  const QRectF divider = row(heights[3]);
-  p.fillRect(QRectF(box.left() + kPad, divider.top(), box.width() - 2 * kPad, 0.6), QColor(0, 0, 0, 60));
+  const double titleHeight = style_.titleBlock > 0 ? style_.titleBlock : QFontMetricsF(titleFont).height();
+  const cardpaint::Panel rows = cardpaint::panel(box, panel, {titleHeight, QFontMetricsF(smallFont).height()}, true);
+  cardpaint::textRow(p, rows.rows.at(0), texts_.title, titleFont, QColor(0xDD000000), right);
+  cardpaint::textRow(p, rows.rows.at(1), texts_.publisher, smallFont, QColor(0xFF616161), right);
+  if (rows.rateShown) cardpaint::rateRow(p, rows.rate, texts_.rate, texts_.fullStar, right || style_.rateRight, rateFont);
+  cardpaint::divider(p, box, rows.divider.top());
 
   // The action row: the bookmark and the cart at the reading start, the
   // prices at the end.
