@@ -93,7 +93,8 @@ PaintedGrid::CardPaint DocumentGrid::cardPaint(int index) const {
           [c](QPainter &p, QSizeF size, const QImage &cover) {
             c.paintCover(p, size, cover);
             c.paintMarks(p, size);
-          }};
+          },
+          [c](QPainter &p, QSizeF size) { c.paintBox(p, size); }};
 }
 
 QString DocumentGrid::imageAddress(int index) const { return card(index).imageAddress(); }
@@ -152,7 +153,8 @@ PaintedGrid::CardPaint ContributorGrid::cardPaint(int index) const {
             p.setRenderHint(QPainter::Antialiasing);
             c.paintTitle(p, size, font, color);
           },
-          [](QPainter &p, QSizeF size, const QImage &logo) { ContributorCard::paintLogo(p, size, logo); }};
+          [](QPainter &p, QSizeF size, const QImage &logo) { ContributorCard::paintLogo(p, size, logo); },
+          [](QPainter &p, QSizeF size) { ContributorCard::paintBox(p, size); }};
 }
 
 QString ContributorGrid::imageAddress(int index) const {

@@ -32,6 +32,8 @@ QThreadPool &painterPool() {
 // Cards in the worker's queue at once: enough to keep it busy, few enough
 // that a quick scroll does not leave it painting rows long gone.
 constexpr int kAwayAtOnce = 8;
+// Rows made ahead of the view each way: a steady scroll finds them painted.
+constexpr int kAheadRows = 4;
 }  // namespace
 
 PaintedGrid::PaintedGrid(Layout layout, QWidget *parent)
@@ -139,15 +141,16 @@ void PaintedGrid::letGo(Cell &cell) {
   cell.picture = QImage();
 }
 
-const QImage &PaintedGrid::pictureOf(int index) {
+const QImage *PaintedGrid::pictureOf(int index) {
   Cell &cell = cellFor(index);
   askImage(index, cell);
-  if (!cell.picture.isNull()) return cell.picture;
+  if (!cell.picture.isNull()) return &cell.picture;
+  if (cell.making) return nullptr;
   cell.picture = blank(cell.size);
   cell.picture.fill(Qt::transparent);
   QPainter p(&cell.picture);
   cardPaint(index).card(p, QSizeF(cell.size), cell.image);
-  return cell.picture;
+  return &cell.picture;
 }
 
 QCoro::Task<void> PaintedGrid::makeAway(int index) {
@@ -192,7 +195,7 @@ QCoro::Task<void> PaintedGrid::makeAway(int index) {
 void PaintedGrid::place() {
   dpr_ = devicePixelRatioF();
   const int cols = columns();
-  const auto [keepFirst, keepLast] = reach(3);
+  const auto [keepFirst, keepLast] = reach(kAheadRows + 1);
   for (auto it = cells_.begin(); it != cells_.end();) {
     const int row = it->first / cols;
     if (it->first >= count() || row < keepFirst || row > keepLast) {
@@ -203,13 +206,13 @@ void PaintedGrid::place() {
   }
   // Images of the rows about to come in are asked for now, so they are
   // scaled on the loader's worker by the time the rows show.
-  const auto [first, last] = reach(2);
+  const auto [first, last] = reach(kAheadRows);
   for (int index = first * cols; index < qMin(count(), (last + 1) * cols); ++index) askImage(index, cellFor(index));
   if (isVisible()) idle_->start();
 }
 
-// The pictures of the rows around the view, nearest first, go to the
-// worker; the timer stops once they are all made or under way.
+// The pictures of the rows in view, then of those around it nearest first,
+// go to the worker; the timer stops once they are all made or under way.
 void PaintedGrid::makeAhead() {
   if (!isVisible()) {
     idle_->stop();
@@ -217,22 +220,23 @@ void PaintedGrid::makeAhead() {
   }
   const int cols = columns();
   const auto [first, last] = reach(0);
-  const auto [aheadFirst, aheadLast] = reach(2);
-  for (int step = 0; step <= qMax(last - aheadFirst, aheadLast - first) + 1; ++step) {
-    for (const int row : {last + step, first - step}) {
-      if (row < aheadFirst || row > aheadLast) continue;
-      for (int index = row * cols; index < qMin(count(), (row + 1) * cols); ++index) {
-        const auto it = cells_.find(index);
-        if (it != cells_.end() && it->second.size == outerRect(index).size() &&
-            (!it->second.picture.isNull() || it->second.making))
-          continue;
-        if (away_ >= kAwayAtOnce) {
-          // A finished picture starts the timer again.
-          idle_->stop();
-          return;
-        }
-        makeAway(index);
+  const auto [aheadFirst, aheadLast] = reach(kAheadRows);
+  QList<int> rows;
+  for (int row = first; row <= last; ++row) rows << row;
+  for (int step = 1; step <= kAheadRows; ++step) rows << last + step << first - step;
+  for (const int row : rows) {
+    if (row < aheadFirst || row > aheadLast) continue;
+    for (int index = row * cols; index < qMin(count(), (row + 1) * cols); ++index) {
+      const auto it = cells_.find(index);
+      if (it != cells_.end() && it->second.size == outerRect(index).size() &&
+          (!it->second.picture.isNull() || it->second.making))
+        continue;
+      if (away_ >= kAwayAtOnce) {
+        // A finished picture starts the timer again.
+        idle_->stop();
+        return;
       }
+      makeAway(index);
     }
   }
   idle_->stop();
@@ -248,7 +252,7 @@ bool PaintedGrid::imagesSettled() const {
   const auto [first, last] = reach(0);
   for (int index = first * cols; index < qMin(count(), (last + 1) * cols); ++index) {
     const auto it = cells_.find(index);
-    if (it == cells_.end() || !it->second.settled) return false;
+    if (it == cells_.end() || !it->second.settled || it->second.picture.isNull()) return false;
   }
   return true;
 }
@@ -272,8 +276,18 @@ void PaintedGrid::paintEvent(QPaintEvent *event) {
   for (int index = first * cols; index < qMin(count(), (last + 1) * cols); ++index) {
     const QRect outer = outerRect(index);
     if (!outer.intersects(dirty)) continue;
-    p.drawImage(outer.topLeft(), pictureOf(index));
-    painted_ << index;
+    if (const QImage *picture = pictureOf(index)) {
+      p.drawImage(outer.topLeft(), *picture);
+      painted_ << index;
+      continue;
+    }
+    const Cell &cell = cells_[index];
+    const CardPaint paint = cardPaint(index);
+    p.save();
+    p.translate(outer.topLeft());
+    paint.box(p, QSizeF(cell.size));
+    paint.image(p, QSizeF(cell.size), cell.image);
+    p.restore();
   }
   if (hasFocus() && current_ >= 0 && current_ < count()) {
     p.setRenderHint(QPainter::Antialiasing);

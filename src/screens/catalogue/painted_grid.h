@@ -3,7 +3,9 @@
 // the view keeps a picture made once from its item (the card's layers, with
 // its image loaded at the cell's size), so a frame of a steady scroll only
 // copies the pictures it shows. Pictures of the rows just past the view are
-// made in idle turns; rows far away are let go. Taps, hover, the keyboard
+// painted by a worker; rows far away are let go. A frame that reaches a
+// card the worker has not painted yet shows its box and cover, and the card
+// a moment later, rather than wait for it. Taps, hover, the keyboard
 // (Tab to the grid, arrows between cells, Enter or Space to open) and the
 // accessible name of the current cell are handled here by cell; what a card
 // draws and does is the subclass's.
@@ -42,6 +44,9 @@ protected:
     std::function<void(QPainter &p, QSizeF size, const QImage &image)> card;
     // The image and what stands on it, over a card painted before it came.
     std::function<void(QPainter &p, QSizeF size, const QImage &image)> image;
+    // The box alone: with `image`, what stands for a card in a frame that
+    // comes before the worker has painted it.
+    std::function<void(QPainter &p, QSizeF size)> box;
   };
   [[nodiscard]] virtual CardPaint cardPaint(int index) const = 0;
   // The image of a card and its box in the cell; an empty address for none.
@@ -77,7 +82,8 @@ private:
     QImage picture;       // the whole card
   };
   Cell &cellFor(int index);
-  const QImage &pictureOf(int index);
+  // The picture of a cell, made here unless a worker is painting it (null).
+  const QImage *pictureOf(int index);
   // A picture of a cell's size, from those let go when there is one.
   QImage blank(QSize size);
   void letGo(Cell &cell);
