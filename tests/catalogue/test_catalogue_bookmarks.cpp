@@ -25,12 +25,16 @@ QJsonArray documents(const QStringList &ids) {
   return out;
 }
 
-QList<GridDocumentCard *> cardsOf(QWidget *root, const QString &id) {
-  QList<GridDocumentCard *> out;
-  for (GridDocumentCard *c : root->findChildren<GridDocumentCard *>())
-    if (c->documentId() == id) out << c;
+// The grids showing a document, with its cell in each.
+QList<std::pair<DocumentGrid *, int>> cardsOf(QWidget *root, const QString &id) {
+  QList<std::pair<DocumentGrid *, int>> out;
+  for (DocumentGrid *grid : root->findChildren<DocumentGrid *>())
+    for (int i = 0; i < grid->count(); ++i)
+      if (grid->card(i).documentId() == id) out << std::pair{grid, i};
   return out;
 }
+
+bool favorite(const std::pair<DocumentGrid *, int> &cell) { return cell.first->card(cell.second).isFavorite(); }
 }  // namespace
 
 class TestCatalogueBookmarks final : public QObject {
@@ -62,18 +66,18 @@ private Q_SLOTS:
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTRY_COMPARE_WITH_TIMEOUT(cardsOf(&window, QStringLiteral("10002")).size(), 2, 5000);
-    for (GridDocumentCard *c : cardsOf(&window, QStringLiteral("10002"))) QTRY_VERIFY_WITH_TIMEOUT(c->isFavorite(), 5000);
-    for (GridDocumentCard *c : cardsOf(&window, QStringLiteral("10001"))) QVERIFY(!c->isFavorite());
+    for (const auto &c : cardsOf(&window, QStringLiteral("10002"))) QTRY_VERIFY_WITH_TIMEOUT(favorite(c), 5000);
+    for (const auto &c : cardsOf(&window, QStringLiteral("10001"))) QVERIFY(!favorite(c));
 
     // A tap on the categories grid's outlined bookmark adds, and both cards
     // of that document show it.
-    GridDocumentCard *tapped = nullptr;
-    for (GridDocumentCard *c : cardsOf(&window, QStringLiteral("10003")))
-      if (categories->isAncestorOf(c)) tapped = c;
-    QVERIFY(tapped);
-    hometest::click(tapped, tapped->bookmarkRect().center());
+    int tapped = -1;
+    for (const auto &c : cardsOf(&window, QStringLiteral("10003")))
+      if (c.first == categories) tapped = c.second;
+    QVERIFY(tapped >= 0);
+    hometest::click(categories, categories->bookmarkRect(tapped).center());
     QTRY_VERIFY_WITH_TIMEOUT(env_->store().state(QStringLiteral("favorites")).toArray().contains(QStringLiteral("10003")), 5000);
-    for (GridDocumentCard *c : cardsOf(&window, QStringLiteral("10003"))) QTRY_VERIFY_WITH_TIMEOUT(c->isFavorite(), 5000);
+    for (const auto &c : cardsOf(&window, QStringLiteral("10003"))) QTRY_VERIFY_WITH_TIMEOUT(favorite(c), 5000);
     // The one already a favourite stays one: the tap did not toggle it away.
     QVERIFY(env_->store().state(QStringLiteral("favorites")).toArray().contains(QStringLiteral("10002")));
   }

@@ -10,7 +10,7 @@
 #include "core/router_view.h"
 #include "local_store.h"
 #include "my_app.h"
-#include "screens/catalogue/grid_document_card.h"
+#include "screens/catalogue/painted_grid.h"
 #include "utils/shared_preferences_manager.h"
 
 #include <QCoro/QCoroTask>
@@ -48,8 +48,8 @@ void settle(QWidget *root) {
   QTest::qWait(700);
   const bool ready = QTest::qWaitFor(
       [root] {
-        for (GridDocumentCard *card : root->findChildren<GridDocumentCard *>())
-          if (card->isVisible() && !card->visibleRegion().isEmpty() && !card->coverShown()) return false;
+        for (PaintedGrid *grid : root->findChildren<PaintedGrid *>())
+          if (grid->isVisible() && !grid->imagesSettled()) return false;
         return true;
       },
       8000);
@@ -110,4 +110,4 @@ void grabCatalogueLists(const QString &outDir) {
 }
 }  // namespace
 
-LORVENDA_SCREENS(grabCatalogueLists)
+LORVENDA_NAMED_SCREENS(grabCatalogueLists, "catalogue-lists")

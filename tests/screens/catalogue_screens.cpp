@@ -96,4 +96,4 @@ void grabHome(const QString &outDir) {
 }
 }  // namespace
 
-LORVENDA_SCREENS(grabHome)
+LORVENDA_NAMED_SCREENS(grabHome, "home")

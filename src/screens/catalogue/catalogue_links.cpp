@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QMutex>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -25,12 +26,15 @@ bool open(const QString &path, const QVariantMap &args) {
 }
 
 void drawSvg(QPainter &p, const QRectF &box, const QString &resource) {
+  // Grids paint their cards on a worker too.
+  static QMutex lock;
   static QHash<QString, QImage> cache;
   const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
   const QSize device = (box.size() * dpr).toSize();
   if (device.isEmpty()) return;
   const QString key = resource + QLatin1Char('@') + QString::number(device.width()) + QLatin1Char('x') +
                       QString::number(device.height());
+  QMutexLocker locked(&lock);
   auto it = cache.find(key);
   if (it == cache.end()) {
     if (cache.size() > 64) cache.clear();
@@ -48,7 +52,9 @@ void drawSvg(QPainter &p, const QRectF &box, const QString &resource) {
     img.setDevicePixelRatio(dpr);
     it = cache.insert(key, img);
   }
-  p.drawImage(box.topLeft(), *it);
+  const QImage picture = *it;
+  locked.unlock();
+  p.drawImage(box.topLeft(), picture);
 }
 
 QString elideLines(const QString &text, const QFont &font, double width, int lines) {

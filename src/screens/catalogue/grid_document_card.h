@@ -3,15 +3,16 @@
 // with the title, the publisher, the rating, and a row with the bookmark,
 // the cart mark, a struck price and the price; the branded mark and the
 // file-type badge over the cover. The grids differ in small ways, told by
-// GridCardStyle. Painted once into a picture (over a box and shadow shared
-// by every card of its size) and then only copied, so a scrolling grid
-// costs little per frame.
-#include <QCoro/QCoroTask>
+// GridCardStyle. A card is what one cell of a DocumentGrid shows: it reads
+// its item once and paints in layers (the box and shadow shared by every
+// card of a size, the cover, the panel), which the grid keeps as pictures.
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QPixmap>
-#include <QWidget>
+#include <QRectF>
+#include <QString>
+
+class QPainter;
 
 struct GridCardStyle {
   // The cell is clipped to rounded corners (15); otherwise the card's own
@@ -35,15 +36,13 @@ struct GridCardStyle {
   // "sans", whatever the direction.
   bool alwaysRight = false;
 
-  // Room left around the card inside its widget for the shadow.
+  // Room left around the card inside its cell for the shadow.
   static constexpr int overhang = 6;
 };
 
-class GridDocumentCard final : public QWidget {
-  Q_OBJECT
+class GridDocumentCard {
 public:
-  GridDocumentCard(const QJsonObject &item, const GridCardStyle &style, const QJsonArray &favorites,
-                   QWidget *parent = nullptr);
+  GridDocumentCard(const QJsonObject &item, const GridCardStyle &style, const QJsonArray &favorites);
 
   // What the card shows, read leniently: a missing key or a value of another
   // kind gives the default, never a failure.
@@ -60,31 +59,31 @@ public:
   [[nodiscard]] const Texts &texts() const { return texts_; }
   [[nodiscard]] QString documentId() const { return id_; }
   [[nodiscard]] QString webId() const { return webId_; }
+  [[nodiscard]] QString imageAddress() const { return imageAddress_; }
   [[nodiscard]] bool isFavorite() const { return favorite_; }
-  [[nodiscard]] bool coverShown() const { return !cover_.isNull(); }
+  void setFavorite(bool on) { favorite_ = on; }
   [[nodiscard]] QString badgeIcon() const { return badge_; }
-  // The card's box, and the bookmark, in the widget's coordinates.
-  [[nodiscard]] QRectF cardRect() const;
-  [[nodiscard]] QRectF coverRect() const;
-  // Makes the card's picture now (in idle time) so that its first frame
-  // only copies it.
-  void prepare();
-  [[nodiscard]] QRect bookmarkRect() const;
   // Where a tap leads; empty when nowhere.
   [[nodiscard]] QString route() const;
 
-protected:
-  void paintEvent(QPaintEvent *event) override;
-  void resizeEvent(QResizeEvent *event) override;
-  void mousePressEvent(QMouseEvent *event) override;
-  void mouseReleaseEvent(QMouseEvent *event) override;
-  void changeEvent(QEvent *event) override;
+  // Geometry inside a cell of `size` (the card and the room for its shadow).
+  [[nodiscard]] static QRectF cardRect(QSizeF size);
+  [[nodiscard]] static QRectF coverRect(QSizeF size);
+  [[nodiscard]] QRect bookmarkRect(QSizeF size, bool rtl) const;
+
+  // The layers, bottom up: the box with its shadow, the cover (or its grey
+  // place while it has not come) with the top corners cut, then the panel
+  // and the marks over the cover.
+  void paintBox(QPainter &p, QSizeF size) const;
+  // `cover` is at the cover's size in device pixels; a null one paints grey.
+  void paintCover(QPainter &p, QSizeF size, const QImage &cover) const;
+  // The branded mark and the file-type badge, over the cover.
+  void paintMarks(QPainter &p, QSizeF size) const;
+  // The panel under the cover.
+  void paintPanel(QPainter &p, QSizeF size, bool rtl) const;
 
 private:
-  QCoro::Task<void> loadCover(QSize size);
-  void render();
-  void invalidate();
-  [[nodiscard]] bool rtl() const;
+  [[nodiscard]] double radius() const;
 
   GridCardStyle style_;
   QString id_;
@@ -93,8 +92,4 @@ private:
   QString badge_;
   Texts texts_;
   bool favorite_ = false;
-  QImage cover_;       // scaled to the cover's box in device pixels
-  QSize coverWanted_;  // the size last asked for
-  QPixmap picture_;
-  bool pressed_ = false;
 };

@@ -37,6 +37,7 @@ void PagedGrid::reset(int count) {
     }
   }
   cells_.clear();
+  cellsReset();
   count_ = qMax(0, count);
   updateHeight();
   place();
@@ -58,6 +59,8 @@ void PagedGrid::followScrollArea(QAbstractScrollArea *area) {
   connect(area_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { place(); });
   place();
 }
+
+QAbstractScrollArea *PagedGrid::scrollArea() const { return area_; }
 
 int PagedGrid::contentWidth(int width) const { return qMax(0, width - 2 * layout_.overhang); }
 

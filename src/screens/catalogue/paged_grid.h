@@ -69,13 +69,21 @@ protected:
   void showEvent(QShowEvent *event) override;
   void changeEvent(QEvent *event) override;
 
+  // Makes and lets go of cells for the view where it stands now.
+  virtual void place();
+  // Every cell was let go (a new list).
+  virtual void cellsReset() {}
+  // Rows [first, last] the view reaches, with `extraRows` more each way;
+  // all when there is no view.
+  [[nodiscard]] std::pair<int, int> reach(int extraRows) const;
+  [[nodiscard]] QAbstractScrollArea *scrollArea() const;
+  [[nodiscard]] int overhang() const { return layout_.overhang; }
+  [[nodiscard]] const Layout &layout() const { return layout_; }
+
 private:
   void updateHeight();
-  void place();
   void makeAhead();
   QWidget *make(int index);
-  // Rows [first, last] the view reaches; all when there is no view.
-  [[nodiscard]] std::pair<int, int> reach(int extraRows) const;
 
   Layout layout_;
   CellFactory factory_;

@@ -1,10 +1,13 @@
 #include "screens/dashboard/widgets/card_paint.h"
 
 #include "core/assets.h"
+#include "screens/dashboard/widgets/home_style.h"
 
 #include <QHash>
 #include <QImage>
+#include <QMutex>
 #include <QPainter>
+#include <QFontMetricsF>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QSvgRenderer>
@@ -54,6 +57,59 @@ QPainterPath starPath(const QRectF &box) {
   path.closeSubpath();
   return path;
 }
+
+constexpr int kPad = 8;
+constexpr int kActionHeight = 24;
+constexpr int kRing = 6;  // room the close shadow takes around the box
+
+// The box with its close shadow, once per size and shared by every card of it.
+QImage closeFrame(QSizeF box, double radius, qreal dpr) {
+  static QMutex lock;
+  static QHash<QString, QImage> frames;
+  const QString key = QStringLiteral("%1x%2@%3/%4").arg(box.width()).arg(box.height()).arg(dpr).arg(radius);
+  QMutexLocker locked(&lock);
+  auto it = frames.find(key);
+  if (it != frames.end()) return *it;
+  if (frames.size() > 32) frames.clear();  // only a few sizes are ever shown at once
+  const QSizeF size(box.width() + 2 * kRing, box.height() + 2 * kRing);
+  QImage frame((size * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+  frame.setDevicePixelRatio(dpr);
+  frame.fill(Qt::transparent);
+  QPainter p(&frame);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  const QRectF inner(QPointF(kRing, kRing), box);
+  const QRectF base = inner.translated(2, 2);
+  const int alphas[] = {10, 14, 20, 26};
+  for (int i = 0; i < 4; ++i) {
+    const double grow = 4 - i;
+    p.setBrush(QColor(0, 0, 0, alphas[i]));
+    p.drawRoundedRect(base.adjusted(-grow + 1, -grow + 1, grow - 1, grow - 1), radius + grow, radius + grow);
+  }
+  p.setBrush(Qt::white);
+  p.drawRoundedRect(inner, radius, radius);
+  p.end();
+  return *frames.insert(key, frame);
+}
+
+// A rounded box, or one rounded at its top only.
+QPainterPath roundedShape(const QRectF &r, double radius, bool topOnly) {
+  QPainterPath path;
+  if (!topOnly) {
+    path.addRoundedRect(r, radius, radius);
+    return path;
+  }
+  const double t = qMin(radius, r.height() / 2);
+  path.moveTo(r.left(), r.bottom());
+  path.lineTo(r.left(), r.top() + t);
+  path.arcTo(QRectF(r.left(), r.top(), 2 * t, 2 * t), 180, -90);
+  path.lineTo(r.right() - t, r.top());
+  path.arcTo(QRectF(r.right() - 2 * t, r.top(), 2 * t, 2 * t), 90, -90);
+  path.lineTo(r.right(), r.bottom());
+  path.closeSubpath();
+  return path;
+}
+
 }  // namespace
 
 void shadow(QPainter &p, const QRectF &card, double radius) {
@@ -103,11 +159,14 @@ void bookmark(QPainter &p, const QRectF &box, const QColor &color, bool filled) 
 }
 
 void cartIcon(QPainter &p, const QRectF &box) {
-  // Rendered once per size and sharpness, then only copied.
+  // Rendered once per size and sharpness, then only copied; grids paint
+  // cards on a worker too.
+  static QMutex lock;
   static QHash<quint64, QImage> cache;
   const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
   const QSize device = (box.size() * dpr).toSize();
   const quint64 key = (quint64(device.width()) << 32) | quint64(device.height());
+  QMutexLocker locked(&lock);
   auto it = cache.find(key);
   if (it == cache.end()) {
     QImage img(device, QImage::Format_ARGB32_Premultiplied);
@@ -120,6 +179,94 @@ void cartIcon(QPainter &p, const QRectF &box) {
     img.setDevicePixelRatio(dpr);
     it = cache.insert(key, img);
   }
-  p.drawImage(box.topLeft(), *it);
+  const QImage picture = *it;
+  locked.unlock();
+  p.drawImage(box.topLeft(), picture);
+}
+
+void frame(QPainter &p, const QRectF &box, double radius, Shadow kind) {
+  if (box.width() < 4 || box.height() < 4) return;
+  if (kind == Shadow::Close) {
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    p.drawImage(box.topLeft() - QPointF(kRing, kRing), closeFrame(box.size(), radius, dpr));
+    return;
+  }
+  shadow(p, box, radius);
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::white);
+  p.drawRoundedRect(box, radius, radius);
+  p.restore();
+}
+
+void roundedImage(QPainter &p, const QRectF &area, double radius, bool topOnly, const QImage &image,
+                  const QColor &placeholder) {
+  if (area.width() < 4 || area.height() < 4) return;
+  const QPainterPath shape = roundedShape(area, radius, topOnly);
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  if (image.isNull()) {
+    p.fillPath(shape, placeholder);
+    p.restore();
+    return;
+  }
+  // Stretched to fill; smoothly when it is not already at the size drawn.
+  const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+  const QSizeF device = area.size() * dpr;
+  if (qAbs(image.width() - device.width()) > 1 || qAbs(image.height() - device.height()) > 1)
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+  QBrush brush(image);
+  QTransform place;
+  place.translate(area.left(), area.top());
+  place.scale(area.width() / image.width(), area.height() / image.height());
+  brush.setTransform(place);
+  p.fillPath(shape, brush);
+  p.restore();
+}
+
+Panel panel(const QRectF &card, const QRectF &area, const QList<double> &rowHeights, bool dropRateWhenShort) {
+  constexpr double rateHeight = 20;
+  constexpr double dividerHeight = 1;
+  Panel out;
+  double used = kPad + 4 + rateHeight + dividerHeight + kActionHeight;
+  for (double h : rowHeights) used += h;
+  if (dropRateWhenShort && used > area.height() + 0.5) {
+    out.rateShown = false;
+    used -= rateHeight;
+  }
+  const qsizetype gaps = rowHeights.size() + (out.rateShown ? 2 : 1);
+  const double gap = qMax(0.0, (area.height() - used) / double(qMax<qsizetype>(1, gaps)));
+  const double width = qMax(0.0, card.width() - 2 * kPad);
+  double y = area.top() + kPad;
+  auto next = [&](double h) {
+    const QRectF r(card.left() + kPad, y, width, h);
+    y += h + gap;
+    return r;
+  };
+  for (double h : rowHeights) out.rows << next(h);
+  if (out.rateShown) out.rate = next(rateHeight);
+  out.divider = next(dividerHeight);
+  return out;
+}
+
+void textRow(QPainter &p, const QRectF &r, const QString &text, const QFont &font, const QColor &color, bool right) {
+  p.setFont(font);
+  p.setPen(color);
+  p.drawText(r, Qt::AlignVCenter | Qt::AlignAbsolute | (right ? Qt::AlignRight : Qt::AlignLeft),
+             QFontMetricsF(font).elidedText(text, Qt::ElideRight, r.width()));
+}
+
+void rateRow(QPainter &p, const QRectF &r, const QString &rate, bool full, bool right, const QFont &font) {
+  const QRectF box = right ? QRectF(r.right() - 20, r.top(), 20, 20) : QRectF(r.left(), r.top(), 20, 20);
+  star(p, box, home::amber, full, right);
+  const QRectF text = right ? QRectF(r.left(), r.top(), r.width() - 24, 20) : QRectF(r.left() + 24, r.top(), r.width() - 24, 20);
+  p.setFont(font);
+  p.setPen(QColor(0xFF424242));
+  p.drawText(text, Qt::AlignVCenter | Qt::AlignAbsolute | (right ? Qt::AlignRight : Qt::AlignLeft), rate);
+}
+
+void divider(QPainter &p, const QRectF &card, double top) {
+  p.fillRect(QRectF(card.left() + kPad, top, card.width() - 2 * kPad, 0.6), QColor(0, 0, 0, 60));
 }
 }  // namespace cardpaint

@@ -104,66 +104,34 @@ void DocumentCard::paintEvent(QPaintEvent *) {
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   const QRectF card = cardRect();
   if (card.width() < 4 || card.height() < 4) return;
-  cardpaint::shadow(p, card, radius);
-
-  QPainterPath shape;
-  shape.addRoundedRect(card, radius, radius);
-  p.save();
-  p.setClipPath(shape);
-  p.fillRect(card, Qt::white);
-  const QRectF coverRect(card.left(), card.top(), card.width(), card.height() * kCoverPart);
-  if (cover_.isNull())
-    p.fillRect(coverRect, home::placeholderGrey);
-  else
-    p.drawImage(coverRect, cover_);  // stretched to fill, as the design has it
+  cardpaint::frame(p, card, radius, cardpaint::Shadow::Soft);
   const double panelHeight = card.height() * kPanelPart;
-  const QRectF panel(card.left(), card.bottom() - panelHeight, card.width(), panelHeight);
-  p.fillRect(panel, Qt::white);
-  p.restore();
+  // Stretched to fill, as the design has it.
+  cardpaint::roundedImage(p, QRectF(card.left(), card.top(), card.width(), card.height() * kCoverPart), radius, true,
+                          cover_, home::placeholderGrey);
+  // The panel lies over the cover's foot.
+  const QRectF area(card.left(), card.bottom() - panelHeight, card.width(), panelHeight);
+  QPainterPath box;
+  box.addRoundedRect(card, radius, radius);
+  QPainterPath foot;
+  foot.addRect(area);
+  p.fillPath(box.intersected(foot), Qt::white);
 
   const bool right = rtl();
   const char *family = home::cardFamily(right);
   const QFont titleFont = home::font(family, 14, QFont::ExtraBold);
   const QFont smallFont = home::font(family, 12);
   const QFont priceFont = home::font(family, 14);
-  const QFontMetricsF titleMetrics(titleFont);
-  const QFontMetricsF smallMetrics(smallFont);
-  const double textWidth = qMax(0.0, card.width() - 2 * kPad);
-  // Leading: the right edge in a right-to-left card (the painter mirrors it).
-  const Qt::Alignment align = Qt::AlignLeading | Qt::AlignVCenter;
+  const double small = QFontMetricsF(smallFont).height();
 
   // The panel's parts spread from top to bottom, the title 8 below its top
   // and the bookmark row 4 above its bottom.
-  const double heights[] = {titleMetrics.height(), smallMetrics.height(), smallMetrics.height(), 20, 1, kRowHeight};
-  double used = kPad + 4;
-  for (double h : heights) used += h;
-  const double gap = qMax(0.0, (panelHeight - used) / 5.0);
-  double y = panel.top() + kPad;
-  auto line = [&](double h) {
-    const QRectF r(card.left() + kPad, y, textWidth, h);
-    y += h + gap;
-    return r;
-  };
-
-  p.setPen(QColor(0xFF212121));
-  p.setFont(titleFont);
-  p.drawText(line(heights[0]), align, titleMetrics.elidedText(texts_.title, Qt::ElideRight, textWidth));
-  p.setFont(smallFont);
-  p.setPen(QColor(0xFF424242));
-  p.drawText(line(heights[1]), align, smallMetrics.elidedText(texts_.author, Qt::ElideRight, textWidth));
-  p.setPen(QColor(0xFF757575));
-  p.drawText(line(heights[2]), align, smallMetrics.elidedText(texts_.publisher, Qt::ElideRight, textWidth));
-
-  const QRectF rateRow = line(heights[3]);
-  const QRectF star = right ? QRectF(rateRow.right() - 20, rateRow.top(), 20, 20) : QRectF(rateRow.left(), rateRow.top(), 20, 20);
-  cardpaint::star(p, star, home::amber, texts_.fullStar, right);
-  const QRectF rateText = right ? QRectF(rateRow.left(), rateRow.top(), rateRow.width() - 24, 20)
-                                : QRectF(rateRow.left() + 24, rateRow.top(), rateRow.width() - 24, 20);
-  p.setPen(QColor(0xFF424242));
-  p.drawText(rateText, align, texts_.rate);
-
-  const QRectF divider = line(heights[4]);
-  p.fillRect(QRectF(card.left() + kPad, divider.top(), card.width() - 2 * kPad, 0.6), QColor(0, 0, 0, 60));
+  const cardpaint::Panel rows = cardpaint::panel(card, area, {QFontMetricsF(titleFont).height(), small, small}, false);
+  cardpaint::textRow(p, rows.rows.at(0), texts_.title, titleFont, QColor(0xFF212121), right);
+  cardpaint::textRow(p, rows.rows.at(1), texts_.author, smallFont, QColor(0xFF424242), right);
+  cardpaint::textRow(p, rows.rows.at(2), texts_.publisher, smallFont, QColor(0xFF757575), right);
+  cardpaint::rateRow(p, rows.rate, texts_.rate, texts_.fullStar, right, smallFont);
+  cardpaint::divider(p, card, rows.divider.top());
 
   const double rowWidth = card.width() * 0.95;
   const QRectF row(card.left() + (card.width() - rowWidth) / 2, card.bottom() - 4 - kRowHeight, rowWidth, kRowHeight);
