@@ -23,11 +23,11 @@ public:
   [[nodiscard]] QWidget *page(int index) const;
 
   // The list of a document's bibliographic details.
-  static QWidget *detailTabWidget(const QJsonObject &doc, bool rtl);
+  static QWidget *detailTabWidget(const QJsonObject &doc, bool rtl, QWidget *parent = nullptr);
   // An HTML text of the document, or the "not registered" text when
   // `fallback` is set and the text is missing or blank.
   static QWidget *htmlPage(const QJsonObject &doc, const QString &key, bool fallback, bool fitToContent = false,
-                           int maxHeight = 0);
+                           int maxHeight = 0, QWidget *parent = nullptr);
 
 private:
   QPointer<DocumentDetailScreenState> page_;
