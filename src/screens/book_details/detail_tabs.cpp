@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 using namespace docpage;
 
@@ -213,20 +214,25 @@ DetailTabs::DetailTabs(DocumentDetailScreenState *page, const QJsonObject &doc, 
   stack_ = new QStackedWidget(content);
   stack_->setObjectName(QStringLiteral("tabPages"));
   content->layout()->addWidget(stack_);
-  stack_->addWidget(htmlPage(doc, QStringLiteral("description"), false, false, 0, stack_));
-  {
-    auto *area = new QScrollArea(stack_);
+  // Only the chosen page is made with the tabs; a stand-in holds each
+  // other place until its tab is first chosen.
+  builders_ << [doc](QWidget *in) { return htmlPage(doc, QStringLiteral("description"), false, false, 0, in); };
+  builders_ << [doc, rtl](QWidget *in) {
+    auto *area = new QScrollArea(in);
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setWidget(detailTabWidget(doc, rtl, area->viewport()));
     plainScrolling(area);
-    stack_->addWidget(area);
-  }
-  stack_->addWidget(new CommentsWidget(json::object(doc, QStringLiteral("comments")), doc, stack_));
+    return area;
+  };
+  builders_ << [doc](QWidget *in) {
+    return new CommentsWidget(json::object(doc, QStringLiteral("comments")), doc, in);
+  };
   if (mobile) {
-    stack_->addWidget(htmlPage(doc, QStringLiteral("contents"), true, false, 0, stack_));
-    stack_->addWidget(htmlPage(doc, QStringLiteral("summary"), true, false, 0, stack_));
+    builders_ << [doc](QWidget *in) { return htmlPage(doc, QStringLiteral("contents"), true, false, 0, in); };
+    builders_ << [doc](QWidget *in) { return htmlPage(doc, QStringLiteral("summary"), true, false, 0, in); };
   }
+  for (qsizetype i = 0; i < builders_.size(); ++i) stack_->addWidget(new QWidget(stack_));
   const int index = page ? (mobile ? page->tabIndexMobile : page->tabIndex) : 0;
   select(qBound(0, index, count() - 1));
 }
@@ -235,10 +241,28 @@ int DetailTabs::count() const { return stack_->count(); }
 
 int DetailTabs::currentIndex() const { return stack_->currentIndex(); }
 
-QWidget *DetailTabs::page(int index) const { return stack_->widget(index); }
+QWidget *DetailTabs::page(int index) {
+  if (index < 0 || index >= count()) return nullptr;
+  make(index);
+  return stack_->widget(index);
+}
+
+void DetailTabs::make(int index) {
+  if (index >= 0 && index < builders_.size() && builders_[index]) {
+    const PageBuilder build = std::exchange(builders_[index], PageBuilder());
+    QWidget *standIn = stack_->widget(index);
+    const bool current = stack_->currentIndex() == index;
+    QWidget *made = build(stack_);
+    stack_->insertWidget(index, made);
+    if (current) stack_->setCurrentIndex(index);
+    stack_->removeWidget(standIn);
+    standIn->deleteLater();
+  }
+}
 
 void DetailTabs::select(int index) {
   if (index < 0 || index >= count()) return;
+  make(index);
   stack_->setCurrentIndex(index);
   static_cast<TabStrip *>(bar_)->setCurrent(index);
   if (page_) (mobile_ ? page_->tabIndexMobile : page_->tabIndex) = index;
