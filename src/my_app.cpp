@@ -143,8 +143,9 @@ AppWindow::AppWindow(QWidget *parent) : QWidget(parent), stack_(new QStackedLayo
 
 QCoro::Task<void> AppWindow::start() {
   QPointer<AppWindow> self(this);
-  // What an import of a run that was killed left in the temporary folder.
-  bookimport::removeStaleStagings();
+  // What an import of a run that was killed left in the temporary folder
+  // goes on a worker; an import started meanwhile waits for it.
+  bookimport::removeStaleStagingsInBackground();
   // The book database is made and opened once for the whole run, on its
   // worker thread. Its opening is the worker's first job and every later call
   // queues behind it, so nothing reads the store before it is open; the

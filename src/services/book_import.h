@@ -12,8 +12,10 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <optional>
 
 namespace bookimport {
@@ -100,6 +102,10 @@ void endAll();
 // that no running import of this or another copy of the application owns:
 // those of a run that was killed. Returns how many files were removed.
 int removeStaleStagings();
+// Runs `sweep` (removeStaleStagings) on a worker, as start-up does. An import
+// started meanwhile waits for it before it makes its staging file, so the
+// sweep never meets an import of this run. The future gives the count.
+QFuture<int> removeStaleStagingsInBackground(std::function<int()> sweep = &removeStaleStagings);
 [[nodiscard]] bool interrupted();
 // Imports whose staging is done and whose rows are being moved into the
 // store; they still own their staging file.

@@ -9,6 +9,7 @@
 #include "core/settings.h"
 
 #include <QCoro/QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QDir>
 #include <QFile>
 #include <QPromise>
@@ -144,6 +145,23 @@ void forget(quint64 id) {
   reg.running.erase(id);
 }
 
+// The start-up sweep that runs on a worker, if any.
+struct Sweep {
+  std::mutex mutex;
+  QFuture<int> future;
+};
+
+Sweep &sweep() {
+  static auto *s = new Sweep;
+  return *s;
+}
+
+QFuture<int> runningSweep() {
+  Sweep &s = sweep();
+  std::lock_guard lock(s.mutex);
+  return s.future;
+}
+
 const QRegularExpression &stagingName() {
   static const QRegularExpression re(QStringLiteral("^staging-[0-9a-f]{32}\\.db(-journal|-wal|-shm)?$"));
   return re;
@@ -152,6 +170,11 @@ const QRegularExpression &stagingName() {
 
 QCoro::Task<DbResult<void>> importBook(BookDatabase &db, ImportRequest request, StagingLimits limits) {
   if (interrupted()) co_return DbResult<void>::failure(QStringLiteral("the import was interrupted"));
+  // The start-up sweep ends before this import makes a staging file for it to look at.
+  if (QFuture<int> sweeping = runningSweep(); sweeping.isValid() && !sweeping.isFinished()) {
+    co_await sweeping;
+    if (interrupted()) co_return DbResult<void>::failure(QStringLiteral("the import was interrupted"));
+  }
   const QDir temp(settings::tempDir());
   QString staging;
   OwnedFile file;
@@ -229,6 +252,14 @@ int removeStaleStagings() {
   }
   if (removed > 0) qInfo() << "Removed" << removed << "staging files a stopped import left behind";
   return removed;
+}
+
+QFuture<int> removeStaleStagingsInBackground(std::function<int()> sweepFn) {
+  Sweep &s = sweep();
+  std::lock_guard lock(s.mutex);
+  if (s.future.isValid() && !s.future.isFinished()) return s.future;
+  s.future = QtConcurrent::run(std::move(sweepFn));
+  return s.future;
 }
 
 }  // namespace bookimport

@@ -316,7 +316,12 @@ QVariant InertHtmlView::loadResource(int, const QUrl &) { return {}; }
 
 void InertHtmlView::setContent(const QString &html, const Style &style) {
   QList<ImageRequest> images;
+  // Nothing is laid out while the text goes in (each piece would be laid
+  // out on its own); then once, at the view's width, and only when shown.
+  const QSizeF page = doc_->pageSize();
+  doc_->setPageSize(QSizeF(0, 0));
   render(doc_, html, style, &images);
+  if (isVisible()) doc_->setPageSize(page);
   // The view's own cursor moved along with the text: back to the start.
   moveCursor(QTextCursor::Start);
   verticalScrollBar()->setValue(0);
@@ -372,11 +377,19 @@ void InertHtmlView::setFitToContent(bool fit, int maxHeight) {
 }
 
 void InertHtmlView::fit() {
-  if (!fit_) return;
-  doc_->setTextWidth(viewport()->width());
+  // A hidden view is fitted when it is shown, at the width it has then.
+  if (!fit_ || !isVisible()) return;
+  if (doc_->pageSize().width() != viewport()->width()) doc_->setTextWidth(viewport()->width());
   int h = int(std::ceil(doc_->size().height())) + frameWidth() * 2 + contentsMargins().top() + contentsMargins().bottom();
   if (fitMax_ > 0) h = qMin(h, fitMax_);
   if (h != height()) setFixedHeight(h);
+}
+
+void InertHtmlView::showEvent(QShowEvent *event) {
+  QTextBrowser::showEvent(event);
+  // The text set while hidden is laid out now.
+  if (doc_->pageSize().isNull()) doc_->setPageSize(QSizeF(viewport()->width(), -1));
+  fit();
 }
 
 void InertHtmlView::resizeEvent(QResizeEvent *event) {

@@ -62,6 +62,7 @@ public:
 
 protected:
   void resizeEvent(QResizeEvent *event) override;
+  void showEvent(QShowEvent *event) override;
   QVariant loadResource(int type, const QUrl &name) override;
 
 private:

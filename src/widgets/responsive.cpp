@@ -5,7 +5,17 @@
 #include <QTimer>
 #include <exception>
 
+namespace {
+Responsive::ParentedBuilder inPlace(Responsive::Builder builder) {
+  if (!builder) return {};
+  return [builder = std::move(builder)](QWidget *) { return builder(); };
+}
+}  // namespace
+
 Responsive::Responsive(Builder mobile, Builder tablet, Builder desktop, QWidget *parent)
+    : Responsive(inPlace(std::move(mobile)), inPlace(std::move(tablet)), inPlace(std::move(desktop)), parent) {}
+
+Responsive::Responsive(ParentedBuilder mobile, ParentedBuilder tablet, ParentedBuilder desktop, QWidget *parent)
     : QWidget(parent), mobile_(std::move(mobile)), tablet_(std::move(tablet)), desktop_(std::move(desktop)) {
   // The width is the parent's to give: a form's own minimum must not push
   // back on it, or the threshold could never be crossed downwards.
@@ -33,7 +43,7 @@ void Responsive::choose(int width) {
 }
 
 void Responsive::build(Form form) {
-  const Builder &builder = form == Form::Desktop ? desktop_ : form == Form::Tablet ? tablet_ : mobile_;
+  const ParentedBuilder &builder = form == Form::Desktop ? desktop_ : form == Form::Tablet ? tablet_ : mobile_;
   if (current_) {
     current_->hide();
     current_->deleteLater();
@@ -41,7 +51,7 @@ void Responsive::build(Form form) {
   }
   QWidget *next = nullptr;
   try {
-    next = builder ? builder() : nullptr;
+    next = builder ? builder(this) : nullptr;
   } catch (const std::exception &e) {
     qWarning() << "Responsive: building the form failed:" << e.what();
   } catch (...) {
@@ -51,7 +61,7 @@ void Responsive::build(Form form) {
   form_ = form;
   current_ = next;
   if (current_) {
-    current_->setParent(this);
+    if (current_->parentWidget() != this) current_->setParent(this);
     current_->setGeometry(rect());
     current_->show();
   }

@@ -11,11 +11,16 @@ public:
   enum class Form { None, Mobile, Tablet, Desktop };
   Q_ENUM(Form)
   using Builder = std::function<QWidget *()>;
+  // Builds the form inside the given parent (the switch itself). Under a
+  // style sheet, moving a built tree into place polishes all of it again;
+  // a form built in place is polished once.
+  using ParentedBuilder = std::function<QWidget *(QWidget *parent)>;
 
   static constexpr int tabletFrom = 650;
   static constexpr int desktopFrom = 1100;
 
   Responsive(Builder mobile, Builder tablet, Builder desktop, QWidget *parent = nullptr);
+  Responsive(ParentedBuilder mobile, ParentedBuilder tablet, ParentedBuilder desktop, QWidget *parent = nullptr);
 
   [[nodiscard]] static Form formForWidth(int width);
   // The form on screen (None before the first layout).
@@ -41,9 +46,9 @@ private:
   void choose(int width);
   void build(Form form);
 
-  Builder mobile_;
-  Builder tablet_;
-  Builder desktop_;
+  ParentedBuilder mobile_;
+  ParentedBuilder tablet_;
+  ParentedBuilder desktop_;
   Form form_ = Form::None;
   QWidget *current_ = nullptr;
 };

@@ -18,7 +18,10 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFuture>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -344,8 +347,15 @@ private Q_SLOTS:
   }
 
   // At start the staging files of a run that was killed go; the file of an
-  // import still running (here, or in another copy) stays.
+  // import still running (here, or in another copy) stays. Start-up sweeps
+  // on a worker.
+  void staleStagingFilesGo_data() {
+    QTest::addColumn<bool>("background");
+    QTest::newRow("here") << false;
+    QTest::newRow("on a worker") << true;
+  }
   void staleStagingFilesGo() {
+    QFETCH(bool, background);
     BookDbFixture fx;
     QTemporaryDir dir;
     QDir temp(settings::tempDir());
@@ -368,7 +378,13 @@ private Q_SLOTS:
       f.write("left behind");
     }
 
-    QCOMPARE(bookimport::removeStaleStagings(), 4);
+    if (background) {
+      QFuture<int> sweep = bookimport::removeStaleStagingsInBackground();
+      QTRY_VERIFY_WITH_TIMEOUT(sweep.isFinished(), 10000);
+      QCOMPARE(sweep.result(), 4);
+    } else {
+      QCOMPARE(bookimport::removeStaleStagings(), 4);
+    }
     QCOMPARE(stagingFiles(temp.path()), (QStringList{running, QStringLiteral("staging-notes.txt")}));
     QVERIFY(!finished);
     bookimport::interruptAll();
@@ -409,6 +425,54 @@ private Q_SLOTS:
     QCOMPARE(bookimport::movesUnderWay(), 0);
     QVERIFY(stagingFiles(settings::tempDir()).isEmpty());
     bookimport::resetInterrupt();
+  }
+
+  // An import that starts while the start-up sweep runs makes its staging
+  // file only once the sweep has ended, so the sweep never sees it.
+  void importWaitsForTheStartupSweep() {
+    BookDbFixture fx;
+    QTemporaryDir dir;
+    const QString temp = settings::tempDir();
+    const QString path = writeScript(dir, (page(1) + page(2)).toUtf8());
+    QSemaphore started;
+    QSemaphore gate;
+    QStringList seen;
+    QFuture<int> sweep = bookimport::removeStaleStagingsInBackground([&] {
+      started.release();
+      gate.acquire();
+      seen = stagingFiles(temp);
+      return bookimport::removeStaleStagings();
+    });
+    // Whatever the outcome, the sweep is let go and ends before its locals do.
+    bool opened = false;
+    const auto open = [&] {
+      if (!opened) gate.release();
+      opened = true;
+    };
+    const auto ending = qScopeGuard([&] {
+      open();
+      sweep.waitForFinished();
+    });
+    QVERIFY(started.tryAcquire(1, 10000));
+    bool finished = false;
+    bool ok = false;
+    auto run = [&]() -> QCoro::Task<> {
+      QCoro::Task<bool> task = bookarchive::importText(fx.db(), nullptr, path, kKey, mapOf(kKey), {});
+      ok = co_await task;
+      finished = true;
+    };
+    run();
+    // Time enough for the import to get as far as it may: the sweep holds it.
+    QTest::qWait(300);
+    QVERIFY(!finished);
+    QVERIFY(stagingFiles(temp).isEmpty());
+    open();
+    QTRY_VERIFY_WITH_TIMEOUT(finished, 10000);
+    QVERIFY(sweep.isFinished());
+    QVERIFY(ok);
+    QCOMPARE(seen, QStringList());
+    QCOMPARE(fx.rows(QStringLiteral("SELECT count(*) AS n FROM contents WHERE t5 = 77")).value(0).value("n").toInt(), 2);
+    QVERIFY(stagingFiles(temp).isEmpty());
   }
 
   // Leaving while a large import runs: its threads end before the process

@@ -57,25 +57,26 @@ CommentCarouselWidget::CommentCarouselWidget(const QJsonArray &data, QWidget *pa
   setWidgetResizable(true);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  auto *strip = new QWidget;
+  // The cards are made inside the strip in its place.
+  auto *strip = new QWidget(viewport());
   strip->setObjectName(QStringLiteral("commentStrip"));
   auto *h = new QHBoxLayout(strip);
   h->setContentsMargins(0, 7, 0, 7);
   h->setSpacing(8);
+  setWidget(strip);
   for (const QJsonValue &v : data) {
     if (!v.isObject()) continue;
     if (cards_ > 0) h->addWidget(verticalRule(strip));
-    h->addWidget(commentItem(v.toObject()));
+    h->addWidget(commentItem(v.toObject(), strip));
     ++cards_;
   }
   h->addStretch(1);
-  setWidget(strip);
   plainScrolling(this);
   new DragScroll(this, Qt::Horizontal);
 }
 
-QWidget *CommentCarouselWidget::commentItem(const QJsonObject &record) {
-  auto *card = new QWidget;
+QWidget *CommentCarouselWidget::commentItem(const QJsonObject &record, QWidget *parent) {
+  auto *card = new QWidget(parent);
   card->setObjectName(QStringLiteral("commentCard"));
   card->setFixedWidth(cardWidth);
   auto *v = new QVBoxLayout(card);

@@ -13,6 +13,6 @@ public:
   static constexpr int cardWidth = 320;
 
 private:
-  static QWidget *commentItem(const QJsonObject &record);
+  static QWidget *commentItem(const QJsonObject &record, QWidget *parent);
   int cards_ = 0;
 };

@@ -104,36 +104,35 @@ private:
   bool pressed_ = false;
 };
 
-// One row of the card: the label, then its value.
-QWidget *field(const QString &key, QWidget *value, const QFont &labelFont, int height = 0) {
-  auto *row = new QWidget;
+// One row of the card: the label, then the value that `value` builds in it.
+QWidget *field(const QString &key, const std::function<QWidget *(QWidget *)> &value, const QFont &labelFont,
+               QWidget *parent, int height = 0) {
+  auto *row = new QWidget(parent);
   auto *h = new QHBoxLayout(row);
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(4);
   QLabel *l = label(key + QStringLiteral(": "), labelFont, ink, row);
   l->setAlignment(Qt::AlignVCenter);
   h->addWidget(l, 0, height ? Qt::AlignBottom : Qt::AlignVCenter);
-  h->addWidget(value, 1);
+  h->addWidget(value(row), 1);
   if (height) row->setFixedHeight(height);
   return row;
 }
 
 // Author or translator names in reading order, " ،" between them.
-Row *names(const QJsonArray &people, const QFont &f) {
-  auto *row = new Row(0, Qt::AlignVCenter);
+void names(Row *row, const QJsonArray &people, const QFont &f) {
   row->setObjectName(QStringLiteral("nameRow"));
   for (qsizetype i = 0; i < people.size(); ++i) {
     const QJsonObject person = json::object(people.at(i));
     row->add(link(json::text(person, QStringLiteral("title")), QStringLiteral("/authors/"),
-                  json::text(person, QStringLiteral("web_id")), f));
-    if (i + 1 < people.size()) row->add(label(QStringLiteral(" ،"), f, ink));
+                  json::text(person, QStringLiteral("web_id")), f, false, false, row));
+    if (i + 1 < people.size()) row->add(label(QStringLiteral(" ،"), f, ink, row));
   }
-  return row;
 }
 }  // namespace
 
-QWidget *card(const QJsonObject &doc, bool mobile, bool rtl) {
-  Panel *panel = mobile ? new Panel(0) : new Panel(16, 3);
+QWidget *card(const QJsonObject &doc, bool mobile, bool rtl, QWidget *parent) {
+  Panel *panel = mobile ? new Panel(0, 0, QColor(), parent) : new Panel(16, 3, QColor(), parent);
   panel->setObjectName(mobile ? QStringLiteral("detailCardMobile") : QStringLiteral("detailCard"));
   auto *h = new QHBoxLayout(panel);
   const QMargins m = panel->contentsMargins();
@@ -161,9 +160,13 @@ QWidget *card(const QJsonObject &doc, bool mobile, bool rtl) {
   v->addSpacing(mobile ? 8 : 15);
 
   auto peopleRow = [&](const char *key, const QJsonArray &people, const char *object) {
-    Row *row = names(people, nameFont);
-    QWidget *value = mobile ? static_cast<QWidget *>(sideways(row, 30)) : row;
-    QWidget *f = field(loc::t(key), value, labelFont, mobile ? 30 : 50);
+    auto value = [&](QWidget *in) -> QWidget * {
+      if (mobile) return sideways(30, [&](Row *row) { names(row, people, nameFont); }, in, 0, Qt::AlignVCenter);
+      auto *row = new Row(0, Qt::AlignVCenter, in);
+      names(row, people, nameFont);
+      return row;
+    };
+    QWidget *f = field(loc::t(key), value, labelFont, fields, mobile ? 30 : 50);
     f->setObjectName(QString::fromLatin1(object));
     v->addWidget(f);
   };
@@ -179,14 +182,15 @@ QWidget *card(const QJsonObject &doc, bool mobile, bool rtl) {
     v->addSpacing(gap);
     QFont f = valueFont;
     f.setPixelSize(size);
-    QWidget *value = link(json::text(who, QString::fromLatin1(titleKey)), QString::fromLatin1(prefix),
-                          json::text(who, QStringLiteral("web_id")), f, wrap, elide);
-    if (mobile && !elide) {
-      auto *row = new Row(0);
-      row->add(value);
-      value = sideways(row, 26);
-    }
-    QWidget *r = field(loc::t(key), value, labelFont);
+    auto value = [&](QWidget *in) -> QWidget * {
+      auto face = [&](QWidget *at) {
+        return link(json::text(who, QString::fromLatin1(titleKey)), QString::fromLatin1(prefix),
+                    json::text(who, QStringLiteral("web_id")), f, wrap, elide, at);
+      };
+      if (mobile && !elide) return sideways(26, [&](Row *row) { row->add(face(row)); }, in);
+      return face(in);
+    };
+    QWidget *r = field(loc::t(key), value, labelFont, fields);
     r->setObjectName(QString::fromLatin1(object));
     v->addWidget(r);
   };
@@ -204,7 +208,7 @@ QWidget *card(const QJsonObject &doc, bool mobile, bool rtl) {
   c->setContentsMargins(0, 0, 0, 0);
   c->setSpacing(4);
   c->addWidget(label(loc::t("category") + QStringLiteral(": "), labelFont, ink, catRow), mobile ? 2 : 0);
-  c->addWidget(categoriesWidget(cats, mobile), mobile ? 3 : 1);
+  c->addWidget(categoriesWidget(cats, mobile, catRow), mobile ? 3 : 1);
   v->addWidget(catRow);
   if (mobile) v->addSpacing(8);
   v->addStretch(1);
@@ -212,30 +216,38 @@ QWidget *card(const QJsonObject &doc, bool mobile, bool rtl) {
   return panel;
 }
 
-QWidget *categoriesWidget(const QJsonArray &list, bool mobile) {
-  auto *row = new Row(2);
-  row->setObjectName(QStringLiteral("categoryChips"));
-  for (const QJsonValue &v : list) {
-    const QJsonObject c = json::object(v);
-    row->add(chip(json::text(c, QStringLiteral("title")), QStringLiteral("/categories/"), json::text(c, QStringLiteral("web_id")), brand));
-  }
-  if (mobile) return sideways(row, 26);
+QWidget *categoriesWidget(const QJsonArray &list, bool mobile, QWidget *parent) {
+  auto fill = [&list](Row *row) {
+    row->setObjectName(QStringLiteral("categoryChips"));
+    for (const QJsonValue &v : list) {
+      const QJsonObject c = json::object(v);
+      row->add(chip(json::text(c, QStringLiteral("title")), QStringLiteral("/categories/"),
+                    json::text(c, QStringLiteral("web_id")), brand, row));
+    }
+  };
+  if (mobile) return sideways(26, fill, parent, 2);
+  auto *row = new Row(2, Qt::AlignVCenter, parent);
+  fill(row);
   row->setFixedHeight(40);
   return row;
 }
 
-QWidget *tagWidget(const QJsonArray &list) {
-  auto *row = new Row(2);
-  row->setObjectName(QStringLiteral("tagChips"));
-  for (const QJsonValue &v : list) {
-    const QJsonObject t = json::object(v);
-    row->add(chip(json::text(t, QStringLiteral("title")), QStringLiteral("/tags/"), json::text(t, QStringLiteral("web_id")), kChipGrey));
-  }
-  return sideways(row, 30);
+QWidget *tagWidget(const QJsonArray &list, QWidget *parent) {
+  return sideways(
+      30,
+      [&list](Row *row) {
+        row->setObjectName(QStringLiteral("tagChips"));
+        for (const QJsonValue &v : list) {
+          const QJsonObject t = json::object(v);
+          row->add(chip(json::text(t, QStringLiteral("title")), QStringLiteral("/tags/"),
+                        json::text(t, QStringLiteral("web_id")), kChipGrey, row));
+        }
+      },
+      parent, 2);
 }
 
-QWidget *breadcrumbWidget(const QJsonObject &doc) {
-  auto *line = new QWidget;
+QWidget *breadcrumbWidget(const QJsonObject &doc, QWidget *parent) {
+  auto *line = new QWidget(parent);
   line->setObjectName(QStringLiteral("breadcrumb"));
   auto *h = new QHBoxLayout(line);
   h->setContentsMargins(0, 5, 0, 20);

@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 using namespace docpage;
 
@@ -105,8 +106,8 @@ QString htmlOf(const QJsonObject &doc, const QString &key, bool fallback) {
 }  // namespace
 
 QWidget *DetailTabs::htmlPage(const QJsonObject &doc, const QString &key, bool fallback, bool fitToContent,
-                              int maxHeight) {
-  auto *view = new InertHtmlView;
+                              int maxHeight, QWidget *parent) {
+  auto *view = new InertHtmlView(parent);
   view->setObjectName(key + QStringLiteral("Html"));
   view->setFitToContent(fitToContent, maxHeight);
   view->setContent(htmlOf(doc, key, fallback), bodyStyle());
@@ -114,8 +115,8 @@ QWidget *DetailTabs::htmlPage(const QJsonObject &doc, const QString &key, bool f
   return view;
 }
 
-QWidget *DetailTabs::detailTabWidget(const QJsonObject &doc, bool rtl) {
-  auto *list = new QWidget;
+QWidget *DetailTabs::detailTabWidget(const QJsonObject &doc, bool rtl, QWidget *parent) {
+  auto *list = new QWidget(parent);
   list->setObjectName(QStringLiteral("specifications"));
   auto *v = new QVBoxLayout(list);
   v->setContentsMargins(12, 12, 12, 12);
@@ -128,18 +129,18 @@ QWidget *DetailTabs::detailTabWidget(const QJsonObject &doc, bool rtl) {
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(0);
     h->addWidget(label(loc::t(key) + QStringLiteral(":  "), docpage::font("yekan", 16), ink, r), 0, Qt::AlignTop);
-    QLabel *val = label(value, docpage::font(valueFamily, 16), brand);
-    val->setObjectName(QStringLiteral("value"));
-    val->setWordWrap(fit == Fit::Wrap);
-    val->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto valueLabel = [&](QWidget *in) {
+      QLabel *val = label(value, docpage::font(valueFamily, 16), brand, in);
+      val->setObjectName(QStringLiteral("value"));
+      val->setWordWrap(fit == Fit::Wrap);
+      val->setTextInteractionFlags(Qt::TextSelectableByMouse);
+      return val;
+    };
     if (fit == Fit::Scroll) {
       // One line that scrolls sideways when it is too long.
-      auto *line = new Row(0);
-      line->add(val);
-      h->addWidget(sideways(line, val->sizeHint().height() + 2), 1, Qt::AlignTop);
+      h->addWidget(sideways(0, [&](Row *line) { line->add(valueLabel(line)); }, r), 1, Qt::AlignTop);
     } else {
-      val->setParent(r);
-      h->addWidget(val, 1, Qt::AlignTop);
+      h->addWidget(valueLabel(r), 1, Qt::AlignTop);
     }
     v->addWidget(r);
   };
@@ -172,61 +173,66 @@ DetailTabs::DetailTabs(DocumentDetailScreenState *page, const QJsonObject &doc, 
   QStringList titles{loc::t("introduction"), loc::t("Specifications"), loc::t("comments")};
   if (mobile) titles << loc::t("roster") << loc::t("summery");
   QPointer<DetailTabs> self(this);
-  auto *strip = new TabStrip(titles, mobile ? 14 : 18, mobile, [self](int i) {
-    if (self) self->select(i);
-  }, nullptr);
-  bar_ = strip;
-
-  stack_ = new QStackedWidget;
-  stack_->setObjectName(QStringLiteral("tabPages"));
-  auto scrolled = [](QWidget *content) {
-    auto *area = new QScrollArea;
-    area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setWidget(content);
-    plainScrolling(area);
-    return area;
+  auto newStrip = [&](QWidget *in) {
+    auto *strip = new TabStrip(titles, mobile ? 14 : 18, mobile, [self](int i) {
+      if (self) self->select(i);
+    }, in);
+    bar_ = strip;
+    return strip;
   };
-  stack_->addWidget(htmlPage(doc, QStringLiteral("description"), false));
-  stack_->addWidget(scrolled(detailTabWidget(doc, rtl)));
-  stack_->addWidget(new CommentsWidget(json::object(doc, QStringLiteral("comments")), doc));
-  if (mobile) {
-    stack_->addWidget(htmlPage(doc, QStringLiteral("contents"), true));
-    stack_->addWidget(htmlPage(doc, QStringLiteral("summary"), true));
-  }
 
+  // Every part is made in its place: under the style sheet a moved part
+  // would be styled again.
+  Panel *content = nullptr;
   if (mobile) {
     // The whole width; the titles scroll sideways when they do not fit.
-    auto *row = new Row(0);
-    row->add(strip);
-    QScrollArea *area = sideways(row, strip->height());
+    QScrollArea *area = sideways(14 + 30, [&](Row *row) { row->add(newStrip(row)); }, this);
     area->setObjectName(QStringLiteral("tabStripArea"));
     v->addWidget(area);
-    auto *content = new Panel(0);
+    content = new Panel(0, 0, QColor(), this);
     auto *c = new QVBoxLayout(content);
     c->setContentsMargins(4, 8, 4, 4);
-    c->addWidget(stack_);
     content->setFixedHeight(500);
-    v->addWidget(content);
-    v->addStretch(1);
   } else {
     // 45 % of the width, at the reading start, over a framed white area.
-    auto *head = new Panel(14, 0, divider);
+    auto *head = new Panel(14, 0, divider, this);
     head->setCorners(true, false);
     auto *hh = new QHBoxLayout(head);
     hh->setContentsMargins(8, 4, 8, 0);
-    hh->addWidget(strip, 45);
+    hh->addWidget(newStrip(head), 45);
     hh->addStretch(55);
     v->addWidget(head);
-    auto *content = new Panel(14, 0, divider);
+    content = new Panel(14, 0, divider, this);
     content->setCorners(false, true);
     auto *c = new QVBoxLayout(content);
     c->setContentsMargins(10, 10, 10, 10);
-    c->addWidget(stack_);
     content->setFixedHeight(280);
-    v->addWidget(content);
-    v->addStretch(1);
   }
+  v->addWidget(content);
+  v->addStretch(1);
+
+  stack_ = new QStackedWidget(content);
+  stack_->setObjectName(QStringLiteral("tabPages"));
+  content->layout()->addWidget(stack_);
+  // Only the chosen page is made with the tabs; a stand-in holds each
+  // other place until its tab is first chosen.
+  builders_ << [doc](QWidget *in) { return htmlPage(doc, QStringLiteral("description"), false, false, 0, in); };
+  builders_ << [doc, rtl](QWidget *in) {
+    auto *area = new QScrollArea(in);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(detailTabWidget(doc, rtl, area->viewport()));
+    plainScrolling(area);
+    return area;
+  };
+  builders_ << [doc](QWidget *in) {
+    return new CommentsWidget(json::object(doc, QStringLiteral("comments")), doc, in);
+  };
+  if (mobile) {
+    builders_ << [doc](QWidget *in) { return htmlPage(doc, QStringLiteral("contents"), true, false, 0, in); };
+    builders_ << [doc](QWidget *in) { return htmlPage(doc, QStringLiteral("summary"), true, false, 0, in); };
+  }
+  for (qsizetype i = 0; i < builders_.size(); ++i) stack_->addWidget(new QWidget(stack_));
   const int index = page ? (mobile ? page->tabIndexMobile : page->tabIndex) : 0;
   select(qBound(0, index, count() - 1));
 }
@@ -235,10 +241,28 @@ int DetailTabs::count() const { return stack_->count(); }
 
 int DetailTabs::currentIndex() const { return stack_->currentIndex(); }
 
-QWidget *DetailTabs::page(int index) const { return stack_->widget(index); }
+QWidget *DetailTabs::page(int index) {
+  if (index < 0 || index >= count()) return nullptr;
+  make(index);
+  return stack_->widget(index);
+}
+
+void DetailTabs::make(int index) {
+  if (index >= 0 && index < builders_.size() && builders_[index]) {
+    const PageBuilder build = std::exchange(builders_[index], PageBuilder());
+    QWidget *standIn = stack_->widget(index);
+    const bool current = stack_->currentIndex() == index;
+    QWidget *made = build(stack_);
+    stack_->insertWidget(index, made);
+    if (current) stack_->setCurrentIndex(index);
+    stack_->removeWidget(standIn);
+    standIn->deleteLater();
+  }
+}
 
 void DetailTabs::select(int index) {
   if (index < 0 || index >= count()) return;
+  make(index);
   stack_->setCurrentIndex(index);
   static_cast<TabStrip *>(bar_)->setCurrent(index);
   if (page_) (mobile_ ? page_->tabIndexMobile : page_->tabIndex) = index;

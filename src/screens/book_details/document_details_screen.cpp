@@ -39,15 +39,25 @@ QWidget *centred(QWidget *child) {
   return page;
 }
 
-// The page's content in a vertical scroll view.
-QScrollArea *scrolled(QWidget *content) {
-  auto *area = new QScrollArea;
+// The page's content in a vertical scroll view inside `parent`. The
+// content is in its place before anything is put in it: under the style
+// sheet, a finished tree moved into place would be styled all over again.
+QWidget *scrolled(QWidget *parent, const QString &name) {
+  auto *area = new QScrollArea(parent);
   area->setObjectName(QStringLiteral("documentScroll"));
   area->setWidgetResizable(true);
   area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto *content = new QWidget(area->viewport());
+  content->setObjectName(name);
   area->setWidget(content);
   plainScrolling(area);
-  return area;
+  return content;
+}
+
+QScrollArea *areaOf(QWidget *content) {
+  for (QWidget *w = content; w; w = w->parentWidget())
+    if (auto *area = qobject_cast<QScrollArea *>(w)) return area;
+  return nullptr;
 }
 
 // The related books: a spinner while the one request runs, then the
@@ -105,8 +115,8 @@ private:
 };
 
 // The mobile page's card: white, rounded, holding every part but the related books.
-QWidget *mobileCard() {
-  auto *card = new Panel(16, 2);
+QWidget *mobileCard(QWidget *parent) {
+  auto *card = new Panel(16, 2, QColor(), parent);
   card->setObjectName(QStringLiteral("mobileDocumentCard"));
   return card;
 }
@@ -177,111 +187,126 @@ void DocumentDetailsScreen::render(const DocumentDetailState &state) {
 
 QWidget *DocumentDetailsScreen::successView(const QJsonObject &doc) {
   state_->isRTL = Utils::isAppDirectionRTL();
-  return new Responsive([this, doc] { return mobileWidget(doc); }, [this, doc] { return tabletWidget(doc); },
-                        [this, doc] { return desktopWidget(doc); });
+  return new Responsive([this, doc](QWidget *parent) { return mobileWidget(doc, parent); },
+                        [this, doc](QWidget *parent) { return tabletWidget(doc, parent); },
+                        [this, doc](QWidget *parent) { return desktopWidget(doc, parent); });
 }
 
 // ---------------------------------------------------------------- layouts
 
-QWidget *DocumentDetailsScreen::desktopWidget(const QJsonObject &doc) {
-  auto *content = new QWidget;
-  content->setObjectName(QStringLiteral("documentDesktop"));
+QWidget *DocumentDetailsScreen::desktopWidget(const QJsonObject &doc, QWidget *parent) {
+  QWidget *content = scrolled(parent, QStringLiteral("documentDesktop"));
   auto *v = new QVBoxLayout(content);
   v->setContentsMargins(16, 0, 16, 16);
   v->setSpacing(0);
-  v->addWidget(breadcrumbWidget(doc));
+  v->addWidget(breadcrumbWidget(doc, content));
 
   auto *columns = new QHBoxLayout;
   columns->setSpacing(kColumnGap);
+  v->addLayout(columns);
   auto *first = new QVBoxLayout;
   first->setSpacing(kGap);
-  first->addWidget(detailWidget(doc));
-  first->addWidget(detailTabs(doc));
-  first->addWidget(relatedWidget(json::text(json::object(doc, QStringLiteral("publisher")), QStringLiteral("id")), doc));
-  first->addStretch(1);
   auto *second = new QVBoxLayout;
   second->setSpacing(0);
+  columns->addLayout(first, 2);
+  columns->addLayout(second, 1);
+  first->addWidget(detailWidget(doc, content));
+  first->addWidget(detailTabs(doc, content));
+  first->addWidget(
+      relatedWidget(json::text(json::object(doc, QStringLiteral("publisher")), QStringLiteral("id")), doc, content));
+  first->addStretch(1);
   const QString video = json::text(doc, QStringLiteral("video"));
   if (!video.isEmpty()) {
-    auto *viewer = new IframeViewer(video);
+    auto *viewer = new IframeViewer(video, content);
     second->addWidget(viewer);
     if (viewer->isShowingVideo()) second->addSpacing(kGap);
   }
-  second->addWidget(purchaseWidget(doc));
+  second->addWidget(purchaseWidget(doc, content));
   second->addSpacing(kGap);
-  second->addWidget(contentsWidget(doc));
+  second->addWidget(contentsWidget(doc, content));
   second->addStretch(1);
-  columns->addLayout(first, 2);
-  columns->addLayout(second, 1);
-  v->addLayout(columns);
-  return scrolled(content);
+  return areaOf(content);
 }
 
-QWidget *DocumentDetailsScreen::tabletWidget(const QJsonObject &doc) {
-  auto *content = new QWidget;
-  content->setObjectName(QStringLiteral("documentTablet"));
+QWidget *DocumentDetailsScreen::tabletWidget(const QJsonObject &doc, QWidget *parent) {
+  QWidget *content = scrolled(parent, QStringLiteral("documentTablet"));
   auto *v = new QVBoxLayout(content);
   v->setContentsMargins(16, 0, 16, 16);
   v->setSpacing(kGap);
-  v->addWidget(breadcrumbWidget(doc));
-  v->addWidget(detailWidget(doc));
-  v->addWidget(detailTabs(doc));
-  v->addWidget(relatedWidget(json::text(json::object(doc, QStringLiteral("publisher")), QStringLiteral("id")), doc));
+  v->addWidget(breadcrumbWidget(doc, content));
+  v->addWidget(detailWidget(doc, content));
+  v->addWidget(detailTabs(doc, content));
+  v->addWidget(
+      relatedWidget(json::text(json::object(doc, QStringLiteral("publisher")), QStringLiteral("id")), doc, content));
   const QString video = json::text(doc, QStringLiteral("video"));
-  if (!video.isEmpty()) v->addWidget(new IframeViewer(video));
-  v->addWidget(purchaseWidget(doc));
-  v->addWidget(contentsWidget(doc));
+  if (!video.isEmpty()) v->addWidget(new IframeViewer(video, content));
+  v->addWidget(purchaseWidget(doc, content));
+  v->addWidget(contentsWidget(doc, content));
   v->addStretch(1);
-  return scrolled(content);
+  return areaOf(content);
 }
 
-QWidget *DocumentDetailsScreen::mobileWidget(const QJsonObject &doc) {
-  auto *content = new QWidget;
-  content->setObjectName(QStringLiteral("documentMobile"));
+QWidget *DocumentDetailsScreen::mobileWidget(const QJsonObject &doc, QWidget *parent) {
+  QWidget *content = scrolled(parent, QStringLiteral("documentMobile"));
   auto *v = new QVBoxLayout(content);
   v->setContentsMargins(8, 8, 8, 16);
   v->setSpacing(kGap);
-  QWidget *card = mobileCard();
+  QWidget *card = mobileCard(content);
   auto *c = new QVBoxLayout(card);
   const QMargins m = card->contentsMargins();
   c->setContentsMargins(m.left() + 12, m.top() + 4, m.right() + 12, m.bottom() + 12);
   c->setSpacing(kGap);
-  c->addWidget(breadcrumbWidget(doc));
-  c->addWidget(detailWidgetMobile(doc));
-  c->addWidget(purchaseWidgetMobile(doc));
-  c->addWidget(detailTabsMobile(doc));
-  const QString video = json::text(doc, QStringLiteral("video"));
-  if (!video.isEmpty()) c->addWidget(new IframeViewer(video));
   v->addWidget(card);
-  v->addWidget(relatedWidget(json::text(json::object(doc, QStringLiteral("publisher")), QStringLiteral("id")), doc));
+  c->addWidget(breadcrumbWidget(doc, card));
+  c->addWidget(detailWidgetMobile(doc, card));
+  c->addWidget(purchaseWidgetMobile(doc, card));
+  c->addWidget(detailTabsMobile(doc, card));
+  const QString video = json::text(doc, QStringLiteral("video"));
+  if (!video.isEmpty()) c->addWidget(new IframeViewer(video, card));
+  v->addWidget(
+      relatedWidget(json::text(json::object(doc, QStringLiteral("publisher")), QStringLiteral("id")), doc, content));
   v->addStretch(1);
-  return scrolled(content);
+  return areaOf(content);
 }
 
 // ---------------------------------------------------------------- cards
 
-QWidget *DocumentDetailsScreen::breadcrumbWidget(const QJsonObject &doc) { return detailcard::breadcrumbWidget(doc); }
-
-QWidget *DocumentDetailsScreen::detailWidget(const QJsonObject &doc) { return detailcard::card(doc, false, state_->isRTL); }
-
-QWidget *DocumentDetailsScreen::detailWidgetMobile(const QJsonObject &doc) { return detailcard::card(doc, true, state_->isRTL); }
-
-QWidget *DocumentDetailsScreen::purchaseWidget(const QJsonObject &doc) { return new PurchaseCard(state_, doc, false); }
-
-QWidget *DocumentDetailsScreen::purchaseWidgetMobile(const QJsonObject &doc) { return new PurchaseCard(state_, doc, true); }
-
-QWidget *DocumentDetailsScreen::detailTabs(const QJsonObject &doc) { return new DetailTabs(state_, doc, false); }
-
-QWidget *DocumentDetailsScreen::detailTabsMobile(const QJsonObject &doc) { return new DetailTabs(state_, doc, true); }
-
-QWidget *DocumentDetailsScreen::relatedWidget(const QString &publisherId, const QJsonObject &document) {
-  return new RelatedSlot(publisherId, document, state_->favourites);
+QWidget *DocumentDetailsScreen::breadcrumbWidget(const QJsonObject &doc, QWidget *parent) {
+  return detailcard::breadcrumbWidget(doc, parent);
 }
 
-QWidget *DocumentDetailsScreen::contentsWidget(const QJsonObject &doc) {
+QWidget *DocumentDetailsScreen::detailWidget(const QJsonObject &doc, QWidget *parent) {
+  return detailcard::card(doc, false, state_->isRTL, parent);
+}
+
+QWidget *DocumentDetailsScreen::detailWidgetMobile(const QJsonObject &doc, QWidget *parent) {
+  return detailcard::card(doc, true, state_->isRTL, parent);
+}
+
+QWidget *DocumentDetailsScreen::purchaseWidget(const QJsonObject &doc, QWidget *parent) {
+  return new PurchaseCard(state_, doc, false, parent);
+}
+
+QWidget *DocumentDetailsScreen::purchaseWidgetMobile(const QJsonObject &doc, QWidget *parent) {
+  return new PurchaseCard(state_, doc, true, parent);
+}
+
+QWidget *DocumentDetailsScreen::detailTabs(const QJsonObject &doc, QWidget *parent) {
+  return new DetailTabs(state_, doc, false, parent);
+}
+
+QWidget *DocumentDetailsScreen::detailTabsMobile(const QJsonObject &doc, QWidget *parent) {
+  return new DetailTabs(state_, doc, true, parent);
+}
+
+QWidget *DocumentDetailsScreen::relatedWidget(const QString &publisherId, const QJsonObject &document, QWidget *parent) {
+  return new RelatedSlot(publisherId, document, state_->favourites, parent);
+}
+
+QWidget *DocumentDetailsScreen::contentsWidget(const QJsonObject &doc, QWidget *parent) {
   Accordion::Style style;
   style.font = docpage::font("yekan", 16, true);
-  auto *accordion = new Accordion(style);
+  auto *accordion = new Accordion(style, parent);
   accordion->setObjectName(QStringLiteral("contentsAccordion"));
   accordion->addSection(loc::t("roster"),
                         [](QPainter &p, const QRectF &box, const QColor &c) { paintIcon(p, Icon::Menu, box, c); },

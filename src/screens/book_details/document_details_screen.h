@@ -44,17 +44,17 @@ public:
   QCoro::Task<void> getFavorites();
   QCoro::Task<void> getCart();
 
-  // Builders of the cards, each for the document map.
-  QWidget *breadcrumbWidget(const QJsonObject &doc);
-  QWidget *detailWidget(const QJsonObject &doc);
-  QWidget *detailWidgetMobile(const QJsonObject &doc);
-  QWidget *purchaseWidget(const QJsonObject &doc);
-  QWidget *purchaseWidgetMobile(const QJsonObject &doc);
-  QWidget *detailTabs(const QJsonObject &doc);
-  QWidget *detailTabsMobile(const QJsonObject &doc);
+  // Builders of the cards, each for the document map, made inside `parent`.
+  QWidget *breadcrumbWidget(const QJsonObject &doc, QWidget *parent = nullptr);
+  QWidget *detailWidget(const QJsonObject &doc, QWidget *parent = nullptr);
+  QWidget *detailWidgetMobile(const QJsonObject &doc, QWidget *parent = nullptr);
+  QWidget *purchaseWidget(const QJsonObject &doc, QWidget *parent = nullptr);
+  QWidget *purchaseWidgetMobile(const QJsonObject &doc, QWidget *parent = nullptr);
+  QWidget *detailTabs(const QJsonObject &doc, QWidget *parent = nullptr);
+  QWidget *detailTabsMobile(const QJsonObject &doc, QWidget *parent = nullptr);
   // The publisher's other documents: `document` itself is left out.
-  QWidget *relatedWidget(const QString &publisherId, const QJsonObject &document);
-  QWidget *contentsWidget(const QJsonObject &doc);
+  QWidget *relatedWidget(const QString &publisherId, const QJsonObject &document, QWidget *parent = nullptr);
+  QWidget *contentsWidget(const QJsonObject &doc, QWidget *parent = nullptr);
 
   static constexpr unsigned int initialColor = 0xFF4CAF50;
 
@@ -64,9 +64,9 @@ protected:
 private:
   void render(const DocumentDetailState &state);
   QWidget *successView(const QJsonObject &doc);
-  QWidget *desktopWidget(const QJsonObject &doc);
-  QWidget *tabletWidget(const QJsonObject &doc);
-  QWidget *mobileWidget(const QJsonObject &doc);
+  QWidget *desktopWidget(const QJsonObject &doc, QWidget *parent);
+  QWidget *tabletWidget(const QJsonObject &doc, QWidget *parent);
+  QWidget *mobileWidget(const QJsonObject &doc, QWidget *parent);
 
   QString id_;
   DocumentDetailScreenState *state_;

@@ -268,7 +268,7 @@ Row::Row(int spacing, Qt::Alignment vertical, QWidget *parent) : QWidget(parent)
 }
 
 void Row::add(QWidget *child) {
-  child->setParent(this);
+  if (child->parentWidget() != this) child->setParent(this);
   children_.append(child);
   child->show();
   place();
@@ -312,16 +312,20 @@ void Row::place() {
   }
 }
 
-QScrollArea *sideways(Row *row, int height) {
-  auto *area = new QScrollArea;
+QScrollArea *sideways(int height, const std::function<void(Row *)> &fill, QWidget *parent, int spacing,
+                      Qt::Alignment vertical) {
+  auto *area = new QScrollArea(parent);
   area->setObjectName(QStringLiteral("sidewaysRow"));
   area->setFrameShape(QFrame::NoFrame);
   area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   area->setWidgetResizable(false);
-  area->setFixedHeight(height);
   area->viewport()->setAutoFillBackground(false);
   area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  auto *row = new Row(spacing, vertical, area->viewport());
+  if (fill) fill(row);
+  if (height <= 0) height = row->sizeHint().height() + 2;
+  area->setFixedHeight(height);
   row->resize(row->sizeHint().width(), height);
   row->setFixedHeight(height);
   row->setMinimumWidth(row->contentWidth());

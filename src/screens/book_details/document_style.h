@@ -95,8 +95,12 @@ private:
   QList<QWidget *> children_;
 };
 
-// A row that scrolls sideways (by wheel, bar or drag) when it does not fit.
-QScrollArea *sideways(Row *row, int height);
+// A row that scrolls sideways (by wheel, bar or drag) when it does not fit,
+// `height` tall (0: the row's own height and a pixel above and below).
+// `fill` adds the row's children; the row stands in its place while it does,
+// so nothing built here is moved (and styled) a second time.
+QScrollArea *sideways(int height, const std::function<void(Row *)> &fill, QWidget *parent, int spacing = 0,
+                      Qt::Alignment vertical = Qt::AlignVCenter);
 
 // A turning arc, while something loads.
 class Spinner final : public QWidget {

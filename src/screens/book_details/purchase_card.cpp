@@ -36,9 +36,9 @@ QWidget *hairline(QWidget *parent) {
   return line;
 }
 
-QWidget *hover(QWidget *child) {
+QWidget *hover(QWidget *child, QWidget *parent) {
   // Buttons darken a little under the pointer.
-  auto *h = new HoverText(child, QColor(0, 0, 0, 30));
+  auto *h = new HoverText(child, QColor(0, 0, 0, 30), parent);
   h->setSizePolicy(child->sizePolicy());
   return h;
 }
@@ -106,7 +106,8 @@ void PurchaseCard::build() {
     content_->deleteLater();
   }
   const bool rtl = page_ ? page_->isRTL : true;
-  Panel *panel = mobile_ ? new Panel(0) : new Panel(16, 3);
+  // Made in its place: under the style sheet a moved card is styled again.
+  Panel *panel = mobile_ ? new Panel(0, 0, QColor(), this) : new Panel(16, 3, QColor(), this);
   panel->setObjectName(QStringLiteral("purchasePanel"));
   const int height = mobile_ ? 220 : (rtl ? 340 : 360);
   panel->setFixedHeight(height + panel->contentsMargins().top() + panel->contentsMargins().bottom());
@@ -130,43 +131,43 @@ void PurchaseCard::build() {
     auto *top = new QWidget(upper);
     auto *topRow = new QHBoxLayout(top);
     topRow->setContentsMargins(0, 0, 0, 0);
-    topRow->addWidget(iconsRow());
-    topRow->addWidget(priceRow(), 1);
+    topRow->addWidget(iconsRow(top));
+    topRow->addWidget(priceRow(top), 1);
     up->addWidget(top, 7);
-    up->addWidget(ratingRow(), 5);
+    up->addWidget(ratingRow(upper), 5);
 
-    low->addWidget(mainButton(), 1);
+    low->addWidget(mainButton(lower), 1);
     auto *row = new QWidget(lower);
     auto *r = new QHBoxLayout(row);
     r->setContentsMargins(0, 0, 0, 0);
     r->setSpacing(12);
-    if (info_.hasSample) r->addWidget(sampleButton(), 2);
-    r->addWidget(printedButton(), 3);
+    if (info_.hasSample) r->addWidget(sampleButton(row), 2);
+    r->addWidget(printedButton(row), 3);
     low->addWidget(row, 1);
   } else {
-    up->addWidget(factsRow(), 4);
+    up->addWidget(factsRow(upper), 4);
     up->addWidget(hairline(upper));
     auto *block = new QWidget(upper);
     auto *b = new QVBoxLayout(block);
     b->setContentsMargins(0, 0, 0, 0);
     b->setSpacing(2);
-    b->addWidget(ratingRow(), 5);
-    b->addWidget(priceRow(), 7);
+    b->addWidget(ratingRow(block), 5);
+    b->addWidget(priceRow(block), 7);
     up->addWidget(block, 5);
 
-    low->addWidget(mainButton(), 1);
-    low->addWidget(printedButton(), 1);
+    low->addWidget(mainButton(lower), 1);
+    low->addWidget(printedButton(lower), 1);
     auto *row = new QWidget(lower);
     auto *r = new QHBoxLayout(row);
     r->setContentsMargins(0, 0, 0, 0);
     r->setSpacing(8);
     // The sample takes half the row; the icons stand at its end.
-    if (info_.hasSample) r->addWidget(sampleButton(), 1);
+    if (info_.hasSample) r->addWidget(sampleButton(row), 1);
     auto *icons = new QWidget(row);
     auto *i = new QHBoxLayout(icons);
     i->setContentsMargins(0, 0, 0, 0);
     i->addStretch(1);
-    i->addWidget(iconsRow());
+    i->addWidget(iconsRow(icons));
     r->addWidget(icons, 1);
     low->addWidget(row, 1);
   }
@@ -178,9 +179,9 @@ void PurchaseCard::build() {
   if (isVisible()) panel->show();
 }
 
-QWidget *PurchaseCard::factsRow() {
+QWidget *PurchaseCard::factsRow(QWidget *parent) {
   const bool rtl = page_ ? page_->isRTL : true;
-  auto *row = new QWidget;
+  auto *row = new QWidget(parent);
   row->setObjectName(QStringLiteral("factsRow"));
   auto *h = new QHBoxLayout(row);
   h->setContentsMargins(0, 0, 0, 4);
@@ -209,9 +210,9 @@ QWidget *PurchaseCard::factsRow() {
   return row;
 }
 
-QWidget *PurchaseCard::ratingRow() {
+QWidget *PurchaseCard::ratingRow(QWidget *parent) {
   const bool rtl = page_ ? page_->isRTL : true;
-  auto *row = new QWidget;
+  auto *row = new QWidget(parent);
   auto *h = new QHBoxLayout(row);
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(6);
@@ -232,14 +233,15 @@ QWidget *PurchaseCard::ratingRow() {
   r->addWidget(count);
   r->addStretch(1);
   h->addWidget(rating, 1);
-  QWidget *tags = detailcard::tagWidget(json::array(json::object(doc_, QStringLiteral("tags")), QStringLiteral("data")));
+  QWidget *tags =
+      detailcard::tagWidget(json::array(json::object(doc_, QStringLiteral("tags")), QStringLiteral("data")), row);
   h->addWidget(tags, 3);
   return row;
 }
 
-QWidget *PurchaseCard::priceRow() {
+QWidget *PurchaseCard::priceRow(QWidget *parent) {
   const bool rtl = page_ ? page_->isRTL : true;
-  auto *row = new QWidget;
+  auto *row = new QWidget(parent);
   row->setObjectName(QStringLiteral("priceRow"));
   auto *h = new QHBoxLayout(row);
   h->setContentsMargins(0, 0, 0, 0);
@@ -267,8 +269,8 @@ QWidget *PurchaseCard::priceRow() {
   return row;
 }
 
-QWidget *PurchaseCard::iconsRow() {
-  auto *row = new QWidget;
+QWidget *PurchaseCard::iconsRow(QWidget *parent) {
+  auto *row = new QWidget(parent);
   auto *h = new QHBoxLayout(row);
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(10);
@@ -284,11 +286,11 @@ QWidget *PurchaseCard::iconsRow() {
   return row;
 }
 
-QWidget *PurchaseCard::mainButton() {
+QWidget *PurchaseCard::mainButton(QWidget *parent) {
   const bool rtl = page_ ? page_->isRTL : true;
   AddToCartCubit *cubit = cartCubit();
   if (cubit && std::holds_alternative<AddToCartLoadingState>(cubit->state())) {
-    auto *wait = new QWidget;
+    auto *wait = new QWidget(parent);
     wait->setObjectName(QStringLiteral("cartLoading"));
     auto *h = new QHBoxLayout(wait);
     h->setContentsMargins(0, 0, 0, 0);
@@ -298,34 +300,34 @@ QWidget *PurchaseCard::mainButton() {
   if (info_.isBought) {
     auto *read = new FilledButton(loc::t("view_book"), docpage::font(family(rtl), 15, true));
     read->setObjectName(QStringLiteral("viewBookButton"));
-    return hover(downloader(read, false));
+    return hover(downloader(read, false, nullptr), parent);
   }
   const bool inCart = page_ && page_->isInCart;
   auto *cart = new FilledButton(inCart ? loc::t("remove_from_cart") : loc::t("add_to_cart"), docpage::font(family(rtl), 15, true));
   cart->setObjectName(QStringLiteral("cartButton"));
   cart->setProperty("inCart", inCart);
   connect(cart, &FilledButton::clicked, this, &PurchaseCard::tapCartButton);
-  return hover(cart);
+  return hover(cart, parent);
 }
 
-QWidget *PurchaseCard::downloader(QWidget *button, bool sample) {
+QWidget *PurchaseCard::downloader(QWidget *button, bool sample, QWidget *parent) {
   // The page names the archive and the address by the id without its "00".
-  auto *d = DynamicFileDownloader::forDocument(doc_.toVariantMap(), sample, button, true);
+  auto *d = DynamicFileDownloader::forDocument(doc_.toVariantMap(), sample, button, true, parent);
   d->setObjectName(sample ? QStringLiteral("sampleDownloader") : QStringLiteral("viewBookDownloader"));
   d->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   return d;
 }
 
-QWidget *PurchaseCard::sampleButton() {
+QWidget *PurchaseCard::sampleButton(QWidget *parent) {
   const bool rtl = page_ ? page_->isRTL : true;
   auto *sample = new FilledButton(loc::t("download_sample"), docpage::font(family(rtl), 14, true));
   sample->setObjectName(QStringLiteral("sampleButton"));
   sample->setColors(QColor(0xFFE6F4F2), brand);
-  QWidget *wrapped = downloader(sample, true);
-  return mobile_ ? wrapped : hover(wrapped);
+  if (mobile_) return downloader(sample, true, parent);
+  return hover(downloader(sample, true, nullptr), parent);
 }
 
-QWidget *PurchaseCard::printedButton() {
+QWidget *PurchaseCard::printedButton(QWidget *parent) {
   const bool rtl = page_ ? page_->isRTL : true;
   auto *printed = new FilledButton(loc::t("buy_physical_book"), docpage::font(family(rtl), 14, true));
   printed->setObjectName(QStringLiteral("printedButton"));
@@ -337,7 +339,7 @@ QWidget *PurchaseCard::printedButton() {
   box->setContentsMargins(1, 1, 1, 1);
   box->addWidget(printed);
   framed->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  return hover(framed);
+  return hover(framed, parent);
 }
 
 // ---------------------------------------------------------------- actions

@@ -46,15 +46,16 @@ public:
 
 private:
   void build();
-  QWidget *mainButton();
+  // Each part is made inside `parent`, where it stays.
+  QWidget *mainButton(QWidget *parent);
   // The read or sample button inside the downloader of this document.
-  QWidget *downloader(QWidget *button, bool sample);
-  QWidget *sampleButton();
-  QWidget *printedButton();
-  QWidget *iconsRow();
-  QWidget *priceRow();
-  QWidget *ratingRow();
-  QWidget *factsRow();
+  QWidget *downloader(QWidget *button, bool sample, QWidget *parent);
+  QWidget *sampleButton(QWidget *parent);
+  QWidget *printedButton(QWidget *parent);
+  QWidget *iconsRow(QWidget *parent);
+  QWidget *priceRow(QWidget *parent);
+  QWidget *ratingRow(QWidget *parent);
+  QWidget *factsRow(QWidget *parent);
   QCoro::Task<void> runCartOperation(bool remove);
 
   QPointer<DocumentDetailScreenState> page_;
