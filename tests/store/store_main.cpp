@@ -33,7 +33,7 @@ int main(int argc, char **argv) {
       QStringLiteral("fault"),
       QStringLiteral("Fail an endpoint: KIND:METHOD:PATTERN[:N], KIND one of status (N: the status), malformed, "
                      "delay (N: ms), hold, drop, drop-after-acting (N: how many requests, default all). Repeatable."),
-      QStringLiteral("spec"));
+      QStringLiteral("fault"));
   const QCommandLineOption logOption(QStringLiteral("log-requests"),
                                      QStringLiteral("Print \"METHOD path -> status\" for every request to stderr."));
   parser.addOption(portOption);
