@@ -354,8 +354,12 @@ private Q_SLOTS:
       QCOMPARE(f.viewer->textView()->verticalScrollBar()->value(), 0);
     });
 
-    f.show(longHtml(QStringLiteral("another")));
-    f.show(html, QStringLiteral("paragraph 7"));
+    // Both asked for in one turn: reading a page's highlights runs the loop,
+    // where the first page's head could arrive between the two.
+    const HtmlPage another = f.pageFor(longHtml(QStringLiteral("another")));
+    const HtmlPage wanted = f.pageFor(html, QStringLiteral("paragraph 7"));
+    f.viewer->setPage(another, PageSettings{}, &f.db.db(), nullptr);
+    f.viewer->setPage(wanted, PageSettings{}, &f.db.db(), nullptr);
     QVERIFY(f.viewer->isBuilding());
     QCOMPARE(f.viewer->model().html(), QStringLiteral("short page"));
     QVERIFY(shown.wait(30000));

@@ -35,6 +35,11 @@ public:
 
   // Draws a page with the rows stored for it.
   void show(const QString &html, const QString &keyword = {}, CustomTextSelectionControls *toolbar = nullptr) {
+    viewer->setPage(pageFor(html, keyword), PageSettings{}, &db.db(), toolbar);
+  }
+  // The page as show() gives it, with its stored highlights read (which runs
+  // the event loop): two pages made first can be shown with nothing between.
+  HtmlPage pageFor(const QString &html, const QString &keyword = {}) {
     HtmlPage page;
     page.html = html;
     page.bookId = kBook;
@@ -43,7 +48,7 @@ public:
     page.keyword = keyword;
     for (const DbRow &row : await(db->getHighlightsForPage(kDocument, kPage)).valueOr({}))
       page.highlights << HighlightRange::fromRow(row);
-    viewer->setPage(page, PageSettings{}, &db.db(), toolbar);
+    return page;
   }
 
   // Stores a highlight over the n-th occurrence of a text, as the sheet does.
