@@ -145,9 +145,11 @@ Figures measure(const QString &html, const QList<HighlightRange> &ranges, int ro
 }
 // What the reader's own path costs: the time to the first screen painted and
 // to the whole chapter laid out, and the interface thread's longest stretch
-// of processor time meanwhile (beside the longest wall-clock gap).
+// of processor time meanwhile (beside the longest wall-clock gap), and its
+// processor time in all until the chapter is laid out (which a busy machine
+// does not stretch as it stretches the wall clock).
 struct AppFigures {
-  double firstScreen = 0, render = 0, block = 0, gap = 0;
+  double firstScreen = 0, render = 0, block = 0, gap = 0, cpu = 0;
 };
 
 class PaintSpy final : public QObject {
@@ -175,7 +177,7 @@ AppFigures measureApp(const QString &html, const QList<HighlightRange> &ranges, 
   bench::waitFor([&] { return window.isVisible(); });
   PaintSpy spy;
   viewer->textView()->viewport()->installEventFilter(&spy);
-  std::vector<double> first, render, block, gap;
+  std::vector<double> first, render, block, gap, cpu;
   for (int i = 0; i < rounds; ++i) {
     // Another page first, so the chapter is a new one each round.
     HtmlPage other;
@@ -192,6 +194,7 @@ AppFigures measureApp(const QString &html, const QList<HighlightRange> &ranges, 
     bench::UiWatch watch;
     QElapsedTimer t;
     watch.start();
+    const double cpuBefore = bench::threadCpuMs();
     t.start();
     bool firstScreen = false;
     QObject context;
@@ -205,11 +208,12 @@ AppFigures measureApp(const QString &html, const QList<HighlightRange> &ranges, 
     first.push_back(t.nsecsElapsed() / 1e6);
     bench::waitFor([&] { return viewer->model().html() == html && viewer->textView()->isLaidOut(); });
     render.push_back(t.nsecsElapsed() / 1e6);
+    cpu.push_back(bench::threadCpuMs() - cpuBefore);
     watch.stop();
     block.push_back(watch.worstCpuMs());
     gap.push_back(watch.worstGapMs());
   }
-  return {median(first), median(render), median(block), median(gap)};
+  return {median(first), median(render), median(block), median(gap), median(cpu)};
 }
 }  // namespace
 
@@ -245,5 +249,6 @@ int main(int argc, char **argv) {
   std::printf("BENCH chapter_first_screen_ms %.2f ms\n", a.firstScreen);
   std::printf("BENCH chapter_ui_block_ms %.2f ms\n", a.block);
   std::printf("BENCH chapter_ui_gap_ms %.2f ms\n", a.gap);
+  std::printf("BENCH chapter_ui_cpu_ms %.2f ms\n", a.cpu);
   return 0;
 }

@@ -346,6 +346,15 @@ private Q_SLOTS:
     bool laidOutWhenShown = true;
     QObject context;
     connect(f.viewer, &PageView::pageShown, &context, [&] { laidOutWhenShown = f.viewer->textView()->isLaidOut(); });
+    // Once the page counts as laid out its scroll bar spans all of it.
+    PageTextView *text = f.viewer->textView();
+    const auto wholeSpan = [text] {
+      return text->document()->documentLayout()->documentSize().toSize().height() - text->viewport()->height();
+    };
+    int spanWhenLaidOut = -1;
+    connect(text, &PageTextView::laidOut, &context, [&] {
+      if (f.viewer->model().html() == html) spanWhenLaidOut = text->verticalScrollBar()->maximum();
+    });
     // A new long page may show its head first (unless the whole page is
     // ready as soon): the start of the same page, from its top.
     QStringList firstScreens;
@@ -384,6 +393,7 @@ private Q_SLOTS:
     QVERIFY(f.viewer->model().ranges().size() > 100);  // the marks of the keyword
 
     QTRY_VERIFY_WITH_TIMEOUT(f.viewer->textView()->isLaidOut(), 30000);
+    QCOMPARE(spanWhenLaidOut, wholeSpan());
     // The marks deep in the page are drawn where their words are.
     const int run = f.findRun([&](const PageRun &r) { return r.range == 0; });
     QVERIFY(run >= 0);

@@ -26,6 +26,7 @@ void LayoutPacer::watch(QTextDocument *doc) {
   doc_ = doc;
   layout_ = doc ? doc->documentLayout() : nullptr;
   reached_ = 0;
+  reported_.invalidate();
   if (!doc_) return;
   layout_->installEventFilter(this);
   if (!isDone()) next_.start();
@@ -53,8 +54,21 @@ bool LayoutPacer::eventFilter(QObject *watched, QEvent *event) {
   const QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread());
   if (!dispatcher) return false;
   for (const QAbstractEventDispatcher::TimerInfo &timer : dispatcher->registeredTimers(watched)) {
-    if (timer.timerId != id || timer.interval <= 0) continue;
+    if (timer.timerId != id) continue;
+    if (timer.interval <= 0) return !reportSize();
     if (!isDone() && !next_.isActive()) next_.start();
+    return true;
+  }
+  return false;
+}
+
+bool LayoutPacer::reportSize() {
+  // Every report repaints the scroll bar, which after each slice took about
+  // a sixth of the layout's own time. While slices follow each other the grown
+  // size goes out now and then; a report held back fires again on the next
+  // turn of the loop, and the whole size goes out once the layout is done.
+  if (isDone() || !reported_.isValid() || reported_.nsecsElapsed() >= kReportNs) {
+    reported_.start();
     return true;
   }
   return false;
@@ -72,6 +86,9 @@ void LayoutPacer::step() {
   }
   const bool done = isDone();
   if (!done) next_.start();
+  // The whole size goes out at once, so the scroll bars span the whole page
+  // by the time it counts as laid out.
+  if (done) Q_EMIT doc_->documentLayout()->documentSizeChanged(doc_->documentLayout()->documentSize());
   Q_EMIT stepped();
   if (done) Q_EMIT laidOut();
 }

@@ -15,6 +15,8 @@ class LayoutPacer final : public QObject {
   Q_OBJECT
 public:
   static constexpr qint64 kSliceNs = 3'000'000;
+  // How often the grown size is told while the layout goes on.
+  static constexpr qint64 kReportNs = 50'000'000;
 
   explicit LayoutPacer(QObject *parent = nullptr);
 
@@ -39,9 +41,12 @@ protected:
 
 private:
   void step();
+  // Whether the layout's report of its grown size may go out now.
+  bool reportSize();
 
   QPointer<QTextDocument> doc_;
   QPointer<QObject> layout_;
   QTimer next_;
+  QElapsedTimer reported_;
   int reached_ = 0;
 };
