@@ -283,7 +283,7 @@ public:
   }
 
 private:
-  static constexpr qsizetype kTextCacheBytes = 8 * 1024 * 1024;
+  static constexpr qsizetype kTextCacheBytes = 4 * 1024 * 1024;
   QPdfDocument *doc_ = nullptr;
   bool rendererTried_ = false;
   int pagesRead_ = 0;
