@@ -62,7 +62,49 @@ public:
 
   QString path_;
   PdfFileId id_;
-  QPdfDocument *doc_ = nullptr;
+  // The page count the user-interface thread was given.
+  int pages_ = 0;
+  // Hands the renderer's failure to load a file read without it to the
+  // user-interface thread.
+  std::function<void(PdfOpenError)> failed_;
+
+  // The renderer's document, loaded at its first use; null when the
+  // renderer cannot read the file.
+  QPdfDocument *renderer() {
+    if (!doc_ && !rendererTried_) {
+      rendererTried_ = true;
+      PdfOpenError error = PdfOpenError::None;
+      doc_ = loadRenderer(path_, &error);
+      if (!doc_ && failed_) failed_(error);
+    }
+    return doc_;
+  }
+  // Takes a renderer already loaded.
+  void setRenderer(QPdfDocument *doc) {
+    delete doc_;
+    doc_ = doc;
+    rendererTried_ = true;
+  }
+
+  // Loads the file with the renderer; null with the reason when it cannot.
+  static QPdfDocument *loadRenderer(const QString &path, PdfOpenError *error) {
+    auto *doc = new QPdfDocument;
+    const QPdfDocument::Error err = doc->load(path);
+    if (err == QPdfDocument::Error::IncorrectPassword || err == QPdfDocument::Error::UnsupportedSecurityScheme) {
+      *error = PdfOpenError::Password;
+    } else if (err == QPdfDocument::Error::FileNotFound) {
+      *error = PdfOpenError::NotFound;
+    } else if (err != QPdfDocument::Error::None || doc->status() != QPdfDocument::Status::Ready) {
+      *error = PdfOpenError::NotPdf;
+    } else if (doc->pageCount() <= 0) {
+      *error = PdfOpenError::NoPages;
+    } else {
+      *error = PdfOpenError::None;
+      return doc;
+    }
+    delete doc;
+    return nullptr;
+  }
   // Page sizes as the user-interface thread has them: those read, and for
   // the others the last size read, until the page is loaded for a render.
   QVector<QSizeF> told_;
@@ -79,10 +121,17 @@ public:
   static constexpr int kPagesPerFile = 256;
 
   // The renderer's size of a page; a page it cannot measure is US Letter.
-  QSizeF pointSize(int page) const {
-    QSizeF s = doc_->pagePointSize(page);
+  QSizeF pointSize(int page) {
+    QPdfDocument *r = renderer();
+    if (!r) return told_.value(page, QSizeF(612, 792));
+    QSizeF s = r->pagePointSize(page);
     if (!(s.width() > 0) || !(s.height() > 0)) s = QSizeF(612, 792);
     return s;
+  }
+  // Whether the renderer has the page.
+  bool rendererHas(int page) {
+    QPdfDocument *r = renderer();
+    return r && page >= 0 && page < r->pageCount();
   }
 
   // Queues reload() after the work waiting (PdfDocument::kPagesPerRenderer).
@@ -101,10 +150,10 @@ public:
     if (rendererLoaded_.size() < PdfDocument::kPagesPerRenderer) return false;
     rendererLoaded_.clear();
     // A file replaced under the same name is not this book: keep what is open.
-    if (PdfFileId::of(path_) != id_) return false;
-    auto *fresh = new QPdfDocument;
-    if (fresh->load(path_) != QPdfDocument::Error::None || fresh->status() != QPdfDocument::Status::Ready ||
-        fresh->pageCount() != doc_->pageCount()) {
+    if (!doc_ || PdfFileId::of(path_) != id_) return false;
+    PdfOpenError error = PdfOpenError::None;
+    QPdfDocument *fresh = loadRenderer(path_, &error);
+    if (!fresh || fresh->pageCount() != doc_->pageCount()) {
       delete fresh;
       return false;
     }
@@ -159,10 +208,11 @@ public:
     if (extractorTried_) return extractor_.get();
     extractorTried_ = true;
     const std::shared_ptr<PdfFile> &f = file();
-    const int n = doc_->pageCount();
+    QPdfDocument *r = renderer();
+    const int n = r ? r->pageCount() : 0;
     auto agrees = [&](int page) {
       const QSizeF a = f->frame(page).shownSize();
-      const QSizeF b = doc_->pagePointSize(page);
+      const QSizeF b = r->pagePointSize(page);
       return std::abs(a.width() - b.width()) < 0.5 && std::abs(a.height() - b.height()) < 0.5;
     };
     if (f && n > 0 && f->pageCount() == n && agrees(0) && agrees(n - 1))
@@ -171,7 +221,7 @@ public:
   }
 
   std::optional<QString> text(int page) {
-    if (page < 0 || page >= doc_->pageCount()) return std::nullopt;
+    if (!rendererHas(page)) return std::nullopt;
     if (const QString *t = texts_.object(page)) return *t;
     if (noText_.contains(page)) return std::nullopt;
     QString t;
@@ -184,7 +234,7 @@ public:
       rendererText_.remove(page);
     } else {
       loadedByRenderer(page);
-      t = doc_->getAllText(page).text();
+      t = renderer()->getAllText(page).text();
       // Where the renderer joins a word hyphenated at a line end it puts a
       // noncharacter for the hyphen: a soft hyphen, one unit as well, reads
       // the same and search passes over it.
@@ -200,7 +250,7 @@ public:
   }
 
   QList<QRectF> rects(int page, int start, int length) {
-    if (page < 0 || page >= doc_->pageCount() || length <= 0 || start < 0) return {};
+    if (!rendererHas(page) || length <= 0 || start < 0) return {};
     if (!text(page)) return {};
     PdfTextExtractor *reader = rendererText_.contains(page) ? nullptr : extractor();
     if (reader) {
@@ -212,7 +262,7 @@ public:
     }
     QList<QRectF> out;
     loadedByRenderer(page);
-    for (const QPolygonF &p : doc_->getSelectionAtIndex(page, start, length).bounds()) {
+    for (const QPolygonF &p : renderer()->getSelectionAtIndex(page, start, length).bounds()) {
       const QRectF r = p.boundingRect();
       if (!r.isEmpty()) out.append(r);
     }
@@ -233,7 +283,9 @@ public:
   }
 
 private:
-  static constexpr qsizetype kTextCacheBytes = 8 * 1024 * 1024;
+  static constexpr qsizetype kTextCacheBytes = 4 * 1024 * 1024;
+  QPdfDocument *doc_ = nullptr;
+  bool rendererTried_ = false;
   int pagesRead_ = 0;
   bool fileTried_ = false;
   bool extractorTried_ = false;
@@ -410,10 +462,14 @@ QCoro::Task<PdfOpenResult> PdfEngine::open(QString path) {
       });
     };
   };
-  auto opening = submit<Opened>(PdfPriority::Visible, [path, id, weak, tell, reloadOf]() {
+  auto fail = [this, holder](PdfOpenError error) {
+    postToUi([holder, error] {
+      if (*holder) Q_EMIT(*holder)->renderingFailed(error);
+    });
+  };
+  auto opening = submit<Opened>(PdfPriority::Visible, [path, id, weak, tell, fail, reloadOf]() {
     Opened o;
     auto *raw = new PdfEngineDoc(path, id);
-    raw->doc_ = new QPdfDocument;
     o.doc = std::shared_ptr<PdfEngineDoc>(raw, [weak](PdfEngineDoc *p) {
       auto core = weak.lock();
       // After the work waiting: closing a book never holds up the next.
@@ -421,33 +477,51 @@ QCoro::Task<PdfOpenResult> PdfEngine::open(QString path) {
           !core->push(static_cast<int>(PdfPriority::Background), [p] { delete p; }, [p] { delete p; }, nullptr))
         delete p;
     });
-    const QPdfDocument::Error err = raw->doc_->load(path);
-    if (err == QPdfDocument::Error::IncorrectPassword || err == QPdfDocument::Error::UnsupportedSecurityScheme) {
-      o.error = PdfOpenError::Password;
-    } else if (err == QPdfDocument::Error::FileNotFound) {
-      o.error = PdfOpenError::NotFound;
-    } else if (err != QPdfDocument::Error::None || raw->doc_->status() != QPdfDocument::Status::Ready) {
+    // The page count and the first pages' sizes from the file's own page
+    // tree: the renderer checks every page of the book as it loads, so the
+    // book shows while it loads, right after this job (the links and the
+    // page texts read this same file later). A file the page tree cannot
+    // be read from is opened by the renderer alone, which tells why not.
+    const std::shared_ptr<PdfFile> &file = raw->file();
+    const int listed = file ? file->pageCount() : 0;
+    int n = listed;
+    bool measured = false;
+    if (n <= 0) {
+      QPdfDocument *renderer = PdfEngineDoc::loadRenderer(path, &o.error);
       // The renderer refuses a file without pages; tell that from a broken one.
-      const PdfFile file(path);
-      o.error = file.isOpen() && file.pageCount() == 0 ? PdfOpenError::NoPages : PdfOpenError::NotPdf;
-    } else if (raw->doc_->pageCount() <= 0) {
-      o.error = PdfOpenError::NoPages;
-    } else {
-      // The first pages' sizes; each of the others is read when the page is
-      // first loaded for a render and meanwhile taken to be the last read
-      // (a cover often differs from the pages behind it, which are mostly
-      // all alike). Reading them all would load every page: time, and
-      // memory the renderer keeps until the book closes.
-      const int n = raw->doc_->pageCount();
+      if (o.error == PdfOpenError::NotPdf && file) o.error = PdfOpenError::NoPages;
+      if (renderer) {
+        raw->setRenderer(renderer);
+        n = renderer->pageCount();
+        measured = true;
+      }
+    }
+    if (n > 0) {
+      // Each page past the first few is taken to be as large as the last
+      // of those (a cover often differs from the pages behind it, which are
+      // mostly all alike) until the renderer first loads it; reading them
+      // all would read every page of the book.
       const int read = std::min(n, PdfDocument::kSizesAtOpen);
       o.sizes.reserve(n);
-      for (int i = 0; i < read; ++i) o.sizes.append(raw->pointSize(i));
+      for (int i = 0; i < read; ++i) o.sizes.append(measured ? raw->pointSize(i) : file->frame(i).shownSize());
       o.sizes.resize(n, o.sizes.constLast());
+      raw->pages_ = n;
       raw->told_ = o.sizes;
       raw->measured_.fill(false, n);
-      std::fill(raw->measured_.begin(), raw->measured_.begin() + read, true);
+      if (measured) std::fill(raw->measured_.begin(), raw->measured_.begin() + read, true);
       raw->tell_ = tell;
+      raw->failed_ = fail;
       raw->reload_ = reloadOf(o.doc);
+      if (!measured) {
+        // Ahead of the first renders, which will come at the same priority.
+        auto core = weak.lock();
+        std::weak_ptr<PdfEngineDoc> w = o.doc;
+        if (core) core->push(static_cast<int>(PdfPriority::Visible), [w] {
+            if (auto doc = w.lock()) doc->renderer();
+          }, nullptr, nullptr);
+      }
+    } else if (o.error == PdfOpenError::None) {
+      o.error = PdfOpenError::NoPages;
     }
     if (o.error != PdfOpenError::None) o.doc.reset();
     return o;
@@ -489,7 +563,7 @@ void PdfDocument::takeSizes(const QVector<QPair<int, QSizeF>> &read) {
 PdfJob<QImage> PdfDocument::render(int page, QSize pageSizePx, QRect clipPx, PdfPriority priority) const {
   auto doc = engineDoc_;
   return engine_->submit<QImage>(priority, [doc, page, pageSizePx, clipPx]() -> QImage {
-    if (page < 0 || page >= doc->doc_->pageCount() || pageSizePx.isEmpty()) return {};
+    if (!doc->rendererHas(page) || pageSizePx.isEmpty()) return {};
     // Asked for at a size guessed wrong: the views ask again once they
     // have the page's own size, which is on its way to them.
     if (doc->measure(page)) return {};
@@ -507,7 +581,7 @@ PdfJob<QImage> PdfDocument::render(int page, QSize pageSizePx, QRect clipPx, Pdf
     // would be converted on the user-interface thread at every paint. In
     // place: the same size, without a second buffer.
     doc->loadedByRenderer(page);
-    QImage image = doc->doc_->render(page, imageSize, options);
+    QImage image = doc->renderer()->render(page, imageSize, options);
     image.convertTo(QImage::Format_ARGB32_Premultiplied);
     return image;
   });
@@ -538,9 +612,9 @@ PdfJob<PdfSelectionResult> PdfDocument::selectText(int page, QPointF from, QPoin
   auto doc = engineDoc_;
   return engine_->submit<PdfSelectionResult>(PdfPriority::Visible, [doc, page, from, to]() {
     PdfSelectionResult r;
-    if (page < 0 || page >= doc->doc_->pageCount()) return r;
+    if (!doc->rendererHas(page)) return r;
     doc->loadedByRenderer(page);
-    const QPdfSelection s = doc->doc_->getSelection(page, from, to);
+    const QPdfSelection s = doc->renderer()->getSelection(page, from, to);
     if (!s.isValid()) return r;
     r.bounds = s.bounds();
     r.text = s.text();
@@ -569,7 +643,7 @@ PdfJob<int> PdfDocument::visitTexts(int fromPage, int turnMs, TextVisitor fn, st
       [doc, next, turnMs, fn]() -> std::optional<int> {
         QElapsedTimer clock;
         clock.start();
-        const int n = doc->doc_->pageCount();
+        const int n = doc->pages_;
         for (int page = next->load(); page < n;) {
           const TextGetter text = [&doc, page]() { return doc->text(page).value_or(QString()); };
           if (!fn(page, text)) return -1;

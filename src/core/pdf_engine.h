@@ -114,12 +114,15 @@ class PdfEngineDoc;
 // An open document as the user-interface thread sees it. Shared: the engine
 // closes the document when the last holder lets go.
 //
-// A long book opens with the sizes of its first pages read; each of the
-// others reads as the last of those until the page is first rendered (asking
-// the renderer for a page's box costs about as much as loading it, and the
-// renderer keeps what it loaded). pageSizesChanged() tells of every size that
-// turned out otherwise; a render asked for at the size guessed wrong gives
-// no image, and the views ask again at the page's own size.
+// A book opens with its page count and the sizes of its first pages read
+// from the file's page tree; each of the other pages reads as the last of
+// those until the page is first rendered (asking the renderer for a page's
+// box costs about as much as loading it, and the renderer keeps what it
+// loaded). The renderer loads the file on the engine thread right after the
+// open, before the first renders. pageSizesChanged() tells of every size
+// that turned out otherwise (the renderer has the last word); a render asked
+// for at the size guessed wrong gives no image, and the views ask again at
+// the page's own size.
 class PdfDocument final : public QObject {
   Q_OBJECT
 public:
@@ -173,6 +176,8 @@ public:
 Q_SIGNALS:
   // These pages (0-based) have another size than they were shown with.
   void pageSizesChanged(const QList<int> &pages);
+  // The renderer cannot read the file that opened: no page will draw.
+  void renderingFailed(PdfOpenError error);
 
 private:
   friend class PdfEngine;

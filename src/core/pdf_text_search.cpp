@@ -143,7 +143,7 @@ struct PdfTextSearcher::Shared {
   std::mutex mutex;  // guards `batch`; `normalized` is the engine thread's
   // 0-based page -> the page text normalised, for later searches; bounded,
   // so that a long book does not hold all its text twice over.
-  QCache<int, pdfsearch::NormalizedText> normalized{16 * 1024 * 1024};
+  QCache<int, pdfsearch::NormalizedText> normalized{8 * 1024 * 1024};
   struct PageHits {
     int session;
     int page;

@@ -296,6 +296,13 @@ QCoro::Task<> PDFViewerPage::openDocument(QString path) {
     co_return;
   }
   documentSource_ = result.document;
+  // The book showed from its page tree; the renderer may still refuse it.
+  connect(documentSource_.get(), &PdfDocument::renderingFailed, this, [this](PdfOpenError error) {
+    openError_ = error;
+    qWarning() << "pdf: cannot draw the book:" << static_cast<int>(error);
+    error_->setText(pdfOpenErrorText(error));
+    refresh();
+  });
   pageCount_ = std::max(1, documentSource_->pageCount());
   // A handed-over page is the first one asked for and shown: no page 1 first.
   view_->setDocument(documentSource_, handedOver_ ? std::clamp(*handedOver_, 1, pageCount_) - 1 : 0);
@@ -553,7 +560,7 @@ void PDFViewerPage::refresh() {
   bookmarkAction_->setProperty("bookmarked", marked);
 
   // The page waits for the stored position, so page 1 never shows first.
-  const bool showing = documentSource_ && restored_;
+  const bool showing = documentSource_ && restored_ && !openError_;
   view_->setVisible(showing);
   loading_->setVisible(!showing && !openError_);
   error_->setVisible(openError_.has_value());

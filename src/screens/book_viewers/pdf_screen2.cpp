@@ -280,6 +280,14 @@ QCoro::Task<> PDFViewer2Page::openDocument(QString path) {
     co_return;
   }
   documentSource_ = result.document;
+  // The book showed from its page tree; the renderer may still refuse it.
+  connect(documentSource_.get(), &PdfDocument::renderingFailed, this, [this](PdfOpenError error) {
+    openError_ = error;
+    qWarning() << "pdf: cannot draw the book:" << static_cast<int>(error);
+    error_->setText(pdfOpenErrorText(error));
+    setViewArea(2);
+    refresh();
+  });
   sidePane_->setDocument(documentSource_);
   setViewArea(3);
   view_->setDocument(documentSource_);
