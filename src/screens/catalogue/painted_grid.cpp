@@ -21,6 +21,7 @@
 #include <climits>
 #include <cmath>
 #include <iterator>
+#include <memory>
 
 namespace {
 // One worker paints the cards of every grid, nearest first, giving way to
@@ -87,6 +88,8 @@ void PaintedGrid::repaintCell(int index) {
   auto it = cells_.find(index);
   if (it == cells_.end()) return;
   letGo(it->second);
+  // A picture the worker paints now has the old look.
+  ++it->second.look;
   update(outerRect(index));
 }
 
@@ -170,11 +173,9 @@ QCoro::Task<void> PaintedGrid::loadImage(int index, QString address, QSize devic
   cell.settled = true;
   if (!result.ok()) co_return;
   cell.image = result.image;
-  if (!cell.picture.isNull()) {
-    // Only the image and what stands on it are painted again.
-    QPainter p(&cell.picture);
-    self->cardPaint(index).image(p, QSizeF(cell.size), cell.image);
-  }
+  // The worker paints the image over the picture; one under way sees the
+  // image when it is done.
+  if (!cell.picture.isNull() && !cell.making) self->makeAway(index);
   self->update(self->outerRect(index));
 }
 
@@ -230,15 +231,26 @@ QCoro::Task<void> PaintedGrid::makeAway(int index) {
   const quint64 generation = generation_;
   const QSize size = cell.size;
   const QImage image = cell.image;
-  QFuture<QImage> job = QtConcurrent::run(&painterPool(), [paint = cardPaint(index), canvas = blank(size), size, image]() mutable {
+  // A cell with a picture has only its image and what stands on it painted
+  // again, over a copy: the frame goes on showing the picture meanwhile.
+  const bool whole = cell.picture.isNull();
+  const quint32 look = cell.look;
+  // Handed back through its own holder, not the future's result: the
+  // future's watcher lives on a while, and a picture it still shared would
+  // be copied, into fresh memory, the next time it is painted again.
+  auto out = std::make_shared<QImage>();
+  QFuture<void> job = QtConcurrent::run(&painterPool(), [paint = cardPaint(index), canvas = whole ? blank(size) : cell.picture,
+                                                          whole, size, image, out]() mutable {
     background::yieldToInterface(background::kImageNice);
-    canvas.fill(Qt::transparent);
+    if (whole) canvas.fill(Qt::transparent);
     QPainter p(&canvas);
-    paint.card(p, QSizeF(size), image);
+    if (whole) paint.card(p, QSizeF(size), image);
+    else paint.image(p, QSizeF(size), image);
     p.end();
-    return canvas;
+    *out = std::move(canvas);
   });
-  QImage made = co_await job;
+  co_await job;
+  QImage made = std::move(*out);
   if (!self) co_return;
   --self->away_;
   if (generation == self->generation_) {
@@ -246,13 +258,13 @@ QCoro::Task<void> PaintedGrid::makeAway(int index) {
     if (it != self->cells_.end() && it->second.size == size && it->second.making) {
       Cell &c = it->second;
       c.making = false;
-      if (c.picture.isNull()) {
+      if (c.look != look) {
+        self->update(self->outerRect(index));
+      } else if (c.picture.isNull() || !whole) {
+        self->letGo(c);
         c.picture = std::move(made);
         // The image came while the worker painted without it.
-        if (c.image.cacheKey() != image.cacheKey() && !c.image.isNull()) {
-          QPainter p(&c.picture);
-          self->cardPaint(index).image(p, QSizeF(size), c.image);
-        }
+        if (c.image.cacheKey() != image.cacheKey() && !c.image.isNull()) self->makeAway(index);
         self->update(self->outerRect(index));
       }
     }
@@ -350,6 +362,10 @@ void PaintedGrid::paintEvent(QPaintEvent *event) {
   for (int index = first * cols; index < qMin(count(), (last + 1) * cols); ++index) {
     const QRect outer = outerRect(index);
     if (!outer.intersects(dirty)) continue;
+    // Clipped to its cell, a picture is copied at once; under the frame's
+    // clip of many rectangles the engine would split the copy among the
+    // shared pool's threads and wait for them.
+    p.setClipRect(outer);
     if (const QImage *picture = pictureOf(index, opening)) {
       p.drawImage(outer.topLeft(), *picture);
       painted_ << index;
@@ -363,6 +379,7 @@ void PaintedGrid::paintEvent(QPaintEvent *event) {
     paint.image(p, QSizeF(cell.size), cell.image);
     p.restore();
   }
+  p.setClipping(false);
   if (hasFocus() && current_ >= 0 && current_ < count()) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(palette().color(QPalette::Highlight), 2));

@@ -81,6 +81,7 @@ private:
     bool loading = false;  // its image is under way
     bool settled = false;
     bool making = false;  // a worker paints the picture
+    quint32 look = 0;     // counts the changes of the card's look
     QImage picture;       // the whole card
   };
   Cell &cellFor(int index);
