@@ -25,6 +25,8 @@ bool isCached(const QString &address, QSize size) { return cache().contains(keyO
 
 qint64 cachedBytes() { return cache().totalCost(); }
 
+void clearCache() { cache().clear(); }
+
 QCoro::Task<ImageResult> load(QString address, QSize size) {
   const QString key = keyOf(address, size);
   if (const QImage *hit = cache().object(key)) {

@@ -334,7 +334,7 @@ bool PaintedGrid::imagesSettled() const {
   const auto [first, last] = reach(0);
   for (int index = first * cols; index < qMin(count(), (last + 1) * cols); ++index) {
     const auto it = cells_.find(index);
-    if (it == cells_.end() || !it->second.settled || it->second.picture.isNull()) return false;
+    if (it == cells_.end() || !it->second.settled || it->second.picture.isNull() || it->second.making) return false;
   }
   return true;
 }

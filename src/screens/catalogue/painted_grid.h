@@ -5,7 +5,9 @@
 // copies the pictures it shows. Pictures of the rows just past the view are
 // painted by a worker; rows far away are let go. A frame that reaches a
 // card the worker has not painted yet shows its box and cover, and the card
-// a moment later, rather than wait for it. Taps, hover, the keyboard
+// a moment later, rather than wait for it. Images are loaded a few at once,
+// nearest the view first, so a quick scroll leaves no queue of downloads
+// behind it for rows long gone. Taps, hover, the keyboard
 // (Tab to the grid, arrows between cells, Enter or Space to open) and the
 // accessible name of the current cell are handled here by cell; what a card
 // draws and does is the subclass's.
