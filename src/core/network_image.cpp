@@ -1,6 +1,7 @@
 #include "core/network_image.h"
 
 #include "core/api_client.h"
+#include "core/background.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -126,7 +127,7 @@ QCoro::Task<ImageResult> decodeImage(QByteArray bytes, NetworkImageOptions opts)
   DecodeBudget &budget = DecodeBudget::shared();
   DecodeBudget::Awaiter share = budget.take(cost);
   co_await share;
-  QFuture<Decoded> job = QtConcurrent::run([bytes, format]() mutable {
+  QFuture<Decoded> job = background::runImage([bytes, format]() mutable {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);

@@ -1,5 +1,7 @@
 #include "core/scaled_image.h"
 
+#include "core/background.h"
+
 #include <QCache>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
@@ -23,6 +25,8 @@ bool isCached(const QString &address, QSize size) { return cache().contains(keyO
 
 qint64 cachedBytes() { return cache().totalCost(); }
 
+void clearCache() { cache().clear(); }
+
 QCoro::Task<ImageResult> load(QString address, QSize size) {
   const QString key = keyOf(address, size);
   if (const QImage *hit = cache().object(key)) {
@@ -33,7 +37,7 @@ QCoro::Task<ImageResult> load(QString address, QSize size) {
   QCoro::Task<ImageResult> loading = NetworkImage::shared().load(std::move(address));
   ImageResult r = co_await loading;
   if (!r.ok() || size.isEmpty() || r.image.size() == size) co_return r;
-  QFuture<QImage> job = QtConcurrent::run([image = r.image, size] {
+  QFuture<QImage> job = background::runImage([image = r.image, size] {
     return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   });
   r.image = co_await job;

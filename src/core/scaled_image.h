@@ -14,5 +14,7 @@ QCoro::Task<ImageResult> load(QString address, QSize size);
 [[nodiscard]] bool isCached(const QString &address, QSize size);
 // Bytes the scaled images take.
 [[nodiscard]] qint64 cachedBytes();
+// Forgets the scaled images.
+void clearCache();
 
 }  // namespace scaledimage

@@ -275,7 +275,10 @@ private Q_SLOTS:
     screen.resize(1280, 800);
     screen.show();
     QTRY_COMPARE_WITH_TIMEOUT(screen.frame()->state(), shown, 10000);
-    QCOMPARE(entityRequests(store()).size(), shown == QLatin1String("error") ? 0 : 1);
+    // A shown first page may have been followed by the next already, which
+    // asks the entity again.
+    if (shown == QLatin1String("error")) QCOMPARE(entityRequests(store()).size(), 0);
+    else QVERIFY(entityRequests(store()).size() >= 1);
     if (shown == QLatin1String("success")) {
       QVERIFY(screen.headerText().startsWith(loc::t("documents") + QLatin1Char(' ')));
       // The next page repeats the further request with its own number.

@@ -1,21 +1,26 @@
 // The catalogue's grids paint their cards from one widget: a tap or the
 // keyboard on a cell opens that cell's document, the cells stand (and are
-// drawn) in reading order in both directions, and a list scrolled to its end
-// asks for its next page and paints its cards.
+// drawn) in reading order in both directions, a list scrolled to its end
+// asks for its next page and paints its cards, and a quick scroll leaves no
+// cover downloads behind for the rows it passed.
 #include "catalogue/home_fixture.h"
 #include "catalogue_generator.h"
 #include "common/test_env.h"
 #include "common/test_registry.h"
+#include "core/network_image.h"
+#include "core/scaled_image.h"
 #include "screens/catalogue/list_page.h"
 #include "screens/documents_list/cubit/documents_list_cubit.h"
 #include "screens/documents_list/documents_list_item_builder_widget.h"
 #include "screens/documents_list/documents_list_screen.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QScrollBar>
 #include <QTest>
+#include <QUrl>
 #include <memory>
 
 namespace {
@@ -153,6 +158,65 @@ private Q_SLOTS:
     const QList<int> painted = grid->paintedIndexes();
     QVERIFY(painted.first() > 0);
     for (int i = 1; i < painted.size(); ++i) QVERIFY(painted.at(i) > painted.at(i - 1));
+    testenv::settleNetwork();
+  }
+
+  // Covers are downloaded a few at once, nearest the view first: a quick
+  // scroll to the end of a long list, while the store holds every cover,
+  // leaves no downloads behind for the rows it passed, and the rows it
+  // stopped at get theirs once the store answers.
+  void quickScrollLoadsOnlyWhereItStops() {
+    // Covers an earlier case showed would come from memory.
+    NetworkImage::shared().clearCache();
+    NetworkImage::shared().clearEncoded();
+    scaledimage::clearCache();
+    const QString images = QStringLiteral("/images/:folder/:name");
+    const qsizetype earlier = env_->store().requestsTo("GET", images).size();
+    storecatalogue::setPageSize(env_->store(), 600);
+    env_->store().hold("GET", images);
+    DocumentsListCubit cubit;
+    DocumentsListScreen screen(QStringLiteral("title:"), &cubit);
+    screen.resize(1280, 800);
+    screen.show();
+    QTRY_VERIFY_WITH_TIMEOUT(screen.body() && !cubit.isLoading(), 10000);
+    auto *grid = qobject_cast<DocumentGrid *>(screen.body()->grid());
+    QVERIFY(grid);
+    QTRY_COMPARE_WITH_TIMEOUT(grid->count(), 600, 10000);
+    // The first view has more covers than that, and the rest wait.
+    QTRY_COMPARE_WITH_TIMEOUT(env_->store().heldCount(), 6, 10000);
+
+    // Half way down, short of the next page.
+    QScrollBar *bar = screen.body()->scroll()->verticalScrollBar();
+    const int stop = bar->maximum() / 2;
+    for (int v = 0; v < stop; v += 300) {
+      bar->setValue(v);
+      QCoreApplication::processEvents();
+    }
+    bar->setValue(stop);
+    QCoreApplication::processEvents();
+    // None came back, so none more began.
+    QCOMPARE(env_->store().heldCount(), 6);
+    env_->store().clearScripts();
+    env_->store().releaseHeld();
+    QTRY_VERIFY_WITH_TIMEOUT(grid->imagesSettled(), 20000);
+    grid->repaint(grid->visibleRegion().boundingRect());
+    const QList<int> painted = grid->paintedIndexes();
+    QVERIFY(!painted.isEmpty() && painted.first() / grid->columns() > 30);
+    for (const int index : painted) QVERIFY2(grid->imageShown(index), qPrintable(QString::number(index)));
+
+    // Asked for: the first view's six and the rows about the stop; none of
+    // the rows between, each cover once.
+    QHash<QString, int> asked;
+    for (const StoreRequest &r : env_->store().requestsTo("GET", images).mid(earlier)) ++asked[r.path];
+    for (auto it = asked.cbegin(); it != asked.cend(); ++it) QCOMPARE(it.value(), 1);
+    const int cols = grid->columns();
+    for (int index = 0; index < painted.first(); ++index) {
+      const QString image = cubit.data().at(index).toObject().value(QStringLiteral("image")).toString();
+      const QString path = QUrl(image).path();
+      const int row = index / cols;
+      if (row > 10 && row < painted.first() / cols - 5)
+        QVERIFY2(!asked.contains(path), qPrintable(QStringLiteral("%1 %2").arg(index).arg(path)));
+    }
     testenv::settleNetwork();
   }
 };

@@ -1,5 +1,6 @@
 #include "screens/catalogue/painted_grid.h"
 
+#include "core/background.h"
 #include "core/scaled_image.h"
 
 #include <QAbstractScrollArea>
@@ -10,16 +11,22 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <iterator>
+#include <memory>
 
 namespace {
-// One worker paints the cards of every grid, nearest first: the covers'
-// decoding and scaling keep the shared pool.
+// One worker paints the cards of every grid, nearest first, giving way to
+// the interface thread as the image workers do; the covers' decoding and
+// scaling keep the image pool.
 QThreadPool &painterPool() {
   static QThreadPool *pool = [] {
     auto *p = new QThreadPool(QCoreApplication::instance());
@@ -34,6 +41,9 @@ QThreadPool &painterPool() {
 constexpr int kAwayAtOnce = 8;
 // Rows made ahead of the view each way: a steady scroll finds them painted.
 constexpr int kAheadRows = 4;
+// Images under way at once: as many as the connections to one host, so a
+// scroll never queues more downloads than are running.
+constexpr int kImagesAtOnce = 6;
 }  // namespace
 
 PaintedGrid::PaintedGrid(Layout layout, QWidget *parent)
@@ -66,6 +76,7 @@ int PaintedGrid::indexAt(QPoint pos) const {
 void PaintedGrid::cellsReset() {
   for (auto &[index, cell] : cells_) letGo(cell);
   cells_.clear();
+  waiting_.clear();
   ++generation_;
   pressed_ = -1;
   current_ = -1;
@@ -77,6 +88,8 @@ void PaintedGrid::repaintCell(int index) {
   auto it = cells_.find(index);
   if (it == cells_.end()) return;
   letGo(it->second);
+  // A picture the worker paints now has the old look.
+  ++it->second.look;
   update(outerRect(index));
 }
 
@@ -101,7 +114,43 @@ void PaintedGrid::askImage(int index, Cell &cell) {
     cell.settled = true;
     return;
   }
-  loadImage(index, address, device);
+  if (scaledimage::isCached(address, device)) {
+    // Comes at once, with no download or decoding.
+    cell.loading = true;
+    ++loading_;
+    loadImage(index, address, device);
+    return;
+  }
+  waiting_.insert(index);
+  loadWaiting();
+}
+
+void PaintedGrid::loadWaiting() {
+  if (waiting_.empty() || loading_ >= kImagesAtOnce) return;
+  const auto [first, last] = reach(0);
+  const int cols = qMax(1, columns());
+  while (loading_ < kImagesAtOnce && !waiting_.empty()) {
+    // The nearest to the rows in view: the first at or after them, or the
+    // last before them, whichever row is closer.
+    const auto after = waiting_.lower_bound(first * cols);
+    auto pick = after;
+    if (after != waiting_.begin()) {
+      const auto before = std::prev(after);
+      const int behind = first - *before / cols;
+      const int ahead = after == waiting_.end() ? INT_MAX : qMax(0, *after / cols - last);
+      if (behind < ahead) pick = before;
+    }
+    const int index = *pick;
+    waiting_.erase(pick);
+    const auto it = cells_.find(index);
+    if (it == cells_.end()) continue;
+    Cell &cell = it->second;
+    if (!cell.asked || cell.loading || cell.settled) continue;
+    const QSize device = (imageRect(QSizeF(cell.size)).size() * dpr_).toSize();
+    cell.loading = true;
+    ++loading_;
+    loadImage(index, imageAddress(index), device);
+  }
 }
 
 QCoro::Task<void> PaintedGrid::loadImage(int index, QString address, QSize device) {
@@ -109,30 +158,42 @@ QCoro::Task<void> PaintedGrid::loadImage(int index, QString address, QSize devic
   const quint64 generation = generation_;
   QCoro::Task<ImageResult> task = scaledimage::load(address, device);
   const ImageResult result = co_await task;
-  if (!self || generation != self->generation_) co_return;
+  if (!self) co_return;
+  --self->loading_;
+  // The next image starts once this one is placed.
+  const auto next = qScopeGuard([self] {
+    if (self) self->loadWaiting();
+  });
+  if (generation != self->generation_) co_return;
   auto it = self->cells_.find(index);
   if (it == self->cells_.end() || !it->second.asked) co_return;
   Cell &cell = it->second;
+  cell.loading = false;
   if ((self->imageRect(QSizeF(cell.size)).size() * self->dpr_).toSize() != device) co_return;
   cell.settled = true;
   if (!result.ok()) co_return;
   cell.image = result.image;
-  if (!cell.picture.isNull()) {
-    // Only the image and what stands on it are painted again.
-    QPainter p(&cell.picture);
-    self->cardPaint(index).image(p, QSizeF(cell.size), cell.image);
-  }
+  // The worker paints the image over the picture; one under way sees the
+  // image when it is done.
+  if (!cell.picture.isNull() && !cell.making) self->makeAway(index);
   self->update(self->outerRect(index));
 }
 
 // Not cleared yet: whoever paints it clears it first.
 QImage PaintedGrid::blank(QSize size) {
+  QImage picture = spare(size);
+  if (picture.isNull()) {
+    picture = QImage(size * dpr_, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(dpr_);
+  }
+  return picture;
+}
+
+QImage PaintedGrid::spare(QSize size) {
   const QSize device = size * dpr_;
   for (qsizetype i = spare_.size() - 1; i >= 0; --i)
     if (spare_.at(i).size() == device) return spare_.takeAt(i);
-  QImage picture(device, QImage::Format_ARGB32_Premultiplied);
-  picture.setDevicePixelRatio(dpr_);
-  return picture;
+  return {};
 }
 
 void PaintedGrid::letGo(Cell &cell) {
@@ -141,12 +202,20 @@ void PaintedGrid::letGo(Cell &cell) {
   cell.picture = QImage();
 }
 
-const QImage *PaintedGrid::pictureOf(int index) {
+const QImage *PaintedGrid::pictureOf(int index, bool opening) {
   Cell &cell = cellFor(index);
   askImage(index, cell);
   if (!cell.picture.isNull()) return &cell.picture;
   if (cell.making) return nullptr;
-  cell.picture = blank(cell.size);
+  // A picture in fresh memory faults in its pages as it is first written,
+  // which costs a frame more than the painting: only a picture let go is
+  // painted here, or any when the grid opens with nothing to show yet.
+  // Otherwise the worker paints it.
+  cell.picture = opening ? blank(cell.size) : spare(cell.size);
+  if (cell.picture.isNull()) {
+    makeAway(index);
+    return nullptr;
+  }
   cell.picture.fill(Qt::transparent);
   QPainter p(&cell.picture);
   cardPaint(index).card(p, QSizeF(cell.size), cell.image);
@@ -162,14 +231,26 @@ QCoro::Task<void> PaintedGrid::makeAway(int index) {
   const quint64 generation = generation_;
   const QSize size = cell.size;
   const QImage image = cell.image;
-  QFuture<QImage> job = QtConcurrent::run(&painterPool(), [paint = cardPaint(index), canvas = blank(size), size, image]() mutable {
-    canvas.fill(Qt::transparent);
+  // A cell with a picture has only its image and what stands on it painted
+  // again, over a copy: the frame goes on showing the picture meanwhile.
+  const bool whole = cell.picture.isNull();
+  const quint32 look = cell.look;
+  // Handed back through its own holder, not the future's result: the
+  // future's watcher lives on a while, and a picture it still shared would
+  // be copied, into fresh memory, the next time it is painted again.
+  auto out = std::make_shared<QImage>();
+  QFuture<void> job = QtConcurrent::run(&painterPool(), [paint = cardPaint(index), canvas = whole ? blank(size) : cell.picture,
+                                                          whole, size, image, out]() mutable {
+    background::yieldToInterface(background::kImageNice);
+    if (whole) canvas.fill(Qt::transparent);
     QPainter p(&canvas);
-    paint.card(p, QSizeF(size), image);
+    if (whole) paint.card(p, QSizeF(size), image);
+    else paint.image(p, QSizeF(size), image);
     p.end();
-    return canvas;
+    *out = std::move(canvas);
   });
-  QImage made = co_await job;
+  co_await job;
+  QImage made = std::move(*out);
   if (!self) co_return;
   --self->away_;
   if (generation == self->generation_) {
@@ -177,13 +258,13 @@ QCoro::Task<void> PaintedGrid::makeAway(int index) {
     if (it != self->cells_.end() && it->second.size == size && it->second.making) {
       Cell &c = it->second;
       c.making = false;
-      if (c.picture.isNull()) {
+      if (c.look != look) {
+        self->update(self->outerRect(index));
+      } else if (c.picture.isNull() || !whole) {
+        self->letGo(c);
         c.picture = std::move(made);
         // The image came while the worker painted without it.
-        if (c.image.cacheKey() != image.cacheKey() && !c.image.isNull()) {
-          QPainter p(&c.picture);
-          self->cardPaint(index).image(p, QSizeF(size), c.image);
-        }
+        if (c.image.cacheKey() != image.cacheKey() && !c.image.isNull()) self->makeAway(index);
         self->update(self->outerRect(index));
       }
     }
@@ -200,6 +281,7 @@ void PaintedGrid::place() {
     const int row = it->first / cols;
     if (it->first >= count() || row < keepFirst || row > keepLast) {
       letGo(it->second);
+      waiting_.erase(it->first);
       it = cells_.erase(it);
     } else
       ++it;
@@ -252,7 +334,7 @@ bool PaintedGrid::imagesSettled() const {
   const auto [first, last] = reach(0);
   for (int index = first * cols; index < qMin(count(), (last + 1) * cols); ++index) {
     const auto it = cells_.find(index);
-    if (it == cells_.end() || !it->second.settled || it->second.picture.isNull()) return false;
+    if (it == cells_.end() || !it->second.settled || it->second.picture.isNull() || it->second.making) return false;
   }
   return true;
 }
@@ -263,6 +345,10 @@ void PaintedGrid::paintEvent(QPaintEvent *event) {
     cells_.clear();
     spare_.clear();
   }
+  // Nothing shown or under way: the grid opens, or has jumped far.
+  const bool opening = std::none_of(cells_.begin(), cells_.end(), [](const auto &entry) {
+    return !entry.second.picture.isNull() || entry.second.making;
+  });
   painted_.clear();
   const QRect dirty = event->rect();
   const int cols = columns();
@@ -276,7 +362,11 @@ void PaintedGrid::paintEvent(QPaintEvent *event) {
   for (int index = first * cols; index < qMin(count(), (last + 1) * cols); ++index) {
     const QRect outer = outerRect(index);
     if (!outer.intersects(dirty)) continue;
-    if (const QImage *picture = pictureOf(index)) {
+    // Clipped to its cell, a picture is copied at once; under the frame's
+    // clip of many rectangles the engine would split the copy among the
+    // shared pool's threads and wait for them.
+    p.setClipRect(outer);
+    if (const QImage *picture = pictureOf(index, opening)) {
       p.drawImage(outer.topLeft(), *picture);
       painted_ << index;
       continue;
@@ -289,6 +379,7 @@ void PaintedGrid::paintEvent(QPaintEvent *event) {
     paint.image(p, QSizeF(cell.size), cell.image);
     p.restore();
   }
+  p.setClipping(false);
   if (hasFocus() && current_ >= 0 && current_ < count()) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(palette().color(QPalette::Highlight), 2));

@@ -5,7 +5,9 @@
 // copies the pictures it shows. Pictures of the rows just past the view are
 // painted by a worker; rows far away are let go. A frame that reaches a
 // card the worker has not painted yet shows its box and cover, and the card
-// a moment later, rather than wait for it. Taps, hover, the keyboard
+// a moment later, rather than wait for it. Images are loaded a few at once,
+// nearest the view first, so a quick scroll leaves no queue of downloads
+// behind it for rows long gone. Taps, hover, the keyboard
 // (Tab to the grid, arrows between cells, Enter or Space to open) and the
 // accessible name of the current cell are handled here by cell; what a card
 // draws and does is the subclass's.
@@ -15,6 +17,7 @@
 #include <QImage>
 #include <functional>
 #include <map>
+#include <set>
 
 class PaintedGrid : public PagedGrid {
   Q_OBJECT
@@ -77,20 +80,27 @@ private:
     QSize size;      // logical size the picture is for
     QImage image;    // at the image box's device size
     bool asked = false;
+    bool loading = false;  // its image is under way
     bool settled = false;
     bool making = false;  // a worker paints the picture
+    quint32 look = 0;     // counts the changes of the card's look
     QImage picture;       // the whole card
   };
   Cell &cellFor(int index);
-  // The picture of a cell, made here unless a worker is painting it (null).
-  const QImage *pictureOf(int index);
+  // The picture of a cell, made here when that is cheap (see the source),
+  // else left to the worker (null until it is done).
+  const QImage *pictureOf(int index, bool opening);
   // A picture of a cell's size, from those let go when there is one.
   QImage blank(QSize size);
+  // One let go of, or null.
+  QImage spare(QSize size);
   void letGo(Cell &cell);
   void makeAhead();
   QCoro::Task<void> makeAway(int index);
   QCoro::Task<void> loadImage(int index, QString address, QSize device);
   void askImage(int index, Cell &cell);
+  // Starts the loads of the waiting images nearest the view, a few at once.
+  void loadWaiting();
   void updateCursor(QPoint pos);
   void announce();
 
@@ -99,6 +109,11 @@ private:
   // pages while the frame waits.
   QList<QImage> spare_;
   int away_ = 0;  // pictures a worker paints now
+  // Cells whose image is asked for and not under way yet. A quick scroll
+  // passes rows faster than their images come: those it has left are
+  // dropped here, before anything is downloaded or decoded for them.
+  std::set<int> waiting_;
+  int loading_ = 0;  // images under way
   QTimer *idle_;
   quint64 generation_ = 0;
   qreal dpr_ = 1;
