@@ -17,12 +17,6 @@
 #include <mutex>
 #include <set>
 #include <sqlite3.h>
-#ifdef Q_OS_LINUX
-#include <cerrno>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#endif
 
 namespace bookimport {
 
@@ -199,16 +193,6 @@ QString prepareChunk(QByteArray chunk, const QString &sampleOf, QString *error) 
 
 // -------------------------------------------------------------- interruption
 
-namespace detail {
-void yieldToInterface() {
-#ifdef Q_OS_LINUX
-  const id_t self = static_cast<id_t>(::syscall(SYS_gettid));
-  errno = 0;
-  const int nice = ::getpriority(PRIO_PROCESS, self);
-  if (errno == 0 && nice < 5) ::setpriority(PRIO_PROCESS, self, 5);
-#endif
-}
-}  // namespace detail
 using detail::yieldToInterface;
 
 namespace {
