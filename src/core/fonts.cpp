@@ -81,15 +81,19 @@ void quietFallbackNotes(QtMsgType type, const QMessageLogContext &context, const
   if (previousHandler) previousHandler(type, context, message);
 }
 
+// Once per process: a second handler would pass the notes to itself.
+void quietenFallbackNotes() {
+  static bool quiet = false;
+  if (quiet) return;
+  quiet = true;
+  previousHandler = qInstallMessageHandler(quietFallbackNotes);
+}
+
 // Registers the faces `wanted` picks that are not registered yet, and points
 // the logical names at their faces and at the fallbacks registered so far.
 template <typename Wanted>
 void registerFaces(Wanted wanted) {
-  static bool quiet = false;
-  if (!quiet) {
-    quiet = true;
-    previousHandler = qInstallMessageHandler(quietFallbackNotes);
-  }
+  quietenFallbackNotes();
   QStringList added;
   bool fallbackAdded = false;
   for (int i = 0; i < kFaceCount; ++i) {
