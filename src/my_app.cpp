@@ -28,6 +28,7 @@
 #include "screens/section_details/cubit/section_details_cubit.h"
 #include "screens/show_more/cubit/show_more_cubit.h"
 #include "screens/staff_details/cubit/staff_details_cubit.h"
+#include "services/auth_service.h"
 #include "services/book_database.h"
 #include "services/book_import.h"
 #include "utils/shared_preferences_manager.h"
@@ -38,6 +39,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,6 +112,8 @@ void AppWindow::prepareProcess() {
   // Everything the application writes (database, archives, covers, extracted
   // books) is the user's alone.
   ::umask(S_IRWXG | S_IRWXO);
+  // Read while the application object is made: the first screen's text needs it.
+  fonts::readSystemConfigAhead();
   // The embedded web view needs contexts shared before the application exists.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   // The web engine refuses to start its sandbox as root; without this the
@@ -120,13 +124,41 @@ void AppWindow::prepareProcess() {
 
 void AppWindow::launch() {
   resize(minimumWidth, minimumHeight);
-  show();
+  // The window shows with its first screen, so that screen is its first
+  // frame; a keyring slow to answer shows it empty meanwhile.
+  QTimer::singleShot(kShowAtLatestMs, this, [this] {
+    if (!isVisible()) show();
+  });
   // The icon of the first screens decodes on a worker meanwhile.
   FittedPicture::prefetch(QString::fromLatin1(assets::mainIcon));
-  // The readers' book faces wait for the first reader.
-  fonts::registerInterfaceFaces();
-  if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) lightTheme().applyTheme(*app);
   start();  // runs on the event loop; a failing step shows its message
+}
+
+void AppWindow::afterFirstFrame(std::function<void()> work) {
+  if (firstFrameDone_) {
+    QTimer::singleShot(0, this, std::move(work));
+    return;
+  }
+  afterFirstFrame_.push_back(std::move(work));
+  // A window that is never drawn (hidden, or on no screen) still gets it done.
+  QTimer::singleShot(kAfterFirstFrameAtLatestMs, this, [this] { runAfterFirstFrame_(); });
+}
+
+void AppWindow::runAfterFirstFrame_() {
+  firstFrameDone_ = true;
+  std::vector<std::function<void()>> work;
+  work.swap(afterFirstFrame_);
+  for (auto &w : work) w();
+}
+
+void AppWindow::paintEvent(QPaintEvent *event) {
+  QWidget::paintEvent(event);
+  // The window is drawn before what it holds, in the same pass: the work
+  // waits for the next turn of the loop, after the frame went out.
+  if (!firstFramePainted_) {
+    firstFramePainted_ = true;
+    QTimer::singleShot(0, this, [this] { runAfterFirstFrame_(); });
+  }
 }
 
 void AppWindow::configureApplication() {
@@ -152,25 +184,38 @@ QCoro::Task<void> AppWindow::start() {
   // first screen is built and drawn meanwhile.
   QCoro::Task<BookDatabase *> opening = BookDatabase::getInstance();
   auto &prefs = SharedPreferencesManager::instance();
-  co_await prefs.init();
-  if (!self) co_return;
+  prefs.load();
   // A store that was there but could not be read must not be overwritten.
   if (!prefs.lastError().isEmpty() || !QFileInfo(QFileInfo(prefs.filePath()).absolutePath()).isDir()) {
     showFailure(QStringLiteral("The preferences cannot be opened: %1")
                     .arg(prefs.lastError().isEmpty() ? QStringLiteral("no data folder") : prefs.lastError()));
     co_return;
   }
+  // The keyring holds the token. The first screen waits for it only when its
+  // choice depends on the answer; otherwise it is asked once that screen is up.
+  if (AuthService::answerWaitsForKeyring()) {
+    co_await prefs.readToken();
+    if (!self) co_return;
+  } else {
+    afterFirstFrame([] { SharedPreferencesManager::instance().readToken(); });
+  }
 
   if (!Localization::instance().init()) {
     showFailure(Localization::instance().error());
     co_return;
   }
+  // The faces the first screen draws with; the other interface faces follow
+  // its frame, and the readers' book faces wait for the first reader.
+  fonts::registerStartFaces(Localization::instance().locale().language);
+  afterFirstFrame([] { fonts::registerInterfaceFaces(); });
+  if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) lightTheme().applyTheme(*app);
 
   co_await BookDatabase::getInstance();  // the same instance, still opening: nothing more is opened
   if (!self) co_return;
   root_ = new MyApp(ScreenFactories::defaults(), this);
   stack_->addWidget(root_);
   stack_->setCurrentWidget(root_);
+  show();
 
   BookDatabase *db = co_await opening;
   if (!self) co_return;
@@ -190,6 +235,7 @@ void AppWindow::showFailure(const QString &message) {
   failed_ = true;
   failure_ = message;
   qWarning().noquote() << "Start-up failed:" << message;
+  fonts::registerInterfaceFaces();
   auto *page = new QWidget(this);
   page->setObjectName(QStringLiteral("startupError"));
   auto *col = new QVBoxLayout(page);
@@ -217,4 +263,5 @@ void AppWindow::showFailure(const QString &message) {
   col->addStretch(1);
   stack_->addWidget(page);
   stack_->setCurrentWidget(page);
+  show();
 }

@@ -5,7 +5,9 @@
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class AppScope;
 class Injector;
@@ -57,13 +59,13 @@ public:
   // dialogs. The window title stays as it is: only the name is set, as a
   // display name of its own would be appended to every window title.
   static void configureApplication();
-  // Shows the window at its size, registers the fonts and the theme and
-  // starts the steps of start(); what main does once the application exists.
+  // Sizes the window and starts the steps of start(), which show it with its
+  // first screen; what main does once the application exists.
   void launch();
 
-  // Opens the book database while it loads the preferences and the
-  // translations and shows the root. A failing step shows its message
-  // instead (the root goes when the database fails).
+  // Opens the book database while it loads the preferences, the translations,
+  // the first screen's fonts and the theme and shows the root. A failing step
+  // shows its message instead (the root goes when the database fails).
   QCoro::Task<void> start();
   [[nodiscard]] bool failed() const { return failed_; }
   [[nodiscard]] QString failure() const { return failure_; }
@@ -73,7 +75,21 @@ public:
   // with a non-zero status.
   void showFailure(const QString &message);
 
+  // Runs `work` on the loop once the window's first frame is out (or, for a
+  // window that is never drawn, a little later): start-up work that the
+  // first screen does not need.
+  void afterFirstFrame(std::function<void()> work);
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
+
 private:
+  static constexpr int kShowAtLatestMs = 250;
+  static constexpr int kAfterFirstFrameAtLatestMs = 2000;
+  void runAfterFirstFrame_();
+  std::vector<std::function<void()>> afterFirstFrame_;
+  bool firstFramePainted_ = false;
+  bool firstFrameDone_ = false;
   QStackedLayout *stack_;
   QPointer<MyApp> root_;
   bool failed_ = false;

@@ -4,8 +4,11 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QRegularExpression>
+#include <QResource>
 #include <QSet>
 #include <QtDebug>
+#include <fontconfig/fontconfig.h>
+#include <thread>
 
 namespace {
 struct Face {
@@ -13,14 +16,18 @@ struct Face {
   const char *file;
   QChar::Script script;  // a script needing OpenType tables that this face draws
   bool reader = false;   // a book face of the readers
+  bool start = false;    // drawn by the first screens
+  // For a fallback: the interface language whose own texts need it, so a
+  // first screen in that language has it from its first frame.
+  const char *language = nullptr;
 };
 // The interface families, then the faces that draw the scripts they lack:
 // Cyrillic (Roboto, whose Latin the interface faces share) and Gurmukhi.
 constexpr Face kFaces[] = {
-    {"sans", ":/assets/fonts/Vazirmatn-Regular.ttf", QChar::Script_Arabic},
-    {"sans", ":/assets/fonts/Vazirmatn-Bold.ttf", QChar::Script_Arabic},
-    {"yekan", ":/assets/fonts/Vazirmatn-FD-Regular.ttf", QChar::Script_Arabic},
-    {"yekan", ":/assets/fonts/Vazirmatn-FD-Bold.ttf", QChar::Script_Arabic},
+    {"sans", ":/assets/fonts/Vazirmatn-Regular.ttf", QChar::Script_Arabic, false, true},
+    {"sans", ":/assets/fonts/Vazirmatn-Bold.ttf", QChar::Script_Arabic, false, true},
+    {"yekan", ":/assets/fonts/Vazirmatn-FD-Regular.ttf", QChar::Script_Arabic, false, true},
+    {"yekan", ":/assets/fonts/Vazirmatn-FD-Bold.ttf", QChar::Script_Arabic, false, true},
     {"dana", ":/assets/fonts/Vazirmatn-RD-Regular.ttf", QChar::Script_Arabic},
     {"dana", ":/assets/fonts/Vazirmatn-RD-Bold.ttf", QChar::Script_Arabic},
     // The reader's book faces (open fonts standing in for the families the readers offer).
@@ -32,17 +39,27 @@ constexpr Face kFaces[] = {
     {"badr", ":/assets/fonts/Scheherazade-Bold.ttf", QChar::Script_Arabic, true},
     {"mitra", ":/assets/fonts/Lateef-Regular.ttf", QChar::Script_Arabic, true},
     {"mitra", ":/assets/fonts/Lateef-Bold.ttf", QChar::Script_Arabic, true},
-    {nullptr, ":/assets/fonts/Roboto-Regular.ttf", QChar::Script_Unknown},
-    {nullptr, ":/assets/fonts/Roboto-Bold.ttf", QChar::Script_Unknown},
-    {nullptr, ":/assets/fonts/Lohit-Gurmukhi.ttf", QChar::Script_Gurmukhi},
+    {nullptr, ":/assets/fonts/Roboto-Regular.ttf", QChar::Script_Unknown, false, false, "ru"},
+    {nullptr, ":/assets/fonts/Roboto-Bold.ttf", QChar::Script_Unknown, false, false, "ru"},
+    {nullptr, ":/assets/fonts/Lohit-Gurmukhi.ttf", QChar::Script_Gurmukhi, false, false, "pa"},
 };
+constexpr int kFaceCount = int(sizeof(kFaces) / sizeof(kFaces[0]));
 QHash<QString, QString> &families() {
   static QHash<QString, QString> map;
+  return map;
+}
+// The family each registered fallback file added, by its place in kFaces.
+QHash<int, QString> &fallbackFamilies() {
+  static QHash<int, QString> map;
   return map;
 }
 QStringList &fallbackList() {
   static QStringList list;
   return list;
+}
+bool &registered(int face) {
+  static bool done[kFaceCount] = {};
+  return done[face];
 }
 // Lower-cased names of every bundled family, and the scripts they draw.
 QSet<QString> &bundledNames() {
@@ -64,13 +81,28 @@ void quietFallbackNotes(QtMsgType type, const QMessageLogContext &context, const
   if (previousHandler) previousHandler(type, context, message);
 }
 
-// Registers the interface faces (`reader` false) or the book faces, and
-// points the logical names they add at them and at the fallbacks.
-void registerFaces(bool reader) {
+// Once per process: a second handler would pass the notes to itself.
+void quietenFallbackNotes() {
+  static bool quiet = false;
+  if (quiet) return;
+  quiet = true;
+  previousHandler = qInstallMessageHandler(quietFallbackNotes);
+}
+
+// Registers the faces `wanted` picks that are not registered yet, and points
+// the logical names at their faces and at the fallbacks registered so far.
+template <typename Wanted>
+void registerFaces(Wanted wanted) {
+  quietenFallbackNotes();
   QStringList added;
-  for (const auto &f : kFaces) {
-    if (f.reader != reader) continue;
-    const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(f.file));
+  bool fallbackAdded = false;
+  for (int i = 0; i < kFaceCount; ++i) {
+    const Face &f = kFaces[i];
+    if (registered(i) || !wanted(f)) continue;
+    registered(i) = true;
+    // Straight from the resource: the bytes are not copied.
+    const QByteArray bytes = QResource(QString::fromLatin1(f.file)).uncompressedData();
+    const int id = bytes.isEmpty() ? -1 : QFontDatabase::addApplicationFontFromData(bytes);
     const QStringList fams = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
     if (fams.isEmpty()) {
       qWarning() << "Fonts: cannot load" << f.file;
@@ -79,7 +111,8 @@ void registerFaces(bool reader) {
     bundledNames().insert(fams.first().toLower());
     if (f.script != QChar::Script_Unknown) bundledScripts().insert(int(f.script));
     if (!f.logical) {
-      if (!fallbackList().contains(fams.first())) fallbackList() << fams.first();
+      fallbackFamilies().insert(i, fams.first());
+      fallbackAdded = true;
       continue;
     }
     const QString logical = QString::fromLatin1(f.logical);
@@ -88,33 +121,55 @@ void registerFaces(bool reader) {
       added << logical;
     }
   }
+  if (fallbackAdded) {
+    // In the table's order, whatever order they came in.
+    fallbackList().clear();
+    for (int i = 0; i < kFaceCount; ++i) {
+      const QString family = fallbackFamilies().value(i);
+      if (!family.isEmpty() && !fallbackList().contains(family)) fallbackList() << family;
+    }
+  }
   // A character the interface face lacks is drawn by the first fallback that
   // has it. Substitutes of a family are the fallbacks Qt tries first; the
   // logical names resolve to the face and its fallbacks (QFont("sans") and
-  // style sheets).
-  for (const QString &logical : std::as_const(added)) {
+  // style sheets). New fallbacks reach the families registered before them.
+  const QStringList targets = fallbackAdded ? families().keys() : added;
+  for (const QString &logical : targets) {
     const QString family = families().value(logical);
+    QFont::removeSubstitutions(family);
     QFont::insertSubstitutions(family, fallbackList());
+    QFont::removeSubstitutions(logical);
     QFont::insertSubstitutions(logical, QStringList{family} + fallbackList());
   }
 }
 }  // namespace
 
 namespace fonts {
+void readSystemConfigAhead() {
+  // Joined at exit: the worker is long done by then.
+  struct Worker {
+    std::thread thread;
+    ~Worker() {
+      if (thread.joinable()) thread.join();
+    }
+  };
+  // The library takes one configuration however many threads load it.
+  static Worker worker{std::thread([] { FcInit(); })};
+}
+
+void registerStartFaces(const QString &language) {
+  registerFaces([&language](const Face &f) {
+    return !f.reader && (f.start || (f.language && language == QLatin1String(f.language)));
+  });
+}
+
 void registerInterfaceFaces() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  registerFaces(false);
-  previousHandler = qInstallMessageHandler(quietFallbackNotes);
+  registerFaces([](const Face &f) { return !f.reader; });
 }
 
 void registerReaderFaces() {
-  static bool done = false;
-  if (done) return;
-  done = true;
   registerInterfaceFaces();
-  registerFaces(true);
+  registerFaces([](const Face &f) { return f.reader; });
 }
 
 void registerAll() {

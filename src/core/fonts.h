@@ -1,14 +1,25 @@
 #pragma once
 // The bundled font families. Screens ask for "sans", "yekan" and "dana", the
 // readers also for "zar", "nazanin", "badr" and "mitra"; these map to the
-// families of the bundled files. The interface faces are registered at start,
-// the readers' book faces (most of the bytes) when a reader first opens.
+// families of the bundled files. The interface faces are registered at start
+// (those of the first screen before its frame, the rest after it), the
+// readers' book faces (most of the bytes) when a reader first opens.
 #include <QFont>
 #include <QString>
 #include <QStringList>
 
 namespace fonts {
-// Registers the interface faces and their fallbacks once; safe to call again.
+// Starts reading the system's font configuration (its files and caches) on
+// a worker, once; called before the application object exists, so the first
+// face registered finds it read. Everything else here is for the interface
+// thread.
+void readSystemConfigAhead();
+// Registers the faces a first screen in `language` (a language code) draws
+// with: the "sans" and "yekan" faces, and the fallback of that language's
+// script when the interface faces lack it. The rest can follow its frame.
+void registerStartFaces(const QString &language);
+// Registers the interface faces and their fallbacks once (those that
+// registerStartFaces() left); safe to call again.
 void registerInterfaceFaces();
 // Registers the readers' book faces once (the interface faces first when
 // they are not yet); safe to call again. Called on the interface thread.

@@ -8,6 +8,10 @@ bool AuthService::isLoggedInNow() {
   return prefs.getString(QStringLiteral("token")).has_value() && prefs.getString(QStringLiteral("user")).has_value();
 }
 
+bool AuthService::answerWaitsForKeyring() {
+  return SharedPreferencesManager::instance().tokenMayBeInKeyring(QStringLiteral("user"));
+}
+
 QCoro::Task<bool> AuthService::checkIsLoggedIn() const { co_return isLoggedInNow(); }
 
 QCoro::Task<bool> AuthService::checkWithInjected() {

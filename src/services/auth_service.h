@@ -11,6 +11,9 @@ public:
   // text counts as present).
   QCoro::Task<bool> checkIsLoggedIn() const;
   static bool isLoggedInNow();
+  // The stored preferences leave the answer to the keyring: a user is stored
+  // and the token was not in the file.
+  static bool answerWaitsForKeyring();
   // The login check of the injector's instance; the preferences directly
   // when no injector is running (screens shown on their own).
   static QCoro::Task<bool> checkWithInjected();

@@ -38,6 +38,12 @@ SharedPreferencesManager &SharedPreferencesManager::instance() {
 
 QCoro::Task<void> SharedPreferencesManager::init(const QString &dir) {
   if (ready_) co_return;
+  load(dir);
+  co_await readToken();
+}
+
+void SharedPreferencesManager::load(const QString &dir) {
+  if (ready_) return;
   folder_ = dir.isEmpty() ? settings::dataDir() : dir;
   QDir().mkpath(folder_);
   path_ = folder_ + QLatin1Char('/') + kFileName;
@@ -45,9 +51,17 @@ QCoro::Task<void> SharedPreferencesManager::init(const QString &dir) {
   lastError_.clear();
   loaded_ = readFile();
   ready_ = true;
+}
+
+bool SharedPreferencesManager::tokenMayBeInKeyring(const QString &key) const {
+  return ready_ && loaded_ && !tokenAsked_ && values_.contains(key) && !values_.contains(kTokenKey);
+}
+
+QCoro::Task<void> SharedPreferencesManager::readToken() {
   // A store that could not be read takes nothing in and schedules no save:
   // the file stays as it was for the start-up error to point at.
-  if (!loaded_) co_return;
+  if (!ready_ || !loaded_ || tokenAsked_) co_return;
+  tokenAsked_ = true;
   QCoro::Task<TokenStore::ReadResult> read = TokenStore::read(folder_);
   const TokenStore::ReadResult tok = co_await read;
   keyring_ = tok.result != TokenStore::Result::Unavailable;
@@ -271,5 +285,6 @@ void SharedPreferencesManager::resetForTests() {
   ready_ = false;
   loaded_ = false;
   keyring_ = false;
+  tokenAsked_ = false;
   tokenDirty_ = false;
 }

@@ -23,7 +23,16 @@ public:
   // moved aside and the store starts empty. A file that cannot be read (no
   // access, a symbolic link, a FIFO or device in its place) leaves lastError()
   // set and the store read-only and empty.
+  // Then asks the keyring for the token.
   QCoro::Task<void> init(const QString &dir = {});
+  // The two halves of init(): the file alone, at once, and the keyring's
+  // token, which the file's own token outranks. The start asks the keyring
+  // before its first frame only when that frame depends on the answer.
+  void load(const QString &dir = {});
+  QCoro::Task<void> readToken();
+  // The file holds `key` but no token, and the keyring was not asked yet:
+  // whether a token goes with `key` is for the keyring to say.
+  [[nodiscard]] bool tokenMayBeInKeyring(const QString &key) const;
   [[nodiscard]] bool isReady() const { return ready_; }
   // The file was read (or there was none): saves may replace it.
   [[nodiscard]] bool isWritable() const { return loaded_; }
@@ -66,6 +75,7 @@ private:
   bool ready_ = false;
   bool loaded_ = false;         // read, or absent: the file may be replaced
   bool keyring_ = false;        // the keyring answered at start-up
+  bool tokenAsked_ = false;     // readToken() ran or runs
   bool tokenDirty_ = false;
   bool tokenSyncRunning_ = false;
   QTimer saveTimer_;

@@ -217,6 +217,35 @@ private Q_SLOTS:
     QCOMPARE(TokenStore::entryKey(a.path() + QStringLiteral("/./")), TokenStore::entryKey(a.path()));
   }
 
+  // The file is read at once and the keyring after it; the start waits for
+  // the keyring only when a stored user's token may be there, and the file's
+  // own token outranks the keyring's.
+  void keyringIsAskedAfterTheFile_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("waits");
+    QTest::addColumn<QString>("token");
+    QTest::newRow("user, token in the keyring") << QByteArray(R"({"user":"{}"})") << true << QStringLiteral("kept");
+    QTest::newRow("user and token in the file") << QByteArray(R"({"user":"{}","token":"filed"})") << false
+                                                << QStringLiteral("filed");
+    QTest::newRow("no user") << QByteArray("{}") << false << QStringLiteral("kept");
+  }
+  void keyringIsAskedAfterTheFile() {
+    QFETCH(QByteArray, file);
+    QFETCH(bool, waits);
+    QFETCH(QString, token);
+    QTemporaryDir data;
+    QVERIFY(writeFile(data.filePath(QStringLiteral("preferences.json")), file));
+    keyring_->entries.insert(TokenStore::entryKey(data.path()), QStringLiteral("kept"));
+    prefs().resetForTests();
+    prefs().load(data.path());
+    QVERIFY(prefs().isReady());
+    QCOMPARE(prefs().tokenMayBeInKeyring(QStringLiteral("user")), waits);
+    if (waits) QVERIFY(!prefs().getString(QStringLiteral("token")).has_value());
+    QCoro::waitFor(prefs().readToken());
+    QCOMPARE(prefs().getString(QStringLiteral("token")).value_or(QString()), token);
+    QVERIFY(!prefs().tokenMayBeInKeyring(QStringLiteral("user")));
+  }
+
   void integerPreferenceOutOfRangeReadsAsAbsent_data() {
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<bool>("present");

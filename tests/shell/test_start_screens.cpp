@@ -1,8 +1,10 @@
+#include "common/fake_keyring.h"
 #include "common/test_registry.h"
 #include "core/app_scope.h"
 #include "core/fonts.h"
 #include "core/router.h"
 #include "core/router_view.h"
+#include "core/token_store.h"
 #include "my_app.h"
 #include "screens/auth/initial_screen.h"
 #include "screens/auth/welcome_screen.h"
@@ -36,10 +38,13 @@ ScreenFactories startFactories() {
 
 // Counts the paints of the start screen and of anything inside the first
 // screen (a screen covered by its children gets no paint of its own).
+// Also notes which faces were registered when the first screen was drawn.
 class Paints final : public QObject {
 public:
   int start = 0;
   int first = 0;
+  bool danaAtFirst = false;
+  QStringList fallbacksAtFirst;
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override {
@@ -47,12 +52,41 @@ protected:
     for (QObject *o = watched; o; o = o->parent()) {
       if (o->objectName() == QLatin1String("initialScreen")) ++start;
       if (o->objectName() == QLatin1String("welcomeScreen") || o->objectName() == QLatin1String("mainViewScreen")) {
-        ++first;
+        if (first++ == 0) {
+          danaAtFirst = fonts::family(QStringLiteral("dana")) != QLatin1String("dana");
+          fallbacksAtFirst = fonts::fallbacks();
+        }
         break;
       }
     }
     return false;
   }
+};
+
+// Qt keeps substitutes in lower case.
+QStringList lower(QStringList names) {
+  for (QString &n : names) n = n.toLower();
+  return names;
+}
+
+// A keyring in memory that notes how many frames of the first screen were
+// drawn when it was first asked.
+class WatchedKeyring final : public TokenStore::Backend {
+public:
+  explicit WatchedKeyring(const Paints &paints) : paints_(paints) {}
+  FakeKeyring inner;
+  int framesAtFirstRead = -1;
+  QCoro::Task<TokenStore::ReadResult> read(QString key) override {
+    if (framesAtFirstRead < 0) framesAtFirstRead = paints_.first;
+    return inner.read(std::move(key));
+  }
+  QCoro::Task<TokenStore::Result> write(QString key, QString text) override {
+    return inner.write(std::move(key), std::move(text));
+  }
+  QCoro::Task<TokenStore::Result> remove(QString key) override { return inner.remove(std::move(key)); }
+
+private:
+  const Paints &paints_;
 };
 }  // namespace
 
@@ -124,6 +158,8 @@ private Q_SLOTS:
     QTest::addColumn<QString>("scenario");
     QTest::newRow("signed out") << QStringLiteral("signed out");
     QTest::newRow("signed in") << QStringLiteral("signed in");
+    QTest::newRow("signed in, token in the keyring") << QStringLiteral("keyring");
+    QTest::newRow("russian") << QStringLiteral("russian");
     QTest::newRow("database cannot open") << QStringLiteral("broken database");
   }
   void realStart() {
@@ -230,15 +266,23 @@ private Q_SLOTS:
     if (scenario.isEmpty()) QSKIP("runs only as the child of TestStartScreens::realStart");
     const QDir data(qEnvironmentVariable("LORVENDA_DATA_DIR"));
     if (scenario == QLatin1String("broken database")) QVERIFY(data.mkpath(QStringLiteral("lorvenda.db")));
-    if (scenario == QLatin1String("signed in")) {
-      const QJsonObject user{{QStringLiteral("id"), QStringLiteral("1")}, {QStringLiteral("name"), QStringLiteral("x")}};
-      QFile prefs(data.filePath(QStringLiteral("preferences.json")));
-      QVERIFY(prefs.open(QIODevice::WriteOnly));
-      prefs.write(QJsonDocument(QJsonObject{{QStringLiteral("token"), QStringLiteral("start-token")},
-                                            {QStringLiteral("user"), QString::fromUtf8(QJsonDocument(user).toJson())}})
-                      .toJson());
-    }
+    const bool keyring = scenario == QLatin1String("keyring");
+    const bool signedIn = scenario == QLatin1String("signed in") || keyring;
     Paints paints;
+    auto watched = std::make_shared<WatchedKeyring>(paints);
+    TokenStore::setBackend(watched);
+    QJsonObject stored;
+    if (signedIn) {
+      const QJsonObject user{{QStringLiteral("id"), QStringLiteral("1")}, {QStringLiteral("name"), QStringLiteral("x")}};
+      stored.insert(QStringLiteral("user"), QString::fromUtf8(QJsonDocument(user).toJson()));
+      if (keyring) watched->inner.entries.insert(TokenStore::entryKey(data.path()), QStringLiteral("start-token"));
+      else stored.insert(QStringLiteral("token"), QStringLiteral("start-token"));
+    }
+    if (scenario == QLatin1String("russian")) stored.insert(QStringLiteral("locale"), QStringLiteral("ru_RU"));
+    QFile prefs(data.filePath(QStringLiteral("preferences.json")));
+    QVERIFY(prefs.open(QIODevice::WriteOnly));
+    prefs.write(QJsonDocument(stored).toJson());
+    prefs.close();
     qApp->installEventFilter(&paints);
     AppWindow window;
     window.launch();
@@ -257,11 +301,26 @@ private Q_SLOTS:
 
     QTRY_VERIFY_WITH_TIMEOUT(paints.first > 0, 30000);
     QVERIFY(window.root());
-    QCOMPARE(window.root()->router()->currentPath(),
-             scenario == QLatin1String("signed in") ? QStringLiteral("/dashboard") : QStringLiteral("/welcome"));
+    QCOMPARE(window.root()->router()->currentPath(), signedIn ? QStringLiteral("/dashboard") : QStringLiteral("/welcome"));
     // The first frame is the chosen screen's, in its place: the start screen
     // is never drawn.
     QCOMPARE(paints.start, 0);
+    // The keyring is asked before the first frame only when the choice of
+    // screen depends on it; otherwise once that frame is out.
+    QTRY_VERIFY(watched->framesAtFirstRead >= 0);
+    if (keyring) QCOMPARE(watched->framesAtFirstRead, 0);
+    else QVERIFY(watched->framesAtFirstRead > 0);
+    // The first frame had the faces it draws with and the fallback of its
+    // language's script; the other interface faces follow it, and every
+    // fallback then backs the families registered before it.
+    QVERIFY(!paints.danaAtFirst);
+    QCOMPARE(paints.fallbacksAtFirst.size(), scenario == QLatin1String("russian") ? 1 : 0);
+    QTRY_VERIFY(fonts::family(QStringLiteral("dana")) != QLatin1String("dana"));
+    QCOMPARE(fonts::fallbacks().size(), 2);
+    for (const QString &logical : {QStringLiteral("sans"), QStringLiteral("yekan"), QStringLiteral("dana")}) {
+      QCOMPARE(lower(QFont::substitutes(fonts::family(logical))), lower(fonts::fallbacks()));
+      QCOMPARE(lower(QFont::substitutes(logical)), lower(QStringList{fonts::family(logical)} + fonts::fallbacks()));
+    }
     QCOMPARE(window.root()->view()->currentPage()->geometry(), window.root()->view()->rect());
     QTRY_VERIFY_WITH_TIMEOUT(BookDatabase::existingInstance() && BookDatabase::existingInstance()->isOpen(), 30000);
     QVERIFY(!window.failed());
@@ -274,7 +333,9 @@ private Q_SLOTS:
       SampleTextScreen reader(QStringLiteral("1"), QVariantMap(), BookDatabase::existingInstance());
       QVERIFY(fonts::family(QStringLiteral("zar")) != QLatin1String("zar"));
     }
+    QCOMPARE(lower(QFont::substitutes(fonts::family(QStringLiteral("zar")))), lower(fonts::fallbacks()));
     qApp->removeEventFilter(&paints);
+    TokenStore::setBackend(nullptr);
   }
 };
 

@@ -20,9 +20,11 @@ InitialScreen::InitialScreen(QWidget *parent) : QWidget(parent) {
   setPalette(pal);
   auto *box = new QVBoxLayout(this);
   box->setContentsMargins(12, 12, 12, 12);
-  box->addWidget(mainWidget_(), 0, Qt::AlignCenter);
   // Once; with no router (the screen shown on its own) it goes nowhere.
   decide_();
+  // Sent on already (the preferences answer at once): the router drops this
+  // screen in the same pass, so its card would never be seen.
+  if (!left_) box->addWidget(mainWidget_(), 0, Qt::AlignCenter);
 }
 
 QWidget *InitialScreen::mainWidget_() {
@@ -56,7 +58,9 @@ void InitialScreen::decide_() {
     const bool signedIn = co_await AuthService::checkWithInjected();
     if (!self) co_return;
     self->decided_ = true;
-    if (Router *router = Router::instance())
-      router->pushAndRemoveAll(signedIn ? QStringLiteral("/dashboard") : QStringLiteral("/welcome"));
+    Router *router = Router::instance();
+    if (!router) co_return;
+    self->left_ = true;
+    router->pushAndRemoveAll(signedIn ? QStringLiteral("/dashboard") : QStringLiteral("/welcome"));
   }(this);
 }

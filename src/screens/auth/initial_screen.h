@@ -15,4 +15,5 @@ private:
   QWidget *mainWidget_();
   void decide_();
   bool decided_ = false;
+  bool left_ = false;  // the router was sent to the chosen screen
 };
