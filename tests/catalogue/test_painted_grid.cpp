@@ -5,6 +5,7 @@
 // cover downloads behind for the rows it passed.
 #include "catalogue/home_fixture.h"
 #include "catalogue_generator.h"
+#include "store_routes.h"
 #include "common/test_env.h"
 #include "common/test_registry.h"
 #include "core/network_image.h"
@@ -14,7 +15,6 @@
 #include "screens/documents_list/documents_list_item_builder_widget.h"
 #include "screens/documents_list/documents_list_screen.h"
 
-#include <QBuffer>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -27,11 +27,7 @@ namespace {
 QByteArray solidPng(QColor color) {
   QImage img(60, 90, QImage::Format_ARGB32);
   img.fill(color);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  img.save(&buffer, "PNG");
-  return bytes;
+  return storeroutes::png(img);
 }
 
 // Seven documents: the first with a red cover, the others blue.

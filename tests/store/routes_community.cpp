@@ -2,7 +2,6 @@
 
 #include "local_store.h"
 
-#include <QBuffer>
 #include <QColor>
 #include <QImage>
 #include <QJsonArray>
@@ -32,14 +31,6 @@ QJsonObject summary(const QJsonObject &doc) {
     if (doc.contains(k)) out.insert(k, doc.value(k));
   }
   return out;
-}
-
-QByteArray png(const QImage &img) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  img.save(&buffer, "PNG");
-  return bytes;
 }
 
 const QColor kPalette[] = {QColor(0xFF009883), QColor(0xFF5C6BC0), QColor(0xFFEF6C00), QColor(0xFF8E24AA),

@@ -2,7 +2,6 @@
 
 #include "local_store.h"
 
-#include <QBuffer>
 #include <QColor>
 #include <QImage>
 #include <QJsonArray>
@@ -139,14 +138,6 @@ StoreReply commentAdd(LocalStore &store, const StoreRequest &request) {
 }
 
 // GET /v1/documents?search=language:…;publisher.id:…&orderBy=title&sortedBy=desc&searchJoin=and[&page=N]
-
-QByteArray png(const QImage &img) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  img.save(&buffer, "PNG");
-  return bytes;
-}
 
 // A cover: two bands of colour, a frame and a few lines standing for a title.
 QByteArray cover(int seed) {

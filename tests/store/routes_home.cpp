@@ -2,7 +2,6 @@
 
 #include "local_store.h"
 
-#include <QBuffer>
 #include <QColor>
 #include <QHash>
 #include <QImage>
@@ -68,14 +67,6 @@ StoreReply publishers(LocalStore &store, const StoreRequest &request) {
   for (qsizetype i = qsizetype(page - 1) * limit; i < all.size() && data.size() < limit; ++i) data.append(all.at(i));
   return StoreReply::json(
       QJsonObject{{QStringLiteral("data"), data}, {QStringLiteral("meta"), pagination(all.size(), limit, page)}});
-}
-
-QByteArray png(const QImage &img) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  img.save(&buffer, "PNG");
-  return bytes;
 }
 
 QColor hue(int seed, int s = 150, int v = 200) { return QColor::fromHsv((seed * 47) % 360, s, v); }

@@ -2,7 +2,6 @@
 
 #include "local_store.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -57,14 +56,6 @@ StoreReply searchAuto(LocalStore &store, const StoreRequest &request) {
                                       {QStringLiteral("publishers"), list(QStringLiteral("publishers"))},
                                       {QStringLiteral("producers"), list(QStringLiteral("producers"))},
                                       {QStringLiteral("authors"), list(QStringLiteral("authors"))}});
-}
-
-QByteArray png(const QImage &img) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  img.save(&buffer, "PNG");
-  return bytes;
 }
 
 // A round logo of a publisher, producer or author.

@@ -83,14 +83,6 @@ const Entry kRoutes[] = {
     {"GET", "/images/:folder/:name", image},
 };
 
-QByteArray png(const QImage &img) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  img.save(&buffer, "PNG");
-  return bytes;
-}
-
 // A plain book cover: a coloured gradient, a spine band and a medallion.
 QByteArray cover(int seed) {
   QImage img(200, 300, QImage::Format_ARGB32_Premultiplied);
@@ -206,5 +198,13 @@ void install(LocalStore &store) {
   installProfile(store);
   installSearch(store);
   installLookup(store);
+}
+
+QByteArray png(const QImage &img) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  img.save(&buffer, "PNG");
+  return bytes;
 }
 }  // namespace storeroutes

@@ -2,10 +2,12 @@
 // The endpoints of the local test store and the images it generates at start.
 // Each area keeps its endpoints in a routes_<area>.cpp file of its own and
 // registers them from its install function below.
+#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 
 class LocalStore;
+class QImage;
 struct StoreReply;
 struct StoreRequest;
 
@@ -32,6 +34,8 @@ void installLookup(LocalStore &store);     // dictionary and thesaurus
 bool prepareImage(LocalStore &store, const QString &path);
 
 // Shared by the areas.
+// The image encoded as PNG.
+QByteArray png(const QImage &img);
 // "meta" of a list reply that holds every item on one page.
 QJsonObject pagination(qsizetype total);
 // "meta" of one page of a longer list.
