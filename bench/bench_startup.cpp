@@ -1,15 +1,19 @@
 // From process start to the first frame of the start screen, with a fresh
 // data folder: the welcome screen signed out, the shell signed in. Each run
 // is a new process started by this one; the figure is the median of its
-// runs. A bare Qt Widgets window, started the same way, is the peer figure.
+// runs. The peer figure is a bare Qt Widgets window in a program of its own
+// (startup_bare_window), started and timed the same way: run inside this
+// program it would load the application's libraries too. The kinds take
+// turns, so a machine getting busier or quieter meets all of them alike.
 // Each also in the interface thread's processor time up to that frame
 // (the *_cpu_ms figures), which a busy machine does not lengthen much.
+#include "first_frame_probe.h"
 #include "my_app.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -17,71 +21,19 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
-#include <unistd.h>
 #include <functional>
 #include <vector>
 
 namespace {
-constexpr int kRuns = 7;
+constexpr int kRuns = 9;
 
-qint64 monotonicNs() {
-  timespec ts{};
-  ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-// Prints the time since the parent started this process and the interface
-// thread's processor time, and ends at once.
-void report(qint64 startNs) {
-  timespec cpu{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
-  std::printf("%.2f %.2f\n", double(monotonicNs() - startNs) / 1e6, double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6);
-  std::fflush(stdout);
-  ::_exit(0);
-}
-
-// Waits for the first paint of a widget with one of the given names, or of
-// anything inside one (a screen covered by its children gets no paint).
-class FirstFrame final : public QObject {
-public:
-  FirstFrame(QStringList names, qint64 startNs) : names_(std::move(names)), startNs_(startNs) {}
-
-protected:
-  bool eventFilter(QObject *watched, QEvent *event) override {
-    if (event->type() != QEvent::Paint || names_.isEmpty()) return false;
-    bool inside = false;
-    for (QObject *o = watched; o && !inside; o = o->parent()) inside = names_.contains(o->objectName());
-    if (inside) {
-      // Reported once this frame has been drawn and flushed.
-      QTimer::singleShot(0, [start = startNs_] { report(start); });
-      names_.clear();
-    }
-    return false;
-  }
-
-private:
-  QStringList names_;
-  qint64 startNs_;
-};
-
-int child(int argc, char **argv, const QString &kind) {
-  const qint64 startNs = qEnvironmentVariable("LORVENDA_BENCH_START_NS").toLongLong();
-  if (kind == QLatin1String("bare")) {
-    QApplication app(argc, argv);
-    QWidget window;
-    window.setObjectName(QStringLiteral("bare"));
-    FirstFrame watch({QStringLiteral("bare")}, startNs);
-    app.installEventFilter(&watch);
-    window.resize(AppWindow::minimumWidth, AppWindow::minimumHeight);
-    window.show();
-    return QApplication::exec();
-  }
+int child(int argc, char **argv) {
   // As main does it.
+  const qint64 start = startupbench::startNs();
   AppWindow::prepareProcess();
   QApplication app(argc, argv);
   AppWindow::configureApplication();
-  FirstFrame watch({QStringLiteral("welcomeScreen"), QStringLiteral("mainViewScreen")}, startNs);
+  startupbench::FirstFrame watch({QStringLiteral("welcomeScreen"), QStringLiteral("mainViewScreen")}, start);
   app.installEventFilter(&watch);
   AppWindow window;
   window.launch();
@@ -92,72 +44,87 @@ int child(int argc, char **argv, const QString &kind) {
   return QApplication::exec();
 }
 
-struct Medians {
-  double wall = -1;
-  double cpu = -1;
+// One kind of start: the program and its arguments, and what its fresh
+// data folder holds.
+struct Kind {
+  QString program;
+  QStringList arguments;
+  std::function<void(const QString &)> prepare;
+  std::vector<double> wall;
+  std::vector<double> cpu;
 };
 
 double middle(std::vector<double> v) {
+  if (v.empty()) return -1;
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
 }
 
-// Runs the child of a kind kRuns times, each with a fresh data folder made
-// by `prepare`, and gives the median time to the first frame. The service
-// address refuses at once: the first frame waits for no reply.
-Medians median(const QString &kind, const std::function<void(const QString &)> &prepare) {
-  std::vector<double> times;
-  std::vector<double> cpu;
-  for (int i = 0; i < kRuns; ++i) {
-    QTemporaryDir data;
-    prepare(data.path());
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LORVENDA_DATA_DIR"), data.path());
-    env.insert(QStringLiteral("LORVENDA_API_BASE"), QStringLiteral("http://127.0.0.1:9"));
-    env.insert(QStringLiteral("LORVENDA_BENCH_START_NS"), QString::number(monotonicNs()));
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), kind});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
-      std::fprintf(stderr, "bench_startup: the %s run failed\n", qPrintable(kind));
-      p.kill();
-      p.waitForFinished();
-      continue;
-    }
-    const QStringList figures = QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
-    bool wallOk = false, cpuOk = false;
-    const double ms = figures.value(0).toDouble(&wallOk);
-    const double cpuMs = figures.value(1).toDouble(&cpuOk);
-    if (wallOk && cpuOk) {
-      times.push_back(ms);
-      cpu.push_back(cpuMs);
-    }
+// Runs one start of a kind with a fresh data folder and keeps its figures;
+// false when it failed. The service address refuses at once: the first
+// frame waits for no reply.
+bool runOnce(Kind &kind) {
+  QTemporaryDir data;
+  if (kind.prepare) kind.prepare(data.path());
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("LORVENDA_DATA_DIR"), data.path());
+  env.insert(QStringLiteral("LORVENDA_API_BASE"), QStringLiteral("http://127.0.0.1:9"));
+  env.insert(QStringLiteral("LORVENDA_BENCH_START_NS"), QString::number(startupbench::monotonicNs()));
+  p.setProcessEnvironment(env);
+  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  p.start(kind.program, kind.arguments);
+  if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+    std::fprintf(stderr, "bench_startup: a run of %s %s failed\n", qPrintable(kind.program), qPrintable(kind.arguments.join(u' ')));
+    p.kill();
+    p.waitForFinished();
+    return false;
   }
-  if (times.empty()) return {};
-  return {middle(times), middle(cpu)};
+  const QStringList figures = QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+  bool wallOk = false, cpuOk = false;
+  const double ms = figures.value(0).toDouble(&wallOk);
+  const double cpuMs = figures.value(1).toDouble(&cpuOk);
+  if (!wallOk || !cpuOk) return false;
+  kind.wall.push_back(ms);
+  kind.cpu.push_back(cpuMs);
+  return true;
 }
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc >= 3 && qstrcmp(argv[1], "--child") == 0) return child(argc, argv, QString::fromLatin1(argv[2]));
+  if (argc >= 2 && qstrcmp(argv[1], "--child") == 0) return child(argc, argv);
 
   QCoreApplication app(argc, argv);
-  const Medians bare = median(QStringLiteral("bare"), [](const QString &) {});
-  const Medians welcome = median(QStringLiteral("app"), [](const QString &) {});
-  const Medians signedIn = median(QStringLiteral("app"), [](const QString &dir) {
-    QFile f(QDir(dir).filePath(QStringLiteral("preferences.json")));
-    const QJsonObject user{{QStringLiteral("id"), QStringLiteral("1")}, {QStringLiteral("name"), QStringLiteral("کاربر")}};
-    if (f.open(QIODevice::WriteOnly))
-      f.write(QJsonDocument(QJsonObject{{QStringLiteral("token"), QStringLiteral("bench-token")},
-                                        {QStringLiteral("user"), QString::fromUtf8(QJsonDocument(user).toJson(QJsonDocument::Compact))}})
-                  .toJson(QJsonDocument::Compact));
-  });
-  std::printf("BENCH startup_bare_qt_window_ms %.1f ms\n", bare.wall);
-  std::printf("BENCH startup_ms %.1f ms\n", welcome.wall);
-  std::printf("BENCH startup_signed_in_ms %.1f ms\n", signedIn.wall);
-  std::printf("BENCH startup_bare_qt_window_cpu_ms %.1f ms\n", bare.cpu);
-  std::printf("BENCH startup_cpu_ms %.1f ms\n", welcome.cpu);
-  std::printf("BENCH startup_signed_in_cpu_ms %.1f ms\n", signedIn.cpu);
-  return welcome.wall > 0 && signedIn.wall > 0 ? 0 : 1;
+  const QString self = QCoreApplication::applicationFilePath();
+  const QString peer = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("startup_bare_window"));
+  if (!QFileInfo(peer).isExecutable()) {
+    std::fprintf(stderr, "bench_startup: the peer %s is not built\n", qPrintable(peer));
+    return 1;
+  }
+  Kind bare{peer, {QString::number(AppWindow::minimumWidth), QString::number(AppWindow::minimumHeight)}, {}, {}, {}};
+  Kind welcome{self, {QStringLiteral("--child")}, {}, {}, {}};
+  Kind signedIn{self, {QStringLiteral("--child")}, [](const QString &dir) {
+                  QFile f(QDir(dir).filePath(QStringLiteral("preferences.json")));
+                  const QJsonObject user{{QStringLiteral("id"), QStringLiteral("1")}, {QStringLiteral("name"), QStringLiteral("کاربر")}};
+                  if (f.open(QIODevice::WriteOnly))
+                    f.write(QJsonDocument(QJsonObject{{QStringLiteral("token"), QStringLiteral("bench-token")},
+                                                      {QStringLiteral("user"), QString::fromUtf8(QJsonDocument(user).toJson(QJsonDocument::Compact))}})
+                                .toJson(QJsonDocument::Compact));
+                }, {}, {}};
+  // The ratio of each round: the start screen against the bare window just before it.
+  std::vector<double> ratios;
+  for (int i = 0; i < kRuns; ++i) {
+    const bool bareOk = runOnce(bare);
+    const bool welcomeOk = runOnce(welcome);
+    runOnce(signedIn);
+    if (bareOk && welcomeOk) ratios.push_back(welcome.wall.back() / bare.wall.back());
+  }
+  std::printf("BENCH startup_bare_qt_window_ms %.1f ms\n", middle(bare.wall));
+  std::printf("BENCH startup_ms %.1f ms\n", middle(welcome.wall));
+  std::printf("BENCH startup_signed_in_ms %.1f ms\n", middle(signedIn.wall));
+  std::printf("BENCH startup_ratio %.2f x\n", middle(ratios));
+  std::printf("BENCH startup_bare_qt_window_cpu_ms %.1f ms\n", middle(bare.cpu));
+  std::printf("BENCH startup_cpu_ms %.1f ms\n", middle(welcome.cpu));
+  std::printf("BENCH startup_signed_in_cpu_ms %.1f ms\n", middle(signedIn.cpu));
+  return !welcome.wall.empty() && !signedIn.wall.empty() && !bare.wall.empty() ? 0 : 1;
 }

@@ -113,7 +113,9 @@ bool Localization::load(const AppLocale &loc) {
     error_ = err;
     return false;
   }
-  if (fallback_.isEmpty() || !(loc == startLocale())) {
+  if (loc == startLocale()) {
+    fallback_ = texts;  // the file just read: not parsed a second time
+  } else {
     QString ferr;
     fallback_ = loadFile(startLocale(), &ferr);
   }

@@ -84,7 +84,10 @@ QWidget *welcomeCardContent(QWidget *card) {
   auto *titleBox = new QHBoxLayout(titleRow);
   titleBox->setContentsMargins(0, 0, 0, 0);
   titleBox->setSpacing(12);
-  titleBox->addWidget(new FittedPicture(QStringLiteral(":/assets/icons/lorvenda_ic_rec.png"), QSizeF(51, 51), titleRow));
+  // Decoded on a worker while the card is laid out, not in its first paint.
+  const QString titleIcon = QStringLiteral(":/assets/icons/lorvenda_ic_rec.png");
+  FittedPicture::prefetch(titleIcon);
+  titleBox->addWidget(new FittedPicture(titleIcon, QSizeF(51, 51), titleRow));
   QFont titleFont = shell::font("yekan", 31);
   titleFont.setWordSpacing(8);
   auto *title = new FittedText(loc::t("welcome_title"), titleFont, Qt::white, titleRow);

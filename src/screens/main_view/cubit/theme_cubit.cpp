@@ -28,19 +28,22 @@ void AppTheme::applyTheme(QApplication &app) const {
   p.setColor(QPalette::Disabled, QPalette::WindowText, QColor::fromRgba(0x61000000));
   p.setColor(QPalette::Disabled, QPalette::Text, QColor::fromRgba(0x61000000));
   p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor::fromRgba(0x61000000));
-  app.setPalette(p);
+  // Each is set only when it changes: setting it again would still send a
+  // change to every widget (and repolish each for the style sheet).
+  if (app.palette() != p) app.setPalette(p);
 
   QFont f = app.font();
   f.setFamily(fonts::family(fontFamily));
-  app.setFont(f);
+  if (app.font() != f) app.setFont(f);
 
-  app.setStyleSheet(QStringLiteral(
+  const QString sheet = QStringLiteral(
       "QToolTip { color: white; background-color: #616161; border: none; border-radius: 4px; padding: 4px 8px; }"
       "QScrollBar:vertical { width: 8px; background: transparent; }"
       "QScrollBar:horizontal { height: 8px; background: transparent; }"
       "QScrollBar::handle { background: rgba(0, 0, 0, 0.25); border-radius: 4px; min-height: 24px; min-width: 24px; }"
       "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
-      "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"));
+      "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }");
+  if (app.styleSheet() != sheet) app.setStyleSheet(sheet);
 }
 
 ThemeCubit::ThemeCubit(QObject *parent) : Cubit<AppTheme>(lightTheme(), parent) {}
