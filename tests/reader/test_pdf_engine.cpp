@@ -120,8 +120,9 @@ private Q_SLOTS:
     QVERIFY(drawn->width() > drawn->height());
   }
 
-  // After a run of pages the renderer's document is loaded afresh, in idle
-  // time; the book then renders and reads as before.
+  // After a run of pages the renderer's document is loaded afresh, after
+  // the renders then waiting, not only once the engine idles; the book then
+  // renders and reads as before.
   void rendererReloadedAfterARunOfPages() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("long.pdf"));
@@ -134,7 +135,7 @@ private Q_SLOTS:
     const int reloads = PdfEngine::shared().rendererReloads();
     for (int page = 0; page < PdfDocument::kPagesPerRenderer; ++page)
       QVERIFY(!wait(doc->render(page, px, QRect(), PdfPriority::Visible)).isNull());
-    (void)wait(PdfEngine::shared().submit<int>(PdfPriority::Background, [] { return 0; }));
+    (void)wait(PdfEngine::shared().submit<int>(PdfPriority::Predraw, [] { return 0; }));
     QCOMPARE(PdfEngine::shared().rendererReloads(), reloads + 1);
     QCOMPARE(wait(doc->render(1, px, QRect(), PdfPriority::Visible)), before);
     const int last = doc->pageCount() - 1;
