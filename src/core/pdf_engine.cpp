@@ -119,6 +119,12 @@ public:
   QCache<int, PdfPageText> boxed_{16};  // texts with boxes, for match rectangles
   QCache<int, QList<PdfLink>> links_{256};
   static constexpr int kPagesPerFile = 256;
+  // A page's links lead to other pages, each found through the page tree,
+  // and libqpdf reads a whole object stream for every object it needs on
+  // the way: the links of a page bring in about a megabyte of a large book's
+  // objects, far more than its text does, so they count as this many pages
+  // read, and the file is read afresh after a few pages' links.
+  static constexpr int kLinkPageWeight = 32;
 
   // The renderer's size of a page; a page it cannot measure is US Letter.
   QSizeF pointSize(int page) {
@@ -151,16 +157,16 @@ public:
     rendererLoaded_.clear();
     // A file replaced under the same name is not this book: keep what is open.
     if (!doc_ || PdfFileId::of(path_) != id_) return false;
-    PdfOpenError error = PdfOpenError::None;
-    QPdfDocument *fresh = loadRenderer(path_, &error);
-    if (!fresh || fresh->pageCount() != doc_->pageCount()) {
-      delete fresh;
-      return false;
-    }
+    // The old document goes before the fresh one loads: for a while both
+    // would be held, a book's structure twice over. Should the file fail to
+    // load now, the next use tries again and tells if it cannot.
     delete doc_;
-    doc_ = fresh;
+    doc_ = nullptr;
     returnFreeMemory();
-    return true;
+    PdfOpenError error = PdfOpenError::None;
+    doc_ = loadRenderer(path_, &error);
+    rendererTried_ = doc_ != nullptr;
+    return doc_ != nullptr;
   }
 
   // Reads the page's size if it has not been read; true when it is another
@@ -181,7 +187,10 @@ public:
   // after a run of pages the file is read afresh: reading a long book
   // through (a search) holds a few hundred pages' objects, not the book's.
   const std::shared_ptr<PdfFile> &file() {
-    if (pagesRead_ >= kPagesPerFile) releaseFile();
+    if (pagesRead_ >= kPagesPerFile) {
+      releaseFile();
+      returnFreeMemory();
+    }
     if (!fileTried_) {
       fileTried_ = true;
       auto f = std::make_shared<PdfFile>(path_);
@@ -271,7 +280,7 @@ public:
 
   QList<PdfLink> links(int page) {
     if (const QList<PdfLink> *known = links_.object(page)) return *known;
-    ++pagesRead_;
+    pagesRead_ += kLinkPageWeight;
     const std::shared_ptr<PdfFile> &f = file();
     if (!linkReader_) {
       if (!f) return {};
@@ -453,8 +462,11 @@ QCoro::Task<PdfOpenResult> PdfEngine::open(QString path) {
   // The engine document asks for a reload by a job that holds it weakly.
   auto reloadOf = [this](const std::shared_ptr<PdfEngineDoc> &doc) {
     std::weak_ptr<PdfEngineDoc> w = doc;
+    // After the renders waiting, not in idle time: while pages are turned
+    // one after another the engine is never idle, and the renderer would
+    // grow with every page.
     return [this, w] {
-      (void)submit<int>(PdfPriority::Background, [w, core = std::weak_ptr<Private>(d)] {
+      (void)submit<int>(PdfPriority::Predraw, [w, core = std::weak_ptr<Private>(d)] {
         auto doc = w.lock();
         if (doc && doc->reload())
           if (auto c = core.lock()) ++c->rendererReloads;

@@ -129,9 +129,9 @@ public:
   // Pages whose sizes are read before the document counts as open.
   static constexpr int kSizesAtOpen = 8;
   // The renderer keeps what it has read of every page it loaded until the
-  // document is closed: after this many pages it is loaded afresh, in idle
-  // time, so that reading a long book through holds a few dozen pages'
-  // worth, not the book's.
+  // document is closed: after this many pages it is loaded afresh, once
+  // the renders then waiting are done, so that reading a long book through
+  // holds a few dozen pages' worth, not the book's.
   static constexpr int kPagesPerRenderer = 64;
 
   ~PdfDocument() override;

@@ -1,11 +1,14 @@
 #include "core/pdf_image_cache.h"
 
+#include <algorithm>
+
 size_t qHash(const PdfImageKey &key, size_t seed) noexcept {
   return qHashMulti(seed, key.file, key.page, key.pageWidthPx, key.tile.x(), key.tile.y(), key.tile.width(),
                     key.tile.height());
 }
 
-PdfImageCache::PdfImageCache(qint64 maxBytes) : cache_(maxBytes) {}
+PdfImageCache::PdfImageCache(qint64 maxBytes)
+    : cache_(maxBytes), ceiling_(maxBytes == kDefaultBytes ? kMaxBytes : maxBytes) {}
 
 PdfImageCache &PdfImageCache::shared() {
   static PdfImageCache cache;
@@ -15,6 +18,8 @@ PdfImageCache &PdfImageCache::shared() {
 void PdfImageCache::insert(const PdfImageKey &key, const QImage &image) {
   if (image.isNull()) return;
   const qint64 cost = qMax<qint64>(1, image.sizeInBytes());
+  if (cost * kPagesHeld > cache_.maxCost() && cache_.maxCost() < ceiling_)
+    cache_.setMaxCost(std::min(ceiling_, cost * kPagesHeld));
   if (cost > cache_.maxCost()) return;
   cache_.insert(key, new QImage(image), cost);
   if (key.tile.isEmpty()) wholeWidths_[PageRef{key.file, key.page}].insert(key.pageWidthPx);

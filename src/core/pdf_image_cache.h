@@ -24,8 +24,17 @@ size_t qHash(const PdfImageKey &key, size_t seed = 0) noexcept;
 
 class PdfImageCache final {
 public:
-  static constexpr qint64 kDefaultBytes = 104857600;  // 100 MiB
+  // Pages are rendered at the size they are drawn: at 1280 x 800 a page
+  // filling the width takes 9 MB (the continuous view draws and holds
+  // ahead up to four of them), a page of the paged view 2 MB. 64 MiB keeps
+  // those and the pages just left.
+  static constexpr qint64 kDefaultBytes = 64 * 1024 * 1024;
+  // Larger pages (a finer screen) grow the default budget up to this, so
+  // that it still holds the pages a view draws at once.
+  static constexpr qint64 kMaxBytes = 104857600;  // 100 MiB
+  static constexpr int kPagesHeld = 4;
 
+  // A budget other than the default stays as given.
   explicit PdfImageCache(qint64 maxBytes = kDefaultBytes);
   // The cache of the user-interface thread.
   static PdfImageCache &shared();
@@ -55,5 +64,6 @@ private:
   friend size_t qHash(const PageRef &r, size_t seed) noexcept { return qHashMulti(seed, r.file, r.page); }
 
   QCache<PdfImageKey, QImage> cache_;
+  qint64 ceiling_;
   QHash<PageRef, QSet<int>> wholeWidths_;  // may name images already evicted
 };

@@ -120,8 +120,9 @@ private Q_SLOTS:
     QVERIFY(drawn->width() > drawn->height());
   }
 
-  // After a run of pages the renderer's document is loaded afresh, in idle
-  // time; the book then renders and reads as before.
+  // After a run of pages the renderer's document is loaded afresh, after
+  // the renders then waiting, not only once the engine idles; the book then
+  // renders and reads as before.
   void rendererReloadedAfterARunOfPages() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("long.pdf"));
@@ -134,7 +135,7 @@ private Q_SLOTS:
     const int reloads = PdfEngine::shared().rendererReloads();
     for (int page = 0; page < PdfDocument::kPagesPerRenderer; ++page)
       QVERIFY(!wait(doc->render(page, px, QRect(), PdfPriority::Visible)).isNull());
-    (void)wait(PdfEngine::shared().submit<int>(PdfPriority::Background, [] { return 0; }));
+    (void)wait(PdfEngine::shared().submit<int>(PdfPriority::Predraw, [] { return 0; }));
     QCOMPARE(PdfEngine::shared().rendererReloads(), reloads + 1);
     QCOMPARE(wait(doc->render(1, px, QRect(), PdfPriority::Visible)), before);
     const int last = doc->pageCount() - 1;
@@ -426,7 +427,35 @@ private Q_SLOTS:
     cache.insert(PdfImageKey{id, 2, 200, QRect()}, small);
     QCOMPARE(cache.bestWholePage(id, 2, 500)->width(), 200);
     QCOMPARE(cache.bestWholePage(id, 2, 1000)->width(), 1000);
-    QCOMPARE(PdfImageCache::shared().maxBytes(), 104857600);
+  }
+
+  // The default budget holds the pages a view draws at once: larger pages
+  // grow it, up to 100 MiB.
+  void imageCacheBudgetFollowsPageSize_data() {
+    QTest::addColumn<QSize>("page");
+    QTest::addColumn<int>("held");
+    QTest::addColumn<qint64>("budget");
+    const qint64 mib = 1024 * 1024;
+    QTest::newRow("a width-filling page at 1280 x 800") << QSize(1280, 1811) << 7 << 64 * mib;
+    QTest::newRow("a larger page: four fit") << QSize(2000, 2800) << 4 << qint64(2000) * 2800 * 4 * 4;
+    QTest::newRow("a page of a fine screen: at most 100 MiB") << QSize(2560, 3622) << 2 << 100 * mib;
+  }
+
+  void imageCacheBudgetFollowsPageSize() {
+    QFETCH(QSize, page);
+    QFETCH(int, held);
+    QFETCH(qint64, budget);
+    PdfImageCache cache;
+    QCOMPARE(cache.maxBytes(), PdfImageCache::kDefaultBytes);
+    const PdfFileId id{1, 2, 3, 4};
+    QImage img(page, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    for (int p = 0; p < 10; ++p) cache.insert(PdfImageKey{id, p, page.width(), QRect()}, img);
+    QCOMPARE(cache.count(), held);
+    QCOMPARE(cache.maxBytes(), budget);
+    // The pages last drawn are the ones kept.
+    QVERIFY(cache.contains(PdfImageKey{id, 9, page.width(), QRect()}));
+    QVERIFY(!cache.contains(PdfImageKey{id, 9 - held, page.width(), QRect()}));
   }
 };
 

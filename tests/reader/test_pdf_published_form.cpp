@@ -123,29 +123,35 @@ private Q_SLOTS:
   }
 
   // Two web links and two links into the book, whose targets are page
-  // objects in object streams of their own.
+  // objects in object streams of their own; a run of pages outlasts the
+  // file as libqpdf holds it, which is read afresh on the way.
   void linksOfPage_data() {
-    QTest::addColumn<int>("page");
-    QTest::newRow("first") << 0;
-    QTest::newRow("in a middle leaf") << 57;
-    QTest::newRow("last") << kPages - 1;
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("count");
+    QTest::newRow("first") << 0 << 1;
+    QTest::newRow("in a middle leaf") << 57 << 1;
+    QTest::newRow("last") << kPages - 1 << 1;
+    QTest::newRow("a run of pages") << 60 << 30;
   }
   void linksOfPage() {
-    QFETCH(int, page);
-    const QList<PdfLink> links = wait(doc_->links(page));
-    QStringList web;
-    QList<int> targets;
-    for (const PdfLink &l : links) {
-      if (l.kind == PdfLink::Kind::Web) web << l.url;
-      if (l.kind == PdfLink::Kind::Internal) targets << l.destPage;
+    QFETCH(int, first);
+    QFETCH(int, count);
+    for (int page = first; page < first + count; ++page) {
+      const QList<PdfLink> links = wait(doc_->links(page));
+      QStringList web;
+      QList<int> targets;
+      for (const PdfLink &l : links) {
+        if (l.kind == PdfLink::Kind::Web) web << l.url;
+        if (l.kind == PdfLink::Kind::Internal) targets << l.destPage;
+      }
+      web.sort();
+      std::sort(targets.begin(), targets.end());
+      const QString base = QStringLiteral("https://example.org/books/7/%1/").arg(page + 1);
+      QCOMPARE(web, (QStringList{base + QLatin1Char('0'), base + QLatin1Char('1')}));
+      QList<int> expected{(page + 17) % kPages, (page + kPages - 5) % kPages};
+      std::sort(expected.begin(), expected.end());
+      QCOMPARE(targets, expected);
     }
-    web.sort();
-    std::sort(targets.begin(), targets.end());
-    const QString base = QStringLiteral("https://example.org/books/7/%1/").arg(page + 1);
-    QCOMPARE(web, (QStringList{base + QLatin1Char('0'), base + QLatin1Char('1')}));
-    QList<int> expected{(page + 17) % kPages, (page + kPages - 5) % kPages};
-    std::sort(expected.begin(), expected.end());
-    QCOMPARE(targets, expected);
   }
 
   void textOfPage() {
