@@ -6,6 +6,7 @@
 #include "common/test_registry.h"
 #include "library/book_env.h"
 #include "core/connectivity.h"
+#include "core/fonts.h"
 #include "core/localization.h"
 #include "core/router.h"
 #include "screens/library/cubit/library_cubit.h"
@@ -520,6 +521,8 @@ private Q_SLOTS:
   void favoriteTileStaysReadable() {
     QFETCH(int, width);
     QFETCH(QString, locale);
+    // The faces the application draws with, whatever ran before.
+    fonts::registerInterfaceFaces();
     const AppLocale before = Localization::instance().locale();
     Localization::instance().setLocale(Localization::chooseStartLocale(locale));
     const auto restore = qScopeGuard([before] { Localization::instance().setLocale(before); });
@@ -589,7 +592,10 @@ private Q_SLOTS:
         QVERIFY2(inside.contains(parts.at(i).second), qPrintable(QString::fromLatin1(parts.at(i).first) + QStringLiteral(" leaves") + at));
         for (qsizetype j = i + 1; j < parts.size(); ++j)
           QVERIFY2(!parts.at(i).second.adjusted(0.5, 0.5, -0.5, -0.5).intersects(parts.at(j).second),
-                   qPrintable(QStringLiteral("%1 over %2").arg(parts.at(i).first, parts.at(j).first) + at));
+                   qPrintable(QStringLiteral("%1 over %2").arg(parts.at(i).first, parts.at(j).first) + at +
+                              QStringLiteral(": %1,%2 %3x%4 and %5,%6 %7x%8")
+                                  .arg(parts.at(i).second.x()).arg(parts.at(i).second.y()).arg(parts.at(i).second.width()).arg(parts.at(i).second.height())
+                                  .arg(parts.at(j).second.x()).arg(parts.at(j).second.y()).arg(parts.at(j).second.width()).arg(parts.at(j).second.height())));
       }
     }
   }
