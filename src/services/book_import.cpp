@@ -9,6 +9,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <thread>
@@ -525,6 +526,9 @@ public:
     }
   }
 
+  // How far into the file the lines handed out reach.
+  [[nodiscard]] qint64 offset() const { return file_.pos() - (block_.size() - pos_); }
+
 private:
   static constexpr qint64 kBlock = 256 * 1024;
   QFile &file_;
@@ -588,6 +592,7 @@ public:
   struct Item {
     QFuture<Batch> batch;
     qsizetype bytes = 0;
+    qint64 endsAt = 0;  // the script's offset after the batch's last line
   };
   explicit BatchQueue(qsizetype budget) : budget_(budget) {}
 
@@ -603,9 +608,9 @@ public:
     bytes_ += bytes;
     return true;
   }
-  void push(QFuture<Batch> batch, qsizetype bytes) {
+  void push(QFuture<Batch> batch, qsizetype bytes, qint64 endsAt) {
     std::lock_guard lock(mutex_);
-    queue_.push_back(Item{std::move(batch), bytes});
+    queue_.push_back(Item{std::move(batch), bytes, endsAt});
     changed_.notify_all();
   }
   Item pop() {
@@ -654,7 +659,7 @@ private:
 }  // namespace
 
 DbResult<void> stageScript(const QString &scriptPath, const QString &stagingPath, const QString &sampleOf,
-                           const StagingLimits &limits) {
+                           const StagingLimits &limits, StagingPeak *peak) {
   try {
     if (gInterrupted.load()) throw sqlite::Error(QStringLiteral("the import was interrupted"));
     QFile file(scriptPath);
@@ -667,7 +672,8 @@ DbResult<void> stageScript(const QString &scriptPath, const QString &stagingPath
     // Reading and cutting here, converting on the pool, running on `runner`.
     BatchQueue queue(limits.maxChunkBytes);
     QString runError;
-    std::thread runner([&queue, &staging, &runError] {
+    std::atomic<qint64> ranTo{0};  // the script has run up to here
+    std::thread runner([&queue, &staging, &runError, &ranTo] {
       yieldToInterface();
       for (;;) {
         BatchQueue::Item next = queue.pop();
@@ -678,6 +684,7 @@ DbResult<void> stageScript(const QString &scriptPath, const QString &stagingPath
             for (const QByteArray &sql : batch.statements) staging.run(sql);
             if (!batch.error.isEmpty()) throw sqlite::Error(batch.error);
           }
+          ranTo.store(next.endsAt);
           queue.ran(next.bytes);
         } catch (const sqlite::Error &e) {
           runError = e.message();
@@ -691,17 +698,19 @@ DbResult<void> stageScript(const QString &scriptPath, const QString &stagingPath
       QList<QByteArray> batch;
       qsizetype batchBytes = 0;
       bool open = true;
+      LineReader reader(file, limits.maxChunkBytes);
       auto send = [&] {
         if (batch.isEmpty() || !open) return;
         open = queue.reserve(batchBytes);
-        if (open) queue.push(QtConcurrent::run(&conversionPool(), convert, std::move(batch), sampleOf), batchBytes);
+        if (open)
+          queue.push(QtConcurrent::run(&conversionPool(), convert, std::move(batch), sampleOf), batchBytes, reader.offset());
         batch = QList<QByteArray>();
         batchBytes = 0;
       };
-      LineReader reader(file, limits.maxChunkBytes);
       ScriptChunker chunker;
       QByteArray line;
       while (open && reader.next(line)) {
+        if (peak) peak->scriptBytesHeld = std::max(peak->scriptBytesHeld, file.pos() - ranTo.load());
         if (gInterrupted.load()) throw sqlite::Error(QStringLiteral("the import was interrupted"));
         if (allowance.pastEnd()) throw sqlite::Error(kTooLongAsAWhole);
         if (!chunker.addLine(line)) {

@@ -88,10 +88,17 @@ struct StagingLimits {
 // Runs the script on a staging file and moves the rows into `db`.
 QCoro::Task<DbResult<void>> importBook(BookDatabase &db, ImportRequest request, StagingLimits limits = {});
 
+// The most script a staging held at once: bytes read from the script file
+// and not yet run, wherever they were (read ahead, cut, converting, queued
+// or running).
+struct StagingPeak {
+  qint64 scriptBytesHeld = 0;
+};
+
 // Runs a script on a new staging file at `stagingPath` (the first half of
 // importBook, on the calling thread). Public for tests and the benchmark.
 DbResult<void> stageScript(const QString &scriptPath, const QString &stagingPath, const QString &sampleOf,
-                           const StagingLimits &limits);
+                           const StagingLimits &limits, StagingPeak *peak = nullptr);
 
 // Ends every running staging at once; later imports fail.
 void interruptAll();

@@ -79,7 +79,10 @@ bool DragScroll::eventFilter(QObject *watched, QEvent *event) {
       DragArbiter::instance().claim(this);
       Q_EMIT dragStarted();
     }
-    const double wanted = pressValue_ - along;
+    // A right-to-left area counts across from its right edge: the value
+    // grows as the content moves right.
+    const bool mirrored = orientation_ == Qt::Horizontal && area_->isRightToLeft();
+    const double wanted = pressValue_ - (mirrored ? -along : along);
     sb->setValue(static_cast<int>(std::lround(qBound<double>(sb->minimum(), wanted, sb->maximum()))));
     setOverscroll(wanted < sb->minimum() ? sb->minimum() - wanted : 0.0);
     return true;

@@ -23,7 +23,7 @@ public:
   }
 };
 
-QPoint inWindow(QWidget *w, QPoint at) { return w->mapTo(w->window(), at); }
+using pointer::inWindow;
 
 QPointingDevice *touchScreen() {
   static QPointingDevice *device = QTest::createTouchDevice();
@@ -68,19 +68,6 @@ bool waitForBody(const Frame &frame, const char *state, int timeoutMs) {
       timeoutMs);
 }
 
-void drag(QWidget *w, QPoint from, QPoint delta, int steps) {
-  QWindow *win = w->window()->windowHandle();
-  const QPoint start = inWindow(w, from);
-  QTest::mousePress(win, Qt::LeftButton, {}, start);
-  for (int i = 1; i <= steps; ++i) {
-    QTest::qWait(8);
-    QTest::mouseMove(win, start + delta * i / steps);
-  }
-  // Held still before letting go: a drag, not a fling.
-  QTest::qWait(120);
-  QTest::mouseRelease(win, Qt::LeftButton, {}, start + delta);
-}
-
 void touchDrag(QWidget *w, QPoint from, QPoint delta, int steps) {
   QWindow *win = w->window()->windowHandle();
   const QPoint start = inWindow(w, from);
@@ -91,11 +78,6 @@ void touchDrag(QWidget *w, QPoint from, QPoint delta, int steps) {
   }
   QTest::qWait(120);
   QTest::touchEvent(win, touchScreen()).release(0, start + delta, win);
-}
-
-void click(QWidget *w, QPoint at) {
-  QWindow *win = w->window()->windowHandle();
-  QTest::mouseClick(win, Qt::LeftButton, {}, inWindow(w, at));
 }
 
 }  // namespace hometest

@@ -5,6 +5,7 @@
 #include "core/injector.h"
 #include "core/router.h"
 #include "core/router_view.h"
+#include "common/pointer.h"
 
 #include <QPoint>
 #include <QString>
@@ -31,13 +32,10 @@ struct Frame {
   std::unique_ptr<RouterView> view;
 };
 
-// Presses at `from` (in w's coordinates), moves by `delta` in a few steps,
-// holds still and lets go, through w's window.
-void drag(QWidget *w, QPoint from, QPoint delta, int steps = 6);
+using pointer::drag;
 // The same with a finger.
 void touchDrag(QWidget *w, QPoint from, QPoint delta, int steps = 6);
-// Press and release at one point, through the window.
-void click(QWidget *w, QPoint at);
+using pointer::click;
 
 // Waits until the home page on screen has drawn the state named
 // ("loading", "success", "error").

@@ -11,11 +11,14 @@
 #include "screens/cart/cart_widgets.h"
 #include "screens/cart/payment_method_dialog.h"
 #include "utils/shared_preferences_manager.h"
+#include "widgets/fitted_label.h"
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QScopeGuard>
+#include <QScrollArea>
 #include <QTest>
 
 using commercetest::Browser;
@@ -353,6 +356,72 @@ private Q_SLOTS:
     QCOMPARE(store().count("GET", QStringLiteral("/v1/cart/payment/1")), 0);
     QCOMPARE(store().count("POST", QStringLiteral("/v1/cart/payment/gift")), 0);
     QVERIFY(browser.opened.isEmpty());
+  }
+
+  // A long title on the narrow page is cut with an ellipsis inside its row:
+  // it widens neither its own row nor its neighbours, whose covers and
+  // prices stay on screen; the whole title is the tool tip.
+  void longTitleKeepsRowsOnScreen_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("phone, Persian") << 360 << "fa_IR";
+    QTest::newRow("phone, English") << 360 << "en_US";
+    QTest::newRow("wide phone, Persian") << 420 << "fa_IR";
+    QTest::newRow("tablet, English") << 800 << "en_US";
+  }
+  void longTitleKeepsRowsOnScreen() {
+    QFETCH(int, width);
+    QFETCH(QString, locale);
+    Localization::instance().setLocale(Localization::chooseStartLocale(locale));
+    const auto english = qScopeGuard([] { Localization::instance().setLocale({QStringLiteral("en"), QStringLiteral("US")}); });
+    QString longTitle;
+    for (int i = 0; i < 12; ++i) longTitle += QStringLiteral("کتابی با عنوانی بسیار بلند Long title ");
+    longTitle = longTitle.trimmed();
+    QJsonObject odd = store().document(QStringLiteral("4002"));
+    odd.insert(QStringLiteral("id"), QStringLiteral("4092"));
+    odd.insert(QStringLiteral("title"), longTitle);
+    store().addDocumentSource([odd](const LocalStore &) { return QJsonArray{odd}; });
+    store().setState(QStringLiteral("cart"), ids({"4092", "4004"}));
+    const QString shortTitle = store().document(QStringLiteral("4004")).value(QStringLiteral("title")).toString();
+    QVERIFY(!shortTitle.isEmpty());
+
+    Page p(width);
+    QVERIFY(p.loaded());
+    const QList<cartpage::CartItemRow *> rows = p.page->findChildren<cartpage::CartItemRow *>();
+    QCOMPARE(rows.size(), 2);
+    auto *area = qobject_cast<QScrollArea *>(rows.first()->parentWidget());
+    for (QWidget *w = rows.first(); w && !area; w = w->parentWidget()) area = qobject_cast<QScrollArea *>(w);
+    QVERIFY(area);
+    QVERIFY(QTest::qWaitForWindowExposed(p.window.window.get()));
+    QCoreApplication::processEvents();
+    const QRect viewport = area->viewport()->rect();
+    for (cartpage::CartItemRow *row : rows) {
+      const QRect inView(row->mapTo(area->viewport(), QPoint(0, 0)), row->size());
+      QVERIFY2(inView.left() >= viewport.left() && inView.right() <= viewport.right(),
+               qPrintable(QStringLiteral("row %1 spans %2..%3 of %4").arg(row->documentId()).arg(inView.left()).arg(inView.right()).arg(viewport.width())));
+      auto inRow = [row](QWidget *w) { return QRect(w->mapTo(row, QPoint(0, 0)), w->size()); };
+      QWidget *cover = row->layout()->itemAt(0)->widget();
+      QVERIFY(cover && cover->isVisible() && cover->width() > 0);
+      QVERIFY2(row->rect().contains(inRow(cover)), qPrintable(row->documentId()));
+      auto *price = row->findChild<QLabel *>(QStringLiteral("price"));
+      QVERIFY(price && price->isVisible() && !price->text().isEmpty());
+      QVERIFY2(row->rect().contains(inRow(price)), qPrintable(row->documentId()));
+      QVERIFY(!inRow(price).intersects(inRow(cover)));
+      auto *title = row->findChild<FittedLabel *>(QStringLiteral("cartRowTitle"));
+      QVERIFY(title);
+      QVERIFY(row->rect().contains(inRow(title)));
+      if (row->documentId() == QLatin1String("4092")) {
+        QCOMPARE(title->fullText(), longTitle);
+        QVERIFY(title->isElided());
+        QVERIFY(title->text().size() < longTitle.size());
+        QVERIFY(title->text().endsWith(QChar(0x2026)));
+        QVERIFY(title->fontMetrics().horizontalAdvance(title->text()) <= title->contentsRect().width());
+        QCOMPARE(title->toolTip(), longTitle);
+      } else {
+        QVERIFY(!title->isElided());
+        QCOMPARE(title->text(), shortTitle);
+      }
+    }
   }
 
   // A purchase the service settles in its reply, through the bank's button

@@ -10,7 +10,11 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QScopeGuard>
+#include <QStyle>
+#include <utility>
 #include <QTest>
 
 using commercetest::Browser;
@@ -176,6 +180,77 @@ private Q_SLOTS:
     QCOMPARE(QString::fromUtf8(sent.first().formFields()->first().second), code);
     const qint64 after = store().state(QStringLiteral("user")).toObject().value(QStringLiteral("credit")).toInteger();
     QCOMPARE(after - before, code == QLatin1String("a123456789") ? 50000 : 0);
+  }
+
+  // The card's bottom line: the support telephone and the site's host as
+  // configured, each whole, at the two ends of the strip, in either direction.
+  void giftCardBottomLine_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QByteArray>("phone");  // LORVENDA_SUPPORT_PHONE; empty: unset
+    QTest::addColumn<QByteArray>("site");   // LORVENDA_SITE_URL; empty: unset
+    QTest::addColumn<QString>("shownPhone");
+    QTest::addColumn<QString>("shownHost");
+    QTest::newRow("defaults, Persian") << "fa_IR" << QByteArray() << QByteArray() << "021-12345678" << "lorvenda.ir";
+    QTest::newRow("defaults, English") << "en_US" << QByteArray() << QByteArray() << "021-12345678" << "lorvenda.ir";
+    QTest::newRow("configured, Persian") << "fa_IR" << QByteArray("+98 21 5555 0101") << QByteArray("https://books.example.org/shop/")
+                                         << "+98 21 5555 0101" << "books.example.org";
+    QTest::newRow("configured, English") << "en_US" << QByteArray("0912 000 1122") << QByteArray("http://localhost:8080")
+                                         << "0912 000 1122" << "localhost";
+  }
+  void giftCardBottomLine() {
+    QFETCH(QString, locale);
+    QFETCH(QByteArray, phone);
+    QFETCH(QByteArray, site);
+    QFETCH(QString, shownPhone);
+    QFETCH(QString, shownHost);
+    const QByteArray oldPhone = qgetenv("LORVENDA_SUPPORT_PHONE");
+    const QByteArray oldSite = qgetenv("LORVENDA_SITE_URL");
+    const auto restore = qScopeGuard([&] {
+      Localization::instance().setLocale({QStringLiteral("en"), QStringLiteral("US")});
+      for (const auto &[name, value] : {std::pair{"LORVENDA_SUPPORT_PHONE", oldPhone}, std::pair{"LORVENDA_SITE_URL", oldSite}}) {
+        if (value.isEmpty()) qunsetenv(name);
+        else qputenv(name, value);
+      }
+    });
+    Localization::instance().setLocale(Localization::chooseStartLocale(locale));
+    if (phone.isEmpty()) qunsetenv("LORVENDA_SUPPORT_PHONE");
+    else qputenv("LORVENDA_SUPPORT_PHONE", phone);
+    if (site.isEmpty()) qunsetenv("LORVENDA_SITE_URL");
+    else qputenv("LORVENDA_SITE_URL", site);
+
+    commercetest::Window window;
+    GiftCardScreen *panel = GiftCardScreen::show(window.window.get());
+    QVERIFY(QTest::qWaitForWindowExposed(window.window.get()));
+    auto *phoneLabel = panel->findChild<QLabel *>(QStringLiteral("giftSupportPhone"));
+    auto *hostLabel = panel->findChild<QLabel *>(QStringLiteral("giftSiteHost"));
+    QVERIFY(phoneLabel && hostLabel);
+    QVERIFY(QTest::qWaitFor([&] { return phoneLabel->isVisible() && hostLabel->isVisible(); }, 10000));
+    QCOMPARE(phoneLabel->text(), shownPhone);
+    QCOMPARE(hostLabel->text(), shownHost);
+    QWidget *strip = phoneLabel->parentWidget();
+    QCOMPARE(hostLabel->parentWidget(), strip);
+
+    // Where each text is drawn, in the strip's coordinates.
+    auto drawn = [strip](QLabel *label) {
+      const QSize text(label->fontMetrics().horizontalAdvance(label->text()), label->fontMetrics().height());
+      const QRect inLabel = QStyle::alignedRect(label->layoutDirection(), label->alignment(), text, label->contentsRect());
+      return inLabel.translated(label->mapTo(strip, QPoint(0, 0)));
+    };
+    const QRect p = drawn(phoneLabel);
+    const QRect h = drawn(hostLabel);
+    QVERIFY2(strip->rect().contains(p) && strip->rect().contains(h), qPrintable(QStringLiteral("%1 %2").arg(p.x()).arg(h.x())));
+    QVERIFY(!p.intersects(h));
+    // Both on the last line, below the code field.
+    const int fieldBottom = panel->codeField()->mapTo(strip, QPoint(0, panel->codeField()->height())).y();
+    QVERIFY(p.top() >= fieldBottom && h.top() >= fieldBottom);
+    QVERIFY(qAbs(p.center().y() - h.center().y()) <= 2);
+    // One at each end; the telephone where the reading starts.
+    const QRect &left = strip->isRightToLeft() ? h : p;
+    const QRect &right = strip->isRightToLeft() ? p : h;
+    const QMargins m = strip->layout()->contentsMargins();
+    QVERIFY2(left.left() <= m.left() + 2, qPrintable(QString::number(left.left())));
+    QVERIFY2(right.right() >= strip->width() - m.right() - 3, qPrintable(QString::number(right.right())));
+    QCOMPARE(strip->isRightToLeft(), locale == QLatin1String("fa_IR"));
   }
 
   // Two seconds after a result the button returns with the code still typed;

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QFuture>
 #include <QProcess>
 #include <QScopeGuard>
@@ -320,6 +321,79 @@ private Q_SLOTS:
     QVERIFY(!await(fx->bookExist(kKey)).value());
     QVERIFY(stagingFiles(settings::tempDir()).isEmpty());
     bookimport::resetInterrupt();
+  }
+
+  // What an import holds of its script at once follows the chunk limit, not
+  // the script's size; a statement past the limit is refused, on one line or
+  // over many.
+  void memoryFollowsTheChunkLimit_data() {
+    QTest::addColumn<int>("statements");
+    QTest::addColumn<int>("statementBytes");
+    QTest::addColumn<int>("lineBytes");  // a statement's text is cut into lines of about this size
+    QTest::addColumn<bool>("accepted");
+    constexpr int kLimit = 1 << 20;
+    QTest::newRow("24 statements just under the limit") << 24 << kLimit - 4096 << kLimit << true;
+    QTest::newRow("the same over lines of 1000 bytes") << 24 << kLimit - 4096 << 1000 << true;
+    QTest::newRow("one line past the limit") << 3 << kLimit + 4096 << kLimit * 2 << false;
+    QTest::newRow("a statement past the limit over many lines") << 3 << kLimit + 4096 << 1000 << false;
+  }
+  void memoryFollowsTheChunkLimit() {
+    QFETCH(int, statements);
+    QFETCH(int, statementBytes);
+    QFETCH(int, lineBytes);
+    QFETCH(bool, accepted);
+    bookimport::StagingLimits limits;
+    limits.maxChunkBytes = 1 << 20;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.txt"));
+    {
+      QFile f(path);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(page(1).toUtf8());
+      const QByteArray word = QStringLiteral("کتاب خوب و یار مهربان ").toUtf8();
+      for (int n = 2; n < statements + 2; ++n) {
+        QByteArray text = "INSERT INTO contents (t1, t2, t3, t4, t5) VALUES (" + QByteArray::number(n) + ", " +
+                          QByteArray::number(n) + ", " + QByteArray::number(n) + ", '<ParagraphTag>";
+        const QByteArray end = "</ParagraphTag>', '" + kKey.toUtf8() + "');";
+        qsizetype sinceBreak = 0;
+        while (text.size() + end.size() < statementBytes) {
+          text += word;
+          sinceBreak += word.size();
+          if (sinceBreak >= lineBytes) {
+            text += '\n';
+            sinceBreak = 0;
+          }
+        }
+        f.write(text + end + '\n');
+      }
+    }
+    const qint64 scriptBytes = QFileInfo(path).size();
+
+    bookimport::StagingPeak peak;
+    const DbResult<void> staged =
+        bookimport::stageScript(path, dir.filePath(QStringLiteral("staging.db")), {}, limits, &peak);
+    QCOMPARE(staged.ok(), accepted);
+    // Never more than a few chunks' worth at once, while the script is many times that.
+    const qint64 bound = 3 * qint64(limits.maxChunkBytes);
+    QVERIFY2(peak.scriptBytesHeld > 0 && peak.scriptBytesHeld <= bound,
+             qPrintable(QStringLiteral("held %1 bytes of a %2-byte script").arg(peak.scriptBytesHeld).arg(scriptBytes)));
+    if (!accepted) {
+      QCOMPARE(staged.error(), QStringLiteral("a statement of the book script is too long"));
+    } else {
+      QVERIFY2(scriptBytes > 6 * bound, qPrintable(QString::number(scriptBytes)));
+    }
+
+    // The same through the import of a book.
+    BookDbFixture fx;
+    bookarchive::ImportOptions options;
+    options.limits = limits;
+    QCOMPARE(await(bookarchive::importText(fx.db(), nullptr, path, kKey, mapOf(kKey), options)), accepted);
+    QCOMPARE(await(fx->bookExist(kKey)).value(), accepted);
+    if (accepted) {
+      const QList<DbRow> rows = fx.rows(QStringLiteral("SELECT t1, length(t4) AS size FROM contents WHERE t5 = 77 ORDER BY t1"));
+      QCOMPARE(rows.size(), statements + 1);
+      QVERIFY(rows.last().value("size").toInt() > statementBytes / 4);
+    }
   }
 
   // Statements each within their own time, too slow together: the book is

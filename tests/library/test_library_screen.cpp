@@ -1,9 +1,12 @@
 // The library's state holder, screen and offline view against the local
 // test store, with a book store of its own in a temporary folder.
 #include "common/test_env.h"
+#include "common/drawn_text.h"
+#include "common/pointer.h"
 #include "common/test_registry.h"
 #include "library/book_env.h"
 #include "core/connectivity.h"
+#include "core/fonts.h"
 #include "core/localization.h"
 #include "core/router.h"
 #include "screens/library/cubit/library_cubit.h"
@@ -27,7 +30,12 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QDir>
+#include <algorithm>
 #include <QTest>
 
 namespace {
@@ -496,6 +504,171 @@ private Q_SLOTS:
     QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(tile->width() / 2, 20));
     QTRY_COMPARE(router.currentPath(), QStringLiteral("/document/") + store().document(QStringLiteral("103"))
                                                                           .value(QStringLiteral("web_id")).toString());
+  }
+
+  // On the tablet and mobile layouts each favourite keeps its star, rate,
+  // publisher and whole price on the tile, none drawn over another.
+  void favoriteTileStaysReadable_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("wide tablet, Persian") << 1000 << "fa_IR";
+    QTest::newRow("tablet, Persian") << 900 << "fa_IR";
+    QTest::newRow("narrow tablet, English") << 700 << "en_US";
+    QTest::newRow("mobile, Persian") << 420 << "fa_IR";
+    QTest::newRow("mobile, English") << 420 << "en_US";
+    QTest::newRow("small phone, Persian") << 360 << "fa_IR";
+  }
+  void favoriteTileStaysReadable() {
+    QFETCH(int, width);
+    QFETCH(QString, locale);
+    // The faces the application draws with, whatever ran before.
+    fonts::registerInterfaceFaces();
+    const AppLocale before = Localization::instance().locale();
+    Localization::instance().setLocale(Localization::chooseStartLocale(locale));
+    const auto restore = qScopeGuard([before] { Localization::instance().setLocale(before); });
+    // A long publisher and a seven-digit price beside the store's own.
+    QJsonObject odd = store().document(QStringLiteral("105"));
+    odd.insert(QStringLiteral("id"), QStringLiteral("4094"));
+    odd.insert(QStringLiteral("web_id"), QStringLiteral("4094-x"));
+    odd.insert(QStringLiteral("digital_price"), 1250000);
+    odd.insert(QStringLiteral("publisher"), QJsonObject{{QStringLiteral("title"), QStringLiteral("انتشارات بسیار بزرگ و نامدار شهر کتاب Long Name")}});
+    store().addDocumentSource([odd](const LocalStore &) { return QJsonArray{odd}; });
+    store().setState(QStringLiteral("favorites"), QJsonArray{QStringLiteral("103"), QStringLiteral("105"), QStringLiteral("4094")});
+
+    LibraryCubit cubit;
+    auto screen = open(width, &cubit);
+    auto *tabs = screen->findChild<library::LibraryTabs *>();
+    QVERIFY(tabs && tabs->isVisible());
+    tabs->tabBar()->setCurrentIndex(2);
+    QTRY_COMPARE(tabs->currentGrid()->count(), 3);
+    QTRY_COMPARE(tabs->currentGrid()->cells().size(), 3);
+    for (QWidget *cell : tabs->currentGrid()->cells()) {
+      auto *tile = static_cast<library::BookTile *>(cell);
+      QCOMPARE(tile->objectName(), QStringLiteral("favoriteBookTile"));
+      const QStringList texts = tile->texts();  // title, ..., publisher, rate, price
+      const QString price = texts.last();
+      const QString rate = texts.at(texts.size() - 2);
+      const QString publisher = texts.at(texts.size() - 3);
+      QVERIFY(!price.isEmpty() && !rate.isEmpty() && !publisher.isEmpty());
+      const QString at = QStringLiteral(" on the tile of %1 (%2 x %3)").arg(texts.first()).arg(tile->width()).arg(tile->height());
+
+      std::optional<drawn::Item> star, rateText, publisherText, priceText;
+      // The amount of a price, whole: the unit may be cut on a narrow tile.
+      QString amount = price;
+      for (const QString &word : price.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        if (std::any_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); })) amount = word;
+      // Every piece drawn is part of `whole` (a cut one without its ellipsis).
+      auto piecesOf = [](const drawn::Item &item, const QString &whole) {
+        for (QString run : item.runs) {
+          run = run.remove(QChar(0x200D)).remove(QChar(0x2026)).trimmed();
+          if (!run.isEmpty() && !whole.contains(run)) return false;
+        }
+        return true;
+      };
+      for (const drawn::Item &item : drawn::joinedRuns(drawn::items(tile))) {
+        if (item.text.isEmpty()) {
+          if (item.color == QColor(0xFFFFC107) && !star) star = item;
+        } else if (item.text == rate) {
+          rateText = item;
+        } else if (item.text.contains(amount) && piecesOf(item, price)) {
+          priceText = item;
+        } else if (item.color == QColor(0xFF555555) && !item.text.trimmed().isEmpty()) {
+          QVERIFY2(!publisherText, qPrintable(QStringLiteral("two publishers") + at));
+          publisherText = item;
+        }
+      }
+      QVERIFY2(star, qPrintable(QStringLiteral("no star") + at));
+      QVERIFY2(rateText, qPrintable(QStringLiteral("no rate") + at));
+      QVERIFY2(priceText, qPrintable(QStringLiteral("no whole amount") + at));
+      QVERIFY2(publisherText, qPrintable(QStringLiteral("no publisher") + at));
+      // A cut publisher keeps a word of it at least.
+      QVERIFY2(piecesOf(*publisherText, publisher), qPrintable(publisherText->text + at));
+      const auto letters = std::count_if(publisherText->text.begin(), publisherText->text.end(), [](QChar c) { return c.isLetter(); });
+      QVERIFY2(letters >= 3, qPrintable(publisherText->text + at));
+      const QList<std::pair<const char *, QRectF>> parts{
+          {"star", star->rect}, {"rate", rateText->rect}, {"publisher", publisherText->rect}, {"price", priceText->rect}};
+      const QRectF inside = QRectF(tile->rect()).adjusted(-0.5, -0.5, 0.5, 0.5);
+      for (qsizetype i = 0; i < parts.size(); ++i) {
+        QVERIFY2(inside.contains(parts.at(i).second), qPrintable(QString::fromLatin1(parts.at(i).first) + QStringLiteral(" leaves") + at));
+        for (qsizetype j = i + 1; j < parts.size(); ++j)
+          QVERIFY2(!parts.at(i).second.adjusted(0.5, 0.5, -0.5, -0.5).intersects(parts.at(j).second),
+                   qPrintable(QStringLiteral("%1 over %2").arg(parts.at(i).first, parts.at(j).first) + at +
+                              QStringLiteral(": %1,%2 %3x%4 and %5,%6 %7x%8")
+                                  .arg(parts.at(i).second.x()).arg(parts.at(i).second.y()).arg(parts.at(i).second.width()).arg(parts.at(i).second.height())
+                                  .arg(parts.at(j).second.x()).arg(parts.at(j).second.y()).arg(parts.at(j).second.width()).arg(parts.at(j).second.height())));
+      }
+    }
+  }
+
+  // Every view of the library follows a mouse drag: the tile under the press
+  // moves with the pointer and is not opened by it; a plain click opens it.
+  void viewsDragWithTheMouse_data() {
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<int>("width");
+    QTest::newRow("offline grid") << "offline" << 420;
+    QTest::newRow("offline grid with a retry") << "offline retry" << 420;
+    QTest::newRow("tablet library") << "online" << 900;
+    QTest::newRow("mobile library") << "online" << 420;
+  }
+  void viewsDragWithTheMouse() {
+    QFETCH(QString, view);
+    QFETCH(int, width);
+    QJsonArray bought;
+    for (int i = 101; i <= 110; ++i) bought.append(QString::number(i));
+    store().setState(QStringLiteral("bought"), bought);
+    QList<DbRow> rows;
+    for (int i = 0; i < 12; ++i)
+      rows.append(DbRow{{QStringLiteral("id"), 10 + i}, {QStringLiteral("real_id"), QString::number(10 + i)},
+                        {QStringLiteral("name"), QStringLiteral("کتاب %1").arg(i)}});
+    LibraryCubit cubit;
+    std::unique_ptr<QWidget> screen;
+    if (view == QLatin1String("online")) {
+      screen = open(width, &cubit);
+      QVERIFY(showing<library::LibraryTabs>(screen.get()));
+    } else {
+      PullToRefresh::Action retry;
+      if (view.endsWith(QLatin1String("retry"))) retry = []() -> QCoro::Task<void> { co_return; };
+      screen = std::make_unique<OfflineLibraryScreen>(rows, false, std::nullopt, retry);
+      screen->show();
+    }
+    screen->resize(width, 600);
+    QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+
+    // The page's vertical scroll view and a tile well inside it.
+    QScrollArea *area = nullptr;
+    for (QScrollArea *a : screen->findChildren<QScrollArea *>())
+      if (a->isVisible() && a->verticalScrollBar()->maximum() > 0 && (!area || a->isAncestorOf(area))) area = a;
+    QVERIFY(area);
+    QTRY_VERIFY(area->verticalScrollBar()->maximum() >= 150);
+    // Laid out with its scroll bar, so nothing moves but what the drag moves.
+    QTRY_VERIFY(area->verticalScrollBar()->isVisible());
+    QWidget *vp = area->viewport();
+    library::BookTile *tile = nullptr;
+    for (library::BookTile *t : area->findChildren<library::BookTile *>()) {
+      if (t->objectName() == QLatin1String("favoriteBookTile") || !t->isVisible()) continue;
+      const QRect r(t->mapTo(vp, QPoint(0, 0)), t->size());
+      if (vp->rect().contains(r.center()) && r.center().y() < vp->height() - 20) {
+        tile = t;
+        break;
+      }
+    }
+    QVERIFY(tile);
+    // Nothing opens a book here; the spy alone sees the taps.
+    QObject::disconnect(tile, &library::BookTile::tapped, nullptr, nullptr);
+    QSignalSpy taps(tile, &library::BookTile::tapped);
+    const int before = area->verticalScrollBar()->value();
+    const QPoint tileBefore = tile->mapTo(vp, QPoint(0, 0));
+    const QPoint centre = tile->mapTo(vp, tile->rect().center());
+    pointer::drag(vp, centre, QPoint(0, -150));
+    QCOMPARE(area->verticalScrollBar()->value(), before + 150);
+    QCOMPARE(tile->mapTo(vp, QPoint(0, 0)), tileBefore - QPoint(0, 150));
+    QCOMPARE(taps.count(), 0);
+
+    const QRect shown = QRect(tile->mapTo(vp, QPoint(0, 0)), tile->size()) & vp->rect();
+    QVERIFY(shown.height() > 20);
+    pointer::click(vp, shown.center());
+    QCOMPARE(taps.count(), 1);
+    QCOMPARE(area->verticalScrollBar()->value(), before + 150);
   }
 
   // ----------------------------------------------------------- offline view

@@ -1,3 +1,4 @@
+#include "common/pointer.h"
 #include "common/test_registry.h"
 #include "core/localization.h"
 #include "core/overlay.h"
@@ -11,6 +12,7 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -573,6 +575,65 @@ private Q_SLOTS:
     QTest::keyClick(tiles.at(6), Qt::Key_Escape);
     QVERIFY(o.view.isNull() || o.view->isClosed());
     QVERIFY(!Overlay::of(o.frame->view.get())->topDialog());
+  }
+
+  // On the narrow form the page and each strip of cards follow a mouse drag
+  // (towards the unseen cards, in either direction); the card under the
+  // drag does not take it for a click, and a plain click still opens it.
+  void mobileStripsDragWithTheMouse_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("country");
+    QTest::addColumn<bool>("page");  // the page itself, else the books' strip
+    QTest::newRow("books' strip, right to left") << "fa" << "IR" << false;
+    QTest::newRow("books' strip, left to right") << "en" << "US" << false;
+    QTest::newRow("page, right to left") << "fa" << "IR" << true;
+    QTest::newRow("page, left to right") << "en" << "US" << true;
+  }
+  void mobileStripsDragWithTheMouse() {
+    QFETCH(QString, language);
+    QFETCH(QString, country);
+    QFETCH(bool, page);
+    Localization::instance().setLocale({language, country});
+    QJsonArray docs, others;
+    for (int i = 0; i < 10; ++i) docs.append(hit(QStringLiteral("%1-book").arg(30 + i), QStringLiteral("کتاب %1").arg(i)));
+    for (int i = 0; i < 6; ++i) others.append(hit(QStringLiteral("%1-name").arg(60 + i), QStringLiteral("نام %1").arg(i)));
+    serve(reply(docs, 10, others, 6));
+    Open o = open(QStringLiteral("word"), 420);
+    QTRY_VERIFY(!o.view->isLoading());
+    QTRY_VERIFY(o.view->focusables().size() > 10);
+    auto *strip = o.view->findChild<QScrollArea *>(QStringLiteral("searchStrip"));
+    QVERIFY(strip);
+    QScrollArea *outer = nullptr;
+    for (QWidget *w = strip->parentWidget(); w && !outer; w = w->parentWidget()) outer = qobject_cast<QScrollArea *>(w);
+    QVERIFY(outer);
+    // Laid out: each strip whole inside its section.
+    QTRY_VERIFY2(strip->parentWidget()->rect().contains(strip->geometry()),
+                 qPrintable(QStringLiteral("strip %1 high at %2 in a section %3 high").arg(strip->height()).arg(strip->y()).arg(strip->parentWidget()->height())));
+    QScrollArea *area = page ? outer : strip;
+    const Qt::Orientation along = page ? Qt::Vertical : Qt::Horizontal;
+    QScrollBar *bar = along == Qt::Vertical ? area->verticalScrollBar() : area->horizontalScrollBar();
+    QTRY_VERIFY(bar->maximum() >= 150);
+    QCOMPARE(bar->value(), bar->minimum());
+
+    // Pressed on a book card, dragged by 120 towards the cards not in view.
+    QWidget *vp = area->viewport();
+    const QPoint delta = page ? QPoint(0, -120) : QPoint(strip->isRightToLeft() ? 120 : -120, 0);
+    auto *first = o.view->findChild<SearchTile *>(QStringLiteral("searchBookCard"));
+    QVERIFY(first);
+    const int cardMiddle = first->mapTo(vp, first->rect().center()).y();
+    const QPoint from(vp->width() / 2 - delta.x() / 2, page ? cardMiddle : vp->height() / 2);
+    SearchTile *card = nullptr;
+    for (QWidget *w = vp->childAt(from); w && !card; w = w->parentWidget()) card = qobject_cast<SearchTile *>(w);
+    QVERIFY(card && card->objectName() == QLatin1String("searchBookCard"));
+    const QPoint cardBefore = card->mapTo(vp, QPoint(0, 0));
+    pointer::drag(vp, from, delta);
+    QCOMPARE(card->mapTo(vp, QPoint(0, 0)) - cardBefore, delta);
+    QVERIFY(bar->value() != bar->minimum());
+    QVERIFY(!o.view->isClosed());
+    QCOMPARE(o.frame->router->currentPath(), QStringLiteral("/dashboard"));
+
+    QTest::mouseClick(card, Qt::LeftButton);
+    QTRY_COMPARE(o.frame->router->current()->pattern, QStringLiteral("/document/:id"));
   }
 
   // The shell's search field opens the panel with its text: a dialog on the

@@ -72,8 +72,13 @@ qreal drawLines(QPainter &painter, const QRectF &rect, const QString &text, cons
   painter.setPen(color);
   qreal y = rect.top();
   for (const QString &line : lines) {
-    painter.drawText(QRectF(rect.left(), y, rect.width(), lineHeight), int(alignment | Qt::AlignVCenter),
-                     fm.elidedText(line, Qt::ElideRight, rect.width()));
+    // The joiner an elision puts before the ellipsis does not reach the
+    // letter when drawn (the ellipsis is drawn on its own), so that letter
+    // takes its wider final form: measure it so, and cut again until it fits.
+    auto cut = [&](qreal room) { return fm.elidedText(line, Qt::ElideRight, room).remove(QChar(0x200D)); };
+    QString shown = cut(rect.width());
+    for (qreal room = rect.width() - 2; room > 0 && fm.horizontalAdvance(shown) > rect.width(); room -= 2) shown = cut(room);
+    painter.drawText(QRectF(rect.left(), y, rect.width(), lineHeight), int(alignment | Qt::AlignVCenter), shown);
     y += lineHeight;
   }
   painter.restore();
