@@ -332,6 +332,21 @@ private Q_SLOTS:
     QCOMPARE(pieces, (QStringList{QStringLiteral("ain "), QStringLiteral("bo*")}));
   }
 
+  // Ranges over several text nodes, listed out of page order: each node is
+  // cut by every range over it, and a tie of clipped starts goes to the one
+  // listed first.
+  void rangesOverSeveralNodes() {
+    const QString html = QStringLiteral("aaaa<b>bbbb</b>cccc<i>dddd</i>");
+    const PageModel m = model(html, {stored(1, 6, 11, QStringLiteral("bbccc")), stored(2, 1, 10, QStringLiteral("aaabbbbcc")),
+                                     stored(3, 2, 3, QStringLiteral("a")), stored(4, 13, 14, QStringLiteral("d"))});
+    QStringList pieces;
+    for (const PageRun &run : m.runs()) {
+      const QString owner = run.range < 0 ? QStringLiteral("-") : QString::number(m.ranges().at(run.range).id);
+      pieces << run.text + QLatin1Char(':') + owner;
+    }
+    QCOMPARE(pieces, QStringList({"a:-", "a:2", "a:3", "a:2", "bb:2", "bb:1", "cc:1", "c:1", "c:-", "d:-", "d:4", "dd:-"}));
+  }
+
   void keywordMarks_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("keyword");

@@ -114,24 +114,42 @@ void PageDocument::build() {
   const QList<PageRun> &runs = model_.runs();
   starts_.assign(static_cast<size_t>(runs.size()), 0);
   lengths_.assign(static_cast<size_t>(runs.size()), 0);
+  // Neighbouring runs of one style (a text node cut by highlights, the
+  // blanks between words) go in as one piece: the document takes a position
+  // per character either way, so each run's place is known without asking.
+  QString pending;
+  RunStyle pendingStyle;
+  const auto flush = [&] {
+    if (pending.isEmpty()) return;
+    QTextCharFormat f = plain;
+    if (pendingStyle.bold) f.setFontWeight(QFont::Bold);
+    if (pendingStyle.italic) f.setFontItalic(true);
+    if (pendingStyle.underline) f.setFontUnderline(true);
+    if (pendingStyle.color) f.setForeground(page::readableInk(*pendingStyle.color, settings_.backgroundColor));
+    insertText(c, pending, f, block);
+    pending.clear();
+  };
   for (int i = 0; i < runs.size(); ++i) {
     const PageRun &run = runs.at(i);
+    const bool text = run.kind == PageRun::Kind::Text || run.kind == PageRun::Kind::Break ||
+                      run.kind == PageRun::Kind::Space || run.kind == PageRun::Kind::LineEnd;
+    if (text) {
+      if (!pending.isEmpty() && !(run.style == pendingStyle)) flush();
+      starts_[static_cast<size_t>(i)] = c.position() + static_cast<int>(pending.size());
+      lengths_[static_cast<size_t>(i)] = static_cast<int>(run.shown.size());
+      if (pending.isEmpty()) pendingStyle = run.style;
+      pending += run.shown;
+      continue;
+    }
+    flush();
     const int start = c.position();
     starts_[static_cast<size_t>(i)] = start;
     switch (run.kind) {
     case PageRun::Kind::Text:
     case PageRun::Kind::Break:
     case PageRun::Kind::Space:
-    case PageRun::Kind::LineEnd: {
-      if (run.shown.isEmpty()) break;
-      QTextCharFormat f = plain;
-      if (run.style.bold) f.setFontWeight(QFont::Bold);
-      if (run.style.italic) f.setFontItalic(true);
-      if (run.style.underline) f.setFontUnderline(true);
-      if (run.style.color) f.setForeground(page::readableInk(*run.style.color, settings_.backgroundColor));
-      insertText(c, run.shown, f, block);
+    case PageRun::Kind::LineEnd:
       break;
-    }
     case PageRun::Kind::BlockEnd: {
       QTextBlockFormat ended = c.blockFormat();
       ended.setBottomMargin(paragraphGap);
@@ -201,6 +219,7 @@ void PageDocument::build() {
     }
     if (!run.isStructure()) lengths_[static_cast<size_t>(i)] = c.position() - start;
   }
+  flush();
   c.endEditBlock();
   // The layout is made only now, so nothing was laid out while the text went
   // in; and without a page size it waits for the width the view gives it,

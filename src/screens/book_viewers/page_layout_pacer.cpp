@@ -26,10 +26,17 @@ void LayoutPacer::watch(QTextDocument *doc) {
   doc_ = doc;
   layout_ = doc ? doc->documentLayout() : nullptr;
   reached_ = 0;
+  holding_ = false;
   reported_.invalidate();
   if (!doc_) return;
   layout_->installEventFilter(this);
   if (!isDone()) next_.start();
+}
+
+void LayoutPacer::hold(QTextDocument *doc) {
+  watch(doc);
+  holding_ = true;
+  next_.stop();
 }
 
 bool LayoutPacer::isDone() const {
@@ -56,7 +63,7 @@ bool LayoutPacer::eventFilter(QObject *watched, QEvent *event) {
   for (const QAbstractEventDispatcher::TimerInfo &timer : dispatcher->registeredTimers(watched)) {
     if (timer.timerId != id) continue;
     if (timer.interval <= 0) return !reportSize();
-    if (!isDone() && !next_.isActive()) next_.start();
+    if (!holding_ && !isDone() && !next_.isActive()) next_.start();
     return true;
   }
   return false;

@@ -22,6 +22,10 @@ public:
 
   // Paces the layout of `doc` (given its width already); null stops pacing.
   void watch(QTextDocument *doc);
+  // Keeps the layout of `doc` where the view's own needs take it (what is
+  // shown, scrolled to or hit), with no slices for the rest: for a page that
+  // another takes the place of soon.
+  void hold(QTextDocument *doc);
   [[nodiscard]] QTextDocument *document() const { return doc_; }
   // Whether the whole document is laid out.
   [[nodiscard]] bool isDone() const;
@@ -49,4 +53,5 @@ private:
   QTimer next_;
   QElapsedTimer reported_;
   int reached_ = 0;
+  bool holding_ = false;
 };

@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
+#include <limits>
+#include <vector>
 
 namespace page {
 
@@ -177,29 +179,29 @@ HighlightRange HighlightRange::fromRow(const DbRow &row) {
 
 namespace {
 
-// Counts of "\n" and of placeholders before each selection-text position, for
-// turning occurrences of a highlight's text into stored and flattened offsets.
+// Where the "\n" characters and the placeholders of the selection text lie,
+// for turning occurrences of a highlight's text into stored and flattened
+// offsets. Only their places are kept (a count per character would touch
+// megabytes on a long chapter); a count is a search among them.
 class Bases {
 public:
   Bases(const QString &selection, const QString &html) : brs_(page::brPositions(html)) {
-    newlines_.reserve(static_cast<size_t>(selection.size()) + 1);
-    holders_.reserve(static_cast<size_t>(selection.size()) + 1);
-    int nl = 0, ph = 0;
-    for (const QChar ch : selection) {
-      newlines_.push_back(nl);
-      holders_.push_back(ph);
-      if (ch.unicode() == u'\n') ++nl;
-      if (ch.unicode() == 0xFFFC) ++ph;
-    }
-    newlines_.push_back(nl);
-    holders_.push_back(ph);
+    const QStringView text(selection);
+    for (qsizetype at = text.indexOf(u'\n'); at >= 0; at = text.indexOf(u'\n', at + 1))
+      newlines_.push_back(static_cast<int>(at));
+    for (qsizetype at = text.indexOf(QChar(0xFFFC)); at >= 0; at = text.indexOf(QChar(0xFFFC), at + 1))
+      holders_.push_back(static_cast<int>(at));
   }
   [[nodiscard]] int stored(int position) const {
-    return page::brCorrection(brs_, position - newlines_[static_cast<size_t>(position)]);
+    return page::brCorrection(brs_, position - before(newlines_, position));
   }
-  [[nodiscard]] int flat(int position) const { return position - holders_[static_cast<size_t>(position)]; }
+  [[nodiscard]] int flat(int position) const { return position - before(holders_, position); }
 
 private:
+  static int before(const std::vector<int> &places, int position) {
+    return static_cast<int>(std::lower_bound(places.begin(), places.end(), position) - places.begin());
+  }
+
   QList<int> brs_;
   std::vector<int> newlines_;
   std::vector<int> holders_;
@@ -301,16 +303,51 @@ struct FlatSegment {
   int id;
 };
 
+// The ranges over each text node, the nodes asked for in page order: a
+// range that has ended before one node cannot reach a later one, so each
+// range is looked at about once rather than once per node.
+class RangesOver {
+public:
+  explicit RangesOver(const QList<HighlightRange> &ranges) : ranges_(ranges) {
+    byStart_.resize(static_cast<size_t>(ranges.size()));
+    for (int i = 0; i < ranges.size(); ++i) byStart_[static_cast<size_t>(i)] = i;
+    std::stable_sort(byStart_.begin(), byStart_.end(),
+                     [&](int x, int y) { return ranges.at(x).startIndex < ranges.at(y).startIndex; });
+  }
+  // The ranges that overlap [a, b), in list order.
+  std::vector<int> over(int a, int b) {
+    if (a < lastStart_) {  // not in page order: start over
+      next_ = 0;
+      open_.clear();
+    }
+    lastStart_ = a;
+    while (next_ < byStart_.size() && ranges_.at(byStart_[next_]).startIndex < b)
+      open_.push_back(byStart_[next_++]);
+    std::erase_if(open_, [&](int i) { return ranges_.at(i).endIndex <= a; });
+    std::vector<int> out;
+    for (int i : open_)
+      if (ranges_.at(i).startIndex < b) out.push_back(i);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+private:
+  const QList<HighlightRange> &ranges_;
+  std::vector<int> byStart_;
+  size_t next_ = 0;
+  std::vector<int> open_;
+  int lastStart_ = std::numeric_limits<int>::min();
+};
+
 // The sweep over one text node of the page, in flattened offsets.
 QList<FlatSegment> nodeSegments(const QString &flat, int a, int b, const QList<HighlightRange> &ranges,
-                                const std::vector<bool> &certain, int *nextId) {
-  const QString text = flat.mid(a, b - a);
+                                RangesOver &over, const std::vector<bool> &certain, int *nextId) {
+  const QStringView text = QStringView(flat).mid(a, b - a);
   const int len = b - a;
   QList<HighlightRange> clipped;
   QList<int> owners;
-  for (int i = 0; i < ranges.size(); ++i) {
+  for (int i : over.over(a, b)) {
     const HighlightRange &r = ranges.at(i);
-    if (r.endIndex <= a || r.startIndex >= b) continue;
     HighlightRange c = r;
     c.startIndex = std::max(0, r.startIndex - a);
     c.endIndex = std::min(len, r.endIndex - a);
@@ -384,6 +421,7 @@ PageModel PageModel::build(const PageModelInput &input) {
   int node = -1;
   int nextId = 0;
   QList<FlatSegment> segments;
+  RangesOver over(m.ranges_);
   for (PageRun &run : m.runs_) {
     if (run.kind != PageRun::Kind::Text) {
       out.append(std::move(run));
@@ -392,7 +430,7 @@ PageModel PageModel::build(const PageModelInput &input) {
     if (segments.isEmpty() || run.node != node) {
       node = run.node;
       const auto span = nodes.value(node);
-      segments = nodeSegments(m.flat_, span.first, span.second, m.ranges_, certain, &nextId);
+      segments = nodeSegments(m.flat_, span.first, span.second, m.ranges_, over, certain, &nextId);
     }
     const int a = run.offset;
     const int z = a + static_cast<int>(run.text.size());

@@ -112,7 +112,12 @@ void PageTextView::showDocument(QTextDocument *doc, const PageSettings &settings
   setDocument(doc);
   if (!longPage) setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   if (old && old->parent() == this) old->deleteLater();
-  pacer_->watch(doc);
+  // A head is laid out only as far as it is seen: the whole page, laid out
+  // in full, takes its place in a moment.
+  if (head)
+    pacer_->hold(doc);
+  else
+    pacer_->watch(doc);
   verticalScrollBar()->setValue(0);
   place_ = place;
   // The page as it stood stays over the view only while a long page gets to its place.
