@@ -1,15 +1,12 @@
 #include "widgets/iframe_widget.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QVBoxLayout>
 #include <gumbo.h>
 
 #ifdef LORVENDA_HAS_WEBENGINE
-#include <QWebEngineProfile>
-#include <QWebEnginePage>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
+#include <QDebug>
+#include <QLibrary>
 #endif
 
 namespace {
@@ -39,71 +36,20 @@ bool isAllowedEmbed(const QUrl &url) {
 }
 
 #ifdef LORVENDA_HAS_WEBENGINE
-void openExternally(const QUrl &url) {
-  const QString scheme = url.scheme();
-  if (url.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http")))
-    QDesktopServices::openUrl(url);
-}
+using VideoViewMaker = QWidget *(*)(const QString &, bool (*)(const QUrl &), QWidget *);
 
-// Only the page we built may load in the main frame; the player's own frames
-// may move within the allowed hosts.
-class LockedPage final : public QWebEnginePage {
-public:
-  LockedPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent) {
-    connect(this, &QWebEnginePage::featurePermissionRequested, this,
-            [this](const QUrl &origin, QWebEnginePage::Feature feature) {
-              setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
-            });
-  }
-  void loadOwnPage(const QString &html) {
-    ownLoadPending_ = true;
-    setHtml(html, QUrl());
-  }
-
-protected:
-  bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override {
-    if (isMainFrame) {
-      if (ownLoadPending_ && url.scheme() == QLatin1String("data")) {
-        ownLoadPending_ = false;
-        return true;
-      }
-      return false;
+// The web view's module, loaded when the first video is shown: beside the
+// program, or where the build put it. Without it no video is shown.
+VideoViewMaker videoViewMaker() {
+  static const VideoViewMaker maker = [] {
+    for (const QString &dir : {QCoreApplication::applicationDirPath(), QStringLiteral(LORVENDA_WEBVIEW_DIR)}) {
+      QLibrary module(dir + QStringLiteral("/lorvenda_webview"));
+      if (auto f = reinterpret_cast<VideoViewMaker>(module.resolve("lorvendaVideoView"))) return f;
+      qWarning() << "video view:" << module.errorString();
     }
-    const QString scheme = url.scheme();
-    if (scheme == QLatin1String("about")) return true;
-    return isAllowedEmbed(url);
-  }
-  // New windows go to the system browser: a throwaway page catches the
-  // address of the first navigation and refuses it.
-  QWebEnginePage *createWindow(WebWindowType) override {
-    return new CatchingPage(profile(), this);
-  }
-
-private:
-  class CatchingPage final : public QWebEnginePage {
-  public:
-    CatchingPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent) {}
-
-  protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool) override {
-      openExternally(url);
-      deleteLater();
-      return false;
-    }
-  };
-
-  bool ownLoadPending_ = false;
-};
-
-QWebEngineProfile *lockedProfile() {
-  // Off the record: nothing of the player stays on disk.
-  static QWebEngineProfile *profile = [] {
-    auto *p = new QWebEngineProfile(qApp);
-    p->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-    p->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    return p;
+    return VideoViewMaker(nullptr);
   }();
-  return profile;
+  return maker;
 }
 #endif
 }  // namespace
@@ -155,20 +101,11 @@ IframeViewer::IframeViewer(const QString &video, QWidget *parent) : QWidget(pare
   setFixedHeight(0);
 #ifdef LORVENDA_HAS_WEBENGINE
   if (pageHtml_.isEmpty()) return;
+  const auto make = videoViewMaker();
+  if (!make) return;
   auto *box = new QVBoxLayout(this);
   box->setContentsMargins(0, 0, 0, 0);
-  auto *view = new QWebEngineView(this);
-  auto *page = new LockedPage(lockedProfile(), view);
-  QWebEngineSettings *s = page->settings();
-  s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-  s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-  s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-  s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
-  s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-  s->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
-  s->setAttribute(QWebEngineSettings::AllowGeolocationOnInsecureOrigins, false);
-  view->setPage(page);
-  page->loadOwnPage(pageHtml_);
+  QWidget *view = make(pageHtml_, &isAllowedEmbed, this);
   box->addWidget(view);
   view_ = view;
   setFixedHeight(viewHeight);
