@@ -72,6 +72,8 @@ private Q_SLOTS:
     QVERIFY(env_->store().documents().size() >= storecatalogue::generatedCount);
   }
   void init() {
+    // A request the last test's screens left in flight lands before counting starts.
+    testenv::settleNetwork();
     QTest::qWait(50);
     env_->reset();
     env_->signIn();
