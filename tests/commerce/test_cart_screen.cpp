@@ -372,8 +372,7 @@ private Q_SLOTS:
   void longTitleKeepsRowsOnScreen() {
     QFETCH(int, width);
     QFETCH(QString, locale);
-    Localization::instance().setLocale(Localization::chooseStartLocale(locale));
-    const auto english = qScopeGuard([] { Localization::instance().setLocale({QStringLiteral("en"), QStringLiteral("US")}); });
+    const testenv::InLocale inLocale(locale);
     QString longTitle;
     for (int i = 0; i < 12; ++i) longTitle += QStringLiteral("کتابی با عنوانی بسیار بلند Long title ");
     longTitle = longTitle.trimmed();

@@ -206,13 +206,12 @@ private Q_SLOTS:
     const QByteArray oldPhone = qgetenv("LORVENDA_SUPPORT_PHONE");
     const QByteArray oldSite = qgetenv("LORVENDA_SITE_URL");
     const auto restore = qScopeGuard([&] {
-      Localization::instance().setLocale({QStringLiteral("en"), QStringLiteral("US")});
       for (const auto &[name, value] : {std::pair{"LORVENDA_SUPPORT_PHONE", oldPhone}, std::pair{"LORVENDA_SITE_URL", oldSite}}) {
         if (value.isEmpty()) qunsetenv(name);
         else qputenv(name, value);
       }
     });
-    Localization::instance().setLocale(Localization::chooseStartLocale(locale));
+    const testenv::InLocale inLocale(locale);
     if (phone.isEmpty()) qunsetenv("LORVENDA_SUPPORT_PHONE");
     else qputenv("LORVENDA_SUPPORT_PHONE", phone);
     if (site.isEmpty()) qunsetenv("LORVENDA_SITE_URL");

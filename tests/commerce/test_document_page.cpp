@@ -151,8 +151,7 @@ private Q_SLOTS:
     QFETCH(QJsonValue, type);
     QFETCH(QString, locale);
     QFETCH(QString, label);
-    Localization::instance().setLocale(Localization::chooseStartLocale(locale));
-    const auto english = qScopeGuard([] { Localization::instance().setLocale({QStringLiteral("en"), QStringLiteral("US")}); });
+    const testenv::InLocale inLocale(locale);
     QJsonObject doc = docWith({});
     doc.remove("file_type");
     if (!type.isUndefined()) doc.insert("file_type", type);

@@ -523,9 +523,7 @@ private Q_SLOTS:
     QFETCH(QString, locale);
     // The faces the application draws with, whatever ran before.
     fonts::registerInterfaceFaces();
-    const AppLocale before = Localization::instance().locale();
-    Localization::instance().setLocale(Localization::chooseStartLocale(locale));
-    const auto restore = qScopeGuard([before] { Localization::instance().setLocale(before); });
+    const testenv::InLocale inLocale(locale);
     // A long publisher and a seven-digit price beside the store's own.
     QJsonObject odd = store().document(QStringLiteral("105"));
     odd.insert(QStringLiteral("id"), QStringLiteral("4094"));
