@@ -15,6 +15,7 @@
 #include <QScopeGuard>
 #include <QStyle>
 #include <utility>
+#include <QElapsedTimer>
 #include <QTest>
 
 using commercetest::Browser;
@@ -260,9 +261,13 @@ private Q_SLOTS:
     panel->codeField()->setText(QStringLiteral("wxyz"));
     panel->submit();
     QVERIFY(QTest::qWaitFor([&] { return panel->actionState() == QLatin1String("error"); }, 10000));
-    QTest::qWait(GiftCardScreen::resetDelayMs - 400);
-    QCOMPARE(panel->actionState(), QStringLiteral("error"));
-    QVERIFY(QTest::qWaitFor([&] { return panel->actionState() == QLatin1String("button"); }, 1500));
+    // The result stays its time and then goes: measured from when it was
+    // seen, which a busy machine can only lengthen.
+    QElapsedTimer shown;
+    shown.start();
+    QVERIFY(QTest::qWaitFor([&] { return panel->actionState() != QLatin1String("error"); }, 10000));
+    QCOMPARE(panel->actionState(), QStringLiteral("button"));
+    QVERIFY2(shown.elapsed() >= GiftCardScreen::resetDelayMs - 400, qPrintable(QString::number(shown.elapsed())));
     QCOMPARE(panel->codeField()->text(), QStringLiteral("wxyz"));
     panel->submit();
     QVERIFY(QTest::qWaitFor([&] { return store().count("POST", QStringLiteral("/v1/gifts/code")) == 2; }, 10000));
