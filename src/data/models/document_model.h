@@ -9,23 +9,14 @@
 // (document_model.cpp); reading and writing both follow that list. A key that
 // is absent or null, or unusable on the import path, leaves the member at its
 // initial value below.
+#include "core/json_record.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <optional>
-
-class JsonRecordReader;
-
-// What every record offers: the strict reading of a map, the reading of one
-// object by a reader, and the JSON form written back.
-template <typename R>
-struct JsonRecord {
-  static std::optional<R> fromJson(const QJsonObject &map, QString *error = nullptr);
-  static R read(JsonRecordReader &r);
-  [[nodiscard]] QJsonObject toJson() const;
-};
 
 struct Publisher : JsonRecord<Publisher> {
   QString id;
