@@ -4,11 +4,15 @@
 // as prepared, so rows stored before (and by other clients) land on the
 // same words.
 #include "common/test_registry.h"
+#include "core/fonts.h"
 #include "screens/book_viewers/epub_chapters.h"
 #include "screens/book_viewers/page_document.h"
 #include "utils/utils.h"
 
+#include <QPainter>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
@@ -84,6 +88,16 @@ QString tablePage() {
                      "<tr><td>a2</td><td>b2</td></tr>\n</tableView><ParagraphTag>after</ParagraphTag>"));
 }
 
+// The document drawn at a narrow width, so its lines wrap.
+QImage shot(QTextDocument *doc) {
+  doc->setTextWidth(300);
+  QImage img(doc->size().toSize(), QImage::Format_ARGB32);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  doc->drawContents(&p);
+  return img;
+}
+
 }  // namespace
 
 class TestPageDisplay : public QObject {
@@ -140,6 +154,46 @@ private Q_SLOTS:
         << QStringLiteral("see  here") << QStringLiteral("see  here") << QStringLiteral("here") << 5 << 9
         << QStringLiteral("here");
   }
+  // A page whose face draws all of its text, in every style on it, is drawn
+  // by that face alone (with no look for a fallback face per character) and
+  // exactly as with fallback faces at hand; text that the face lacks keeps
+  // its fallbacks.
+  void ownFaceDrawsAsWithFallbacks_data() {
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<bool>("ownFace");
+
+    QTest::newRow("persian, every style")
+        << QStringLiteral("sans")
+        << QStringLiteral("<b>کتاب</b> و <i>نوشته‌ها</i> <u>۱۲۳</u>، «ورق» 45 page!<br>دوم") << true;
+    QTest::newRow("another face") << QStringLiteral("zar") << QStringLiteral("کتاب <b>نوشته</b>؟") << true;
+    QTest::newRow("cyrillic the face lacks") << QStringLiteral("sans") << QStringLiteral("کتاب книга") << false;
+    QTest::newRow("only in bold") << QStringLiteral("sans") << QStringLiteral("کتاب <b>книга</b>") << false;
+    QTest::newRow("beyond the first plane") << QStringLiteral("sans") << QStringLiteral("کتاب \U0001D400") << false;
+  }
+  void ownFaceDrawsAsWithFallbacks() {
+    QFETCH(QString, family);
+    QFETCH(QString, html);
+    QFETCH(bool, ownFace);
+    fonts::registerAll();
+    PageModelInput input;
+    input.html = html;
+    PageSettings settings;
+    settings.fontFamily = family;
+    QTextDocument doc;
+    PageDocument::fill(&doc, PageModel::build(input), settings);
+    const bool noMerging = doc.begin().begin().fragment().charFormat().fontStyleStrategy() & QFont::NoFontMerging;
+    QCOMPARE(noMerging, ownFace);
+    const QImage drawn = shot(&doc);
+
+    QTextCursor all(&doc);
+    all.select(QTextCursor::Document);
+    QTextCharFormat merging;
+    merging.setFontStyleStrategy(QFont::PreferDefault);
+    all.mergeCharFormat(merging);
+    QVERIFY(drawn == shot(&doc));
+  }
+
   void pages() {
     QFETCH(QString, source);
     QFETCH(bool, stored);

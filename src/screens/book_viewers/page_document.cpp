@@ -15,7 +15,11 @@
 #include <QTextLayout>
 #include <QTextTable>
 #include <algorithm>
+#include <array>
+#include <bitset>
 #include <cmath>
+#include <memory>
+#include <set>
 
 static_assert(PageDocument::kObjectType == QTextFormat::UserObject + 13);
 static_assert(PageDocument::kRunProperty == QTextFormat::UserProperty + 13);
@@ -44,6 +48,45 @@ void insertText(QTextCursor &c, const QString &text, const QTextCharFormat &form
   }
   if (from < text.size()) c.insertText(from == 0 ? text : text.mid(from), format);
 }
+
+// Runs that go into the document as characters (the rest are objects or structure).
+bool insertsText(const PageRun &run) {
+  return run.kind == PageRun::Kind::Text || run.kind == PageRun::Kind::Break || run.kind == PageRun::Kind::Space ||
+         run.kind == PageRun::Kind::LineEnd;
+}
+
+// The characters of a page's text, and whether a face draws them all by
+// itself. Line and paragraph ends are left out: no face draws them and no
+// other face is looked for them.
+class Coverage {
+public:
+  void add(const QString &text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      char32_t c = text.at(i).unicode();
+      if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+        c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+        ++i;
+      }
+      if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == u'\n' || c == u'\r') continue;
+      if (c < bmp_->size())
+        bmp_->set(c);
+      else
+        beyond_.insert(c);
+    }
+  }
+
+  [[nodiscard]] bool drawnBy(QFont font) const {
+    font.setStyleStrategy(QFont::NoFontMerging);
+    const QFontMetricsF fm(font);
+    for (size_t c = 0; c < bmp_->size(); ++c)
+      if (bmp_->test(c) && !fm.inFontUcs4(static_cast<uint>(c))) return false;
+    return std::all_of(beyond_.begin(), beyond_.end(), [&](char32_t c) { return fm.inFontUcs4(c); });
+  }
+
+private:
+  std::unique_ptr<std::bitset<0x10000>> bmp_ = std::make_unique<std::bitset<0x10000>>();
+  std::set<char32_t> beyond_;
+};
 }  // namespace
 
 PageDocument::PageDocument(QTextDocument *doc, PageModel model, const PageSettings &settings)
@@ -102,6 +145,11 @@ void PageDocument::build() {
   QTextCharFormat plain;
   plain.setFont(base_);
   plain.setForeground(settings_.textColor);
+  // Each character of a page in merged fonts is first looked up in the
+  // page's face and then, when missing, in the fallback faces; a page whose
+  // face draws all of its text in every style it uses is drawn the same
+  // without that look-up, which took a tenth of the layout.
+  if (drawnByOwnFace()) plain.setFontStyleStrategy(QFont::NoFontMerging);
 
   QTextCursor c(doc_);
   c.beginEditBlock();
@@ -131,9 +179,7 @@ void PageDocument::build() {
   };
   for (int i = 0; i < runs.size(); ++i) {
     const PageRun &run = runs.at(i);
-    const bool text = run.kind == PageRun::Kind::Text || run.kind == PageRun::Kind::Break ||
-                      run.kind == PageRun::Kind::Space || run.kind == PageRun::Kind::LineEnd;
-    if (text) {
+    if (insertsText(run)) {
       if (!pending.isEmpty() && !(run.style == pendingStyle)) flush();
       starts_[static_cast<size_t>(i)] = c.position() + static_cast<int>(pending.size());
       lengths_[static_cast<size_t>(i)] = static_cast<int>(run.shown.size());
@@ -228,6 +274,24 @@ void PageDocument::build() {
   doc_->setPageSize(QSizeF(0, 0));
   doc_->documentLayout()->registerHandler(kObjectType, this);
   if (pageSize.width() > 0) doc_->setPageSize(pageSize);
+}
+
+bool PageDocument::drawnByOwnFace() const {
+  std::array<std::unique_ptr<Coverage>, 4> styles;  // by bold and italic
+  for (const PageRun &run : model_.runs()) {
+    if (!insertsText(run) || run.shown.isEmpty()) continue;
+    auto &chars = styles[(run.style.bold ? 2 : 0) + (run.style.italic ? 1 : 0)];
+    if (!chars) chars = std::make_unique<Coverage>();
+    chars->add(run.shown);
+  }
+  for (size_t i = 0; i < styles.size(); ++i) {
+    if (!styles[i]) continue;
+    QFont font = base_;
+    if (i & 2) font.setWeight(QFont::Bold);
+    if (i & 1) font.setItalic(true);
+    if (!styles[i]->drawnBy(font)) return false;
+  }
+  return true;
 }
 
 QImage PageDocument::decodeImage(const QByteArray &data) {

@@ -95,6 +95,9 @@ private:
   void build();
   [[nodiscard]] QFont footnoteFont(const RunStyle &style) const;
   [[nodiscard]] double availableWidth() const;
+  // Whether the page's face draws every character of its text in the styles
+  // it is drawn in, with no fallback face.
+  [[nodiscard]] bool drawnByOwnFace() const;
 
   QTextDocument *doc_;
   PageModel model_;
