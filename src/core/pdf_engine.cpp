@@ -148,6 +148,13 @@ PdfEngine::~PdfEngine() {
   delete d->ui.data();
 }
 
+void PdfEngine::loadModuleAhead() {
+  (void)submit<int>(PdfPriority::Background, [core = std::weak_ptr<Private>(d)] {
+    if (auto c = core.lock()) c->module();
+    return 0;
+  });
+}
+
 void PdfEngine::enqueue(int priority, std::function<void()> run, std::function<void()> drop,
                         std::shared_ptr<std::atomic_bool> cancelled) {
   if (!d->push(priority, std::move(run), drop, std::move(cancelled)) && drop) drop();

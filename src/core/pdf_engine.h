@@ -174,6 +174,9 @@ public:
   PdfEngine(const PdfEngine &) = delete;
   PdfEngine &operator=(const PdfEngine &) = delete;
 
+  // Loads the module on the engine thread after the work waiting, so that
+  // the first open does not wait for it (in idle time after the start).
+  void loadModuleAhead();
   // Opens a file (no password), or gives the document already open for it.
   QCoro::Task<PdfOpenResult> open(QString path);
   [[nodiscard]] int openDocumentCount() const;

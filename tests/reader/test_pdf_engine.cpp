@@ -60,6 +60,7 @@ private Q_SLOTS:
 
     PdfEngine engine({empty.path()});
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^PDF engine: .*module")));
+    engine.loadModuleAhead();
     for (int attempt = 0; attempt < 2; ++attempt) {
       const PdfOpenResult r = await(engine.open(files().book12));
       QCOMPARE(int(r.error), int(PdfOpenError::Unavailable));
