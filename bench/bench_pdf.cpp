@@ -158,6 +158,9 @@ int main(int argc, char **argv) {
   window.show();
   for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
   window.repaint();
+  // The application loads the engine's module after its first frame.
+  PdfEngine::shared().loadModuleAhead();
+  waitForIdleEngine();
   // The hits as written, counted before the watch starts: not our stall.
   const int expectedLazy = expectedHits(kPages, QStringLiteral("lazy"));
   const int expectedLibrary = expectedHits(kPages, QStringLiteral("library"));

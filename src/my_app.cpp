@@ -5,6 +5,7 @@
 #include "core/fonts.h"
 #include "core/injector.h"
 #include "core/localization.h"
+#include "core/pdf_engine.h"
 #include "core/router.h"
 #include "core/router_view.h"
 #include "routing/app_module.h"
@@ -208,6 +209,9 @@ QCoro::Task<void> AppWindow::start() {
   // its frame, and the readers' book faces wait for the first reader.
   fonts::registerStartFaces(Localization::instance().locale().language);
   afterFirstFrame([] { fonts::registerInterfaceFaces(); });
+  // The PDF engine's libraries load on its own thread once the first screen
+  // is up, so that the first book opened does not wait for them.
+  afterFirstFrame([] { PdfEngine::shared().loadModuleAhead(); });
   if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) lightTheme().applyTheme(*app);
 
   co_await BookDatabase::getInstance();  // the same instance, still opening: nothing more is opened

@@ -89,11 +89,33 @@ void quietenFallbackNotes() {
   previousHandler = qInstallMessageHandler(quietFallbackNotes);
 }
 
+// The worker reading the system's font configuration ahead; joined at exit
+// if no face was registered before.
+std::thread &configReader() {
+  struct Worker {
+    std::thread thread;
+    ~Worker() {
+      if (thread.joinable()) thread.join();
+    }
+  };
+  static Worker worker;
+  return worker.thread;
+}
+
+// The library reads its configuration once per thread that finds none yet,
+// and keeps the first one read: a face registered while the worker still
+// reads would read it all again here. Waiting costs less.
+void awaitSystemConfig() {
+  std::thread &worker = configReader();
+  if (worker.joinable()) worker.join();
+}
+
 // Registers the faces `wanted` picks that are not registered yet, and points
 // the logical names at their faces and at the fallbacks registered so far.
 template <typename Wanted>
 void registerFaces(Wanted wanted) {
   quietenFallbackNotes();
+  awaitSystemConfig();
   QStringList added;
   bool fallbackAdded = false;
   for (int i = 0; i < kFaceCount; ++i) {
@@ -146,15 +168,8 @@ void registerFaces(Wanted wanted) {
 
 namespace fonts {
 void readSystemConfigAhead() {
-  // Joined at exit: the worker is long done by then.
-  struct Worker {
-    std::thread thread;
-    ~Worker() {
-      if (thread.joinable()) thread.join();
-    }
-  };
-  // The library takes one configuration however many threads load it.
-  static Worker worker{std::thread([] { FcInit(); })};
+  std::thread &worker = configReader();
+  if (!worker.joinable()) worker = std::thread([] { FcInit(); });
 }
 
 void registerStartFaces(const QString &language) {

@@ -8,6 +8,9 @@
 // A document is identified by its file (device, inode, size, modification
 // time), not by its path: two readers opening the same file share one open
 // document, and a file replaced under the same name is a new document.
+#include "core/pdf_backend.h"
+#include "core/pdf_types.h"
+
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -25,45 +28,8 @@
 #include <memory>
 #include <optional>
 
-struct PdfFileId {
-  quint64 device = 0;
-  quint64 inode = 0;
-  qint64 size = -1;
-  qint64 mtimeNs = 0;
-
-  // The identity of the file at `path` now; invalid when it cannot be read.
-  static PdfFileId of(const QString &path);
-  [[nodiscard]] bool isValid() const { return size >= 0; }
-  bool operator==(const PdfFileId &o) const {
-    return device == o.device && inode == o.inode && size == o.size && mtimeNs == o.mtimeNs;
-  }
-  bool operator!=(const PdfFileId &o) const { return !(*this == o); }
-};
-size_t qHash(const PdfFileId &id, size_t seed = 0) noexcept;
-
 // Lower runs first.
 enum class PdfPriority { Visible = 0, Predraw = 1, Thumbnail = 2, Search = 3, Background = 4 };
-
-enum class PdfOpenError { None, NotFound, NotPdf, Password, NoPages };
-
-// A link annotation of a page. Rectangles are in page points, origin at the
-// top left of the page as it is shown.
-struct PdfLink {
-  enum class Kind { Web, Internal, Other };
-  Kind kind = Kind::Other;
-  QRectF rect;
-  QString url;            // Web: the address as the file gives it
-  int destPage = -1;      // Internal: 0-based target page
-  qreal destTop = -1;     // Internal: target top in page points, -1 for the page top
-  QString action;         // Other: the action type ("Launch", "JavaScript", ...)
-};
-
-struct PdfSelectionResult {
-  QList<QPolygonF> bounds;  // page points
-  QString text;
-  int startIndex = -1;
-  int length = 0;
-};
 
 namespace pdfdetail {
 template <typename T>
@@ -109,7 +75,6 @@ private:
 };
 
 class PdfEngine;
-class PdfEngineDoc;
 
 // An open document as the user-interface thread sees it. Shared: the engine
 // closes the document when the last holder lets go.
@@ -127,12 +92,12 @@ class PdfDocument final : public QObject {
   Q_OBJECT
 public:
   // Pages whose sizes are read before the document counts as open.
-  static constexpr int kSizesAtOpen = 8;
+  static constexpr int kSizesAtOpen = PdfEngineDoc::kSizesAtOpen;
   // The renderer keeps what it has read of every page it loaded until the
   // document is closed: after this many pages it is loaded afresh, once
   // the renders then waiting are done, so that reading a long book through
   // holds a few dozen pages' worth, not the book's.
-  static constexpr int kPagesPerRenderer = 64;
+  static constexpr int kPagesPerRenderer = PdfEngineDoc::kPagesPerRenderer;
 
   ~PdfDocument() override;
   PdfDocument(const PdfDocument &) = delete;
@@ -203,11 +168,15 @@ public:
   // stopped before the application object goes.
   static PdfEngine &shared();
 
-  PdfEngine();
+  // The module is looked for in moduleDirs at the first open.
+  explicit PdfEngine(QStringList moduleDirs = pdfModuleDirs());
   ~PdfEngine();
   PdfEngine(const PdfEngine &) = delete;
   PdfEngine &operator=(const PdfEngine &) = delete;
 
+  // Loads the module on the engine thread after the work waiting, so that
+  // the first open does not wait for it (in idle time after the start).
+  void loadModuleAhead();
   // Opens a file (no password), or gives the document already open for it.
   QCoro::Task<PdfOpenResult> open(QString path);
   [[nodiscard]] int openDocumentCount() const;

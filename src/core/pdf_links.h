@@ -3,7 +3,7 @@
 // internal destinations (explicit or named), in page points with the origin
 // at the top left of the page as it is shown. Other actions (launch, remote
 // go-to, scripts, named actions) are reported as such and never acted on.
-#include "core/pdf_engine.h"
+#include "core/pdf_types.h"
 
 #include <QList>
 #include <QString>

@@ -1,30 +1,72 @@
 #include "core/zip_archive.h"
 
 #include <QFile>
+#include <QLibrary>
 #include <QSaveFile>
 #include <algorithm>
 #include <limits>
 #include <zip.h>
 
+namespace {
+// libzip brings the system's crypto library with it, whose loading would
+// cost every start a few milliseconds: it is loaded with the first archive
+// opened, and its functions are called through this table.
+#define LORVENDA_LIBZIP_FUNCTIONS(F) \
+  F(zip_discard) F(zip_error_fini) F(zip_error_init) F(zip_error_init_with_code) F(zip_error_strerror) F(zip_fclose) F(zip_file_get_error) F(zip_fopen_index) F(zip_fread) F(zip_get_error) F(zip_get_num_entries) F(zip_open) F(zip_open_from_source) F(zip_source_buffer_create) F(zip_source_free) F(zip_stat_index) F(zip_stat_init)
+
+struct LibZip {
+#define LORVENDA_LIBZIP_POINTER(name) decltype(&::name) name = nullptr;
+  LORVENDA_LIBZIP_FUNCTIONS(LORVENDA_LIBZIP_POINTER)
+#undef LORVENDA_LIBZIP_POINTER
+  QString error;  // why it could not be loaded; empty when it was
+};
+
+const LibZip &libzip() {
+  static const LibZip lib = [] {
+    LibZip l;
+    QLibrary library(QStringLiteral(LORVENDA_LIBZIP_SONAME));
+    if (!library.load()) {
+      l.error = library.errorString();
+      return l;
+    }
+    bool all = true;
+#define LORVENDA_LIBZIP_RESOLVE(name) \
+  all = all && (l.name = reinterpret_cast<decltype(&::name)>(library.resolve(#name))) != nullptr;
+    LORVENDA_LIBZIP_FUNCTIONS(LORVENDA_LIBZIP_RESOLVE)
+#undef LORVENDA_LIBZIP_RESOLVE
+    if (!all) l.error = QStringLiteral("%1 lacks a function it should have").arg(library.fileName());
+    return l;
+  }();
+  return lib;
+}
+}  // namespace
+
 struct ZipArchive::Handle {
   zip_t *zip = nullptr;
   QByteArray data;  // the buffer a buffer-backed archive reads from
   ~Handle() {
-    if (zip) zip_discard(zip);
+    if (zip) libzip().zip_discard(zip);
   }
 };
 
 namespace {
 QString libzipError(int code) {
   zip_error_t e;
-  zip_error_init_with_code(&e, code);
-  const QString text = QString::fromUtf8(zip_error_strerror(&e));
-  zip_error_fini(&e);
+  libzip().zip_error_init_with_code(&e, code);
+  const QString text = QString::fromUtf8(libzip().zip_error_strerror(&e));
+  libzip().zip_error_fini(&e);
   return text;
 }
 
 void setError(QString *error, const QString &text) {
   if (error) *error = text;
+}
+
+// False with *error when libzip cannot be loaded: no archive can be read.
+bool libzipLoaded(QString *error) {
+  if (libzip().error.isEmpty()) return true;
+  setError(error, QStringLiteral("zip archives cannot be read: %1").arg(libzip().error));
+  return false;
 }
 
 constexpr qint64 kBlock = 64 * 1024;
@@ -36,8 +78,9 @@ ZipArchive::ZipArchive(std::unique_ptr<Handle> handle, const ZipLimits &limits)
 ZipArchive::~ZipArchive() = default;
 
 std::unique_ptr<ZipArchive> ZipArchive::open(const QString &path, const ZipLimits &limits, QString *error) {
+  if (!libzipLoaded(error)) return nullptr;
   int code = 0;
-  zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+  zip_t *z = libzip().zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
   if (!z) {
     setError(error, QStringLiteral("not a readable zip archive: %1").arg(libzipError(code)));
     return nullptr;
@@ -50,25 +93,26 @@ std::unique_ptr<ZipArchive> ZipArchive::open(const QString &path, const ZipLimit
 }
 
 std::unique_ptr<ZipArchive> ZipArchive::fromData(const QByteArray &data, const ZipLimits &limits, QString *error) {
+  if (!libzipLoaded(error)) return nullptr;
   auto handle = std::make_unique<Handle>();
   handle->data = data;
   zip_error_t e;
-  zip_error_init(&e);
-  zip_source_t *source = zip_source_buffer_create(handle->data.constData(),
+  libzip().zip_error_init(&e);
+  zip_source_t *source = libzip().zip_source_buffer_create(handle->data.constData(),
                                                   static_cast<zip_uint64_t>(handle->data.size()), 0, &e);
   if (!source) {
-    setError(error, QStringLiteral("not a readable zip archive: %1").arg(QString::fromUtf8(zip_error_strerror(&e))));
-    zip_error_fini(&e);
+    setError(error, QStringLiteral("not a readable zip archive: %1").arg(QString::fromUtf8(libzip().zip_error_strerror(&e))));
+    libzip().zip_error_fini(&e);
     return nullptr;
   }
-  zip_t *z = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &e);
+  zip_t *z = libzip().zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &e);
   if (!z) {
-    zip_source_free(source);
-    setError(error, QStringLiteral("not a readable zip archive: %1").arg(QString::fromUtf8(zip_error_strerror(&e))));
-    zip_error_fini(&e);
+    libzip().zip_source_free(source);
+    setError(error, QStringLiteral("not a readable zip archive: %1").arg(QString::fromUtf8(libzip().zip_error_strerror(&e))));
+    libzip().zip_error_fini(&e);
     return nullptr;
   }
-  zip_error_fini(&e);
+  libzip().zip_error_fini(&e);
   handle->zip = z;
   std::unique_ptr<ZipArchive> archive(new ZipArchive(std::move(handle), limits));
   if (!archive->load(error)) return nullptr;
@@ -76,7 +120,7 @@ std::unique_ptr<ZipArchive> ZipArchive::fromData(const QByteArray &data, const Z
 }
 
 bool ZipArchive::load(QString *error) {
-  const zip_int64_t n = zip_get_num_entries(handle_->zip, 0);
+  const zip_int64_t n = libzip().zip_get_num_entries(handle_->zip, 0);
   if (n < 0) {
     setError(error, QStringLiteral("damaged zip archive"));
     return false;
@@ -88,8 +132,8 @@ bool ZipArchive::load(QString *error) {
   qint64 total = 0;
   for (zip_int64_t i = 0; i < n; ++i) {
     zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(handle_->zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS, &st) != 0 ||
+    libzip().zip_stat_init(&st);
+    if (libzip().zip_stat_index(handle_->zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS, &st) != 0 ||
         !(st.valid & ZIP_STAT_NAME) || !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE)) {
       setError(error, QStringLiteral("damaged zip archive: entry %1 cannot be read").arg(i));
       return false;
@@ -148,11 +192,11 @@ bool ZipArchive::readWith(int index, QString *error, const std::function<bool(co
     setError(error, QStringLiteral("entry %1 is encrypted").arg(index));
     return false;
   }
-  zip_file_t *file = zip_fopen_index(handle_->zip, static_cast<zip_uint64_t>(index), 0);
+  zip_file_t *file = libzip().zip_fopen_index(handle_->zip, static_cast<zip_uint64_t>(index), 0);
   if (!file) {
     setError(error, QStringLiteral("entry %1 cannot be opened: %2")
                         .arg(index)
-                        .arg(QString::fromUtf8(zip_error_strerror(zip_get_error(handle_->zip)))));
+                        .arg(QString::fromUtf8(libzip().zip_error_strerror(libzip().zip_get_error(handle_->zip)))));
     return false;
   }
   const qint64 declared = sizes_.at(index);
@@ -161,11 +205,11 @@ bool ZipArchive::readWith(int index, QString *error, const std::function<bool(co
   qint64 got = 0;
   bool ok = true;
   for (;;) {
-    const zip_int64_t n = zip_fread(file, buffer.data(), static_cast<zip_uint64_t>(buffer.size()));
+    const zip_int64_t n = libzip().zip_fread(file, buffer.data(), static_cast<zip_uint64_t>(buffer.size()));
     if (n < 0) {
       setError(error, QStringLiteral("entry %1 is damaged: %2")
                           .arg(index)
-                          .arg(QString::fromUtf8(zip_error_strerror(zip_file_get_error(file)))));
+                          .arg(QString::fromUtf8(libzip().zip_error_strerror(libzip().zip_file_get_error(file)))));
       ok = false;
       break;
     }
@@ -193,7 +237,7 @@ bool ZipArchive::readWith(int index, QString *error, const std::function<bool(co
       break;
     }
   }
-  zip_fclose(file);
+  libzip().zip_fclose(file);
   if (ok && got != declared) {
     setError(error, QStringLiteral("entry %1 is cut short").arg(index));
     ok = false;

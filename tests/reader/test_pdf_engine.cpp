@@ -48,6 +48,28 @@ private Q_SLOTS:
     if (r.ok()) QCOMPARE(r.document->pageCount(), pages);
   }
 
+  // The renderer lives in a module loaded at the first open: where it cannot
+  // be found, every open fails as unavailable, with the reason in the log,
+  // and the engine goes on answering.
+  void openWithoutModule() {
+    QTemporaryDir empty;
+    QString reason;
+    QVERIFY(!loadPdfModule({empty.path()}, &reason));
+    QVERIFY2(reason.contains(empty.path()), qPrintable(reason));
+    QVERIFY(loadPdfModule(pdfModuleDirs(), &reason));
+
+    PdfEngine engine({empty.path()});
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^PDF engine: .*module")));
+    engine.loadModuleAhead();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const PdfOpenResult r = await(engine.open(files().book12));
+      QCOMPARE(int(r.error), int(PdfOpenError::Unavailable));
+      QVERIFY(!r.ok());
+    }
+    QCOMPARE(engine.openDocumentCount(), 0);
+    QCOMPARE(wait(engine.submit<int>(PdfPriority::Visible, [] { return 7; })), 7);
+  }
+
   void oddPageSizes() {
     auto doc = pdftest::open(files().oddSizes);
     QVERIFY(doc);
