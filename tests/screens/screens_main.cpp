@@ -4,6 +4,7 @@
 
 #include "core/fonts.h"
 #include "core/router_view.h"
+#include "my_app.h"
 #include "utils/shared_preferences_manager.h"
 
 #include <QApplication>
@@ -26,6 +27,8 @@ int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("LORVENDA_NO_KEYRING", "1");
   qputenv("LORVENDA_NO_ANIMATIONS", "1");
+  // As the application starts: the document page's video view needs it.
+  AppWindow::prepareProcess();
   QApplication app(argc, argv);
   const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screens");
   QDir().mkpath(out);
