@@ -3,7 +3,6 @@
 
 #include <QSet>
 #include <QTest>
-#include <numeric>
 
 namespace {
 const QChar kHolder(0xFFFC);
@@ -349,29 +348,50 @@ private Q_SLOTS:
 
   void keywordMarks_data() {
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("drawnOnly");  // characters of the text that count in no offset
     QTest::addColumn<QString>("keyword");
     QTest::addColumn<QString>("marks");
-    QTest::newRow("any case") << QStringLiteral("Kitab kitab KITAB") << QStringLiteral("KiTaB")
+    QTest::newRow("any case") << QStringLiteral("Kitab kitab KITAB") << QList<int>() << QStringLiteral("KiTaB")
                               << QStringLiteral("0-5,6-11,12-17");
-    QTest::newRow("never overlapping") << QStringLiteral("aaaa") << QStringLiteral("aa") << QStringLiteral("0-2,2-4");
-    QTest::newRow("lengths that lower-casing changes") << QStringLiteral("\u0130\u0130 kitap") << QStringLiteral("KITAP")
-                                                       << QStringLiteral("3-8");
-    QTest::newRow("persian") << QStringLiteral("کتاب، کتابخانه") << QStringLiteral("کتاب") << QStringLiteral("0-4,6-10");
-    QTest::newRow("empty keyword") << QStringLiteral("abc") << QString() << QString();
+    QTest::newRow("never overlapping") << QStringLiteral("aaaa") << QList<int>() << QStringLiteral("aa")
+                                       << QStringLiteral("0-2,2-4");
+    QTest::newRow("lengths that lower-casing changes") << QStringLiteral("\u0130\u0130 kitap") << QList<int>()
+                                                       << QStringLiteral("KITAP") << QStringLiteral("3-8");
+    QTest::newRow("persian") << QStringLiteral("کتاب، کتابخانه") << QList<int>() << QStringLiteral("کتاب")
+                             << QStringLiteral("0-4,6-10");
+    QTest::newRow("empty keyword") << QStringLiteral("abc") << QList<int>() << QString() << QString();
+    // A no-break space the page draws as a blank counts nothing.
+    QTest::newRow("across a blank drawn only") << QStringLiteral("شب کوچه") << QList<int>{2}
+                                               << QStringLiteral("شب کوچه") << QStringLiteral("0-6");
+    QTest::newRow("words run together are not what is drawn") << QStringLiteral("شب کوچه") << QList<int>{2}
+                                                              << QStringLiteral("شبکوچه") << QString();
+    QTest::newRow("after a paragraph end drawn only") << QStringLiteral("one.\ntwo two") << QList<int>{4}
+                                                      << QStringLiteral("two") << QStringLiteral("4-7,8-11");
+    QTest::newRow("a hit of drawn characters alone") << QStringLiteral("a\n\nb") << QList<int>{1, 2}
+                                                     << QStringLiteral("\n\n") << QString();
   }
   void keywordMarks() {
     QFETCH(QString, text);
+    QFETCH(QList<int>, drawnOnly);
     QFETCH(QString, keyword);
     QFETCH(QString, marks);
-    QStringList got;
-    // Every character drawn as it counts.
-    std::vector<int> offsets(static_cast<size_t>(text.size()));
-    std::iota(offsets.begin(), offsets.end(), 0);
+    // The flattened offset of each drawn character, and the flattened text.
+    std::vector<int> offsets;
+    QString flat;
+    for (int i = 0; i < text.size(); ++i) {
+      if (drawnOnly.contains(i)) {
+        offsets.push_back(-1);
+        continue;
+      }
+      offsets.push_back(static_cast<int>(flat.size()));
+      flat += text.at(i);
+    }
     offsets.push_back(-1);
-    for (const HighlightRange &m : page::keywordMarks(text, offsets, text, keyword)) {
+    QStringList got;
+    for (const HighlightRange &m : page::keywordMarks(text, offsets, flat, keyword)) {
       QVERIFY(m.isKeyword);
       QCOMPARE(m.id, page::kKeywordIdBase + m.startIndex);
-      QCOMPARE(m.highliteText, text.mid(m.startIndex, m.endIndex - m.startIndex));
+      QCOMPARE(m.highliteText, flat.mid(m.startIndex, m.endIndex - m.startIndex));
       QCOMPARE(m.color, QStringLiteral("#ffdc8e"));
       got << QStringLiteral("%1-%2").arg(m.startIndex).arg(m.endIndex);
     }
