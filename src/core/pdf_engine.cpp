@@ -1,10 +1,11 @@
 #include "core/pdf_engine.h"
 
+#include "core/modules.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QHash>
-#include <QLibrary>
 #include <QPointer>
 
 #include <algorithm>
@@ -95,26 +96,10 @@ PdfEngine &PdfEngine::shared() {
   return *sharedEngine;
 }
 
-QStringList pdfModuleDirs() {
-  const QString dir = qEnvironmentVariable("LORVENDA_PDF_MODULE_DIR");
-  if (!dir.isEmpty()) return {dir};
-  QStringList dirs;
-  if (QCoreApplication::instance()) dirs.append(QCoreApplication::applicationDirPath());
-#ifdef LORVENDA_PDF_MODULE_BUILD_DIR
-  dirs.append(QStringLiteral(LORVENDA_PDF_MODULE_BUILD_DIR));
-#endif
-  return dirs;
-}
+QStringList pdfModuleDirs() { return modules::searchDirs("LORVENDA_PDF_MODULE_DIR"); }
 
 PdfModuleOpen loadPdfModule(const QStringList &dirs, QString *error) {
-  QStringList reasons;
-  for (const QString &dir : dirs) {
-    QLibrary module(dir + QStringLiteral("/lorvenda_pdf"));
-    if (auto open = reinterpret_cast<PdfModuleOpen>(module.resolve("lorvendaPdfOpen"))) return open;
-    reasons.append(module.errorString());
-  }
-  if (error) *error = dirs.isEmpty() ? QStringLiteral("no folder to look in") : reasons.join(QStringLiteral("; "));
-  return nullptr;
+  return reinterpret_cast<PdfModuleOpen>(modules::entry(dirs, QStringLiteral("lorvenda_pdf"), "lorvendaPdfOpen", error));
 }
 
 PdfEngine::PdfEngine(QStringList moduleDirs) : d(std::make_shared<Private>()) {

@@ -1,12 +1,12 @@
 #include "widgets/iframe_widget.h"
 
-#include <QCoreApplication>
 #include <QVBoxLayout>
 #include <gumbo.h>
 
 #ifdef LORVENDA_HAS_WEBENGINE
+#include "core/modules.h"
+
 #include <QDebug>
-#include <QLibrary>
 #endif
 
 namespace {
@@ -42,12 +42,11 @@ using VideoViewMaker = QWidget *(*)(const QString &, bool (*)(const QUrl &), QWi
 // program, or where the build put it. Without it no video is shown.
 VideoViewMaker videoViewMaker() {
   static const VideoViewMaker maker = [] {
-    for (const QString &dir : {QCoreApplication::applicationDirPath(), QStringLiteral(LORVENDA_WEBVIEW_DIR)}) {
-      QLibrary module(dir + QStringLiteral("/lorvenda_webview"));
-      if (auto f = reinterpret_cast<VideoViewMaker>(module.resolve("lorvendaVideoView"))) return f;
-      qWarning() << "video view:" << module.errorString();
-    }
-    return VideoViewMaker(nullptr);
+    QString error;
+    auto f = reinterpret_cast<VideoViewMaker>(
+        modules::entry(modules::searchDirs(), QStringLiteral("lorvenda_webview"), "lorvendaVideoView", &error));
+    if (!f) qWarning().noquote() << "video view:" << error;
+    return f;
   }();
   return maker;
 }
