@@ -80,18 +80,6 @@ ReadingPositions::Opening openingPage(const std::optional<DbRow> &row, const QVa
   return ReadingPositions::opening(local, json::documentId(QJsonValue::fromVariant(document.value(QStringLiteral("id")))));
 }
 
-QCoro::Task<> savePosition(BookDatabase *db, QString bookId, std::optional<QString> progressId, int page,
-                           std::shared_ptr<int> latest) {
-  const int mine = ++*latest;
-  auto update = db->insertOrUpdateBook(bookId, page);
-  const DbResult<void> r = co_await update;
-  if (!r.ok()) qWarning() << "pdf: saving the position failed:" << r.error();
-  if (progressId && *latest == mine) {
-    auto progress = db->addToMizTable(bookId, *progressId, page);
-    const DbResult<void> p = co_await progress;
-    if (!p.ok()) qWarning() << "pdf: saving the progress failed:" << p.error();
-  }
-}
 }  // namespace pdfbookmarks
 
 QCoro::Task<> PdfBookmarkStore::open() {
@@ -120,4 +108,35 @@ QCoro::Task<> PdfBookmarkStore::toggle(int page) {
   Q_EMIT changed();
   auto task = pdfbookmarks::write(db_, bookId_, writes);
   co_await task;
+}
+
+QCoro::Task<ReadingPositions::Opening> PdfBookmarkStore::readOpening(QVariantMap document, bool sample) {
+  std::optional<DbRow> row;
+  if (db_) {
+    auto read = db_->getBook(bookId_);
+    const DbResult<std::optional<DbRow>> r = co_await read;
+    if (r.ok()) row = r.value();
+    else qWarning() << "pdf: reading the book row failed:" << r.error();
+  }
+  co_return pdfbookmarks::openingPage(row, document, sample);
+}
+
+QCoro::Task<> PdfBookmarkStore::savePosition(int page, std::optional<QString> progressId) {
+  BookDatabase *db = db_;
+  if (!db) co_return;
+  // What the save needs is copied: the store may be gone when it ends.
+  const QString bookId = bookId_;
+  const std::shared_ptr<int> latest = latestSave_;
+  QPointer self(this);
+  ++pendingWrites_;
+  const int mine = ++*latest;
+  auto update = db->insertOrUpdateBook(bookId, page);
+  const DbResult<void> r = co_await update;
+  if (!r.ok()) qWarning() << "pdf: saving the position failed:" << r.error();
+  if (progressId && *latest == mine) {
+    auto progress = db->addToMizTable(bookId, *progressId, page);
+    const DbResult<void> p = co_await progress;
+    if (!p.ok()) qWarning() << "pdf: saving the progress failed:" << p.error();
+  }
+  if (self) --self->pendingWrites_;
 }

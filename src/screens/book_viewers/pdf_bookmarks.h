@@ -49,16 +49,11 @@ QList<int> shownPages(const QList<int> &pages, int pageCount);
 // Where a PDF book opens (ReadingPositions), from its book row and its
 // document map; a sample opens only where it was left here.
 ReadingPositions::Opening openingPage(const std::optional<DbRow> &row, const QVariantMap &document, bool sample);
-// Stores `page` as the book's position and, given a document id, queues it
-// as reading progress unless a newer save (counted in `latest`, taken at the
-// call) came after it: saves overlap on quick turns. Failures are console
-// lines. Needs nothing of the screen, which may be gone when it ends.
-QCoro::Task<> savePosition(BookDatabase *db, QString bookId, std::optional<QString> progressId, int page,
-                           std::shared_ptr<int> latest);
 }  // namespace pdfbookmarks
 
-// One book's bookmarks with the database they live in, as both PDF readers
-// keep them: the database given, else the process-wide one once open() ran.
+// One book's bookmarks and reading position with the database they live
+// in, as both PDF readers keep them: the database given, else the
+// process-wide one once open() ran.
 class PdfBookmarkStore : public QObject {
   Q_OBJECT
 public:
@@ -66,11 +61,20 @@ public:
 
   [[nodiscard]] BookDatabase *database() const { return db_; }
   [[nodiscard]] const PdfBookmarkList &list() const { return list_; }
+  // Position saves started and not yet written.
+  [[nodiscard]] int pendingWrites() const { return pendingWrites_; }
 
   // Opens the database and starts loading the bookmarks (without waiting).
   QCoro::Task<> open();
   // Flips a page on screen at once, then writes it.
   QCoro::Task<> toggle(int page);
+  // Where the book opens, from its row (after open()); a failed read is a
+  // console line and counts as no row.
+  QCoro::Task<ReadingPositions::Opening> readOpening(QVariantMap document, bool sample);
+  // Stores `page` as the book's position and, given a document id, queues it
+  // as reading progress unless a newer save came after it: saves overlap on
+  // quick turns. Failures are console lines. Nothing before open().
+  QCoro::Task<> savePosition(int page, std::optional<QString> progressId);
 
 Q_SIGNALS:
   // The bookmarks were loaded or a page flipped.
@@ -82,4 +86,8 @@ private:
   BookDatabase *db_;
   QString bookId_;
   PdfBookmarkList list_;
+  int pendingWrites_ = 0;
+  // Counts the saves, so that only the newest queues progress; shared with
+  // the saves, which may end after the store.
+  std::shared_ptr<int> latestSave_ = std::make_shared<int>(0);
 };

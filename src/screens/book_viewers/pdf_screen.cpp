@@ -284,25 +284,14 @@ void PDFViewerPage::openDrawer() { drawer_->openIn(startDrawer_); }
 
 QCoro::Task<> PDFViewerPage::openDocument(QString path) {
   QPointer<PDFViewerPage> self(this);
-  auto task = PdfEngine::shared().open(path);
-  PdfOpenResult result = co_await task;
-  if (!self) co_return;
-  if (!result.ok()) {
-    // Without this the screen would wait for ever on a file it cannot show.
-    openError_ = result.error;
-    qWarning() << "pdf: cannot open the book:" << static_cast<int>(result.error);
-    error_->setText(pdfOpenErrorText(result.error));
-    refresh();
-    co_return;
-  }
-  documentSource_ = result.document;
-  // The book showed from its page tree; the renderer may still refuse it.
-  connect(documentSource_.get(), &PdfDocument::renderingFailed, this, [this](PdfOpenError error) {
+  auto opening = pdfreader::openBook(path, this, [this](PdfOpenError error) {
     openError_ = error;
-    qWarning() << "pdf: cannot draw the book:" << static_cast<int>(error);
     error_->setText(pdfOpenErrorText(error));
     refresh();
   });
+  std::shared_ptr<PdfDocument> document = co_await std::move(opening);
+  if (!self || !document) co_return;
+  documentSource_ = std::move(document);
   pageCount_ = std::max(1, documentSource_->pageCount());
   // A handed-over page is the first one asked for and shown: no page 1 first.
   view_->setDocument(documentSource_, handedOver_ ? std::clamp(*handedOver_, 1, pageCount_) - 1 : 0);
@@ -319,11 +308,10 @@ QCoro::Task<> PDFViewerPage::loadDatabaseAndContents() {
   self->documentRead_ = true;
   self->drawer_->setDocument(self->document_);
   self->refresh();
-  auto read = self->bookmarks_.database()->getBook(self->args_.bookId);
-  const DbResult<std::optional<DbRow>> row = co_await read;
+  auto read = self->bookmarks_.readOpening(self->document_, self->sampleMarked_);
+  const ReadingPositions::Opening where = co_await std::move(read);
   if (!self) co_return;
-  if (!row.ok()) qWarning() << "pdf: reading the book row failed:" << row.error();
-  self->opening_ = pdfbookmarks::openingPage(row.ok() ? row.value() : std::nullopt, self->document_, self->sampleMarked_);
+  self->opening_ = where;
   self->rowRead_ = true;
   self->restoreIfReady();
 }
@@ -370,17 +358,13 @@ void PDFViewerPage::onPositionChanged(int position) {
 }
 
 QCoro::Task<> PDFViewerPage::saveLastPage(int page, bool queue) {
-  BookDatabase *db = bookmarks_.database();
-  if (!db || options_.sample) co_return;
+  if (options_.sample) co_return;
   const QVariant id = document_.value(QStringLiteral("id"));
   // A sample-marked reader queues no progress.
   std::optional<QString> progressId;
   if (queue && !sampleMarked_ && id.isValid() && !id.isNull()) progressId = id.toString();
-  QPointer<PDFViewerPage> self(this);
-  ++pendingWrites_;
-  auto save = pdfbookmarks::savePosition(db, args_.bookId, progressId, page, latestSave_);
-  co_await save;
-  if (self) --self->pendingWrites_;
+  auto save = bookmarks_.savePosition(page, progressId);
+  co_await std::move(save);
 }
 
 void PDFViewerPage::goNextPage() {

@@ -51,7 +51,7 @@ public:
   [[nodiscard]] bool hasDocument() const { return documentSource_ != nullptr; }
   [[nodiscard]] std::optional<PdfOpenError> openError() const { return openError_; }
   [[nodiscard]] QVariantMap documentMap() const { return document_; }
-  [[nodiscard]] int pendingWrites() const { return pendingWrites_; }
+  [[nodiscard]] int pendingWrites() const { return bookmarks_.pendingWrites(); }
   [[nodiscard]] bool isSample() const { return options_.sample; }
   // Opened by a sample's mode switch: position and bookmarks under the
   // sample key, no progress queued and nothing uploaded on back.
@@ -124,8 +124,6 @@ private:
   std::optional<int> handedOver_;
   bool rowRead_ = false;
   bool restored_ = false;
-  int pendingWrites_ = 0;
-  std::shared_ptr<int> latestSave_ = std::make_shared<int>(0);
   QPointer<OverlayHandle> sheet_;
 
   QWidget *appBar_ = nullptr;

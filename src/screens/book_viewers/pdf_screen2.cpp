@@ -268,26 +268,15 @@ void PDFViewer2Page::openDefaultAsset() {
 
 QCoro::Task<> PDFViewer2Page::openDocument(QString path) {
   QPointer<PDFViewer2Page> self(this);
-  auto task = PdfEngine::shared().open(path);
-  PdfOpenResult result = co_await task;
-  if (!self) co_return;
-  if (!result.ok()) {
-    openError_ = result.error;
-    qWarning() << "pdf: cannot open the book:" << static_cast<int>(result.error);
-    error_->setText(pdfOpenErrorText(result.error));
-    setViewArea(2);
-    refresh();
-    co_return;
-  }
-  documentSource_ = result.document;
-  // The book showed from its page tree; the renderer may still refuse it.
-  connect(documentSource_.get(), &PdfDocument::renderingFailed, this, [this](PdfOpenError error) {
+  auto opening = pdfreader::openBook(path, this, [this](PdfOpenError error) {
     openError_ = error;
-    qWarning() << "pdf: cannot draw the book:" << static_cast<int>(error);
     error_->setText(pdfOpenErrorText(error));
     setViewArea(2);
     refresh();
   });
+  std::shared_ptr<PdfDocument> document = co_await std::move(opening);
+  if (!self || !document) co_return;
+  documentSource_ = std::move(document);
   sidePane_->setDocument(documentSource_);
   setViewArea(3);
   view_->setDocument(documentSource_);
@@ -303,11 +292,10 @@ QCoro::Task<> PDFViewer2Page::loadDatabaseAndContents() {
   if (!self) co_return;
   self->document_ = resolveDocument(self->args_.data);
   self->refresh();
-  auto read = self->bookmarks_.database()->getBook(self->args_.bookId);
-  const DbResult<std::optional<DbRow>> row = co_await read;
+  auto read = self->bookmarks_.readOpening(self->document_, self->sampleMarked_);
+  const ReadingPositions::Opening where = co_await std::move(read);
   if (!self) co_return;
-  if (!row.ok()) qWarning() << "pdf: reading the book row failed:" << row.error();
-  self->opening_ = pdfbookmarks::openingPage(row.ok() ? row.value() : std::nullopt, self->document_, self->sampleMarked_);
+  self->opening_ = where;
   self->rowRead_ = true;
   self->restoreIfReady();
 }
@@ -373,17 +361,12 @@ void PDFViewer2Page::onPageChanged(int page) {
 }
 
 QCoro::Task<> PDFViewer2Page::saveLastPage(int page, bool queue) {
-  BookDatabase *db = bookmarks_.database();
-  if (!db) co_return;
   const QVariant id = document_.value(QStringLiteral("id"));
   // Progress needs the document id as text; a sample queues none.
   std::optional<QString> progressId;
   if (queue && !sampleMarked_ && id.typeId() == QMetaType::QString) progressId = id.toString();
-  QPointer<PDFViewer2Page> self(this);
-  ++pendingWrites_;
-  auto save = pdfbookmarks::savePosition(db, args_.bookId, progressId, page, latestSave_);
-  co_await save;
-  if (self) --self->pendingWrites_;
+  auto save = bookmarks_.savePosition(page, progressId);
+  co_await std::move(save);
 }
 
 void PDFViewer2Page::onViewSizeChanged(QSizeF, QSizeF previous) {

@@ -56,7 +56,7 @@ public:
   [[nodiscard]] bool isSampleMarked() const { return sampleMarked_; }
   [[nodiscard]] QTimer *recentreTimer() { return &recentre_; }
   // Saves and progress writes started and not yet finished.
-  [[nodiscard]] int pendingWrites() const { return pendingWrites_; }
+  [[nodiscard]] int pendingWrites() const { return bookmarks_.pendingWrites(); }
 
   // Toolbar and title-bar actions.
   void toggleSidePane();
@@ -115,8 +115,6 @@ private:
   bool sampleMarked_ = false;
   bool rowRead_ = false;
   bool restored_ = false;
-  int pendingWrites_ = 0;
-  std::shared_ptr<int> latestSave_ = std::make_shared<int>(0);
 
   QTimer recentre_;
   QPointF recentreCentre_;
