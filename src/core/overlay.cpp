@@ -367,6 +367,10 @@ void Overlay::removeCurrentNotice() {
   showNext();
 }
 
+void Overlay::removeAllNotices() {
+  while (hasNotice()) removeCurrentNotice();
+}
+
 void Overlay::removeNotice(int id) {
   if (id != 0 && id == currentId_) {
     removeCurrentNotice();

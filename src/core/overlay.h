@@ -100,6 +100,8 @@ public:
   void removeCurrentNotice();
   // Takes a notice away, whether it is visible or still waiting.
   void removeNotice(int id);
+  // Takes every notice away, the visible one and those waiting.
+  void removeAllNotices();
 
   // Shows `panel` (taken over) as a dialog or a bottom sheet.
   OverlayHandle *showDialog(QWidget *panel, const DialogOptions &options = {});

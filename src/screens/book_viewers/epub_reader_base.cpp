@@ -7,7 +7,6 @@
 #include "screens/book_viewers/reader_chrome/reader_chrome.h"
 #include "screens/book_viewers/reader_chrome/reader_drawer.h"
 #include "screens/book_viewers/reader_chrome/side_drawer.h"
-#include "screens/book_viewers/reader_database.h"
 #include "services/book_database.h"
 
 #include <QEvent>
@@ -140,8 +139,7 @@ void EpubReaderBase::open(EpubChapterViewBase *view) {
   chrome_->applyTheme();
   // Notices of the download and the archive that opened the book go.
   QTimer::singleShot(0, this, [this] {
-    if (Overlay *overlay = Overlay::of(this))
-      while (overlay->hasNotice()) overlay->removeCurrentNotice();
+    if (Overlay *overlay = Overlay::of(this)) overlay->removeAllNotices();
   });
 }
 
@@ -160,11 +158,10 @@ QCoro::Task<> EpubReaderBase::startOpening() {
 
 QCoro::Task<> EpubReaderBase::loadDatabaseAndContents() {
   QPointer self(this);
-  auto task = readerDatabase(givenDb_);
+  auto task = chrome_->openDatabase(givenDb_);
   BookDatabase *db = co_await std::move(task);
   if (!self) co_return;
   db_ = db;
-  chrome_->setDatabase(db_);
   chrome_->loadSettings();
   book_->loadEpubBook(db_);
   chrome_->loadBookmarks();

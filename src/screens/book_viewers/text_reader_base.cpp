@@ -6,7 +6,6 @@
 #include "screens/book_viewers/reader_chrome/reader_chrome.h"
 #include "screens/book_viewers/reader_chrome/reader_drawer.h"
 #include "screens/book_viewers/reader_chrome/side_drawer.h"
-#include "screens/book_viewers/reader_database.h"
 #include "services/message_service.h"
 #include "services/reading_positions.h"
 #include "widgets/loading_widget.h"
@@ -83,8 +82,7 @@ void TextReaderBase::clearOpeningNotices() {
   // Once: the screen's own notice shown after it must stay.
   if (noticesCleared_) return;
   noticesCleared_ = true;
-  if (Overlay *overlay = Overlay::of(this))
-    while (overlay->hasNotice()) overlay->removeCurrentNotice();
+  if (Overlay *overlay = Overlay::of(this)) overlay->removeAllNotices();
 }
 
 QString TextReaderBase::title() const { return document_.value(QStringLiteral("title")).toString(); }
@@ -104,11 +102,10 @@ QCoro::Task<> TextReaderBase::open() {
 
 QCoro::Task<> TextReaderBase::loadDatabaseAndContents() {
   QPointer self(this);
-  auto task = readerDatabase(givenDb_);
+  auto task = chrome_->openDatabase(givenDb_);
   BookDatabase *db = co_await std::move(task);
   if (!self) co_return;
   db_ = db;
-  chrome_->setDatabase(db_);
 }
 
 QCoro::Task<> TextReaderBase::loadContents() {

@@ -5,6 +5,7 @@
 #include "screens/book_viewers/reader_chrome/reader_bars.h"
 #include "screens/book_viewers/reader_chrome/reader_panels.h"
 #include "screens/book_viewers/reader_chrome/side_drawer.h"
+#include "screens/book_viewers/reader_database.h"
 #include "services/book_database.h"
 #include "widgets/loading_widget.h"
 
@@ -266,6 +267,14 @@ void ReaderChrome::openSettingsModal() {
 }
 
 // ---------------------------------------------------------------- bookmarks
+
+QCoro::Task<BookDatabase *> ReaderChrome::openDatabase(BookDatabase *given) {
+  QPointer self(this);
+  auto task = readerDatabase(given);
+  BookDatabase *db = co_await std::move(task);
+  if (self) db_ = db;
+  co_return db;
+}
 
 QCoro::Task<> ReaderChrome::loadBookmarks() {
   QPointer self(this);

@@ -31,6 +31,8 @@ public:
   // The page area's widget (taken over), drawn inset 14 pixels left and right.
   void setPage(QWidget *page);
   void setDatabase(BookDatabase *db) { db_ = db; }
+  // The reader's database (readerDatabase), kept here too once open.
+  QCoro::Task<BookDatabase *> openDatabase(BookDatabase *given);
   // The search drawer at the end side (taken over).
   void setSearchDrawer(SearchDrawer *drawer);
   [[nodiscard]] SearchDrawer *searchDrawer() const { return search_; }
