@@ -222,22 +222,7 @@ QCoro::Task<ApiResponse> attemptOnce(QUrl url, ApiClientOptions opts, ApiRequest
   // The body is capped as it arrives, and before it arrives when its length is declared.
   bool tooLarge = false;
   const qint64 maxBytes = opts.maxReplyBytes;
-  if (maxBytes > 0) {
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [&tooLarge, raw, maxBytes] {
-      bool ok = false;
-      const qint64 declared = raw->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
-      if (ok && declared > maxBytes) {
-        tooLarge = true;
-        raw->abort();
-      }
-    });
-    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [&tooLarge, raw, maxBytes](qint64 received, qint64) {
-      if (received > maxBytes) {
-        tooLarge = true;
-        raw->abort();
-      }
-    });
-  }
+  if (maxBytes > 0) ApiClient::capBody(raw, maxBytes, &tooLarge);
 
   co_await raw;
   timer.stop();
@@ -292,6 +277,23 @@ QCoro::Task<ApiResponse> run(ApiClientOptions opts, ApiRequest req, QUrl url, QS
   }
 }
 }  // namespace
+
+void ApiClient::capBody(QNetworkReply *reply, qint64 maxBytes, bool *tooLarge) {
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [tooLarge, reply, maxBytes] {
+    bool ok = false;
+    const qint64 declared = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+    if (ok && declared > maxBytes) {
+      *tooLarge = true;
+      reply->abort();
+    }
+  });
+  QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [tooLarge, reply, maxBytes](qint64 received, qint64) {
+    if (received > maxBytes) {
+      *tooLarge = true;
+      reply->abort();
+    }
+  });
+}
 
 // ---- ApiRequest ----
 

@@ -22,6 +22,7 @@
 #include <variant>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 using ApiQuery = QList<QPair<QString, QString>>;
 using ApiFormFields = QList<QPair<QString, QString>>;
@@ -150,6 +151,9 @@ public:
   // The calling thread's manager of requests that change state (a child of
   // networkManager()).
   static QNetworkAccessManager &oneShotManager();
+  // Aborts `reply` once its body is declared or arrives over `maxBytes`,
+  // setting *tooLarge; the flag must outlive the reply.
+  static void capBody(QNetworkReply *reply, qint64 maxBytes, bool *tooLarge);
 
 private:
   ApiClientOptions options_;

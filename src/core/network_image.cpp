@@ -159,67 +159,17 @@ Fetched failed(const QString &why, bool refused = false) {
 }
 
 QCoro::Task<Fetched> fetchBytes(QUrl url, NetworkImageOptions opts) {
-  QNetworkRequest request(url);
-  // Redirects are checked one by one below; cookies are not ours to send.
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-  request.setMaximumRedirectsAllowed(5);
-  request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-  request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-
-  std::unique_ptr<QNetworkReply, DeleteLater> reply(ApiClient::networkManager().get(request));
-  QNetworkReply *raw = reply.get();
-  bool timedOut = false;
-  bool tooLarge = false;
-  bool badRedirect = false;
-
-  QTimer timer;
-  timer.setSingleShot(true);
-  QObject::connect(&timer, &QTimer::timeout, raw, [&timedOut, raw] {
-    timedOut = true;
-    raw->abort();
-  });
-  QObject::connect(raw, &QNetworkReply::redirected, raw, [&badRedirect, raw, url](const QUrl &target) {
-    const bool downgrade = url.scheme() == QLatin1String("https") && target.scheme() != QLatin1String("https");
-    if (!NetworkImage::isAllowed(target) || downgrade) {
-      badRedirect = true;
-      raw->abort();
-      return;
-    }
-    Q_EMIT raw->redirectAllowed();
-  });
-  const qint64 maxBytes = opts.maxBytes;
-  QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [&tooLarge, raw, maxBytes] {
-    bool ok = false;
-    const qint64 declared = raw->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
-    if (ok && declared > maxBytes) {
-      tooLarge = true;
-      raw->abort();
-    }
-  });
-  QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [&tooLarge, raw, maxBytes](qint64 received, qint64) {
-    if (received > maxBytes) {
-      tooLarge = true;
-      raw->abort();
-    }
-  });
-  timer.start(opts.timeoutMs);
-
-  co_await raw;
-  timer.stop();
-
-  if (timedOut) co_return failed(QStringLiteral("image download timed out after %1 ms").arg(opts.timeoutMs));
-  if (tooLarge) co_return failed(QStringLiteral("image larger than %1 bytes").arg(opts.maxBytes));
-  if (badRedirect) co_return failed(QStringLiteral("image redirect refused"), true);
-  const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (raw->error() != QNetworkReply::NoError && (status < 200 || status > 299))
-    co_return failed(status ? QStringLiteral("image request answered HTTP %1").arg(status)
-                             : QStringLiteral("image download failed (network error %1)").arg(raw->error()));
-  if (status < 200 || status > 299) co_return failed(QStringLiteral("image request answered HTTP %1").arg(status));
-
+  auto task = NetworkImage::download(url, opts.maxBytes, opts.timeoutMs);
+  const ImageDownload d = co_await std::move(task);
+  if (d.timedOut) co_return failed(QStringLiteral("image download timed out after %1 ms").arg(opts.timeoutMs));
+  if (d.tooLarge) co_return failed(QStringLiteral("image larger than %1 bytes").arg(opts.maxBytes));
+  if (d.badRedirect) co_return failed(QStringLiteral("image redirect refused"), true);
+  if (d.networkError != QNetworkReply::NoError && (d.status < 200 || d.status > 299))
+    co_return failed(d.status ? QStringLiteral("image request answered HTTP %1").arg(d.status)
+                              : QStringLiteral("image download failed (network error %1)").arg(d.networkError));
+  if (d.status < 200 || d.status > 299) co_return failed(QStringLiteral("image request answered HTTP %1").arg(d.status));
   Fetched f;
-  f.bytes = raw->readAll();
-  reply.reset();
-  if (f.bytes.size() > opts.maxBytes) co_return failed(QStringLiteral("image larger than %1 bytes").arg(opts.maxBytes));
+  f.bytes = d.bytes;
   f.ok = true;
   co_return f;
 }
@@ -251,6 +201,49 @@ bool NetworkImage::isAllowed(const QUrl &url, QString *why) {
   // Credentials in the address would go out as an Authorization header.
   if (!url.userInfo().isEmpty()) return refuse(QStringLiteral("image address must not carry user credentials"));
   return true;
+}
+
+QCoro::Task<ImageDownload> NetworkImage::download(QUrl url, qint64 maxBytes, int timeoutMs) {
+  QNetworkRequest request(url);
+  // Redirects are checked one by one below; cookies are not ours to send.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+  request.setMaximumRedirectsAllowed(5);
+  request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+  request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+
+  std::unique_ptr<QNetworkReply, DeleteLater> reply(ApiClient::networkManager().get(request));
+  QNetworkReply *raw = reply.get();
+  ImageDownload d;
+
+  QTimer timer;
+  timer.setSingleShot(true);
+  QObject::connect(&timer, &QTimer::timeout, raw, [&d, raw] {
+    d.timedOut = true;
+    raw->abort();
+  });
+  QObject::connect(raw, &QNetworkReply::redirected, raw, [&d, raw, url](const QUrl &target) {
+    const bool downgrade = url.scheme() == QLatin1String("https") && target.scheme() != QLatin1String("https");
+    if (!NetworkImage::isAllowed(target) || downgrade) {
+      d.badRedirect = true;
+      raw->abort();
+      return;
+    }
+    Q_EMIT raw->redirectAllowed();
+  });
+  ApiClient::capBody(raw, maxBytes, &d.tooLarge);
+  timer.start(timeoutMs);
+
+  co_await raw;
+  timer.stop();
+  if (d.timedOut || d.tooLarge || d.badRedirect) co_return d;
+  d.status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  d.networkError = raw->error();
+  d.bytes = raw->readAll();
+  if (d.bytes.size() > maxBytes) {
+    d.tooLarge = true;
+    d.bytes.clear();
+  }
+  co_return d;
 }
 
 QString NetworkImage::cacheKey(const QUrl &url) {

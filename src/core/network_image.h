@@ -33,6 +33,17 @@ struct NetworkImageOptions {
   qint64 encodedCacheBytes = 48 * 1024 * 1024;  // downloaded bytes kept to decode again
 };
 
+// What one image download brought: its bytes and HTTP status, or why it
+// stopped early.
+struct ImageDownload {
+  QByteArray bytes;
+  int status = 0;              // the HTTP status, 0 without one
+  int networkError = 0;        // QNetworkReply::NetworkError
+  bool timedOut = false;
+  bool tooLarge = false;       // declared or arrived over the cap
+  bool badRedirect = false;    // a redirect off the allowed addresses, or from https down
+};
+
 class NetworkImagePending;
 
 class NetworkImage final : public QObject {
@@ -48,6 +59,10 @@ public:
 
   // http or https with a host and no user credentials; *why says why not.
   static bool isAllowed(const QUrl &url, QString *why = nullptr);
+  // One GET of an allowed image address: redirects checked one by one,
+  // cookies neither sent nor kept, the body capped at `maxBytes` and the
+  // whole reply at `timeoutMs`. The caller judges the status.
+  static QCoro::Task<ImageDownload> download(QUrl url, qint64 maxBytes, int timeoutMs);
 
   // Loads an image; a cached one comes back at once.
   QCoro::Task<ImageResult> load(QString address);

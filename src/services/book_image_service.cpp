@@ -1,18 +1,14 @@
 #include "services/book_image_service.h"
 
-#include "core/api_client.h"
 #include "core/network_image.h"
 #include "core/settings.h"
 
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroNetworkReply>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPromise>
@@ -40,48 +36,15 @@ QCoro::Task<CoverDownload> fetch(QString bookKey, QString address) {
   QString why;
   if (!NetworkImage::isAllowed(url, &why)) co_return failed(why);
 
-  QNetworkRequest request(url);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-  request.setMaximumRedirectsAllowed(5);
-  request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-  request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(ApiClient::networkManager().get(request),
-                                                                  [](QNetworkReply *r) { r->deleteLater(); });
-  QNetworkReply *raw = reply.get();
-  bool timedOut = false, tooLarge = false, badRedirect = false;
-  QTimer timer;
-  timer.setSingleShot(true);
-  QObject::connect(&timer, &QTimer::timeout, raw, [&timedOut, raw] {
-    timedOut = true;
-    raw->abort();
-  });
-  QObject::connect(raw, &QNetworkReply::redirected, raw, [&badRedirect, raw, url](const QUrl &target) {
-    const bool downgrade = url.scheme() == QLatin1String("https") && target.scheme() != QLatin1String("https");
-    if (!NetworkImage::isAllowed(target) || downgrade) {
-      badRedirect = true;
-      raw->abort();
-      return;
-    }
-    Q_EMIT raw->redirectAllowed();
-  });
-  QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [&tooLarge, raw](qint64 received, qint64 total) {
-    if (received > BookImageService::maxBytes || total > BookImageService::maxBytes) {
-      tooLarge = true;
-      raw->abort();
-    }
-  });
-  timer.start(BookImageService::timeoutMs);
-  co_await raw;
-  timer.stop();
-
-  if (timedOut) co_return failed(QStringLiteral("Failed to download image: timed out"));
-  if (tooLarge) co_return failed(QStringLiteral("Failed to download image: larger than %1 bytes").arg(BookImageService::maxBytes));
-  if (badRedirect) co_return failed(QStringLiteral("Failed to download image: redirect refused"));
-  const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (status != 200)
-    co_return failed(status ? QStringLiteral("Failed to download image: %1").arg(status)
-                            : QStringLiteral("Failed to download image: network error %1").arg(raw->error()));
-  const QByteArray bytes = raw->readAll();
+  auto task = NetworkImage::download(url, BookImageService::maxBytes, BookImageService::timeoutMs);
+  const ImageDownload d = co_await std::move(task);
+  if (d.timedOut) co_return failed(QStringLiteral("Failed to download image: timed out"));
+  if (d.tooLarge) co_return failed(QStringLiteral("Failed to download image: larger than %1 bytes").arg(BookImageService::maxBytes));
+  if (d.badRedirect) co_return failed(QStringLiteral("Failed to download image: redirect refused"));
+  if (d.status != 200)
+    co_return failed(d.status ? QStringLiteral("Failed to download image: %1").arg(d.status)
+                              : QStringLiteral("Failed to download image: network error %1").arg(d.networkError));
+  const QByteArray &bytes = d.bytes;
 
   const QString path = BookImageService::getSavePath_(bookKey + QStringLiteral(".jpg"));
   if (path.isEmpty()) co_return failed(QStringLiteral("cannot make the cover folder"));
