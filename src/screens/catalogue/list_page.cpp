@@ -8,6 +8,7 @@
 #include "widgets/drag_scroll.h"
 #include "widgets/loading_widget.h"
 #include "widgets/pull_to_refresh.h"
+#include "widgets/state_body.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -70,17 +71,8 @@ StateFrame::StateFrame(QWidget *parent) : QWidget(parent), stack_(new QStackedLa
 }
 
 void StateFrame::show(QWidget *view, const QString &state) {
-  if (view_) {
-    stack_->removeWidget(view_);
-    view_->hide();
-    view_->deleteLater();
-  }
-  view_ = view;
+  statebody::replace(stack_, view_, view, state);
   state_ = state;
-  if (!view) return;
-  view->setProperty("state", state);
-  stack_->addWidget(view);
-  stack_->setCurrentWidget(view);
 }
 
 // ---------------------------------------------------------------- header

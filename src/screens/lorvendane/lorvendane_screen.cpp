@@ -10,6 +10,7 @@
 #include "widgets/error_widget.h"
 #include "widgets/loading_widget.h"
 #include "widgets/pull_to_refresh.h"
+#include "widgets/state_body.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -75,15 +76,8 @@ bool LorvendaneScreen::isLoadingMore() const { return footer_ && footer_->isVisi
 QWidget *LorvendaneScreen::header() { return new Header; }
 
 void LorvendaneScreen::show(QWidget *view, const QString &state) {
-  if (view_) {
-    column_->removeWidget(view_);
-    view_->hide();
-    view_->deleteLater();
-  }
-  view_ = view;
+  statebody::replace(column_, view_, view, state);
   shownState_ = state;
-  view->setProperty("state", state);
-  column_->addWidget(view);
 }
 
 void LorvendaneScreen::render(const LorvendaneState &state) {

@@ -8,6 +8,7 @@
 #include "screens/section_details/cubit/section_details_cubit.h"
 #include "screens/section_details/section_item_builder_widget.h"
 #include "widgets/error_widget.h"
+#include "widgets/state_body.h"
 
 #include <QUrl>
 #include <QVBoxLayout>
@@ -53,15 +54,8 @@ void SectionsDetailsScreen::reload() {
 }
 
 void SectionsDetailsScreen::show(QWidget *view, const QString &state) {
-  if (view_) {
-    column_->removeWidget(view_);
-    view_->hide();
-    view_->deleteLater();
-  }
-  view_ = view;
+  statebody::replace(column_, view_, view, state);
   shownState_ = state;
-  view->setProperty("state", state);
-  column_->addWidget(view);
 }
 
 void SectionsDetailsScreen::render(const SectionDetailsState &state) {
