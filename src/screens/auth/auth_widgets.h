@@ -27,6 +27,14 @@ inline const QColor invalidOutline = QColor(0xFFFF8A80);
 // The hint of every phone field: a sample mobile number.
 inline constexpr char phoneHint[] = "09123456789";
 
+// A plain fill of `w` in `color`.
+inline void paintBackground(QWidget *w, const QColor &color) {
+  w->setAutoFillBackground(true);
+  QPalette pal = w->palette();
+  pal.setColor(QPalette::Window, color);
+  w->setPalette(pal);
+}
+
 // The national number in international form: the first character dropped
 // and "98" put before the rest.
 QString internationalPhone(const QString &nationalNumber);

@@ -22,20 +22,13 @@ constexpr int kAreaHeight = 644;
 constexpr int kFormWidth = 429;
 constexpr int kFieldWidth = 365;
 
-void paintBackground(QWidget *w, const QColor &color) {
-  w->setAutoFillBackground(true);
-  QPalette pal = w->palette();
-  pal.setColor(QPalette::Window, color);
-  w->setPalette(pal);
-}
-
 // A thin white rule of the divider.
 class Rule final : public QWidget {
 public:
   explicit Rule(QWidget *parent) : QWidget(parent) {
     setFixedHeight(1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    paintBackground(this, Qt::white);
+    auth::paintBackground(this, Qt::white);
   }
 };
 }  // namespace
@@ -160,7 +153,7 @@ QWidget *LoginView::divider_(QWidget *parent) {
 QWidget *LoginView::card_() {
   LoginScreen *s = screen_;
   auto *page = new QWidget(this);
-  paintBackground(page, auth::pageGrey);
+  auth::paintBackground(page, auth::pageGrey);
   auto *outer = new QVBoxLayout(page);
   outer->setContentsMargins(12, 12, 12, 12);
   outer->addStretch(1);
@@ -213,7 +206,7 @@ QWidget *LoginView::card_() {
 QWidget *LoginView::full_() {
   LoginScreen *s = screen_;
   auto *page = new QWidget(this);
-  paintBackground(page, auth::brand);
+  auth::paintBackground(page, auth::brand);
   auto *outer = new QVBoxLayout(page);
   outer->setContentsMargins(12, 12, 12, 12);
   auto *inner = new QWidget;

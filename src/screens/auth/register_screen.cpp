@@ -18,13 +18,6 @@
 namespace {
 constexpr int kFieldWidth = 365;
 constexpr int kErrorNoticeMs = 800;
-
-void paintBackground(QWidget *w, const QColor &color) {
-  w->setAutoFillBackground(true);
-  QPalette pal = w->palette();
-  pal.setColor(QPalette::Window, color);
-  w->setPalette(pal);
-}
 }  // namespace
 
 RegisterScreen::RegisterScreen(AuthCubit *cubit, QWidget *parent)
@@ -102,7 +95,7 @@ QWidget *RegisterScreen::mainWidget_() {
   parts_ = {};
   auto *page = new QWidget;
   page->setObjectName(QStringLiteral("registerCard"));
-  paintBackground(page, auth::pageGrey);
+  auth::paintBackground(page, auth::pageGrey);
   auto *outer = new QVBoxLayout(page);
   outer->setContentsMargins(12, 12, 12, 12);
   outer->addStretch(1);
@@ -149,7 +142,7 @@ QWidget *RegisterScreen::mobileWidget_() {
   parts_.fullScreen = true;
   auto *page = new QWidget;
   page->setObjectName(QStringLiteral("registerFull"));
-  paintBackground(page, auth::brand);
+  auth::paintBackground(page, auth::brand);
   auto *outer = new QVBoxLayout(page);
   outer->setContentsMargins(12, 12, 12, 12);
   auto *inner = new QWidget;
