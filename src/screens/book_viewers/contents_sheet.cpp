@@ -2,6 +2,7 @@
 
 #include "core/fonts.h"
 #include "core/localization.h"
+#include "screens/book_viewers/reader_chrome/reader_style.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -9,12 +10,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QFont sans(int px, bool bold = false) {
-  QFont f(fonts::family(QStringLiteral("sans")));
-  f.setPixelSize(px);
-  if (bold) f.setWeight(QFont::Bold);
-  return f;
-}
 constexpr int kPageRole = Qt::UserRole + 1;
 constexpr int kLeafRole = Qt::UserRole + 2;
 }  // namespace
@@ -34,7 +29,7 @@ ContentsSheet::ContentsSheet(const ContentsTree &tree, QWidget *parent) : QWidge
   box->setContentsMargins(16, 16, 16, 16);
   box->setSpacing(0);
   auto *title = new QLabel(loc::t("roster"), this);
-  title->setFont(sans(20, true));
+  title->setFont(reader_style::sans(20, true));
   box->addWidget(title);
   box->addSpacing(35);
 
@@ -42,7 +37,7 @@ ContentsSheet::ContentsSheet(const ContentsTree &tree, QWidget *parent) : QWidge
   tree_->setObjectName(QStringLiteral("readerContentsTree"));
   tree_->setHeaderHidden(true);
   tree_->setColumnCount(1);
-  tree_->setFont(sans(16));
+  tree_->setFont(reader_style::sans(16));
   tree_->setIndentation(20);
   tree_->setFrameShape(QFrame::NoFrame);
   tree_->setExpandsOnDoubleClick(false);

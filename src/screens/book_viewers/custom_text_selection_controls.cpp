@@ -8,6 +8,7 @@
 #include "screens/book_viewers/reader_icons.h"
 #include "services/book_database.h"
 #include "widgets/dynamic_image_generator_text.h"
+#include "screens/book_viewers/reader_chrome/reader_style.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -26,13 +27,6 @@ constexpr int kAssumedWidth = 300;   // the placement rule's toolbar size
 constexpr int kAssumedHeight = 85;
 constexpr int kEdge = 8;
 constexpr int kLift = 95;
-
-QFont sans(int px, bool bold = false) {
-  QFont f(fonts::family(QStringLiteral("sans")));
-  f.setPixelSize(px);
-  if (bold) f.setWeight(QFont::Bold);
-  return f;
-}
 
 QToolButton *toolButton(const char *icon, const QString &tip, const QString &name, QWidget *parent) {
   auto *b = new QToolButton(parent);
@@ -64,7 +58,7 @@ protected:
     QPainter p(this);
     p.fillRect(QRect(0, 0, width(), 1), QColor(0xFF616161));
     p.setPen(Qt::white);
-    p.setFont(sans(14));
+    p.setFont(reader_style::sans(14));
     p.drawText(rect().adjusted(0, 1, 0, 0), Qt::AlignCenter, loc::t("note") + QStringLiteral(" ..."));
   }
   void mouseReleaseEvent(QMouseEvent *e) override {
@@ -201,7 +195,7 @@ void CustomTextSelectionControls::openSearchMenu() {
   auto *menu = new QMenu(toolbar_);
   menu->setObjectName(QStringLiteral("toolbarSearchMenu"));
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  menu->setFont(sans(14));
+  menu->setFont(reader_style::sans(14));
   menu->setStyleSheet(QStringLiteral("QMenu { background: white; border: none; padding: 8px 0; }"
                                      "QMenu::item { color: rgba(0, 0, 0, 221); min-height: 48px; padding: 0 24px; }"
                                      "QMenu::item:selected { background: #EEEEEE; }"));

@@ -7,6 +7,7 @@
 #include "screens/book_viewers/page_model.h"
 #include "services/book_database.h"
 #include "services/message_service.h"
+#include "screens/book_viewers/reader_chrome/reader_style.h"
 
 #include <QAbstractButton>
 #include <QDebug>
@@ -19,13 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QFont sans(int px, bool bold = false) {
-  QFont f(fonts::family(QStringLiteral("sans")));
-  f.setPixelSize(px);
-  if (bold) f.setWeight(QFont::Bold);
-  return f;
-}
-
 // One palette colour: a disc 36 pixels across with a 2-pixel ring, black
 // when it is the chosen colour.
 class ColorDot final : public QAbstractButton {
@@ -61,7 +55,7 @@ HighlightBottomSheet::HighlightBottomSheet(Inputs inputs, QWidget *parent)
   box->setSpacing(0);
 
   auto *title = new QLabel(loc::t("highlighting") + QLatin1Char(':'), content);
-  title->setFont(sans(18, true));
+  title->setFont(reader_style::sans(18, true));
   box->addWidget(title);
   box->addSpacing(10);
 
@@ -69,14 +63,14 @@ HighlightBottomSheet::HighlightBottomSheet(Inputs inputs, QWidget *parent)
   quote->setObjectName(QStringLiteral("highlightSheetText"));
   quote->setTextFormat(Qt::PlainText);
   quote->setWordWrap(true);
-  quote->setFont(sans(14));
+  quote->setFont(reader_style::sans(14));
   quote->setMargin(12);
   quote->setStyleSheet(QStringLiteral("QLabel { background: #EEEEEE; border-radius: 8px; color: #000000; }"));
   box->addWidget(quote);
   box->addSpacing(10);
 
   auto *pick = new QLabel(loc::t("highlight_color_selection") + QLatin1Char(':'), content);
-  pick->setFont(sans(14));
+  pick->setFont(reader_style::sans(14));
   box->addWidget(pick);
   box->addSpacing(8);
 
@@ -97,7 +91,7 @@ HighlightBottomSheet::HighlightBottomSheet(Inputs inputs, QWidget *parent)
   note_ = new QLineEdit(content);
   note_->setObjectName(QStringLiteral("highlightNoteField"));
   note_->setPlaceholderText(loc::t("note"));
-  note_->setFont(sans(14));
+  note_->setFont(reader_style::sans(14));
   note_->setMinimumHeight(48);
   note_->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid black; border-radius: 4px; padding: 0 12px; "
                                       "background: white; color: black; }"));
@@ -106,7 +100,7 @@ HighlightBottomSheet::HighlightBottomSheet(Inputs inputs, QWidget *parent)
 
   submit_ = new QPushButton(loc::t("submit_highlight"), content);
   submit_->setObjectName(QStringLiteral("highlightSubmit"));
-  submit_->setFont(sans(14, true));
+  submit_->setFont(reader_style::sans(14, true));
   submit_->setMinimumHeight(44);
   submit_->setCursor(Qt::PointingHandCursor);
   // Dark brown on the light sand of the button: white there could not be read.

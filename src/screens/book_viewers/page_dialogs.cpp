@@ -4,6 +4,7 @@
 #include "core/localization.h"
 #include "core/overlay.h"
 #include "screens/book_viewers/reader_icons.h"
+#include "screens/book_viewers/reader_chrome/reader_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,13 +21,6 @@ namespace {
 constexpr int kDialogWidth = 520;
 const QColor kDeleteRed(0xFFF44336);
 
-QFont sans(int px, bool bold = false) {
-  QFont f(fonts::family(QStringLiteral("sans")));
-  f.setPixelSize(px);
-  if (bold) f.setWeight(QFont::Bold);
-  return f;
-}
-
 QLabel *selectableText(const QString &text, const QFont &font, QWidget *parent) {
   auto *label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
@@ -41,7 +35,7 @@ QLabel *selectableText(const QString &text, const QFont &font, QWidget *parent) 
 
 QPushButton *textButton(const QString &text, QWidget *parent) {
   auto *b = new QPushButton(text, parent);
-  b->setFont(sans(14, true));
+  b->setFont(reader_style::sans(14, true));
   b->setCursor(Qt::PointingHandCursor);
   b->setFlat(true);
   b->setStyleSheet(QStringLiteral("QPushButton { color: #009883; border: none; padding: 8px 12px; background: transparent; }"
@@ -73,11 +67,11 @@ public:
     setObjectName(QStringLiteral("footnoteDialog"));
     auto *title = new QLabel(loc::t("footnote") + QLatin1Char(' ') + loc::t("number") + QLatin1Char(' ') + number, this);
     title->setObjectName(QStringLiteral("footnoteTitle"));
-    title->setFont(sans(14, true));
+    title->setFont(reader_style::sans(14, true));
     QPalette pal = title->palette();
     pal.setColor(QPalette::WindowText, QColor::fromRgba(page_dialogs::kDialogText));
     title->setPalette(pal);
-    auto *body = selectableText(text.isEmpty() ? loc::t("footnotes_not_found") : text, sans(14), nullptr);
+    auto *body = selectableText(text.isEmpty() ? loc::t("footnotes_not_found") : text, reader_style::sans(14), nullptr);
     body->setObjectName(QStringLiteral("footnoteText"));
     auto *close = textButton(loc::t("close"), this);
     close->setObjectName(QStringLiteral("footnoteClose"));
@@ -155,9 +149,9 @@ QSize FitScrollArea::sizeHint() const {
 
 HighlightDialog::HighlightDialog(const QString &segment, const QString &note, QWidget *parent) : QWidget(parent) {
   setObjectName(QStringLiteral("highlightDialog"));
-  auto *title = selectableText(note.isEmpty() ? loc::t("no_note") : note, sans(18), this);
+  auto *title = selectableText(note.isEmpty() ? loc::t("no_note") : note, reader_style::sans(18), this);
   title->setObjectName(QStringLiteral("highlightNote"));
-  auto *body = selectableText(segment, sans(14), nullptr);
+  auto *body = selectableText(segment, reader_style::sans(14), nullptr);
   body->setObjectName(QStringLiteral("highlightSegment"));
 
   delete_ = new QToolButton(this);

@@ -8,14 +8,15 @@
 #include "screens/book_viewers/pdf_mode_handover.h"
 #include "screens/book_viewers/pdf_open_error.h"
 #include "screens/book_viewers/pdf_page_view.h"
+#include "screens/book_viewers/pdf_title_bar.h"
 #include "screens/book_viewers/reader_chrome/reader_drawer.h"
 #include "screens/book_viewers/reader_chrome/reader_panels.h"
-#include "screens/book_viewers/reader_chrome/reader_style.h"
 #include "screens/book_viewers/reader_chrome/side_drawer.h"
 #include "screens/book_viewers/reader_icons.h"
 #include "services/book_database.h"
 #include "services/lib_service.h"
 #include "widgets/loading_widget.h"
+#include "screens/book_viewers/reader_chrome/reader_style.h"
 
 #include <QBoxLayout>
 #include <QDebug>
@@ -29,27 +30,6 @@
 #include <QToolButton>
 
 namespace {
-const QColor kBrand(0xFF009883);
-
-QFont sans(int px, bool bold = false) {
-  QFont f = fonts::font(QStringLiteral("sans"));
-  f.setPixelSize(px);
-  f.setBold(bold);
-  return f;
-}
-
-QToolButton *barAction(QWidget *parent, const char *name, const QString &label, const QIcon &icon) {
-  auto *b = new QToolButton(parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-  b->setAutoRaise(true);
-  b->setIcon(icon);
-  b->setIconSize(QSize(22, 22));
-  b->setText(label);
-  b->setFont(sans(10));
-  b->setStyleSheet(reader_style::kBarButtonStyle);
-  return b;
-}
 
 QToolButton *sideArrow(QWidget *parent, const char *name, bool pointsLeft, const QString &tip) {
   auto *b = new QToolButton(parent);
@@ -105,40 +85,25 @@ void PDFViewerPage::buildUi() {
 
   appBar_ = new QWidget(this);
   appBar_->setObjectName(QStringLiteral("pdfPagedAppBar"));
-  appBar_->setAutoFillBackground(true);
-  QPalette pal = appBar_->palette();
-  pal.setColor(QPalette::Window, kBrand);
-  appBar_->setPalette(pal);
-  appBar_->setFixedHeight(60);
-  auto *bar = new QHBoxLayout(appBar_);
-  bar->setContentsMargins(16, 0, 16, 0);
-  bar->setSpacing(4);
-  menuButton_ = new QToolButton(appBar_);
-  menuButton_->setObjectName(QStringLiteral("pdfPagedMenu"));
-  menuButton_->setAutoRaise(true);
-  menuButton_->setIcon(reader_icons::fromPath(QStringLiteral(":/assets/icons/menu_icon.svg"), Qt::white, 24));
-  menuButton_->setIconSize(QSize(24, 24));
-  menuButton_->setStyleSheet(reader_style::kBarButtonStyle);
+  auto *bar = pdf_title_bar::fill(appBar_, 16);
+  menuButton_ = pdf_title_bar::iconButton(
+      appBar_, "pdfPagedMenu", reader_icons::fromPath(QStringLiteral(":/assets/icons/menu_icon.svg"), Qt::white, 24));
   connect(menuButton_, &QToolButton::clicked, this, &PDFViewerPage::openDrawer);
   bar->addWidget(menuButton_);
-  title_ = new QLabel(appBar_);
-  title_->setObjectName(QStringLiteral("pdfPagedTitle"));
-  title_->setFont(sans(16, true));
-  title_->setStyleSheet(QStringLiteral("color: white;"));
-  title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  title_ = pdf_title_bar::title(appBar_, "pdfPagedTitle");
   bar->addWidget(title_, 1);
-  auto *modeSwitch = barAction(appBar_, "pdfPagedModeSwitch", loc::t("horizontal_scroll"),
+  auto *modeSwitch = pdf_title_bar::action(appBar_, "pdfPagedModeSwitch", loc::t("horizontal_scroll"),
                                lineicons::icon(lineicons::Kind::RotateLeft, Qt::white, 22));
   connect(modeSwitch, &QToolButton::clicked, this, &PDFViewerPage::switchMode);
-  bookmarkAction_ = barAction(appBar_, "pdfPagedBookmark", loc::t("bookmark"), QIcon());
+  bookmarkAction_ = pdf_title_bar::action(appBar_, "pdfPagedBookmark", loc::t("bookmark"), QIcon());
   connect(bookmarkAction_, &QToolButton::clicked, this, [this] {
     auto t = toggleBookmark();
     Q_UNUSED(t);
   });
-  auto *pages = barAction(appBar_, "pdfPagedPages", loc::t("pages"),
+  auto *pages = pdf_title_bar::action(appBar_, "pdfPagedPages", loc::t("pages"),
                           lineicons::icon(lineicons::Kind::BookmarkOutline, Qt::white, 22));
   connect(pages, &QToolButton::clicked, this, &PDFViewerPage::showBookmarksDialog);
-  auto *backAction = barAction(appBar_, "pdfPagedBack", loc::t("back"),
+  auto *backAction = pdf_title_bar::action(appBar_, "pdfPagedBack", loc::t("back"),
                                lineicons::icon(lineicons::Kind::ArrowForward, Qt::white, 22, true));
   connect(backAction, &QToolButton::clicked, this, &PDFViewerPage::back);
   actions_ = {modeSwitch, bookmarkAction_, pages, backAction};
@@ -157,7 +122,7 @@ void PDFViewerPage::buildUi() {
   error_->setObjectName(QStringLiteral("pdfPagedError"));
   error_->setAlignment(Qt::AlignCenter);
   error_->setWordWrap(true);
-  error_->setFont(sans(16));
+  error_->setFont(reader_style::sans(16));
   error_->hide();
   // Page order is right to left in every language: the previous arrow on the
   // right, the next on the left.
@@ -199,7 +164,7 @@ void PDFViewerPage::buildUi() {
   nextButton_->setObjectName(QStringLiteral("pdfPagedNextButton"));
   for (QPushButton *b : {prevButton_, nextButton_}) {
     b->setFixedHeight(30);
-    b->setFont(sans(12));
+    b->setFont(reader_style::sans(12));
     b->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #9e9e9e; border-radius: 4px;"
                                     " padding: 0 10px; background: white; color: #424242; }"));
   }
@@ -218,7 +183,7 @@ void PDFViewerPage::buildUi() {
   pageBoxText_ = new QLabel(pageBoxWidget_);
   percent_ = new QLabel(pageBoxWidget_);
   for (QLabel *l : {pageBoxText_, percent_}) {
-    l->setFont(sans(12));
+    l->setFont(reader_style::sans(12));
     l->setStyleSheet(QStringLiteral("color: white;"));
     l->setAttribute(Qt::WA_TransparentForMouseEvents);
   }
@@ -246,14 +211,14 @@ void PDFViewerPage::buildUi() {
   goToField_->setObjectName(QStringLiteral("pdfPagedGoToField"));
   goToField_->setPlaceholderText(loc::t("page"));
   goToField_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  goToField_->setFont(sans(14, true));
+  goToField_->setFont(reader_style::sans(14, true));
   goToField_->setInputMethodHints(Qt::ImhDigitsOnly);
   goToField_->setStyleSheet(QStringLiteral("QLineEdit { color: #009883; border: 1px solid #009883;"
                                            " border-radius: 4px; padding: 2px 4px; }"));
   auto *go = new QPushButton(loc::t("go_to"), goToBox_);
   go->setObjectName(QStringLiteral("pdfPagedGoButton"));
   go->setFixedSize(82, 48);
-  go->setFont(sans(13));
+  go->setFont(reader_style::sans(13));
   go->setStyleSheet(QStringLiteral("QPushButton { background: #008080; color: white; border: none;"
                                    " border-radius: 4px; }"));
   connect(go, &QPushButton::clicked, this, &PDFViewerPage::submitGoTo);
@@ -395,13 +360,13 @@ void PDFViewerPage::showBookmarksDialog() {
   col->setContentsMargins(16, 16, 16, 16);
   col->setSpacing(0);
   auto *title = new QLabel(loc::t("favorites"), panel);
-  title->setFont(sans(16, true));
+  title->setFont(reader_style::sans(16, true));
   col->addWidget(title);
   col->addSpacing(35);
   auto *list = new QListWidget(panel);
   list->setObjectName(QStringLiteral("pdfPagedBookmarksList"));
   list->setFrameShape(QFrame::NoFrame);
-  list->setFont(sans(14));
+  list->setFont(reader_style::sans(14));
   const QList<int> pages = pdfbookmarks::shownPages(bookmarks_.list().pages(), documentSource_ ? pageCount_ : 0);
   for (int page : pages) {
     auto *item = new QListWidgetItem(loc::t("page") + QLatin1Char(' ') + QString::number(page), list);

@@ -10,10 +10,11 @@
 #include "screens/book_viewers/pdf_mode_handover.h"
 #include "screens/book_viewers/pdf_open_error.h"
 #include "screens/book_viewers/pdf_side_pane.h"
+#include "screens/book_viewers/pdf_title_bar.h"
 #include "screens/book_viewers/pdf_view.h"
-#include "screens/book_viewers/reader_chrome/reader_style.h"
 #include "screens/book_viewers/line_icons.h"
 #include "services/book_database.h"
+#include "screens/book_viewers/reader_chrome/reader_style.h"
 
 #include <QBoxLayout>
 #include <QDebug>
@@ -27,13 +28,6 @@
 namespace {
 const QColor kBrand(0xFF009883);
 const QColor kGrey(0xFF9E9E9E);
-
-QFont sans(int px, bool bold = false) {
-  QFont f = fonts::font(QStringLiteral("sans"));
-  f.setPixelSize(px);
-  f.setBold(bold);
-  return f;
-}
 
 // A circular progress indicator on a grey track, running without a value.
 class LoadingRing final : public QWidget {
@@ -121,29 +115,12 @@ void PDFViewer2Page::buildUi() {
 
   titleBar_ = new QWidget(this);
   titleBar_->setObjectName(QStringLiteral("pdfTitleBar"));
-  titleBar_->setAutoFillBackground(true);
-  QPalette pal = titleBar_->palette();
-  pal.setColor(QPalette::Window, kBrand);
-  pal.setColor(QPalette::WindowText, Qt::white);
-  pal.setColor(QPalette::ButtonText, Qt::white);
-  titleBar_->setPalette(pal);
-  titleBar_->setFixedHeight(60);
-  auto *bar = new QHBoxLayout(titleBar_);
-  bar->setContentsMargins(4, 0, 4, 0);
-  bar->setSpacing(4);
-  menuButton_ = new QToolButton(titleBar_);
-  menuButton_->setObjectName(QStringLiteral("pdfMenuButton"));
-  menuButton_->setAutoRaise(true);
-  menuButton_->setIcon(lineicons::icon(lineicons::Kind::Menu, Qt::white, 24));
-  menuButton_->setIconSize(QSize(24, 24));
-  menuButton_->setStyleSheet(reader_style::kBarButtonStyle);
+  auto *bar = pdf_title_bar::fill(titleBar_, 4);
+  menuButton_ =
+      pdf_title_bar::iconButton(titleBar_, "pdfMenuButton", lineicons::icon(lineicons::Kind::Menu, Qt::white, 24));
   connect(menuButton_, &QToolButton::clicked, this, &PDFViewer2Page::toggleSidePane);
   bar->addWidget(menuButton_);
-  title_ = new QLabel(titleBar_);
-  title_->setObjectName(QStringLiteral("pdfTitle"));
-  title_->setFont(sans(16, true));
-  title_->setStyleSheet(QStringLiteral("color: white;"));
-  title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  title_ = pdf_title_bar::title(titleBar_, "pdfTitle");
   bar->addWidget(title_, 1);
   const struct {
     lineicons::Kind icon;
@@ -154,15 +131,8 @@ void PDFViewer2Page::buildUi() {
                   {lineicons::Kind::ZoomOut, "pdfZoomOut"}};
   const QString captions[] = {loc::t("vertical_scroll"), loc::t("search"), loc::t("zoom_in"), loc::t("zoom_out")};
   for (int i = 0; i < 4; ++i) {
-    auto *b = new QToolButton(titleBar_);
-    b->setObjectName(QString::fromLatin1(kButtons[i].name));
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setAutoRaise(true);
-    b->setIcon(lineicons::icon(kButtons[i].icon, Qt::white, 22));
-    b->setIconSize(QSize(22, 22));
-    b->setText(captions[i]);
-    b->setFont(sans(10));
-    b->setStyleSheet(reader_style::kBarButtonStyle);
+    QToolButton *b = pdf_title_bar::action(titleBar_, kButtons[i].name, captions[i],
+                                           lineicons::icon(kButtons[i].icon, Qt::white, 22));
     bar->addWidget(b);
     toolButtons_.append(b);
   }
@@ -172,11 +142,7 @@ void PDFViewer2Page::buildUi() {
   });
   connect(toolButtons_[2], &QToolButton::clicked, this, &PDFViewer2Page::zoomIn);
   connect(toolButtons_[3], &QToolButton::clicked, this, &PDFViewer2Page::zoomOut);
-  closeButton_ = new QToolButton(titleBar_);
-  closeButton_->setObjectName(QStringLiteral("pdfCloseButton"));
-  closeButton_->setAutoRaise(true);
-  closeButton_->setIconSize(QSize(24, 24));
-  closeButton_->setStyleSheet(reader_style::kBarButtonStyle);
+  closeButton_ = pdf_title_bar::iconButton(titleBar_, "pdfCloseButton", QIcon());
   connect(closeButton_, &QToolButton::clicked, this, &PDFViewer2Page::close);
   bar->addWidget(closeButton_);
   column->addWidget(titleBar_);
@@ -202,7 +168,7 @@ void PDFViewer2Page::buildUi() {
   error_->setObjectName(QStringLiteral("pdfError"));
   error_->setAlignment(Qt::AlignCenter);
   error_->setWordWrap(true);
-  error_->setFont(sans(16));
+  error_->setFont(reader_style::sans(16));
   // The texts must not hold the view area open when the side pane takes the
   // room of a narrow window.
   for (QLabel *l : {noDocument_, error_}) {

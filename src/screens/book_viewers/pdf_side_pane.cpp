@@ -5,6 +5,7 @@
 #include "screens/book_viewers/pdf_search_panel.h"
 #include "screens/book_viewers/pdf_thumbnails.h"
 #include "screens/book_viewers/line_icons.h"
+#include "screens/book_viewers/reader_chrome/reader_style.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -15,13 +16,6 @@
 
 namespace {
 const QColor kBrand(0xFF009883);
-
-QFont sans(int px, bool bold = false) {
-  QFont f = fonts::font(QStringLiteral("sans"));
-  f.setPixelSize(px);
-  f.setBold(bold);
-  return f;
-}
 }  // namespace
 
 PdfSidePane::PdfSidePane(QWidget *parent) : QWidget(parent) {
@@ -41,7 +35,7 @@ PdfSidePane::PdfSidePane(QWidget *parent) : QWidget(parent) {
   title_ = new QLabel(titleRow_);
   title_->setObjectName(QStringLiteral("sidePaneTitle"));
   title_->setWordWrap(false);
-  title_->setFont(sans(14, true));
+  title_->setFont(reader_style::sans(14, true));
   title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   titleLayout->addWidget(title_);
   column->addWidget(titleRow_);
@@ -62,7 +56,7 @@ PdfSidePane::PdfSidePane(QWidget *parent) : QWidget(parent) {
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     b->setIcon(lineicons::icon(kTabs[i].icon, kBrand, 18));
     b->setText(texts[i]);
-    b->setFont(sans(13));
+    b->setFont(reader_style::sans(13));
     b->setAutoRaise(true);
     b->setCheckable(true);
     b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -145,14 +139,14 @@ void PdfSidePane::rebuildBookmarks() {
   bookmarkRows_.clear();
   auto *heading = new QLabel(loc::t("favorites"), bookmarksPage_);
   heading->setObjectName(QStringLiteral("bookmarksHeading"));
-  heading->setFont(sans(20, true));
+  heading->setFont(reader_style::sans(20, true));
   bookmarkColumn_->addWidget(heading);
   bookmarkColumn_->addSpacing(35);
   for (int page : std::as_const(bookmarks_)) {
     auto *row = new QToolButton(bookmarksPage_);
     row->setObjectName(QStringLiteral("bookmarkRow"));
     row->setText(loc::t("page") + QLatin1Char(' ') + QString::number(page));
-    row->setFont(sans(15));
+    row->setFont(reader_style::sans(15));
     row->setAutoRaise(true);
     row->setCursor(Qt::PointingHandCursor);
     row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
