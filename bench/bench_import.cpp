@@ -64,7 +64,7 @@ QByteArray convertedScript(const QString &scriptPath) {
   for (const QByteArray &raw : in.readAll().split('\n')) {
     if (!chunker.addLine(raw)) continue;
     QString error;
-    out += bookimport::prepareChunk(chunker.takeChunk(), QString(), &error).toUtf8();
+    out += bookimport::prepareChunk(chunker.takeChunk(), QString(), &error);
     out += '\n';
   }
   out += "COMMIT;\n";

@@ -5,7 +5,6 @@
 #include "utils/utils.h"
 
 #include <QFile>
-#include <QStringDecoder>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -18,6 +17,8 @@
 #include <mutex>
 #include <set>
 #include <sqlite3.h>
+#include <cstring>
+#include <string_view>
 
 namespace bookimport {
 
@@ -144,10 +145,28 @@ bool SqlCompleteScanner::complete(QByteArrayView text) {
 
 // ------------------------------------------------------------------ chunks
 
+namespace {
+// Whether a line holds "');", the end of an insert: found from its quotes,
+// which book text holds few of.
+bool holdsInsertEnd(QByteArrayView line) {
+  const char *p = line.data();
+  const char *end = p + line.size();
+  while (end - p >= 3) {
+    const auto *quote = static_cast<const char *>(std::memchr(p, '\'', static_cast<size_t>(end - p - 2)));
+    if (!quote) return false;
+    if (quote[1] == ')' && quote[2] == ';') return true;
+    p = quote + 1;
+  }
+  return false;
+}
+}  // namespace
+
 bool ScriptChunker::addLine(QByteArrayView line) {
   chunk_.append(line.data(), line.size());
-  const bool marked = line.contains(QByteArrayView("');")) ||
-                      line.contains(QByteArrayView("CREATE TABLE IF NOT EXISTS extra_text"));
+  static constexpr std::string_view kExtraTable = "CREATE TABLE IF NOT EXISTS extra_text";
+  const bool marked = holdsInsertEnd(line) ||
+                      (line.size() >= static_cast<qsizetype>(kExtraTable.size()) &&
+                       ::memmem(line.data(), static_cast<size_t>(line.size()), kExtraTable.data(), kExtraTable.size()));
   return marked && scanner_.complete(chunk_);
 }
 
@@ -158,38 +177,49 @@ QByteArray ScriptChunker::takeChunk() {
   return out;
 }
 
-void normalizeLetters(QString &text) {
-  // One pass, and no copy of a text that has none of them.
-  const auto arabic = [](QChar c) { return c == QChar(0x0643) || c == QChar(0x064A) || c == QChar(0x0649); };
-  const QChar *first = std::find_if(text.cbegin(), text.cend(), arabic);
-  if (first == text.cend()) return;
-  for (auto it = text.begin() + (first - text.cbegin()); it != text.end(); ++it) {
-    if (*it == QChar(0x0643)) *it = QChar(0x06A9);
-    else if (*it == QChar(0x064A) || *it == QChar(0x0649)) *it = QChar(0x06CC);
+void normalizeLetters(QByteArray &text) {
+  // In UTF-8 each of them is 0xD9 and one byte, and so is what it becomes:
+  // changed in place, and no copy of a text that has none of them. A 0xD9
+  // byte of valid UTF-8 always starts a letter.
+  qsizetype at = text.indexOf('\xD9');
+  if (at < 0) return;
+  char *d = text.data();
+  const qsizetype n = text.size();
+  while (at >= 0 && at + 1 < n) {
+    const unsigned char next = static_cast<unsigned char>(d[at + 1]);
+    if (next == 0x83) {  // Arabic kaf to keheh
+      d[at] = '\xDA';
+      d[at + 1] = '\xA9';
+    } else if (next == 0x8A || next == 0x89) {  // Arabic yeh, alef maksura to Farsi yeh
+      d[at] = '\xDB';
+      d[at + 1] = '\x8C';
+    }
+    const qsizetype from = at + 2;
+    const auto *found = from < n ? static_cast<const char *>(std::memchr(d + from, 0xD9, static_cast<size_t>(n - from))) : nullptr;
+    at = found ? found - d : -1;
   }
 }
 
-void swapSampleKey(QString &text, const QString &bookKey) {
-  const QString quoted = QLatin1Char('\'') + bookKey + QLatin1Char('\'');
-  text.replace(quoted, QLatin1Char('\'') + bookKey + QStringLiteral("000000'"));
+void swapSampleKey(QByteArray &text, const QString &bookKey) {
+  const QByteArray quoted = '\'' + bookKey.toUtf8() + '\'';
+  text.replace(quoted, '\'' + bookKey.toUtf8() + "000000'");
 }
 
-QString prepareChunk(QByteArray chunk, const QString &sampleOf, QString *error) {
+QByteArray prepareChunk(QByteArray chunk, const QString &sampleOf, QString *error) {
   // SQLite would stop reading at a NUL and run only what came before it.
   if (chunk.contains('\0')) {
     if (error) *error = QStringLiteral("the script holds a NUL byte");
     return {};
   }
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = decoder(chunk);
-  chunk = QByteArray();
-  if (decoder.hasError()) {
+  if (!chunk.isValidUtf8()) {
     if (error) *error = QStringLiteral("the script is not UTF-8 text");
     return {};
   }
-  normalizeLetters(text);
-  if (!sampleOf.isEmpty()) swapSampleKey(text, sampleOf);
-  return Utils::pageConvert(text);
+  // A byte order mark that opens a chunk is no part of its text.
+  if (chunk.startsWith("\xEF\xBB\xBF")) chunk.remove(0, 3);
+  normalizeLetters(chunk);
+  if (!sampleOf.isEmpty()) swapSampleKey(chunk, sampleOf);
+  return Utils::pageConvertUtf8(chunk);
 }
 
 // -------------------------------------------------------------- interruption
@@ -513,8 +543,11 @@ public:
       any = true;
       const char *d = block_.constData();
       const qsizetype n = block_.size();
-      qsizetype i = pos_;
-      while (i < n && d[i] != '\n' && d[i] != '\r') ++i;
+      // The line's end: the first "\n", unless a "\r" comes before it.
+      const auto *lf = static_cast<const char *>(std::memchr(d + pos_, '\n', static_cast<size_t>(n - pos_)));
+      const qsizetype lfAt = lf ? lf - d : n;
+      const auto *cr = static_cast<const char *>(std::memchr(d + pos_, '\r', static_cast<size_t>(lfAt - pos_)));
+      const qsizetype i = cr ? cr - d : lfAt;
       line.append(d + pos_, i - pos_);
       if (line.size() > maxLine_) throw sqlite::Error(QStringLiteral("a statement of the book script is too long"));
       if (i < n) {
@@ -568,13 +601,13 @@ Batch convert(QList<QByteArray> chunks, const QString &sampleOf) {
   out.statements.reserve(chunks.size());
   for (QByteArray &chunk : chunks) {
     QString error;
-    // Each chunk's bytes go as soon as they are decoded.
-    const QString sql = prepareChunk(std::exchange(chunk, QByteArray()), sampleOf, &error);
+    // Each chunk's bytes go as soon as they are converted.
+    QByteArray sql = prepareChunk(std::exchange(chunk, QByteArray()), sampleOf, &error);
     if (!error.isEmpty()) {
       out.error = error;
       break;
     }
-    out.statements.append(sql.toUtf8());
+    out.statements.append(std::move(sql));
   }
   return out;
 }

@@ -54,14 +54,14 @@ private:
   SqlCompleteScanner scanner_;
 };
 
-// Arabic kaf to keheh, Arabic yeh and alef maksura to Farsi yeh.
-void normalizeLetters(QString &text);
+// Arabic kaf to keheh, Arabic yeh and alef maksura to Farsi yeh, in valid UTF-8.
+void normalizeLetters(QByteArray &text);
 // Every '<book key>' (with its quotes) becomes '<book key>000000'.
-void swapSampleKey(QString &text, const QString &bookKey);
-// A chunk as it is executed: letters normalised, the sample key swapped when
-// sampleOf is set, the book markup converted. The chunk's bytes are let go
-// once decoded.
-QString prepareChunk(QByteArray chunk, const QString &sampleOf, QString *error);
+void swapSampleKey(QByteArray &text, const QString &bookKey);
+// A chunk as it is executed, in UTF-8: letters normalised, the sample key
+// swapped when sampleOf is set, the book markup converted. Text that is not
+// UTF-8 or holds a NUL is refused.
+QByteArray prepareChunk(QByteArray chunk, const QString &sampleOf, QString *error);
 
 struct ImportRequest {
   QString scriptPath;

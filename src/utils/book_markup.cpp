@@ -4,81 +4,142 @@
 
 #include <QStringView>
 
+#include <algorithm>
+
 namespace {
-const QString kBr = QStringLiteral("<br>");
+// The markup is read from UTF-16 text or straight from a script's UTF-8
+// bytes; tags, breaks and page numbers are ASCII either way, and a whole code
+// point is decoded only where a rule needs one.
+struct Utf16 {
+  using View = QStringView;
+  using Out = QString;
+  static char32_t unit(View text, qsizetype at) { return text[at].unicode(); }
+  // The code point at `at` and its length in units.
+  static char32_t codePoint(View text, qsizetype at, qsizetype *length) {
+    const QChar c = text[at];
+    *length = 1;
+    if (c.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate()) {
+      *length = 2;
+      return QChar::surrogateToUcs4(c, text[at + 1]);
+    }
+    return c.unicode();
+  }
+  static bool startsWith(View text, QLatin1StringView prefix) { return text.startsWith(prefix); }
+  static void append(Out &out, View s) { out.append(s); }
+  static void append(Out &out, QLatin1StringView s) { out.append(s); }
+  static void append(Out &out, const QString &s) { out.append(s); }
+};
+
+struct Utf8 {
+  using View = QByteArrayView;
+  using Out = QByteArray;
+  static char32_t unit(View text, qsizetype at) { return static_cast<unsigned char>(text[at]); }
+  // The text is valid UTF-8; a broken sequence still reads as one U+FFFD.
+  static char32_t codePoint(View text, qsizetype at, qsizetype *length) {
+    const auto b = [&text](qsizetype i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = b(at);
+    *length = 1;
+    if (lead < 0x80) return lead;
+    const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+    if (extra == 0 || at + extra >= text.size()) return U'\uFFFD';
+    char32_t code = lead & (0x3F >> extra);
+    for (int i = 1; i <= extra; ++i) {
+      if ((b(at + i) & 0xC0) != 0x80) return U'\uFFFD';
+      code = (code << 6) | (b(at + i) & 0x3F);
+    }
+    *length = 1 + extra;
+    return code;
+  }
+  static bool startsWith(View text, QLatin1StringView prefix) {
+    return text.startsWith(QByteArrayView(prefix.data(), prefix.size()));
+  }
+  static void append(Out &out, View s) { out.append(s); }
+  static void append(Out &out, QLatin1StringView s) { out.append(s.data(), s.size()); }
+  static void append(Out &out, const QString &s) { out.append(s.toUtf8()); }
+};
+
+const QLatin1StringView kBr("<br>");
 
 // Characters that can continue a tag name: a table form followed by one of
 // them is the start of another tag ("<tablet", "<table_view") and stays.
 // Decided by the whole code point at `at`, so a letter outside the Basic
 // Multilingual Plane (two UTF-16 units) counts as the letter it is.
-bool continuesTagName(const QString &text, qsizetype at) {
-  const QChar c = text.at(at);
-  char32_t code = c.unicode();
-  if (c.isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate())
-    code = QChar::surrogateToUcs4(c, text.at(at + 1));
+template <typename Text>
+bool continuesTagName(typename Text::View text, qsizetype at) {
+  qsizetype length = 0;
+  const char32_t code = Text::codePoint(text, at, &length);
   return QChar::isLetterOrNumber(code) || code == U'_' || code == U'-' || code == U':' || code == U'.';
 }
 
 // The page as it is written. A break that follows another with nothing but
 // up to three blanks between them is not written: a run of breaks becomes
 // its first one.
+template <typename Text>
 class PageWriter {
 public:
   explicit PageWriter(qsizetype size) { out_.reserve(size + size / 4 + 16); }
-  void text(QStringView s) { out_.append(s); }
-  void text(QLatin1StringView s) { out_.append(s); }
+  void text(typename Text::View s) { Text::append(out_, s); }
+  void text(QLatin1StringView s) { Text::append(out_, s); }
+  void text(const QString &s) { Text::append(out_, s); }
   void br() {
     const qsizetype n = out_.size();
     qsizetype blanks = 0;
-    while (blanks < 4 && blanks < n && out_.at(n - 1 - blanks) == QLatin1Char(' ')) ++blanks;
-    if (blanks <= 3 && n - blanks >= kBr.size() && QStringView(out_).sliced(n - blanks - kBr.size(), kBr.size()) == kBr) {
+    while (blanks < 4 && blanks < n && Text::unit(typename Text::View(out_), n - 1 - blanks) == U' ') ++blanks;
+    if (blanks <= 3 && n - blanks >= kBr.size() &&
+        Text::startsWith(typename Text::View(out_).sliced(n - blanks - kBr.size()), kBr)) {
       out_.truncate(n - blanks);
       return;
     }
-    out_.append(kBr);
+    Text::append(out_, kBr);
   }
   // The page starts with its first word, not with a break.
-  QString take() {
-    if (out_.startsWith(kBr)) out_.remove(0, kBr.size());
+  typename Text::Out take() {
+    if (Text::startsWith(typename Text::View(out_), kBr)) out_.remove(0, kBr.size());
     return std::move(out_);
   }
 
 private:
-  QString out_;
+  typename Text::Out out_;
 };
 
 // The blanks a page number may stand between.
-bool isBlank(char16_t c) {
+bool isBlank(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
          c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
 }
 
 // The length of a page number at the start of `rest` ("<PageTag>", blanks,
 // ASCII digits, blanks, "</PageTag>"), or 0.
-qsizetype pageNumberLength(QStringView rest) {
+template <typename Text>
+qsizetype pageNumberLength(typename Text::View rest) {
   static const QLatin1StringView open("<PageTag>"), close("</PageTag>");
-  if (!rest.startsWith(open)) return 0;
+  if (!Text::startsWith(rest, open)) return 0;
   qsizetype i = open.size();
   const qsizetype n = rest.size();
-  while (i < n && isBlank(rest[i].unicode())) ++i;
-  while (i < n && rest[i] >= QLatin1Char('0') && rest[i] <= QLatin1Char('9')) ++i;
-  while (i < n && isBlank(rest[i].unicode())) ++i;
-  return rest.sliced(i).startsWith(close) ? i + close.size() : 0;
+  const auto skipBlanks = [&] {
+    qsizetype length = 0;
+    while (i < n && isBlank(Text::codePoint(rest, i, &length))) i += length;
+  };
+  skipBlanks();
+  while (i < n && Text::unit(rest, i) >= U'0' && Text::unit(rest, i) <= U'9') ++i;
+  skipBlanks();
+  return Text::startsWith(rest.sliced(i), close) ? i + close.size() : 0;
 }
 
-// The length of a table tag form at the start of `rest` (longer forms first,
-// so "<tableView" is taken whole), or 0 when there is none or the name goes on.
-qsizetype tableFormLength(const QString &text, qsizetype at, bool *closing) {
+// The length of a table tag form at `at` (longer forms first, so
+// "<tableView" is taken whole), or 0 when there is none or the name goes on.
+template <typename Text>
+qsizetype tableFormLength(typename Text::View text, qsizetype at, bool *closing) {
   static const QLatin1StringView closingForms[] = {QLatin1StringView("</tableView"), QLatin1StringView("</TableView"),
                                                    QLatin1StringView("</table"), QLatin1StringView("</Table")};
   static const QLatin1StringView openingForms[] = {QLatin1StringView("<tableView"), QLatin1StringView("<TableView"),
                                                    QLatin1StringView("<table"), QLatin1StringView("<Table")};
-  const QStringView rest = QStringView(text).sliced(at);
-  *closing = rest.size() > 1 && rest[1] == QLatin1Char('/');
+  const typename Text::View rest = text.sliced(at);
+  *closing = rest.size() > 1 && Text::unit(rest, 1) == U'/';
   for (const QLatin1StringView form : *closing ? closingForms : openingForms) {
-    if (!rest.startsWith(form)) continue;
+    if (!Text::startsWith(rest, form)) continue;
     const qsizetype after = at + form.size();
-    if (after < text.size() && continuesTagName(text, after)) continue;
+    if (after < text.size() && continuesTagName<Text>(text, after)) continue;
     return form.size();
   }
   return 0;
@@ -91,27 +152,9 @@ struct Tag {
   bool br = false;
   QLatin1StringView after = {};
 };
-}  // namespace
 
-QString Utils::pageConvertTable(const QString &text) {
-  const Utils names;
-  QString out;
-  out.reserve(text.size() + 64);
-  qsizetype copied = 0;
-  for (qsizetype lt = text.indexOf(QLatin1Char('<')); lt >= 0; lt = text.indexOf(QLatin1Char('<'), lt + 1)) {
-    bool closing = false;
-    const qsizetype form = tableFormLength(text, lt, &closing);
-    if (form == 0) continue;
-    out.append(QStringView(text).sliced(copied, lt - copied));
-    out.append(closing ? names.tableCloseTag : names.tableOpenTag);
-    copied = lt + form;
-    lt = copied - 1;
-  }
-  out.append(QStringView(text).sliced(copied));
-  return out;
-}
-
-QString Utils::pageConvert(const QString &input) {
+template <typename Text>
+typename Text::Out convertPage(typename Text::View all) {
   // Every tag the markup knows, found where a "<" stands; text between them
   // is copied as it is, in one pass over the chunk.
   static const QLatin1StringView headingOpen("<b><font color =\"#0049c3\" >");
@@ -142,37 +185,44 @@ QString Utils::pageConvert(const QString &input) {
       {QLatin1StringView("</SherTag>"), QLatin1StringView("</font>"), true},
   };
   const Utils names;
-  const QStringView all(input);
-  const qsizetype n = input.size();
-  PageWriter out(n);
+  const qsizetype n = all.size();
+  PageWriter<Text> out(n);
   qsizetype copied = 0;  // text up to here is written
   auto flush = [&](qsizetype upTo) {
     if (upTo > copied) out.text(all.sliced(copied, upTo - copied));
   };
+  const auto indexOrEnd = [n](qsizetype at) { return at < 0 ? n : at; };
+  qsizetype nextLt = 0, nextNl = 0;  // where the next "<" and line end stand, once looked for
   for (qsizetype i = 0; i < n;) {
-    const char16_t c = all[i].unicode();
-    if (c == u'\n') {
+    const char32_t c = Text::unit(all, i);
+    if (c == U'\n') {
       flush(i);
       out.br();
       copied = ++i;
       continue;
     }
-    if (c != u'<') {
-      ++i;
+    if (c != U'<') {
+      // On to the next "<" or line end; between them all is copied as it is.
+      if (nextLt <= i) nextLt = indexOrEnd(all.indexOf('<', i));
+      if (nextNl <= i) nextNl = indexOrEnd(all.indexOf('\n', i));
+      i = std::min(nextLt, nextNl);
       continue;
     }
-    const QStringView rest = all.sliced(i);
+    const typename Text::View rest = all.sliced(i);
     qsizetype taken = 0;
-    if (const qsizetype number = pageNumberLength(rest)) {
+    if (const qsizetype number = pageNumberLength<Text>(rest)) {
       flush(i);
       taken = number;
-    } else if (bool closing = false; const qsizetype form = tableFormLength(input, i, &closing)) {
+    } else if (bool closing = false; const qsizetype form = tableFormLength<Text>(all, i, &closing)) {
       flush(i);
       out.text(closing ? names.tableCloseTag : names.tableOpenTag);
       taken = form;
     } else {
       for (const Tag &tag : tags) {
-        if (!rest.startsWith(tag.name)) continue;
+        // Every name is two characters or longer; its second one rules most out.
+        if (rest.size() < tag.name.size() || Text::unit(rest, 1) != static_cast<unsigned char>(tag.name.data()[1]) ||
+            !Text::startsWith(rest, tag.name))
+          continue;
         flush(i);
         out.text(tag.before);
         if (tag.br) out.br();
@@ -191,3 +241,26 @@ QString Utils::pageConvert(const QString &input) {
   flush(n);
   return out.take();
 }
+}  // namespace
+
+QString Utils::pageConvertTable(const QString &text) {
+  const Utils names;
+  QString out;
+  out.reserve(text.size() + 64);
+  qsizetype copied = 0;
+  for (qsizetype lt = text.indexOf(QLatin1Char('<')); lt >= 0; lt = text.indexOf(QLatin1Char('<'), lt + 1)) {
+    bool closing = false;
+    const qsizetype form = tableFormLength<Utf16>(text, lt, &closing);
+    if (form == 0) continue;
+    out.append(QStringView(text).sliced(copied, lt - copied));
+    out.append(closing ? names.tableCloseTag : names.tableOpenTag);
+    copied = lt + form;
+    lt = copied - 1;
+  }
+  out.append(QStringView(text).sliced(copied));
+  return out;
+}
+
+QString Utils::pageConvert(const QString &input) { return convertPage<Utf16>(input); }
+
+QByteArray Utils::pageConvertUtf8(QByteArrayView input) { return convertPage<Utf8>(input); }

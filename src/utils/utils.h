@@ -43,6 +43,8 @@ public:
 
   // Book markup of a text-book script chunk to page HTML.
   static QString pageConvert(const QString &text);
+  // The same over valid UTF-8 (a script's own bytes), to UTF-8.
+  static QByteArray pageConvertUtf8(QByteArrayView text);
   static QString pageConvertTable(const QString &text);
 
   // Book archives (services/book_archive.cpp). `context` is a widget of the window

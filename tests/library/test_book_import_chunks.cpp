@@ -15,7 +15,8 @@ QStringList chunksOf(const QStringList &lines, const QString &sampleOf = {}) {
   for (const QString &line : lines) {
     if (!chunker.addLine(line.toUtf8())) continue;
     QString error;
-    out << bookimport::prepareChunk(chunker.takeChunk(), sampleOf, &error);
+    const QByteArray sql = bookimport::prepareChunk(chunker.takeChunk(), sampleOf, &error);
+    out << QString::fromUtf8(sql);
     if (!error.isEmpty()) out << QStringLiteral("ERROR: ") + error;
   }
   return out;
@@ -111,12 +112,51 @@ private Q_SLOTS:
         << QStringList{QStringLiteral("INSERT INTO contents VALUES (1, 1, 1, 'a") + QChar(0) +
                        QStringLiteral("b', '9');")}
         << QString() << QStringList{QString(), "ERROR: the script holds a NUL byte"};
+    QTest::newRow("a byte order mark opening a chunk goes, one inside the text stays")
+        << QStringList{QStringLiteral("\uFEFFINSERT INTO contents VALUES (1, 1, 1, 'a\uFEFFb', '9');"),
+                       QStringLiteral("\uFEFFINSERT INTO contents VALUES (2, 1, 1, 'c', '9');")}
+        << QString()
+        << QStringList{QStringLiteral("INSERT INTO contents VALUES (1, 1, 1, 'a\uFEFFb', '9');"),
+                       QStringLiteral("INSERT INTO contents VALUES (2, 1, 1, 'c', '9');")};
   }
   void chunks() {
     QFETCH(QStringList, lines);
     QFETCH(QString, sampleOf);
     QFETCH(QStringList, expected);
     QCOMPARE(chunksOf(lines, sampleOf), expected);
+  }
+
+  // A chunk runs as the bytes it holds once they are known to be UTF-8; the
+  // letters it normalises are found from their bytes.
+  void chunkBytes_data() {
+    QTest::addColumn<QByteArray>("chunk");
+    QTest::addColumn<QByteArray>("expected");  // empty: refused as not UTF-8
+    const QByteArray head = "INSERT INTO contents VALUES (1, 1, 1, '";
+    const QByteArray tail = "', '9');";
+    QTest::newRow("overlong NUL") << head + "a\xC0\x80" + tail << QByteArray();
+    QTest::newRow("encoded surrogate") << head + "\xED\xA0\x80" + tail << QByteArray();
+    QTest::newRow("past U+10FFFF") << head + "\xF4\x90\x80\x80" + tail << QByteArray();
+    QTest::newRow("letter cut short") << head + "\xD9" + tail << QByteArray();
+    QTest::newRow("cut short at the very end") << head + tail + "\xDB" << QByteArray();
+    QTest::newRow("stray continuation byte") << head + "\x83" + tail << QByteArray();
+    // U+0643 U+064A U+0649 among letters of two, three and four bytes, one of
+    // them U+0663 (0xD9 0xA3), which stays.
+    QTest::newRow("letters of every length") << head + "\xD9\x83\xD9\xA3\xE2\x80\x8C\xF0\x9F\x98\x80\xD9\x8A\xD9\x89" + tail
+                                             << head + "\xDA\xA9\xD9\xA3\xE2\x80\x8C\xF0\x9F\x98\x80\xDB\x8C\xDB\x8C" + tail;
+    QTest::newRow("normalised letter last") << head + tail + "\xD9\x83" << head + tail + "\xDA\xA9";
+  }
+  void chunkBytes() {
+    QFETCH(QByteArray, chunk);
+    QFETCH(QByteArray, expected);
+    QString error;
+    const QByteArray sql = bookimport::prepareChunk(chunk, QString(), &error);
+    if (expected.isEmpty()) {
+      QCOMPARE(error, QStringLiteral("the script is not UTF-8 text"));
+      QVERIFY(sql.isEmpty());
+    } else {
+      QCOMPARE(error, QString());
+      QCOMPARE(sql, expected);
+    }
   }
 };
 

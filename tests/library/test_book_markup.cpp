@@ -1,6 +1,7 @@
 #include "common/test_registry.h"
 #include "utils/utils.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 namespace {
@@ -122,6 +123,8 @@ private Q_SLOTS:
     QFETCH(QString, input);
     QFETCH(QString, expected);
     QCOMPARE(Utils::pageConvert(input), expected);
+    // A script's own bytes are converted alike.
+    QCOMPARE(QString::fromUtf8(Utils::pageConvertUtf8(input.toUtf8())), expected);
   }
 
   void pageConvertTable_data() {
@@ -153,6 +156,29 @@ private Q_SLOTS:
     QFETCH(QString, input);
     QFETCH(QString, expected);
     QCOMPARE(Utils::pageConvertTable(input), expected);
+    QCOMPARE(Utils::pageConvertUtf8(input.toUtf8()), Utils::pageConvert(input).toUtf8());
+  }
+
+  // Scripts are converted from their bytes: whatever the markup, the bytes
+  // come out as the text form's conversion does. Random pages made of tags,
+  // their look-alikes, blanks, breaks and letters of every UTF-8 length.
+  void utf8AgreesWithText() {
+    const QStringList pieces = {
+        "<PageTag>", "</PageTag>", "<ParagraphTag>", "</ParagraphTag>", "<TitleTag>", "</TitleTag>",
+        "<SherTag>", "</SherTag>", "<BeinMesra>", "</PavaraghTag>", "<UnderTitleTag3>", "</QuranTag>",
+        "<br>", "<table", "</Table", "<tableView", "<tablet", "<", "\n", " ", "\t", "7", "42",
+        QStringLiteral("\u00A0"), QStringLiteral("\u2003"), QStringLiteral("\u3000"), QStringLiteral("\uFEFF"),
+        QStringLiteral("کتاب"), QStringLiteral("۱۲"), QStringLiteral("\u200C"), QString::fromUcs4(U"\U0001D400"),
+        QString::fromUcs4(U"\U0001F600"), "-", "_", ".", ":", "x"};
+    QRandomGenerator rng(20261215);
+    for (int round = 0; round < 3000; ++round) {
+      QString page;
+      const int count = 1 + static_cast<int>(rng.bounded(12));
+      for (int i = 0; i < count; ++i) page += pieces.at(static_cast<int>(rng.bounded(static_cast<int>(pieces.size()))));
+      const QByteArray fromText = Utils::pageConvert(page).toUtf8();
+      const QByteArray fromBytes = Utils::pageConvertUtf8(page.toUtf8());
+      if (fromBytes != fromText) QFAIL(qPrintable(QStringLiteral("%1 -> %2 / %3").arg(page, QString::fromUtf8(fromText), QString::fromUtf8(fromBytes))));
+    }
   }
 };
 
