@@ -10,15 +10,15 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <thread>
 #include <chrono>
 #include <ctime>
 #include <mutex>
 #include <set>
-#include <sqlite3.h>
-#include <cstring>
 #include <string_view>
+#include <sqlite3.h>
 
 namespace bookimport {
 

@@ -219,10 +219,7 @@ typename Text::Out convertPage(typename Text::View all) {
       taken = form;
     } else {
       for (const Tag &tag : tags) {
-        // Every name is two characters or longer; its second one rules most out.
-        if (rest.size() < tag.name.size() || Text::unit(rest, 1) != static_cast<unsigned char>(tag.name.data()[1]) ||
-            !Text::startsWith(rest, tag.name))
-          continue;
+        if (!Text::startsWith(rest, tag.name)) continue;
         flush(i);
         out.text(tag.before);
         if (tag.br) out.br();

@@ -1,6 +1,5 @@
 #include "screens/book_viewers/contents_sheet.h"
 
-#include "core/fonts.h"
 #include "core/localization.h"
 #include "screens/book_viewers/reader_chrome/reader_style.h"
 

@@ -1,14 +1,13 @@
 #include "screens/book_viewers/custom_text_selection_controls.h"
 
-#include "core/fonts.h"
 #include "core/localization.h"
 #include "screens/book_viewers/highlight_bottom_sheet.h"
 #include "screens/book_viewers/page_dialogs.h"
 #include "screens/book_viewers/page_text_view.h"
+#include "screens/book_viewers/reader_chrome/reader_style.h"
 #include "screens/book_viewers/reader_icons.h"
 #include "services/book_database.h"
 #include "widgets/dynamic_image_generator_text.h"
-#include "screens/book_viewers/reader_chrome/reader_style.h"
 
 #include <QApplication>
 #include <QClipboard>

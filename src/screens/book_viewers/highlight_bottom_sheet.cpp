@@ -1,13 +1,12 @@
 #include "screens/book_viewers/highlight_bottom_sheet.h"
 
-#include "core/fonts.h"
 #include "core/localization.h"
 #include "core/overlay.h"
 #include "screens/book_viewers/page_dialogs.h"
 #include "screens/book_viewers/page_model.h"
+#include "screens/book_viewers/reader_chrome/reader_style.h"
 #include "services/book_database.h"
 #include "services/message_service.h"
-#include "screens/book_viewers/reader_chrome/reader_style.h"
 
 #include <QAbstractButton>
 #include <QDebug>

@@ -3,8 +3,8 @@
 #include "core/fonts.h"
 #include "core/localization.h"
 #include "core/overlay.h"
-#include "screens/book_viewers/reader_icons.h"
 #include "screens/book_viewers/reader_chrome/reader_style.h"
+#include "screens/book_viewers/reader_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,5 @@
 #include "screens/book_viewers/pdf_screen.h"
 
-#include "core/fonts.h"
 #include "core/localization.h"
 #include "core/overlay.h"
 #include "core/router.h"
@@ -11,12 +10,12 @@
 #include "screens/book_viewers/pdf_title_bar.h"
 #include "screens/book_viewers/reader_chrome/reader_drawer.h"
 #include "screens/book_viewers/reader_chrome/reader_panels.h"
+#include "screens/book_viewers/reader_chrome/reader_style.h"
 #include "screens/book_viewers/reader_chrome/side_drawer.h"
 #include "screens/book_viewers/reader_icons.h"
 #include "services/book_database.h"
 #include "services/lib_service.h"
 #include "widgets/loading_widget.h"
-#include "screens/book_viewers/reader_chrome/reader_style.h"
 
 #include <QBoxLayout>
 #include <QDebug>
@@ -30,7 +29,6 @@
 #include <QToolButton>
 
 namespace {
-
 QToolButton *sideArrow(QWidget *parent, const char *name, bool pointsLeft, const QString &tip) {
   auto *b = new QToolButton(parent);
   b->setObjectName(QString::fromLatin1(name));
@@ -93,7 +91,7 @@ void PDFViewerPage::buildUi() {
   title_ = pdf_title_bar::title(appBar_, "pdfPagedTitle");
   bar->addWidget(title_, 1);
   auto *modeSwitch = pdf_title_bar::action(appBar_, "pdfPagedModeSwitch", loc::t("horizontal_scroll"),
-                               lineicons::icon(lineicons::Kind::RotateLeft, Qt::white, 22));
+                                           lineicons::icon(lineicons::Kind::RotateLeft, Qt::white, 22));
   connect(modeSwitch, &QToolButton::clicked, this, &PDFViewerPage::switchMode);
   bookmarkAction_ = pdf_title_bar::action(appBar_, "pdfPagedBookmark", loc::t("bookmark"), QIcon());
   connect(bookmarkAction_, &QToolButton::clicked, this, [this] {
@@ -101,10 +99,10 @@ void PDFViewerPage::buildUi() {
     Q_UNUSED(t);
   });
   auto *pages = pdf_title_bar::action(appBar_, "pdfPagedPages", loc::t("pages"),
-                          lineicons::icon(lineicons::Kind::BookmarkOutline, Qt::white, 22));
+                                      lineicons::icon(lineicons::Kind::BookmarkOutline, Qt::white, 22));
   connect(pages, &QToolButton::clicked, this, &PDFViewerPage::showBookmarksDialog);
   auto *backAction = pdf_title_bar::action(appBar_, "pdfPagedBack", loc::t("back"),
-                               lineicons::icon(lineicons::Kind::ArrowForward, Qt::white, 22, true));
+                                           lineicons::icon(lineicons::Kind::ArrowForward, Qt::white, 22, true));
   connect(backAction, &QToolButton::clicked, this, &PDFViewerPage::back);
   actions_ = {modeSwitch, bookmarkAction_, pages, backAction};
   for (QToolButton *b : std::as_const(actions_)) bar->addWidget(b);

@@ -1,20 +1,19 @@
 #include "screens/book_viewers/pdf_screen2.h"
 
-#include "core/fonts.h"
 #include "core/localization.h"
 #include "core/overlay.h"
 #include "core/pdf_text_search.h"
 #include "core/pdf_view_math.h"
 #include "core/router.h"
+#include "screens/book_viewers/line_icons.h"
 #include "screens/book_viewers/pdf_link_prompt.h"
 #include "screens/book_viewers/pdf_mode_handover.h"
 #include "screens/book_viewers/pdf_open_error.h"
 #include "screens/book_viewers/pdf_side_pane.h"
 #include "screens/book_viewers/pdf_title_bar.h"
 #include "screens/book_viewers/pdf_view.h"
-#include "screens/book_viewers/line_icons.h"
-#include "services/book_database.h"
 #include "screens/book_viewers/reader_chrome/reader_style.h"
+#include "services/book_database.h"
 
 #include <QBoxLayout>
 #include <QDebug>
@@ -26,8 +25,6 @@
 #include <QToolButton>
 
 namespace {
-const QColor kBrand(0xFF009883);
-const QColor kGrey(0xFF9E9E9E);
 
 // A circular progress indicator on a grey track, running without a value.
 class LoadingRing final : public QWidget {
@@ -49,7 +46,7 @@ protected:
     const QRectF ring(width() / 2.0 - 18, height() / 2.0 - 18, 36, 36);
     p.setPen(QPen(QColor(0xFFE0E0E0), 4));
     p.drawEllipse(ring);
-    p.setPen(QPen(kBrand, 4, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(reader_style::kBrand, 4, Qt::SolidLine, Qt::RoundCap));
     p.drawArc(ring, -angle_ * 16, 90 * 16);
   }
 
@@ -477,7 +474,7 @@ void PDFViewer2Page::refresh() {
   }
   const bool marked = bookmarks_.list().contains(currentPageNumber_);
   bookmarkToggle_->setIcon(lineicons::icon(marked ? lineicons::Kind::Bookmark : lineicons::Kind::BookmarkOutline,
-                                             marked ? QColor(0xFFFFEB3B) : kBrand, 40));
+                                             marked ? QColor(0xFFFFEB3B) : reader_style::kBrand, 40));
   bookmarkToggle_->setProperty("bookmarked", marked);
   bookmarkToggle_->setVisible(documentSource_ != nullptr);
   placeBookmarkToggle();

@@ -1,10 +1,9 @@
 #include "screens/book_viewers/pdf_side_pane.h"
 
-#include "core/fonts.h"
 #include "core/localization.h"
+#include "screens/book_viewers/line_icons.h"
 #include "screens/book_viewers/pdf_search_panel.h"
 #include "screens/book_viewers/pdf_thumbnails.h"
-#include "screens/book_viewers/line_icons.h"
 #include "screens/book_viewers/reader_chrome/reader_style.h"
 
 #include <QBoxLayout>
@@ -13,10 +12,6 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
-
-namespace {
-const QColor kBrand(0xFF009883);
-}  // namespace
 
 PdfSidePane::PdfSidePane(QWidget *parent) : QWidget(parent) {
   setObjectName(QStringLiteral("pdfSidePane"));
@@ -54,7 +49,7 @@ PdfSidePane::PdfSidePane(QWidget *parent) : QWidget(parent) {
     auto *b = new QToolButton(this);
     b->setObjectName(QString::fromLatin1(kTabs[i].name));
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    b->setIcon(lineicons::icon(kTabs[i].icon, kBrand, 18));
+    b->setIcon(lineicons::icon(kTabs[i].icon, reader_style::kBrand, 18));
     b->setText(texts[i]);
     b->setFont(reader_style::sans(13));
     b->setAutoRaise(true);

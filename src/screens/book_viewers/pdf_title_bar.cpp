@@ -1,6 +1,5 @@
 #include "screens/book_viewers/pdf_title_bar.h"
 
-#include "core/fonts.h"
 #include "screens/book_viewers/reader_chrome/reader_style.h"
 
 #include <QBoxLayout>
