@@ -426,6 +426,21 @@ private Q_SLOTS:
   // Back from a reader opened over it, the library counts the book now
   // stored and shows the reading list with the progress just made, without
   // a loading view in between; a service failing meanwhile leaves the lists.
+  // From the search field's bottom to the tab bar's top, in the shown view;
+  // the tabs take the height they ask for at their width.
+  static int tabsBelowSearch(QWidget *screen) {
+    auto shown = [screen](auto *w) { return w && w->isVisibleTo(screen); };
+    library::LibrarySearchBar *search = nullptr;
+    for (auto *b : screen->findChildren<library::LibrarySearchBar *>())
+      if (shown(b)) search = b;
+    library::LibraryTabs *tabs = nullptr;
+    for (auto *t : screen->findChildren<library::LibraryTabs *>())
+      if (shown(t)) tabs = t;
+    if (!search || !tabs) return -1;
+    if (tabs->height() != tabs->heightForWidth(tabs->width())) return -2;
+    return tabs->tabBar()->mapTo(screen, QPoint()).y() - search->mapTo(screen, QPoint(0, search->height())).y();
+  }
+
   void returnFromAReaderRefreshes_data() {
     QTest::addColumn<bool>("serviceAnswers");
     QTest::newRow("the service answers") << true;
@@ -444,6 +459,7 @@ private Q_SLOTS:
     auto *tabs = screen->findChild<library::LibraryTabs *>();
     QVERIFY(tabs->tabBar()->label(1).endsWith(QStringLiteral(" (0)")));
     QCOMPARE(screen->findChild<library::StudyStrip *>()->itemCount(), 1);
+    QCOMPARE(tabsBelowSearch(screen), 0);
     QStringList states;
     cubit.listen([&states](const LibraryState &s) { states << QString::number(s.index()); }, screen);
 
@@ -459,6 +475,9 @@ private Q_SLOTS:
     page.show();
 
     QTRY_VERIFY(screen->findChild<library::LibraryTabs *>()->tabBar()->label(1).endsWith(QStringLiteral(" (1)")));
+    // The tabs stand right under the search field, as they did before.
+    for (int i = 0; i < 5; ++i) QTest::qWait(20);
+    QCOMPARE(tabsBelowSearch(screen), 0);
     QTRY_COMPARE(store().count("POST", kStudy), 1);
     QTRY_COMPARE(store().count("GET", kStudy), loads + 1);
     const auto strip = [screen] {

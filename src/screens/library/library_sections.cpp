@@ -198,7 +198,10 @@ void LibraryTabBar::keyPressEvent(QKeyEvent *event) {
 
 LibraryTabs::LibraryTabs(int current, QWidget *parent) : QWidget(parent), bar_(new LibraryTabBar(this)) {
   setObjectName(QStringLiteral("libraryTabs"));
-  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  // Its height follows its width; a fixed height would take the sizeHint at
+  // whatever width the tabs had before the layout placed them, and a wider
+  // place would then centre the tabs with a gap above them.
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
   bar_->setCurrentIndex(current);
