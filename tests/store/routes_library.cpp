@@ -243,12 +243,13 @@ const Entry kRoutes[] = {
 };
 
 // What the demo account reads when nothing else was set (what it owns is
-// the fixture "bought").
+// the fixture "bought"); each page lies inside its book, so the demo opens
+// where the strip says.
 void setDefaults(LocalStore &store) {
   if (!store.state(kStudy).isArray()) {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     store.setState(kStudy, QJsonArray{
-                               QJsonObject{{QStringLiteral("id"), QStringLiteral("101")}, {QStringLiteral("page"), 57},
+                               QJsonObject{{QStringLiteral("id"), QStringLiteral("101")}, {QStringLiteral("page"), 17},
                                            {QStringLiteral("time"), now}, {QStringLiteral("state"), 1}},
                                QJsonObject{{QStringLiteral("id"), QStringLiteral("104")}, {QStringLiteral("page"), 12},
                                            {QStringLiteral("time"), now - 86400000}, {QStringLiteral("state"), 1}},
