@@ -603,14 +603,18 @@ void Font::loadComposite(QPDFObjectHandle dict) {
     }
   }
   QPDFObjectHandle toUnicode = dict.getKey("/ToUnicode");
-  if (!toUnicode.isStream()) return;  // no way from glyphs to letters here
-  CMapData cmap = parseCMap(streamData(toUnicode));
-  unicode_ = std::move(cmap.chars);
-  for (const CMapData::Range &r : cmap.ranges) unicodeRanges_.push_back({r.low, r.high, r.first});
-  std::sort(unicodeRanges_.begin(), unicodeRanges_.end(),
-            [](const UnicodeRange &a, const UnicodeRange &b) { return a.low < b.low; });
-  readable_ = !unicode_.isEmpty() || !unicodeRanges_.empty();
-  hasToUnicode_ = readable_;
+  if (toUnicode.isStream()) {
+    CMapData cmap = parseCMap(streamData(toUnicode));
+    unicode_ = std::move(cmap.chars);
+    for (const CMapData::Range &r : cmap.ranges) unicodeRanges_.push_back({r.low, r.high, r.first});
+    std::sort(unicodeRanges_.begin(), unicodeRanges_.end(),
+              [](const UnicodeRange &a, const UnicodeRange &b) { return a.low < b.low; });
+  }
+  hasToUnicode_ = !unicode_.isEmpty() || !unicodeRanges_.empty();
+  // Without a map of its own, the embedded program may still tell each
+  // glyph's letter (missingText); a glyph it cannot tell hands the page to
+  // the renderer.
+  readable_ = hasToUnicode_ || programStream_.isInitialized();
 }
 
 int Font::nextCode(const std::string &bytes, size_t pos, uint32_t &code) const {
@@ -697,14 +701,14 @@ uint32_t Font::glyphOf(uint32_t code) const {
 }
 
 Font::Missing Font::missingText(uint32_t code, QString &out) const {
-  if (!hasToUnicode_) return Missing::Unreadable;
+  if (!hasToUnicode_ && !composite_) return Missing::Unreadable;
   auto it = missing_.constFind(code);
   if (it == missing_.constEnd()) {
     QString text;
     if (const uint32_t glyph = glyphOf(code)) text = program()->glyphText(glyph);
     it = missing_.insert(code, usableText(text) ? text : QString());
   }
-  if (it->isEmpty()) return Missing::LeftOut;
+  if (it->isEmpty()) return hasToUnicode_ ? Missing::LeftOut : Missing::Unreadable;
   out += *it;
   return Missing::Found;
 }

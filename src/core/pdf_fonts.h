@@ -73,8 +73,8 @@ public:
   // For a code the font's maps leave out. Found: the embedded program told
   // its text (appended). LeftOut: nothing tells, and the font's own map
   // shows that the renderer would not know either (it answers with the
-  // code itself). Unreadable: the font has no map of its own, so the page
-  // is better read by the renderer.
+  // code itself). Unreadable: nothing tells and the font has no map of its
+  // own, so the page is better read by the renderer.
   enum class Missing { Found, LeftOut, Unreadable };
   Missing missingText(uint32_t code, QString &out) const;
   // Left and right end of the code's ink in ems, where the embedded

@@ -295,11 +295,11 @@ private Q_SLOTS:
     }
   }
 
-  // Pages whose fonts leave some glyphs out of their map read glyph by
-  // glyph: a left-out glyph takes its letter from the embedded font's names
-  // or character map, or, when neither tells, is left out and keeps only
-  // its room (no blank inside its word); non-joiners stay inside their
-  // words; marks sit on their letters, in reading order.
+  // Pages whose fonts leave some glyphs out of their map, or have none,
+  // read glyph by glyph: a left-out glyph takes its letter from the embedded
+  // font's names or character map, or, when neither tells, is left out and
+  // keeps only its room (no blank inside its word); non-joiners stay inside
+  // their words; marks sit on their letters, in reading order.
   void textOfHardPages_data() {
     using pdfgen::TextCase;
     QTest::addColumn<int>("textCase");
@@ -311,6 +311,8 @@ private Q_SLOTS:
     QTest::newRow("non-joiner glyph") << int(TextCase::JoinerGlyph) << false;
     QTest::newRow("vowelled Arabic") << int(TextCase::Vowelled) << false;
     QTest::newRow("hyphen at a line end") << int(TextCase::Hyphenated) << false;
+    QTest::newRow("no map, non-joiner glyph") << int(TextCase::NoMapJoiner) << false;
+    QTest::newRow("no map, vowelled Arabic") << int(TextCase::NoMapVowelled) << false;
   }
   void textOfHardPages() {
     QFETCH(int, textCase);

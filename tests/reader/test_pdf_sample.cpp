@@ -468,7 +468,7 @@ private Q_SLOTS:
     QVERIFY(book);
     QCOMPARE(router_->currentPath(), QStringLiteral("/pdfViewer"));
     QVERIFY(!book->isSampleMarked());
-    QCOMPARE(book->view()->pageCount(), 7);
+    QCOMPARE(book->view()->pageCount(), 9);
     QVERIFY(firstText(book->view()->document()).contains(QStringLiteral("کتاب گرانبها")));
     router_->pop();
     QTRY_VERIFY(current<SamplePDFViewerPage>() == sample);
@@ -484,7 +484,7 @@ private Q_SLOTS:
     QVERIFY(sample);
     QCOMPARE(sample->pageCount(), 20);
     QVERIFY(firstText(sample->pageView()->document()).contains(QStringLiteral("Sample page 1 of 20")));
-    QCOMPARE(book->view()->pageCount(), 7);
+    QCOMPARE(book->view()->pageCount(), 9);
   }
 
   // Leaving while the document opens, while pages render and while the

@@ -190,6 +190,14 @@ private Q_SLOTS:
         << int(TextCase::Vowelled) << QStringLiteral("محمد") << 1 << QStringList{QStringLiteral("مُحَمَّدٍ")};
     QTest::newRow("vowelled query")
         << int(TextCase::Vowelled) << QStringLiteral("الكِتَاب") << 1 << QStringList{QStringLiteral("الكِتَابَ")};
+    QTest::newRow("no map, non-joiner glyph")
+        << int(TextCase::NoMapJoiner) << QStringLiteral("زی\u200Cپرشین") << 3 << QStringList{QStringLiteral("زی\u200Cپرشین")};
+    QTest::newRow("no map, non-joiner glyph, query without it")
+        << int(TextCase::NoMapJoiner) << QStringLiteral("میتوان") << 1 << QStringList{QStringLiteral("می\u200Cتوان")};
+    QTest::newRow("no map, vowelled Arabic")
+        << int(TextCase::NoMapVowelled) << QStringLiteral("أبو") << 3 << QStringList{QStringLiteral("أَبُو")};
+    QTest::newRow("no map, vowelled Arabic with shadda")
+        << int(TextCase::NoMapVowelled) << QStringLiteral("محمد") << 1 << QStringList{QStringLiteral("مُحَمّدٍ")};
     QTest::newRow("word hyphenated at a line end")
         << int(TextCase::Hyphenated) << QStringLiteral("launchpad") << 1
         << QStringList{QStringLiteral("Launch-"), QStringLiteral("pad")};

@@ -46,8 +46,8 @@ bool writePasswordProtected(const QString &path);
 bool writeOddSizes(const QString &path);
 
 // Pages whose text is hard to read back as the page shows it, one kind
-// each. All but the last leave the glyphs of yeh, kaf and gaf (Persian and
-// Arabic) out of their ToUnicode map.
+// each. The first six leave the glyphs of yeh, kaf and gaf (Persian and
+// Arabic) out of their ToUnicode map; the last two name no map at all.
 enum class TextCase {
   UnmappedNamed,    // the embedded font keeps its glyph names
   UnmappedCharMap,  // the embedded font keeps its character map instead
@@ -56,6 +56,8 @@ enum class TextCase {
   JoinerGlyph,      // non-joiners drawn as the font's own zero-width glyph; character map
   Vowelled,         // Arabic with harakat and shadda; glyph names
   Hyphenated,       // a Latin word broken by a hyphen at a line end; every glyph mapped
+  NoMapJoiner,      // the non-joiner lines drawn with the font's own glyph; no ToUnicode, character map
+  NoMapVowelled,    // the vowelled lines; no ToUnicode, character map and glyph names
 };
 // The lines of a case's page, in reading order.
 QStringList textCaseLines(TextCase c);

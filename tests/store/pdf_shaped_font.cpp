@@ -386,7 +386,7 @@ QList<QByteArray> ShapedFont::objects(int first, const QByteArray &name, const E
   auto ref = [first](int k) { return QByteArray::number(first + k) + " 0 R"; };
   return {
       "<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding /Identity-H /DescendantFonts [" + ref(1) +
-          "] /ToUnicode " + ref(4) + " >>",
+          "]" + (how.toUnicode ? " /ToUnicode " + ref(4) : QByteArray()) + " >>",
       "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
           " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor " + ref(2) +
           " /CIDToGIDMap /Identity /DW 1000 /W " + widthArray + " >>",

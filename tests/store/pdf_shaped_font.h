@@ -64,6 +64,7 @@ public:
     bool glyphNames = false;  // the 'post' table
     bool charMap = false;     // the 'cmap' table
     std::function<bool(quint32 glyph, const QString &text)> mapped;  // default: all
+    bool toUnicode = true;  // false: the font names no ToUnicode map at all
   };
   // The font's objects, numbered from `first`: the composite font (the one
   // to put in a page's resources), its CID font, descriptor, font file and

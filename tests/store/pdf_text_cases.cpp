@@ -1,8 +1,8 @@
 // Pages whose text is hard to read back the way the page shows it: fonts
-// whose ToUnicode map leaves some glyphs out, non-joiners inside Persian
-// words, vowelled Arabic, and a word broken by a hyphen at a line end. Every
-// line is shaped by Qt and drawn glyph by glyph in visual order, as
-// typesetting tools write it.
+// whose ToUnicode map leaves some glyphs out or that have none, non-joiners
+// inside Persian words, vowelled Arabic, and a word broken by a hyphen at a
+// line end. Every line is shaped by Qt and drawn glyph by glyph in visual
+// order, as typesetting tools write it.
 #include "pdf_generator.h"
 #include "pdf_shaped_font.h"
 
@@ -44,6 +44,11 @@ FontChoice fontOf(TextCase c) {
   named.glyphNames = true;
   ShapedFont::Embedding charMap = bare;
   charMap.charMap = true;
+  ShapedFont::Embedding noMap;
+  noMap.toUnicode = false;
+  noMap.charMap = true;
+  ShapedFont::Embedding noMapNamed = noMap;
+  noMapNamed.glyphNames = true;
   switch (c) {
     case TextCase::UnmappedNamed: return {kSans, ShapedFont::Joiner::Hidden, named};
     case TextCase::UnmappedCharMap: return {kSans, ShapedFont::Joiner::Hidden, charMap};
@@ -52,6 +57,8 @@ FontChoice fontOf(TextCase c) {
     case TextCase::JoinerGlyph: return {kSans, ShapedFont::Joiner::OwnGlyph, charMap};
     case TextCase::Vowelled: return {kNaskh, ShapedFont::Joiner::Hidden, named};
     case TextCase::Hyphenated: return {kSans, ShapedFont::Joiner::Hidden, {}};
+    case TextCase::NoMapJoiner: return {kSans, ShapedFont::Joiner::OwnGlyph, noMap};
+    case TextCase::NoMapVowelled: return {kNaskh, ShapedFont::Joiner::Hidden, noMapNamed};
   }
   return {kSans, ShapedFont::Joiner::Hidden, {}};
 }
@@ -66,9 +73,16 @@ QStringList textCaseLines(TextCase c) {
               QStringLiteral("کاربران گرامی این راهنما را بخوانند")};
     case TextCase::JoinerAsSpace:
     case TextCase::JoinerGlyph:
+    case TextCase::NoMapJoiner:
       return {QStringLiteral("راهنمای زی\u200Cپرشین برای نوشتن"),
               QStringLiteral("زی\u200Cپرشین را می\u200Cتوان به آسانی به کار برد"),
               QStringLiteral("کتاب\u200Cها و نوشته\u200Cهای زی\u200Cپرشین")};
+    case TextCase::NoMapVowelled:
+      // Shadda alone: where it takes a vowel, the two share one glyph whose
+      // name tells only the shadda.
+      return {QStringLiteral("ذَهَبَ أَبُو مُحَمّدٍ إِلَى المَدْرَسَةِ"),
+              QStringLiteral("وَكَتَبَ أَبُو سَعِيدٍ رِسَالَةً طَوِيلَةً"),
+              QStringLiteral("قَرَأَ أَبُو بَكْرٍ الكِتَابَ")};
     case TextCase::Vowelled:
       return {QStringLiteral("ذَهَبَ أَبُو مُحَمَّدٍ إِلَى المَدْرَسَةِ"),
               QStringLiteral("وَكَتَبَ أَبُو سَعِيدٍ رِسَالَةً طَوِيلَةً"),

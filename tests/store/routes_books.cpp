@@ -52,8 +52,8 @@ QByteArray pdfSampleArchive(const QString &title) {
 
 // Book 2002, a Persian guide, is set the way typesetting tools set such
 // books, one page for each kind of text that is hard to read back: fonts
-// that map only some glyphs, non-joiners inside words, vowelled Arabic, a
-// word hyphenated at a line end.
+// that map only some glyphs or name no map, non-joiners inside words,
+// vowelled Arabic, a word hyphenated at a line end.
 QByteArray hardTextArchive() {
   using pdfgen::TextCase;
   QTemporaryDir dir;
@@ -61,7 +61,7 @@ QByteArray hardTextArchive() {
   QFile file(path);
   const QList<TextCase> pages{TextCase::UnmappedNamed, TextCase::UnmappedCharMap, TextCase::UnmappedBare,
                               TextCase::JoinerAsSpace, TextCase::JoinerGlyph,     TextCase::Vowelled,
-                              TextCase::Hyphenated};
+                              TextCase::Hyphenated,    TextCase::NoMapJoiner,     TextCase::NoMapVowelled};
   if (!pdfgen::writeTextCases(path, pages) || !file.open(QIODevice::ReadOnly)) return {};
   return bookgen::zip({bookgen::entry(QStringLiteral("book.pdf"), file.readAll())});
 }
