@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <cmath>
 
@@ -75,6 +76,45 @@ private Q_SLOTS:
       if (page::contrastRatio(original, background) >= 4.5) QCOMPARE(expected, original);
     }
     for (const QColor &c : drawn) QVERIFY2(page::contrastRatio(c, background) >= 4.5, qPrintable(c.name(QColor::HexArgb)));
+  }
+
+  void highlightedTextOnEveryTheme_data() { markupOnEveryTheme_data(); }
+  // Text over a highlight or a search mark reads at 4.5:1 on the mark; the
+  // day page's text, which already does, keeps its colour there.
+  void highlightedTextOnEveryTheme() {
+    QFETCH(QColor, background);
+    QFETCH(QColor, text);
+    PageModelInput in;
+    in.html = pagefixture::pageHtml();
+    in.highlights = pagefixture::highlights(in.html);
+    in.keyword = QStringLiteral("کتاب");
+    in.textColor = text;
+    in.backgroundColor = background;
+    PageSettings settings;
+    settings.textColor = text;
+    settings.backgroundColor = background;
+    QTextDocument doc;
+    PageDocument *page = PageDocument::fill(&doc, PageModel::build(in), settings);
+    const PageModel &m = page->model();
+    int marked = 0, keywords = 0;
+    for (int i = 0; i < m.runs().size(); ++i) {
+      const PageRun &run = m.runs().at(i);
+      if (run.kind != PageRun::Kind::Text || run.shown.trimmed().isEmpty() || page->runLength(i) == 0) continue;
+      QTextCursor at(&doc);
+      at.setPosition(page->runStart(i) + 1);
+      const QColor ink = at.charFormat().foreground().color();
+      if (run.range < 0) {
+        if (!run.style.color) QCOMPARE(ink, text);
+        continue;
+      }
+      const QColor mark = *page::parseColor(m.ranges().at(run.range).color);
+      QVERIFY2(page::contrastRatio(ink, mark) >= 4.5, qPrintable(ink.name() + QLatin1Char(' ') + mark.name()));
+      if (!run.style.color && page::contrastRatio(text, mark) >= 4.5) QCOMPARE(ink, text);
+      ++marked;
+      keywords += m.ranges().at(run.range).isKeyword ? 1 : 0;
+    }
+    QVERIFY(marked >= 4);
+    QVERIFY(keywords >= 1);
   }
 
   void readableInk_data() {

@@ -33,6 +33,8 @@ double contrastRatio(const QColor &ink, const QColor &background) {
   return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
+QColor drawnOver(const QColor &top, const QColor &under) { return over(top.toRgb(), under.toRgb()); }
+
 QColor readableInk(const QColor &ink, const QColor &background) {
   if (!ink.isValid() || !background.isValid() || contrastRatio(ink, background) >= kMinContrast) return ink;
   const QColor page = background.toRgb();

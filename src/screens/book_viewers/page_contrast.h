@@ -15,4 +15,6 @@ double contrastRatio(const QColor &ink, const QColor &background);
 // `ink` unchanged when it reaches kMinContrast on `background`; otherwise
 // the nearest opaque colour of the same hue towards white or black that does.
 QColor readableInk(const QColor &ink, const QColor &background);
+// `top` as it shows over the opaque `under`.
+QColor drawnOver(const QColor &top, const QColor &under);
 }  // namespace page

@@ -167,23 +167,28 @@ void PageDocument::build() {
   // per character either way, so each run's place is known without asking.
   QString pending;
   RunStyle pendingStyle;
+  QColor pendingInk;
   const auto flush = [&] {
     if (pending.isEmpty()) return;
     QTextCharFormat f = plain;
     if (pendingStyle.bold) f.setFontWeight(QFont::Bold);
     if (pendingStyle.italic) f.setFontItalic(true);
     if (pendingStyle.underline) f.setFontUnderline(true);
-    if (pendingStyle.color) f.setForeground(page::readableInk(*pendingStyle.color, settings_.backgroundColor));
+    if (pendingInk != settings_.textColor) f.setForeground(pendingInk);
     insertText(c, pending, f, block);
     pending.clear();
   };
   for (int i = 0; i < runs.size(); ++i) {
     const PageRun &run = runs.at(i);
     if (insertsText(run)) {
-      if (!pending.isEmpty() && !(run.style == pendingStyle)) flush();
+      const QColor ink = inkOf(run);
+      if (!pending.isEmpty() && !(run.style == pendingStyle && ink == pendingInk)) flush();
       starts_[static_cast<size_t>(i)] = c.position() + static_cast<int>(pending.size());
       lengths_[static_cast<size_t>(i)] = static_cast<int>(run.shown.size());
-      if (pending.isEmpty()) pendingStyle = run.style;
+      if (pending.isEmpty()) {
+        pendingStyle = run.style;
+        pendingInk = ink;
+      }
       pending += run.shown;
       continue;
     }
@@ -402,6 +407,17 @@ QSizeF PageDocument::intrinsicSize(QTextDocument *, int, const QTextFormat &form
   }
 }
 
+QColor PageDocument::inkOf(const PageRun &run) const {
+  QColor ink = run.style.color ? page::readableInk(*run.style.color, settings_.backgroundColor) : settings_.textColor;
+  const bool marked = run.kind == PageRun::Kind::Text || run.kind == PageRun::Kind::Space;
+  if (marked && run.range >= 0 && run.range < model_.ranges().size()) {
+    // The marks are pale: the night page's light text would hardly show on them.
+    if (const std::optional<QColor> mark = page::parseColor(model_.ranges().at(run.range).color))
+      ink = page::readableInk(ink, page::drawnOver(*mark, settings_.backgroundColor));
+  }
+  return ink;
+}
+
 void PageDocument::drawObject(QPainter *painter, const QRectF &rect, QTextDocument *, int, const QTextFormat &format) {
   const int i = format.property(kRunProperty).toInt();
   if (i < 0 || i >= model_.runs().size()) return;
@@ -414,7 +430,7 @@ void PageDocument::drawObject(QPainter *painter, const QRectF &rect, QTextDocume
   case PageRun::Kind::Footnote: {
     const QFont f = footnoteFont(run.style);
     painter->setFont(f);
-    painter->setPen(run.style.color ? page::readableInk(*run.style.color, settings_.backgroundColor) : settings_.textColor);
+    painter->setPen(inkOf(run));
     painter->setLayoutDirection(Qt::LeftToRight);
     painter->drawText(QPointF(rect.left(), rect.bottom()), QLatin1Char('(') + run.text + QLatin1Char(')'));
     break;

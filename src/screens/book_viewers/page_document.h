@@ -94,6 +94,9 @@ private:
   PageDocument(QTextDocument *doc, PageModel model, const PageSettings &settings);
   void build();
   [[nodiscard]] QFont footnoteFont(const RunStyle &style) const;
+  // The colour a run's text is drawn in: its own colour readable on the
+  // page, and over a highlight or search mark readable on the mark too.
+  [[nodiscard]] QColor inkOf(const PageRun &run) const;
   [[nodiscard]] double availableWidth() const;
   // Whether the page's face draws every character of its text in the styles
   // it is drawn in, with no fallback face.
