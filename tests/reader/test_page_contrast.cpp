@@ -31,6 +31,16 @@ QList<QColor> markupColors(const QTextDocument &doc, const QColor &text) {
   return out;
 }
 
+// The page drawn in a theme's text and page colours.
+PageDocument *fillPage(QTextDocument &doc, PageModelInput in, const QColor &text, const QColor &background) {
+  in.textColor = text;
+  in.backgroundColor = background;
+  PageSettings settings;
+  settings.textColor = text;
+  settings.backgroundColor = background;
+  return PageDocument::fill(&doc, PageModel::build(in), settings);
+}
+
 int hueDistance(const QColor &a, const QColor &b) {
   const int d = std::abs(a.hsvHue() - b.hsvHue());
   return std::min(d, 360 - d);
@@ -59,13 +69,8 @@ private Q_SLOTS:
     QFETCH(QColor, text);
     PageModelInput in;
     in.html = pagefixture::pageHtml();
-    in.textColor = text;
-    in.backgroundColor = background;
-    PageSettings settings;
-    settings.textColor = text;
-    settings.backgroundColor = background;
     QTextDocument doc;
-    PageDocument::fill(&doc, PageModel::build(in), settings);
+    fillPage(doc, in, text, background);
     const QList<QColor> drawn = markupColors(doc, text);
     const QList<QColor> markup{QColor(0xFF0049C3), QColor(0xFF095509), QColor(0xFF523703)};
     for (const QColor &original : markup) {
@@ -88,13 +93,8 @@ private Q_SLOTS:
     in.html = pagefixture::pageHtml();
     in.highlights = pagefixture::highlights(in.html);
     in.keyword = QStringLiteral("کتاب");
-    in.textColor = text;
-    in.backgroundColor = background;
-    PageSettings settings;
-    settings.textColor = text;
-    settings.backgroundColor = background;
     QTextDocument doc;
-    PageDocument *page = PageDocument::fill(&doc, PageModel::build(in), settings);
+    PageDocument *page = fillPage(doc, in, text, background);
     const PageModel &m = page->model();
     int marked = 0, keywords = 0;
     for (int i = 0; i < m.runs().size(); ++i) {
