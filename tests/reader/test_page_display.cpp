@@ -9,6 +9,7 @@
 #include "screens/book_viewers/page_document.h"
 #include "utils/utils.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QPainter>
 #include <QTest>
 #include <QTextBlock>
@@ -192,6 +193,47 @@ private Q_SLOTS:
     merging.setFontStyleStrategy(QFont::PreferDefault);
     all.mergeCharFormat(merging);
     QVERIFY(drawn == shot(&doc));
+  }
+
+  // A table draws as a grid: its cells in rows and columns, side by side in
+  // the page's direction, each holding its own text.
+  void tablesStandAsGrids_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("stored table") << tablePage() << true;
+    QTest::newRow("chapter table") << chapter(QStringLiteral("<p>Scores</p>\n<table>\n<tr><td>a1</td> <td>b1</td></tr>\n"
+                                                             "<tr><td>a2</td> <td>b2</td></tr>\n</table>\n<p>End</p>"))
+                                   << false;
+  }
+  void tablesStandAsGrids() {
+    QFETCH(QString, source);
+    QFETCH(bool, stored);
+    Page page(source, stored);
+    QTextTable *table = nullptr;
+    for (QTextFrame *f : page.doc->rootFrame()->childFrames())
+      if (auto *t = qobject_cast<QTextTable *>(f)) table = t;
+    QVERIFY(table);
+    QCOMPARE(table->rows(), 2);
+    QCOMPARE(table->columns(), 2);
+    const QStringList texts{QStringLiteral("a1"), QStringLiteral("b1"), QStringLiteral("a2"), QStringLiteral("b2")};
+    QList<QRectF> boxes;
+    QAbstractTextDocumentLayout *layout = page.doc->documentLayout();
+    for (int r = 0; r < 2; ++r) {
+      for (int c = 0; c < 2; ++c) {
+        const QTextTableCell cell = table->cellAt(r, c);
+        QTextCursor inside = cell.firstCursorPosition();
+        inside.setPosition(cell.lastPosition(), QTextCursor::KeepAnchor);
+        QCOMPARE(inside.selectedText().trimmed(), texts.at(r * 2 + c));
+        boxes << layout->blockBoundingRect(cell.firstCursorPosition().block());
+      }
+    }
+    // The cells of a row side by side (a left-to-right page: the first on
+    // the left), the second row below the first.
+    QCOMPARE(boxes[0].top(), boxes[1].top());
+    QCOMPARE(boxes[2].top(), boxes[3].top());
+    QVERIFY(boxes[2].top() >= boxes[0].bottom());
+    QVERIFY(boxes[0].right() <= boxes[1].left());
+    QVERIFY(boxes[2].right() <= boxes[3].left());
   }
 
   void pages() {
