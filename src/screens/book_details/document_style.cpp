@@ -16,16 +16,15 @@
 
 namespace docpage {
 namespace {
-// A label that opens a catalogue path when tapped.
-class LinkLabel final : public QLabel {
+// A widget that opens a catalogue path when tapped: pressed and released
+// inside it with the left button.
+template <class Base>
+class OpensPath : public Base {
 public:
-  LinkLabel(const QString &text, QString prefix, QString webId, QWidget *parent)
-      : QLabel(parent), prefix_(std::move(prefix)), webId_(std::move(webId)) {
-    setTextFormat(Qt::PlainText);
-    setText(text);
-    setCursor(Qt::PointingHandCursor);
-    setObjectName(QStringLiteral("docLink"));
-    setProperty("path", home::routePath(prefix_, webId_));
+  OpensPath(QString prefix, QString webId, QWidget *parent)
+      : Base(parent), prefix_(std::move(prefix)), webId_(std::move(webId)) {
+    this->setCursor(Qt::PointingHandCursor);
+    this->setProperty("path", home::routePath(prefix_, webId_));
   }
 
 protected:
@@ -36,7 +35,8 @@ protected:
   void mouseReleaseEvent(QMouseEvent *event) override {
     const bool was = pressed_;
     pressed_ = false;
-    if (was && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) open(prefix_, webId_);
+    if (was && event->button() == Qt::LeftButton && this->rect().contains(event->position().toPoint()))
+      open(prefix_, webId_);
   }
 
 private:
@@ -45,15 +45,24 @@ private:
   bool pressed_ = false;
 };
 
+// A label that opens a catalogue path when tapped.
+class LinkLabel final : public OpensPath<QLabel> {
+public:
+  LinkLabel(const QString &text, QString prefix, QString webId, QWidget *parent)
+      : OpensPath(std::move(prefix), std::move(webId), parent) {
+    setTextFormat(Qt::PlainText);
+    setText(text);
+    setObjectName(QStringLiteral("docLink"));
+  }
+};
+
 // A label that cuts its text with an ellipsis to the width it is given.
-class ElidedLink final : public QWidget {
+class ElidedLink final : public OpensPath<QWidget> {
 public:
   ElidedLink(QString text, QString prefix, QString webId, const QFont &f, QWidget *parent)
-      : QWidget(parent), text_(std::move(text)), prefix_(std::move(prefix)), webId_(std::move(webId)) {
+      : OpensPath(std::move(prefix), std::move(webId), parent), text_(std::move(text)) {
     setFont(f);
-    setCursor(Qt::PointingHandCursor);
     setObjectName(QStringLiteral("docLink"));
-    setProperty("path", home::routePath(prefix_, webId_));
     setProperty("text", text_);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   }
@@ -74,31 +83,17 @@ protected:
     p.drawText(rect(), Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft),
                QFontMetrics(f).elidedText(text_, Qt::ElideRight, width()));
   }
-  void mousePressEvent(QMouseEvent *event) override {
-    pressed_ = event->button() == Qt::LeftButton;
-    event->accept();
-  }
-  void mouseReleaseEvent(QMouseEvent *event) override {
-    const bool was = pressed_;
-    pressed_ = false;
-    if (was && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) open(prefix_, webId_);
-  }
 
 private:
   QString text_;
-  QString prefix_;
-  QString webId_;
-  bool pressed_ = false;
 };
 
-class Chip final : public QWidget {
+class Chip final : public OpensPath<QWidget> {
 public:
   Chip(QString title, QString prefix, QString webId, QColor border, QWidget *parent)
-      : QWidget(parent), title_(std::move(title)), prefix_(std::move(prefix)), webId_(std::move(webId)), border_(border) {
+      : OpensPath(std::move(prefix), std::move(webId), parent), title_(std::move(title)), border_(border) {
     setObjectName(QStringLiteral("docChip"));
-    setProperty("path", home::routePath(prefix_, webId_));
     setProperty("text", title_);
-    setCursor(Qt::PointingHandCursor);
     setFont(docpage::font("yekan", 12));
     const QFontMetrics fm(font());
     setFixedSize(fm.horizontalAdvance(title_) + 24, qMax(24, fm.height() + 8));
@@ -115,22 +110,10 @@ protected:
     p.setPen(brand);
     p.drawText(rect(), Qt::AlignCenter, title_);
   }
-  void mousePressEvent(QMouseEvent *event) override {
-    pressed_ = event->button() == Qt::LeftButton;
-    event->accept();
-  }
-  void mouseReleaseEvent(QMouseEvent *event) override {
-    const bool was = pressed_;
-    pressed_ = false;
-    if (was && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) open(prefix_, webId_);
-  }
 
 private:
   QString title_;
-  QString prefix_;
-  QString webId_;
   QColor border_;
-  bool pressed_ = false;
 };
 }  // namespace
 
