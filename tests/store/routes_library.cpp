@@ -251,7 +251,7 @@ void setDefaults(LocalStore &store) {
     store.setState(kStudy, QJsonArray{
                                QJsonObject{{QStringLiteral("id"), QStringLiteral("101")}, {QStringLiteral("page"), 17},
                                            {QStringLiteral("time"), now}, {QStringLiteral("state"), 1}},
-                               QJsonObject{{QStringLiteral("id"), QStringLiteral("104")}, {QStringLiteral("page"), 12},
+                               QJsonObject{{QStringLiteral("id"), QStringLiteral("2002")}, {QStringLiteral("page"), 4},
                                            {QStringLiteral("time"), now - 86400000}, {QStringLiteral("state"), 1}},
                            });
   }
