@@ -128,6 +128,10 @@ private Q_SLOTS:
         << chapter(QStringLiteral("<h1>Heading</h1><p>Para one.</p><p>Para two.</p>")) << false
         << QStringLiteral("Heading\nPara one.\nPara two.") << QStringLiteral("HeadingPara one.Para two.")
         << QStringLiteral("Para two.") << 16 << 25 << QStringLiteral("Para two.");
+    QTest::newRow("blocks on lines of their own")
+        << chapter(QStringLiteral("<h1>Heading</h1>\n<p>Para one.</p>\n  <p>Para two.</p>\n")) << false
+        << QStringLiteral("Heading\nPara one.\nPara two.") << QStringLiteral("Heading\nPara one.\n  Para two.")
+        << QStringLiteral("Para two.") << 18 << 27 << QStringLiteral("Para two.");
     QTest::newRow("line break inside a paragraph")
         << chapter(QStringLiteral("<div>x</div><p>first line<br/>second line</p>")) << false
         << QStringLiteral("x\nfirst line\nsecond line") << QStringLiteral("xfirst linesecond line")
