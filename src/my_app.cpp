@@ -44,6 +44,7 @@
 #include <QVBoxLayout>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 // ---------------------------------------------------------------- root
 
@@ -249,11 +250,21 @@ void AppWindow::showFailure(const QString &message) {
   QFont titleFont(fonts::family(QStringLiteral("sans")));
   titleFont.setPixelSize(22);
   titleFont.setBold(true);
-  // The translations may be what failed: the text stands in both languages.
-  auto *title = new QLabel(QStringLiteral("لورندا نمی‌تواند اجرا شود.\nLorvenda cannot start."), page);
-  title->setFont(titleFont);
-  title->setAlignment(Qt::AlignCenter);
-  col->addWidget(title);
+  // The translations may be what failed: the text stands in both languages,
+  // each line in its own direction whatever the interface's.
+  auto *titles = new QVBoxLayout;
+  titles->setSpacing(4);
+  const std::pair<QString, Qt::LayoutDirection> lines[] = {
+      {QStringLiteral("لورندا نمی‌تواند اجرا شود."), Qt::RightToLeft},
+      {QStringLiteral("Lorvenda cannot start."), Qt::LeftToRight}};
+  for (const auto &[text, direction] : lines) {
+    auto *title = new QLabel(text, page);
+    title->setFont(titleFont);
+    title->setAlignment(Qt::AlignCenter);
+    title->setLayoutDirection(direction);
+    titles->addWidget(title);
+  }
+  col->addLayout(titles);
   auto *detail = new QLabel(message, page);
   detail->setObjectName(QStringLiteral("startupErrorMessage"));
   detail->setWordWrap(true);
