@@ -163,6 +163,11 @@ qint64 credit(LocalStore &store) {
   return store.state(QStringLiteral("user")).toObject().value(QStringLiteral("credit")).toInteger();
 }
 
+void secondClickOfDouble(QWidget *w) {
+  QTest::mouseDClick(w, Qt::LeftButton, {}, w->rect().center());
+  QTest::mouseRelease(w, Qt::LeftButton, {}, w->rect().center());
+}
+
 bool waitForState(DocumentDetailsScreen *page, const char *state, int timeoutMs) {
   return QTest::qWaitFor(
       [&] { return page->body() && page->body()->property("state").toString() == QLatin1String(state); }, timeoutMs);

@@ -93,6 +93,9 @@ public Q_SLOTS:
   void open(const QUrl &url);
 };
 
+// The second click of a double-click as the window system delivers it: the
+// press comes as a double-click event, then the release.
+void secondClickOfDouble(QWidget *w);
 // Waits until the page draws the state named ("success", "error", ...).
 bool waitForState(DocumentDetailsScreen *page, const char *state, int timeoutMs = 30000);
 // Waits until every reply on its way has arrived and the store has seen no

@@ -7,6 +7,7 @@
 #include "core/json.h"
 #include "core/localization.h"
 #include "screens/cart/cubit/add_to_cart_cubit.h"
+#include "screens/cart/cubit/cart_cubit.h"
 #include "screens/main_view/cart_badge.h"
 #include "screens/main_view/main_view_screen.h"
 #include "services/cart_service.h"
@@ -272,6 +273,35 @@ private Q_SLOTS:
     QCoro::waitFor(cubit.deleteFromCart(QStringLiteral("4002"), &shell));
     QTRY_COMPARE(shown(), 0);
     commercetest::settle(store());
+  }
+
+  // The cart changed on the service behind the application's back (a
+  // document paid at the bank's page): the cart page's load brings the badge
+  // along; a load that finds nothing changed asks nothing more.
+  void shellBadgeFollowsTheCartPage() {
+    store().setAppVersion(QStringLiteral("1.0"));
+    store().setState(QStringLiteral("cart"), QJsonArray{QStringLiteral("4002")});
+    MainViewScreen shell;
+    shell.resize(1280, 800);
+    shell.show();
+    auto shown = [&shell] {
+      for (CartBadge *b : shell.findChildren<CartBadge *>())
+        if (b->isVisible()) return b->count();
+      return -1;
+    };
+    QTRY_COMPARE(shown(), 1);
+    commercetest::settle(store());
+    store().setState(QStringLiteral("cart"), QJsonArray());
+    CartCubit page;
+    QTRY_VERIFY(std::holds_alternative<CartSuccessState>(page.state()));
+    QTRY_COMPARE(shown(), 0);
+    QCOMPARE(localCart(), QStringList());
+    commercetest::settle(store());
+    const int asked = store().count("GET", QStringLiteral("/v1/cart"));
+    QCoro::waitFor(page.getData());
+    commercetest::settle(store());
+    QCOMPARE(store().count("GET", QStringLiteral("/v1/cart")), asked + 1);
+    QCOMPARE(shown(), 0);
   }
 
   void signedOutOperationFailsWithoutChangingTheCopy() {

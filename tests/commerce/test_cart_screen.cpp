@@ -559,6 +559,42 @@ private Q_SLOTS:
     QVERIFY(QTest::qWaitFor([&] { return !p.page->busy(); }, 10000));
     QVERIFY(p.page->invoice()->payButton()->isEnabled());
   }
+
+  // A double-click is one tap, also when the first click's answer is in
+  // before the second press: the wallet pays once, and the row that moves up
+  // under the mouse after a removal stays in the cart.
+  void doubleClickIsOneTap_data() {
+    QTest::addColumn<QString>("control");
+    QTest::newRow("wallet charge") << "walletPay";
+    QTest::newRow("remove from the cart") << "removeFromCart";
+  }
+  void doubleClickIsOneTap() {
+    QFETCH(QString, control);
+    const bool charge = control == QLatin1String("walletPay");
+    const QByteArray method = charge ? "GET" : "POST";
+    const QString path = charge ? QStringLiteral("/v1/credit/:id/payment/1") : QStringLiteral("/v1/cart");
+    store().setState(QStringLiteral("cart"), ids({"4002", "4004"}));
+    Browser browser(false);
+    Page p;
+    QVERIFY(p.loaded());
+    if (charge) {
+      p.page->selectedPackage = store().state(QStringLiteral("credits")).toArray().first().toObject();
+    }
+    QWidget *target = p.find<QWidget>(control.toLatin1().constData());
+    QVERIFY(target);
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+    QTRY_COMPARE_WITH_TIMEOUT(store().count(method, path), 1, 5000);
+    QVERIFY(QTest::qWaitFor([&] { return !p.page->busy() && p.state() == QLatin1String("success"); }, 10000));
+    if (!charge) QTRY_COMPARE(p.page->items.size(), qsizetype(1));
+    // The second press lands on what is under the mouse now.
+    target = p.find<QWidget>(control.toLatin1().constData());
+    QVERIFY(target);
+    commercetest::secondClickOfDouble(target);
+    commercetest::settle(store());
+    QCOMPARE(store().count(method, path), 1);
+    if (charge) QCOMPARE(browser.opened.size(), 1);
+    else QCOMPARE(commercetest::serverCart(store()).size(), 1);
+  }
 };
 
 LORVENDA_TEST(TestCartScreen)

@@ -280,6 +280,21 @@ private Q_SLOTS:
     QCOMPARE(commercetest::localCart(), QStringList());
   }
 
+  // A double-click on the cart button is one tap: the book goes in and stays.
+  void cartButtonDoubleClickIsOneTap() {
+    Window w;
+    DocumentDetailsScreen *page = w.open(QStringLiteral("4002"));
+    QVERIFY(waitForState(page, "success"));
+    commercetest::settle(store());
+    QTRY_COMPARE(cartText(page), loc::t("add_to_cart"));
+    click(button(page, "cartButton"));
+    QTRY_COMPARE(cartText(page), loc::t("remove_from_cart"));
+    commercetest::secondClickOfDouble(button(page, "cartButton"));
+    commercetest::settle(store());
+    QCOMPARE(store().count("POST", QStringLiteral("/v1/cart")), 1);
+    QCOMPARE(commercetest::serverCart(store()), QStringList{"4002"});
+  }
+
   // The read button shows whatever the cart holds, and gives way to the
   // loading sign while any cart operation of the application runs.
   void boughtShowsReadButtonAndSharedLoading() {

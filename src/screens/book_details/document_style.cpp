@@ -489,6 +489,8 @@ QSize FilledButton::sizeHint() const {
 
 QSize FilledButton::minimumSizeHint() const { return {40, 28}; }
 
+void FilledButton::mouseDoubleClickEvent(QMouseEvent *event) { event->accept(); }
+
 void FilledButton::paintEvent(QPaintEvent *) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);

@@ -155,6 +155,10 @@ public:
 
 protected:
   void paintEvent(QPaintEvent *event) override;
+  // The second press of a double-click is no second tap: each of these
+  // buttons starts an action (a payment, a cart change, a code) that goes
+  // out once per tap.
+  void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
   QColor background_ = brand;

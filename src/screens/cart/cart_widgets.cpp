@@ -89,12 +89,21 @@ protected:
     p.setFont(docpage::font("sans", small_ ? 10.5 : 13));
     p.drawText(rect(), Qt::AlignCenter, loc::t("remove_from_cart"));
   }
+  void mousePressEvent(QMouseEvent *event) override {
+    pressed_ = event->button() == Qt::LeftButton;
+  }
+  // The second press of a double-click is no second tap: the row below may
+  // have moved up under the mouse by then.
+  void mouseDoubleClickEvent(QMouseEvent *event) override { event->accept(); }
   void mouseReleaseEvent(QMouseEvent *event) override {
-    if (rect().contains(event->position().toPoint()) && onTap) onTap();
+    const bool tapped = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    pressed_ = false;
+    if (tapped && onTap) onTap();
   }
 
 private:
   bool small_;
+  bool pressed_ = false;
 };
 
 QFrame *hline(QWidget *parent) {

@@ -36,6 +36,18 @@ QJsonObject withoutOwned(QJsonObject cart, const QJsonObject &user) {
   cart.insert(QStringLiteral("data"), kept);
   return cart;
 }
+
+// Whether the stored copy of the cart (what the header's badge counts) names
+// the documents the service's cart names.
+bool copyFollows(const QJsonValue &served) {
+  const std::optional<QList<CartItem>> server = CartItem::listFromJson(served);
+  const std::optional<QList<CartItem>> stored = CartService::storedCart();
+  if (!server || !stored) return true;  // nothing comparable: the badge's own fetch decides
+  QSet<QString> a, b;
+  for (const CartItem &item : *server) a.insert(CartService::normalizeId(item.id));
+  for (const CartItem &item : *stored) b.insert(CartService::normalizeId(item.id));
+  return a == b;
+}
 }  // namespace
 
 // ---------------------------------------------------------------- gift record
@@ -99,6 +111,10 @@ QCoro::Task<void> CartCubit::getData() {
   }
   // Not awaited: the page does not wait for the preference.
   PrefService().setPref(QStringLiteral("user"), QString::fromUtf8(json::compact(userData)));
+  // The cart changed on the service since the copy was made (a document paid
+  // at the bank's page): the rebuilt header's badge fetches it anew.
+  if (!copyFollows(cartBody.value(QStringLiteral("data"))))
+    if (MainViewScreen *shell = MainViewScreen::globalKey) shell->cartHandler();
   emit(CartSuccessState{withoutOwned(cartBody, userData.toObject()), credits.data().toArray(), userData.toObject()});
 }
 
