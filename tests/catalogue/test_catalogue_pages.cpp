@@ -34,6 +34,7 @@
 #include "screens/staff_details/staffs_details_screen.h"
 
 #include <QCoro/QCoroTask>
+#include <QScopeGuard>
 #include <QJsonDocument>
 #include <QAbstractButton>
 #include <QLabel>
@@ -527,6 +528,47 @@ private Q_SLOTS:
     retry->retryButton()->click();
     QTRY_COMPARE_WITH_TIMEOUT(screen.frame()->state(), QStringLiteral("success"), 10000);
     QCOMPARE(entityRequests(store()), QStringList{QStringLiteral("categories|") + failing});
+  }
+
+  // A Persian category title starts at the interface's leading edge, in a
+  // left-to-right interface too, in the header and in the category list.
+  void categoryTitlesStartAtTheLeadingEdge_data() {
+    QTest::addColumn<bool>("rtl");
+    QTest::newRow("Persian interface") << true;
+    QTest::newRow("English interface") << false;
+  }
+  void categoryTitlesStartAtTheLeadingEdge() {
+    QFETCH(bool, rtl);
+    Localization::instance().setLocale(rtl ? AppLocale{QStringLiteral("fa"), QStringLiteral("IR")}
+                                           : AppLocale{QStringLiteral("en"), QStringLiteral("US")});
+    const auto restore = qScopeGuard([] { Localization::instance().setLocale(AppLocale{QStringLiteral("fa"), QStringLiteral("IR")}); });
+    CategoriesCubit cubit;
+    CategoriesScreen screen(&cubit);
+    screen.resize(1280, 800);
+    screen.show();
+    QTRY_COMPARE_WITH_TIMEOUT(screen.frame()->state(), QStringLiteral("success"), 10000);
+    QLabel *title = nullptr;
+    QVERIFY(QTest::qWaitFor([&] { return (title = screen.findChild<QLabel *>(QStringLiteral("categoryTitle"))) && title->isVisible(); }, 5000));
+    QWidget *row = screen.findChild<QWidget *>(QStringLiteral("categoryRow"));
+    QVERIFY(row);
+    for (QLabel *label : {title, row->findChild<QLabel *>()}) {
+      QVERIFY(label && label->text().isRightToLeft());
+      // Where the ink of the drawn text lies across the label.
+      const QImage shot = screen.grab(QRect(label->mapTo(&screen, QPoint()), label->size())).toImage();
+      const QColor paper = shot.pixelColor(0, 0);
+      int first = shot.width(), last = -1;
+      for (int x = 0; x < shot.width(); ++x)
+        for (int y = 0; y < shot.height(); ++y)
+          if (std::abs(qGray(shot.pixel(x, y)) - qGray(paper.rgb())) > 60) {
+            first = std::min(first, x);
+            last = std::max(last, x);
+          }
+      QVERIFY2(last >= 0, "the title draws nothing");
+      const int leadingGap = rtl ? shot.width() - 1 - last : first;
+      const int trailingGap = rtl ? first : shot.width() - 1 - last;
+      QVERIFY2(leadingGap < trailingGap, qPrintable(QStringLiteral("%1: text from %2 to %3 of %4")
+                                                        .arg(label->objectName()).arg(first).arg(last).arg(shot.width())));
+    }
   }
 
   // The hostile description: its script is not run, no local file is

@@ -17,6 +17,7 @@
 #include "widgets/responsive.h"
 
 #include <QHBoxLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -59,6 +60,14 @@ private:
   Kind kind_;
 };
 
+// The interface's leading edge for a label: a Persian title in a
+// left-to-right interface starts where the other texts do, not where its
+// own direction would put it.
+Qt::Alignment leading() {
+  return Qt::AlignAbsolute | Qt::AlignVCenter |
+         (QGuiApplication::layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+}
+
 // A row of the category list; a tap picks its category.
 class CategoryRow final : public QWidget {
 public:
@@ -72,6 +81,7 @@ public:
     box->setSpacing(6);
     auto *title = new QLabel(json::text(category, QStringLiteral("title")));
     title->setTextFormat(Qt::PlainText);
+    title->setAlignment(leading());
     title->setFont(home::font("sans", 14));
     QPalette pal = title->palette();
     pal.setColor(QPalette::WindowText, mobile ? kText : home::brand);
@@ -205,6 +215,7 @@ QWidget *CategoriesScreen::header(const CategoriesSuccessState &state) {
   auto *title = new QLabel(json::text(json::object(state.category), QStringLiteral("title")));
   title->setObjectName(QStringLiteral("categoryTitle"));
   title->setTextFormat(Qt::PlainText);
+  title->setAlignment(leading());
   title->setFont(home::font("yekan", 26, QFont::Bold));
   QPalette pal = title->palette();
   pal.setColor(QPalette::WindowText, kText);
