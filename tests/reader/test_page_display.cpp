@@ -10,6 +10,7 @@
 #include "utils/utils.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QPainter>
 #include <QTest>
 #include <QTextBlock>
@@ -238,6 +239,50 @@ private Q_SLOTS:
     QVERIFY(boxes[2].top() >= boxes[0].bottom());
     QVERIFY(boxes[0].right() <= boxes[1].left());
     QVERIFY(boxes[2].right() <= boxes[3].left());
+  }
+
+  // A paragraph that holds a picture keeps its line spacing wherever the
+  // lines wrap: no line of text before it takes the picture's height. A
+  // small picture stays in the line of text.
+  void pictureParagraphKeepsItsLineSpacing() {
+    fonts::registerAll();
+    auto png = [](int w, int h) {
+      QImage picture(w, h, QImage::Format_RGB32);
+      picture.fill(Qt::darkCyan);
+      QByteArray bytes;
+      QBuffer buffer(&bytes);
+      buffer.open(QIODevice::WriteOnly);
+      picture.save(&buffer, "PNG");
+      return QString::fromLatin1(bytes.toBase64());
+    };
+    const QString big = png(240, 140), small = png(8, 8);
+    const QString words = QStringLiteral("شب باران یادگار پنجره سکوت نگاه دریا ");
+    for (int n = 1; n <= 24; ++n) {
+      const QString text = words.repeated(n / 3) + words.left(words.size() * (n % 3) / 3);
+      Page page(chapter(QStringLiteral("<p>%1</p>\n<p>%1 <img src=\"data:image/png;base64,%2\" alt=\"\"/> %1</p>"
+                                       "\n<p>%1 <img src=\"data:image/png;base64,%3\" alt=\"\"/> %1</p>")
+                            .arg(text, big, small)),
+                false);
+      page.doc->size();
+      const QTextBlock plain = page.doc->begin();
+      const double height = plain.layout()->lineAt(0).height();
+      for (QTextBlock b = plain.next(); b.isValid(); b = b.next()) {
+        QTextLayout *layout = b.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+          const QTextLine line = layout->lineAt(i);
+          const QString shown = b.text().mid(line.textStart(), line.textLength());
+          const bool picture = shown.contains(QChar::ObjectReplacementCharacter);
+          const bool bigPicture = picture && b.blockNumber() == 1;
+          // The big picture starts its line; text lines are as tall as the plain paragraph's.
+          if (bigPicture) QVERIFY(shown.trimmed().remove(QChar::LineSeparator).startsWith(QChar::ObjectReplacementCharacter));
+          else QVERIFY2(qFuzzyCompare(line.height(), height),
+                        qPrintable(QStringLiteral("%1 words, block %2, line %3: %4 against %5")
+                                       .arg(n).arg(b.blockNumber()).arg(i).arg(line.height()).arg(height)));
+        }
+      }
+      // What the page counts is the same: the drawn break is no character of the text.
+      QVERIFY(!page.model().flatText().contains(QChar::LineSeparator));
+    }
   }
 
   void pages() {

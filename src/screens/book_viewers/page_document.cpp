@@ -193,6 +193,20 @@ void PageDocument::build() {
       continue;
     }
     flush();
+    if (run.kind == PageRun::Kind::Image) {
+      if (run.source == PageRun::ImageSource::Inline) {
+        const QImage img = decodeImage(run.data);
+        if (!img.isNull()) images_.insert(i, img);
+      }
+      // A picture taller than a line stands on a line of its own: a line
+      // that wraps just before it would take the picture's height too and
+      // open a gap in the middle of the paragraph. The break is drawn only,
+      // no run's character.
+      const QTextBlock current = c.block();
+      const int inBlock = c.position() - current.position();
+      const bool lineStart = inBlock == 0 || current.text().at(inBlock - 1) == QChar::LineSeparator;
+      if (!lineStart && imageBox(i).height() > 1.5 * lineHeight) c.insertText(QString(QChar::LineSeparator), plain);
+    }
     const int start = c.position();
     starts_[static_cast<size_t>(i)] = start;
     switch (run.kind) {
@@ -257,13 +271,7 @@ void PageDocument::build() {
       f.setObjectType(kObjectType);
       f.setProperty(kRunProperty, i);
       if (run.kind == PageRun::Kind::Footnote) f.setFont(footnoteFont(run.style));
-      if (run.kind == PageRun::Kind::Image) {
-        c.setBlockFormat(pictureBlock);
-        if (run.source == PageRun::ImageSource::Inline) {
-          const QImage img = decodeImage(run.data);
-          if (!img.isNull()) images_.insert(i, img);
-        }
-      }
+      if (run.kind == PageRun::Kind::Image) c.setBlockFormat(pictureBlock);
       c.insertText(QString(QChar::ObjectReplacementCharacter), f);
       break;
     }
