@@ -253,6 +253,31 @@ private Q_SLOTS:
     QCOMPARE(strip->isRightToLeft(), locale == QLatin1String("fa_IR"));
   }
 
+  // The code field shows its sample code while it is empty, also focused
+  // as the card opens; typing takes it away.
+  void giftCardFieldShowsItsHint() {
+    commercetest::Window window;
+    GiftCardScreen *panel = GiftCardScreen::show(window.window.get());
+    QVERIFY(QTest::qWaitForWindowExposed(window.window.get()));
+    QLineEdit *field = panel->codeField();
+    QVERIFY(QTest::qWaitFor([&] { return field->isVisible(); }, 10000));
+    QCOMPARE(field->placeholderText(), QStringLiteral("a123456789"));
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    // Ink inside the border (the field itself is transparent).
+    auto ink = [field] {
+      const QImage shot = field->grab().toImage();
+      int n = 0;
+      for (int y = 6; y < shot.height() - 6; ++y)
+        for (int x = 6; x < shot.width() - 6; ++x) n += shot.pixelColor(x, y).alpha() > 60 ? 1 : 0;
+      return n;
+    };
+    const int hinted = ink();
+    field->setText(QStringLiteral("x"));
+    const int typed = ink();
+    QVERIFY2(hinted > 3 * typed, qPrintable(QStringLiteral("%1 against %2").arg(hinted).arg(typed)));
+  }
+
   // Two seconds after a result the button returns with the code still typed;
   // pressing it sends the same code again. Closing early harms nothing.
   void resultResetsAfterTwoSeconds() {

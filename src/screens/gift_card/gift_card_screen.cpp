@@ -13,11 +13,33 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStackedLayout>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
+// The card's code field, centred. A centred field hides its hint while it
+// has focus, and this one opens focused: it draws the hint itself until a
+// character is typed.
+class CodeField final : public QLineEdit {
+public:
+  using QLineEdit::QLineEdit;
+
+protected:
+  void paintEvent(QPaintEvent *event) override {
+    QLineEdit::paintEvent(event);
+    if (!text().isEmpty() || !hasFocus() || placeholderText().isEmpty()) return;
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::PlaceholderText));
+    p.setFont(font());
+    p.drawText(style()->subElementRect(QStyle::SE_LineEditContents, &option, this), Qt::AlignCenter, placeholderText());
+  }
+};
+
 const QColor kGreen = QColor(0xFF4CAF50);
 const QColor kRed = QColor(0xFFF44336);
 
@@ -187,7 +209,7 @@ QWidget *GiftCardScreen::card() {
   auto *row = new QHBoxLayout;
   row->setSpacing(16);
   row->addStretch(1);
-  codeController_ = new QLineEdit(strip);
+  codeController_ = new CodeField(strip);
   codeController_->setObjectName(QStringLiteral("giftCodeField"));
   codeController_->setFixedSize(355, 40);
   codeController_->setAlignment(Qt::AlignCenter);
