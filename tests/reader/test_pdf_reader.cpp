@@ -117,6 +117,39 @@ private Q_SLOTS:
       return true;
     };
   }
+  // A bookmark row's text stands at the start side of the pane, under the
+  // heading, in either direction.
+  void bookmarkRowAtTheLeadingEdge_data() {
+    QTest::addColumn<bool>("rtl");
+    QTest::newRow("right to left") << true;
+    QTest::newRow("left to right") << false;
+  }
+  void bookmarkRowAtTheLeadingEdge() {
+    QFETCH(bool, rtl);
+    PdfSidePane pane;
+    pane.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    pane.resize(300, 500);
+    pane.setBookmarks({1});
+    pane.showTab(PdfSidePane::BookmarksTab);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    QCOMPARE(pane.bookmarkRows().size(), 1);
+    QToolButton *row = pane.bookmarkRows().first();
+    QTRY_VERIFY(row->isVisible() && row->width() > 200);
+    const QImage shot = row->grab().toImage();
+    const QColor paper = shot.pixelColor(0, 0);
+    int first = shot.width(), last = -1;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x)
+        if (std::abs(qGray(shot.pixel(x, y)) - qGray(paper.rgb())) > 80) {
+          first = std::min(first, x);
+          last = std::max(last, x);
+        }
+    QVERIFY(last >= 0);
+    if (rtl) QVERIFY2(shot.width() - last < 30, qPrintable(QStringLiteral("%1 of %2").arg(last).arg(shot.width())));
+    else QVERIFY2(first < 30, qPrintable(QString::number(first)));
+  }
+
   void cleanupTestCase() {
     window_.reset();
     db_.reset();

@@ -456,6 +456,52 @@ private Q_SLOTS:
     delete kept;
     QVERIFY(!cache->contains(1));
   }
+
+  // A hit late in a line longer than the pane: the row wraps, so the
+  // marked match is drawn whole inside it, not cut at its edge.
+  void longLineKeepsItsMatchInTheRow() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.pdf"));
+    const QByteArray content = "BT /F1 14 Tf 60 760 Td (The crew rolled the rocket out to the Launchpad at last, "
+                               "before dawn, and the launch went well.) Tj ET";
+    QVERIFY(pdfgen::writeObjects(
+        path,
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1200 842] /Resources << /Font << /F1 4 0 R >> >> "
+         "/Contents 5 0 R >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+         pdfgen::streamObject(content)},
+        1));
+    auto doc = open(path);
+    QVERIFY(doc);
+    PdfTextSearcher s(doc);
+    runSearch(s, QStringLiteral("launchpad"));
+    QCOMPARE(s.matches().size(), 1);
+    auto cache = std::make_shared<PdfPageTextCache>(&s);
+    QWidget pane;
+    pane.setLayoutDirection(Qt::RightToLeft);
+    pane.resize(290, SearchResultTile::kHeight);
+    auto *tile = new SearchResultTile(s.matches()[0], false, cache, {}, &pane);
+    tile->setGeometry(0, 0, 290, SearchResultTile::kHeight);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    QTRY_VERIFY(tile->hasPageText());
+    QVERIFY(tile->shownText().contains(QStringLiteral("Launchpad")));
+    const QImage shot = tile->grab().toImage();
+    int first = shot.width(), last = -1;
+    for (int x = 0; x < shot.width(); ++x)
+      for (int y = 0; y < shot.height(); ++y)
+        if (shot.pixelColor(x, y) == QColor(0xffeb3b)) {
+          first = std::min(first, x);
+          last = std::max(last, x);
+        }
+    QVERIFY2(last >= 0, "no mark drawn");
+    QFont f = tile->font();
+    f.setPixelSize(14);
+    const int wanted = QFontMetrics(f).horizontalAdvance(QStringLiteral("Launchpad"));
+    QVERIFY2(last - first + 1 >= wanted - 4 && last < shot.width() - 1,
+             qPrintable(QStringLiteral("mark from %1 to %2 of %3, %4 wanted").arg(first).arg(last).arg(shot.width()).arg(wanted)));
+  }
 };
 
 LORVENDA_TEST(TestPdfSearch)

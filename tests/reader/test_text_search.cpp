@@ -2,10 +2,12 @@
 #include "core/localization.h"
 #include "common/test_registry.h"
 #include "reader/text_reader_fixture.h"
+#include "screens/book_viewers/reader_chrome/side_drawer.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPainter>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -149,6 +151,45 @@ private Q_SLOTS:
     drawer->resultList()->clicked(drawer->model()->index(2));
     QVERIFY(f.waitForPage(11));
     QVERIFY(!c->isSearchDrawerOpen());
+  }
+
+  // A result row's title starts where the interface reads from, as its
+  // snippet does: at the right in a right-to-left list.
+  void resultTitleAtTheLeadingEdge_data() {
+    QTest::addColumn<bool>("rtl");
+    QTest::newRow("right to left") << true;
+    QTest::newRow("left to right") << false;
+  }
+  void resultTitleAtTheLeadingEdge() {
+    QFETCH(bool, rtl);
+    QListView view;
+    view.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    SearchResultModel model;
+    model.setRows({SearchRow{rtl ? QStringLiteral("صفحه 1") : QStringLiteral("Page 1"), QString()}});
+    SearchResultDelegate delegate;
+    view.setModel(&model);
+    view.setItemDelegate(&delegate);
+    view.resize(300, 120);
+    QImage row(300, 80, QImage::Format_ARGB32);
+    row.fill(Qt::white);
+    QStyleOptionViewItem option;
+    option.initFrom(&view);
+    option.rect = row.rect();
+    {
+      QPainter p(&row);
+      p.setLayoutDirection(view.layoutDirection());
+      delegate.paint(&p, option, model.index(0));
+    }
+    int first = row.width(), last = -1;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < row.width(); ++x)
+        if (qGray(row.pixel(x, y)) < 128) {
+          first = std::min(first, x);
+          last = std::max(last, x);
+        }
+    QVERIFY(last >= 0);
+    if (rtl) QVERIFY2(last > row.width() - 40, qPrintable(QString::number(last)));
+    else QVERIFY2(first < 40, qPrintable(QString::number(first)));
   }
 
   void searchCases_data() {

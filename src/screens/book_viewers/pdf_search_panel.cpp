@@ -142,6 +142,9 @@ SearchResultTile::SearchResultTile(const PdfTextMatch &match, bool isCurrent, st
   setCursor(Qt::PointingHandCursor);
   label_ = new QLabel(this);
   label_->setTextFormat(Qt::RichText);
+  // A line longer than the pane wraps onto the row's second line rather
+  // than run out of the row with the match.
+  label_->setWordWrap(true);
   label_->setAttribute(Qt::WA_TransparentForMouseEvents);
   QFont f = label_->font();
   f.setPixelSize(14);

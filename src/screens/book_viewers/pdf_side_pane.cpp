@@ -126,6 +126,25 @@ void PdfSidePane::setBookmarks(const QList<int> &pages) {
   rebuildBookmarks();
 }
 
+namespace {
+// A bookmarked page's row: its text at the start side, as the heading above
+// it (a tool button would centre it).
+class BookmarkRow final : public QToolButton {
+public:
+  explicit BookmarkRow(QWidget *parent) : QToolButton(parent) { setAttribute(Qt::WA_Hover); }
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter p(this);
+    if (underMouse()) p.fillRect(rect(), QColor(0, 152, 131, 20));
+    p.setFont(font());
+    p.setPen(palette().color(QPalette::ButtonText));
+    p.setLayoutDirection(layoutDirection());
+    p.drawText(rect().adjusted(8, 0, -8, 0), Qt::AlignLeading | Qt::AlignVCenter, text());
+  }
+};
+}  // namespace
+
 void PdfSidePane::rebuildBookmarks() {
   while (QLayoutItem *item = bookmarkColumn_->takeAt(0)) {
     delete item->widget();
@@ -138,7 +157,7 @@ void PdfSidePane::rebuildBookmarks() {
   bookmarkColumn_->addWidget(heading);
   bookmarkColumn_->addSpacing(35);
   for (int page : std::as_const(bookmarks_)) {
-    auto *row = new QToolButton(bookmarksPage_);
+    auto *row = new BookmarkRow(bookmarksPage_);
     row->setObjectName(QStringLiteral("bookmarkRow"));
     row->setText(loc::t("page") + QLatin1Char(' ') + QString::number(page));
     row->setFont(reader_style::sans(15));
@@ -146,7 +165,6 @@ void PdfSidePane::rebuildBookmarks() {
     row->setCursor(Qt::PointingHandCursor);
     row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     row->setMinimumHeight(40);
-    row->setStyleSheet(QStringLiteral("QToolButton { text-align: left; border: none; }"));
     connect(row, &QToolButton::clicked, this, [this, page] { Q_EMIT pageRequested(page, true); });
     bookmarkColumn_->addWidget(row);
     bookmarkRows_.append(row);

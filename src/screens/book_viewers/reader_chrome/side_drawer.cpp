@@ -268,7 +268,8 @@ void SearchResultDelegate::paint(QPainter *p, const QStyleOptionViewItem &option
   const QFontMetricsF titleMetrics(titleFont);
   p->setFont(titleFont);
   p->setPen(QColor(0xDD000000));
-  const Qt::Alignment align = option.direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+  // Absolute: the painter would mirror a plain right alignment in a right-to-left view.
+  const Qt::Alignment align = Qt::AlignAbsolute | (option.direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
   p->drawText(QRectF(inner.left(), inner.top(), inner.width(), titleMetrics.height()), align | Qt::AlignVCenter,
               model->rows().at(index.row()).title);
   const QFont body = reader_style::family(family_, 14);
