@@ -83,11 +83,20 @@ HighlightRange row(int start, int end, const QString &text) {
   return r;
 }
 
-// A stored page with a table, as the import converts the book's markup.
-QString tablePage() {
-  return Utils::pageConvert(
-      QStringLiteral("<ParagraphTag>before</ParagraphTag><tableView border=\"1\">\n<tr><td>a1</td><td>b1</td></tr>\n"
-                     "<tr><td>a2</td><td>b2</td></tr>\n</tableView><ParagraphTag>after</ParagraphTag>"));
+// A stored page with a table, as the import converts the book's markup:
+// a paragraph, the four cells row by row, a paragraph.
+QString tablePage(const QStringList &words = {QStringLiteral("before"), QStringLiteral("a1"), QStringLiteral("b1"),
+                                              QStringLiteral("a2"), QStringLiteral("b2"), QStringLiteral("after")}) {
+  return Utils::pageConvert(QStringLiteral("<ParagraphTag>%1</ParagraphTag><tableView border=\"1\">\n<tr><td>%2</td>"
+                                           "<td>%3</td></tr>\n<tr><td>%4</td><td>%5</td></tr>\n</tableView>"
+                                           "<ParagraphTag>%6</ParagraphTag>")
+                                .arg(words.at(0), words.at(1), words.at(2), words.at(3), words.at(4), words.at(5)));
+}
+
+// The same table on a Persian page, words as long as the Latin ones.
+QString persianTablePage() {
+  return tablePage({QStringLiteral("نخستین"), QStringLiteral("اب"), QStringLiteral("پت"), QStringLiteral("ثج"),
+                    QStringLiteral("چح"), QStringLiteral("پایان")});
 }
 
 // The document drawn at a narrow width, so its lines wrap.
@@ -155,6 +164,18 @@ private Q_SLOTS:
         << false << QStringLiteral("Scores\n\na1\nb1\na2\nb2\nEnd")
         << QStringLiteral("Scores\n\na1 b1\na2 b2\n\nEnd") << QStringLiteral("a2") << 11 << 13
         << QStringLiteral("a2");
+    // A right-to-left table: its rows go in from the last cell, the row
+    // counted as before.
+    QTest::newRow("right-to-left stored table")
+        << persianTablePage() << true << QStringLiteral("نخستین\n\n\n\nاب\nپت\nثج\nچح\n\n\nپایان\n\n")
+        << QStringLiteral("نخستین\n\n\n\nابپت\n\nثجچح\n\n\n\nپایان\n\n") << QStringLiteral("پت") << 9 << 11
+        << QStringLiteral("پت");
+    QTest::newRow("right-to-left chapter table")
+        << chapter(QStringLiteral("<p>امتیاز</p>\n<table>\n<tr><td>اب</td> <td>پت</td></tr>\n"
+                                  "<tr><td>ثج</td> <td>چح</td></tr>\n</table>\n<p>پایان</p>"))
+        << false << QStringLiteral("امتیاز\n\nاب\nپت\nثج\nچح\nپایان")
+        << QStringLiteral("امتیاز\n\nاب پت\nثج چح\n\nپایان") << QStringLiteral("ثج") << 11 << 13
+        << QStringLiteral("ثج");
     QTest::newRow("picture inside a paragraph")
         << chapter(QStringLiteral("<p>see <img src=\"fig.png\"/> here</p>")) << false
         << QStringLiteral("see  here") << QStringLiteral("see  here") << QStringLiteral("here") << 5 << 9
@@ -209,36 +230,42 @@ private Q_SLOTS:
     QTest::newRow("chapter table") << chapter(QStringLiteral("<p>Scores</p>\n<table>\n<tr><td>a1</td> <td>b1</td></tr>\n"
                                                              "<tr><td>a2</td> <td>b2</td></tr>\n</table>\n<p>End</p>"))
                                    << false;
+    QTest::newRow("right-to-left stored table") << persianTablePage() << true;
   }
   void tablesStandAsGrids() {
     QFETCH(QString, source);
     QFETCH(bool, stored);
     Page page(source, stored);
+    const bool rtl = page.model().flatText().isRightToLeft();
     QTextTable *table = nullptr;
     for (QTextFrame *f : page.doc->rootFrame()->childFrames())
       if (auto *t = qobject_cast<QTextTable *>(f)) table = t;
     QVERIFY(table);
     QCOMPARE(table->rows(), 2);
     QCOMPARE(table->columns(), 2);
-    const QStringList texts{QStringLiteral("a1"), QStringLiteral("b1"), QStringLiteral("a2"), QStringLiteral("b2")};
+    const QStringList texts = rtl ? QStringList{QStringLiteral("اب"), QStringLiteral("پت"), QStringLiteral("ثج"), QStringLiteral("چح")}
+                                  : QStringList{QStringLiteral("a1"), QStringLiteral("b1"), QStringLiteral("a2"), QStringLiteral("b2")};
     QList<QRectF> boxes;
     QAbstractTextDocumentLayout *layout = page.doc->documentLayout();
     for (int r = 0; r < 2; ++r) {
       for (int c = 0; c < 2; ++c) {
-        const QTextTableCell cell = table->cellAt(r, c);
+        // The first cell of a right-to-left row is the grid's last column.
+        const QTextTableCell cell = table->cellAt(r, rtl ? 1 - c : c);
         QTextCursor inside = cell.firstCursorPosition();
         inside.setPosition(cell.lastPosition(), QTextCursor::KeepAnchor);
         QCOMPARE(inside.selectedText().trimmed(), texts.at(r * 2 + c));
         boxes << layout->blockBoundingRect(cell.firstCursorPosition().block());
       }
     }
-    // The cells of a row side by side (a left-to-right page: the first on
-    // the left), the second row below the first.
+    // The cells of a row side by side, the first where the page's lines
+    // start (on the left of a left-to-right page, on the right of a
+    // right-to-left one), the second row below the first.
     QCOMPARE(boxes[0].top(), boxes[1].top());
     QCOMPARE(boxes[2].top(), boxes[3].top());
     QVERIFY(boxes[2].top() >= boxes[0].bottom());
-    QVERIFY(boxes[0].right() <= boxes[1].left());
-    QVERIFY(boxes[2].right() <= boxes[3].left());
+    const int before = rtl ? 1 : 0, after = rtl ? 0 : 1;
+    QVERIFY(boxes[before].right() <= boxes[after].left());
+    QVERIFY(boxes[2 + before].right() <= boxes[2 + after].left());
   }
 
   // A paragraph that holds a picture keeps its line spacing wherever the

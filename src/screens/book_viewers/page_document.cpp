@@ -55,6 +55,56 @@ bool insertsText(const PageRun &run) {
          run.kind == PageRun::Kind::LineEnd;
 }
 
+// The index of the run that ends the table starting at `start`, or `to`
+// when none does before it.
+int tableEnd(const QList<PageRun> &runs, int start, int to) {
+  int depth = 0;
+  for (int i = start; i < to; ++i) {
+    if (runs.at(i).kind == PageRun::Kind::TableStart) ++depth;
+    if (runs.at(i).kind == PageRun::Kind::TableEnd && --depth == 0) return i;
+  }
+  return to;
+}
+
+// Appends runs [from, to) in the order they go into the document. Qt lays a
+// table's columns out from the left whatever the table's direction, so on a
+// right-to-left page each row's cells go in from its last to its first: the
+// first cell then stands at the right. A cell takes the runs between it and
+// the next cell along (blanks that draw nothing).
+void appendInOrder(const QList<PageRun> &runs, int from, int to, bool rtl, std::vector<int> &order) {
+  for (int i = from; i < to; ++i) {
+    if (!rtl || runs.at(i).kind != PageRun::Kind::TableStart) {
+      order.push_back(i);
+      continue;
+    }
+    const int end = tableEnd(runs, i, to);
+    order.push_back(i);
+    struct Cell {
+      int row, column, from, to;
+    };
+    std::vector<Cell> cells;
+    int depth = 0;
+    int k = i + 1;
+    for (; k < end; ++k) {
+      const PageRun &run = runs.at(k);
+      if (depth == 0 && run.kind == PageRun::Kind::CellStart) {
+        if (!cells.empty()) cells.back().to = k;
+        cells.push_back({run.row, run.column, k, end});
+      } else if (cells.empty()) {
+        order.push_back(k);  // before the first cell
+      }
+      if (run.kind == PageRun::Kind::TableStart) ++depth;
+      if (run.kind == PageRun::Kind::TableEnd) --depth;
+    }
+    std::stable_sort(cells.begin(), cells.end(), [](const Cell &a, const Cell &b) {
+      return a.row != b.row ? a.row < b.row : a.column > b.column;
+    });
+    for (const Cell &cell : cells) appendInOrder(runs, cell.from, cell.to, rtl, order);
+    if (end < to) order.push_back(end);
+    i = end;
+  }
+}
+
 // The characters of a page's text, and whether a face draws them all by
 // itself. Line and paragraph ends are left out: no face draws them and no
 // other face is looked for them.
@@ -178,7 +228,10 @@ void PageDocument::build() {
     insertText(c, pending, f, block);
     pending.clear();
   };
-  for (int i = 0; i < runs.size(); ++i) {
+  order_.clear();
+  order_.reserve(static_cast<size_t>(runs.size()));
+  appendInOrder(runs, 0, static_cast<int>(runs.size()), rtl, order_);
+  for (const int i : order_) {
     const PageRun &run = runs.at(i);
     if (insertsText(run)) {
       const QColor ink = inkOf(run);
@@ -248,7 +301,8 @@ void PageDocument::build() {
     }
     case PageRun::Kind::CellStart:
       if (!tables.empty()) {
-        const QTextTableCell cell = tables.back()->cellAt(run.row, run.column);
+        QTextTable *table = tables.back();
+        const QTextTableCell cell = table->cellAt(run.row, rtl ? table->columns() - 1 - run.column : run.column);
         if (cell.isValid()) c = cell.lastCursorPosition();
       }
       break;
@@ -326,12 +380,14 @@ void PageDocument::setImage(int run, const QImage &image) {
 }
 
 int PageDocument::runAtDocument(int documentPosition) const {
-  auto it = std::upper_bound(starts_.begin(), starts_.end(), documentPosition);
-  while (it != starts_.begin()) {
+  // The runs in document order: their starts grow along it.
+  auto it = std::upper_bound(order_.begin(), order_.end(), documentPosition,
+                             [this](int position, int run) { return position < starts_[static_cast<size_t>(run)]; });
+  while (it != order_.begin()) {
     --it;
-    const size_t i = static_cast<size_t>(it - starts_.begin());
+    const size_t i = static_cast<size_t>(*it);
     if (lengths_[i] == 0) continue;
-    return documentPosition < *it + lengths_[i] ? static_cast<int>(i) : -1;
+    return documentPosition < starts_[i] + lengths_[i] ? static_cast<int>(i) : -1;
   }
   return -1;
 }
@@ -345,9 +401,10 @@ int PageDocument::selectionPosition(int documentPosition) const {
     return run.position + std::min(documentPosition - runStart(i), run.length());
   }
   // A table's or a cell's own position, or the end: the next counted character.
-  const auto next = std::lower_bound(starts_.begin(), starts_.end(), documentPosition);
-  if (next == starts_.end()) return static_cast<int>(model_.selectionText().size());
-  return runs.at(static_cast<int>(next - starts_.begin())).position;
+  const auto next = std::lower_bound(order_.begin(), order_.end(), documentPosition,
+                                     [this](int run, int position) { return starts_[static_cast<size_t>(run)] < position; });
+  if (next == order_.end()) return static_cast<int>(model_.selectionText().size());
+  return runs.at(*next).position;
 }
 
 int PageDocument::documentPosition(int selectionPosition, bool end) const {

@@ -109,4 +109,7 @@ private:
   QHash<int, QImage> images_;
   std::vector<int> starts_;
   std::vector<int> lengths_;
+  // The runs in the order they went into the document (a right-to-left
+  // table's rows go in from their last cell).
+  std::vector<int> order_;
 };
