@@ -312,6 +312,50 @@ private Q_SLOTS:
     }
   }
 
+  // A highlight over text that runs against its line (a digit or a Latin
+  // word on a Persian line, Persian on an English one) is drawn over all of
+  // it, and nothing beside it.
+  void highlightOverMixedDirections_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("marked");
+    QTest::newRow("heading with its number") << QStringLiteral("<TitleTag>فصل 3</TitleTag><ParagraphTag>شب باران</ParagraphTag>") << QStringLiteral("فصل 3");
+    QTest::newRow("Latin word inside") << QStringLiteral("کتاب Lorem نو") << QStringLiteral("کتاب Lorem");
+    QTest::newRow("Persian inside English") << QStringLiteral("read کتاب now") << QStringLiteral("read کتاب");
+    QTest::newRow("one direction") << QStringLiteral("شب باران یادگار") << QStringLiteral("باران یادگار");
+  }
+  void highlightOverMixedDirections() {
+    QFETCH(QString, line);
+    QFETCH(QString, marked);
+    Page page(line, true);
+    page.doc->size();
+    const QString raw = page.raw();
+    const int at = static_cast<int>(raw.indexOf(marked));
+    QVERIFY(at >= 0);
+    const QTextBlock block = page.doc->findBlock(at);
+    const QTextLine textLine = block.layout()->lineAt(0);
+    // Where each marked character is drawn, and where the others are.
+    auto charBox = [&](int c) {
+      const qreal x1 = textLine.cursorToX(c - block.position(), QTextLine::Leading);
+      const qreal x2 = textLine.cursorToX(c + 1 - block.position(), QTextLine::Trailing);
+      return std::pair{std::min(x1, x2), std::max(x1, x2)};
+    };
+    const QList<PageDocument::LineSpan> spans = page.drawn->rangeSpans(at, at + static_cast<int>(marked.size()));
+    QVERIFY(!spans.isEmpty());
+    const qreal left = page.doc->documentLayout()->blockBoundingRect(block).left();
+    auto covered = [&](qreal x) {
+      for (const PageDocument::LineSpan &span : spans)
+        if (x >= span.rect.left() - left - 0.5 && x <= span.rect.right() - left + 0.5) return true;
+      return false;
+    };
+    for (int c = block.position(); c < block.position() + block.length() - 1; ++c) {
+      if (raw.at(c).isSpace()) continue;
+      const auto [x1, x2] = charBox(c);
+      const qreal middle = (x1 + x2) / 2;
+      const bool inside = c >= at && c < at + marked.size();
+      QVERIFY2(covered(middle) == inside, qPrintable(QStringLiteral("character %1 (%2)").arg(c).arg(raw.at(c))));
+    }
+  }
+
   void pages() {
     QFETCH(QString, source);
     QFETCH(bool, stored);

@@ -105,6 +105,29 @@ void appendInOrder(const QList<PageRun> &runs, int from, int to, bool rtl, std::
   }
 }
 
+// Whether characters [from, to) of a block hold any that run against the
+// block's direction (a left-to-right letter or a digit in a right-to-left
+// block, a right-to-left letter in a left-to-right one).
+bool againstTheLine(const QString &text, int from, int to, Qt::LayoutDirection direction) {
+  const bool rtl = direction == Qt::RightToLeft;
+  for (int i = std::max(0, from); i < std::min(to, static_cast<int>(text.size())); ++i) {
+    switch (text.at(i).direction()) {
+    case QChar::DirL:
+    case QChar::DirEN:
+    case QChar::DirAN:
+      if (rtl) return true;
+      break;
+    case QChar::DirR:
+    case QChar::DirAL:
+      if (!rtl) return true;
+      break;
+    default:
+      break;
+    }
+  }
+  return false;
+}
+
 // The characters of a page's text, and whether a face draws them all by
 // itself. Line and paragraph ends are left out: no face draws them and no
 // other face is looked for them.
@@ -539,9 +562,34 @@ QList<PageDocument::LineSpan> PageDocument::rangeSpans(int from, int to) const {
       const int le = ls + line.textLength();
       const int a = std::max(from, ls), z = std::min(to, le);
       if (a >= z) continue;
-      const qreal x1 = line.cursorToX(a - bp), x2 = line.cursorToX(z - bp);
-      out.append({QRectF(br.left() + std::min(x1, x2), br.top() + line.y(), std::abs(x2 - x1), line.height()),
-                  br.top() + line.y() + line.ascent()});
+      const qreal top = br.top() + line.y(), baseline = top + line.ascent();
+      if (!againstTheLine(b.text(), a - bp, z - bp, b.textDirection())) {
+        const qreal x1 = line.cursorToX(a - bp), x2 = line.cursorToX(z - bp);
+        out.append({QRectF(br.left() + std::min(x1, x2), top, std::abs(x2 - x1), line.height()), baseline});
+        continue;
+      }
+      // Text running against the line (digits or Latin words on a Persian
+      // line, or the other way round) is drawn apart from its neighbours:
+      // its edges come character by character, and touching ones join.
+      std::vector<std::pair<qreal, qreal>> pieces;
+      for (int c = a - bp; c < z - bp; ++c) {
+        const qreal x1 = line.cursorToX(c, QTextLine::Leading), x2 = line.cursorToX(c + 1, QTextLine::Trailing);
+        pieces.emplace_back(std::min(x1, x2), std::max(x1, x2));
+      }
+      std::sort(pieces.begin(), pieces.end());
+      std::pair<qreal, qreal> joined = pieces.front();
+      auto emit = [&] {
+        out.append({QRectF(br.left() + joined.first, top, joined.second - joined.first, line.height()), baseline});
+      };
+      for (size_t k = 1; k < pieces.size(); ++k) {
+        if (pieces[k].first <= joined.second + 0.5) {
+          joined.second = std::max(joined.second, pieces[k].second);
+        } else {
+          emit();
+          joined = pieces[k];
+        }
+      }
+      emit();
     }
   }
   return out;
