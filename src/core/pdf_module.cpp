@@ -15,8 +15,43 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
+// The characters of a page read with boxes whose middle lies under the
+// selection, in reading order, a line end between lines; nullopt when none.
+// A character that takes no room (a non-joiner, a mark) goes with its
+// neighbours.
+std::optional<QString> textUnder(const PdfPageText &page, const QList<QPolygonF> &bounds) {
+  const qsizetype n = page.text.size();
+  std::vector<char> under(static_cast<size_t>(n), 0);
+  for (qsizetype i = 0; i < n; ++i) {
+    const QPointF middle = page.boxes.value(i).center();
+    under[static_cast<size_t>(i)] = std::any_of(bounds.begin(), bounds.end(), [&](const QPolygonF &b) {
+      return b.containsPoint(middle, Qt::OddEvenFill);
+    });
+  }
+  for (qsizetype i = 1; i + 1 < n; ++i) {
+    if (page.boxes.value(i).width() > 0.01 || page.text.at(i) == QLatin1Char('\n')) continue;
+    under[static_cast<size_t>(i)] = under[static_cast<size_t>(i - 1)] && under[static_cast<size_t>(i + 1)];
+  }
+  QString out;
+  bool lineEnded = false;
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = page.text.at(i);
+    if (c == QLatin1Char('\n')) {
+      lineEnded = !out.isEmpty();
+      continue;
+    }
+    if (!under[static_cast<size_t>(i)]) continue;
+    if (lineEnded) out += QLatin1Char('\n');
+    lineEnded = false;
+    out += c;
+  }
+  if (out.isEmpty()) return std::nullopt;
+  return out;
+}
+
 // What the engine thread keeps of one open document. Lives and dies on the
 // engine thread.
 class FileDoc final : public PdfEngineDoc {
@@ -229,17 +264,23 @@ public:
     return t;
   }
 
+  // The page's own reading with a box per character, when the page is read
+  // that way (not from the renderer's text).
+  const PdfPageText *boxedText(int page) {
+    if (!text(page)) return nullptr;
+    PdfTextExtractor *reader = rendererText_.contains(page) ? nullptr : extractor();
+    if (!reader) return nullptr;
+    if (!boxed_.contains(page)) {
+      std::optional<PdfPageText> read = reader->read(page, true);
+      if (read) boxed_.insert(page, new PdfPageText(std::move(*read)));
+    }
+    return boxed_.object(page);
+  }
+
   QList<QRectF> rects(int page, int start, int length) override {
     if (!rendererHas(page) || length <= 0 || start < 0) return {};
+    if (const PdfPageText *boxed = boxedText(page)) return PdfTextExtractor::rangeRects(*boxed, start, length);
     if (!text(page)) return {};
-    PdfTextExtractor *reader = rendererText_.contains(page) ? nullptr : extractor();
-    if (reader) {
-      if (!boxed_.contains(page)) {
-        std::optional<PdfPageText> read = reader->read(page, true);
-        if (read) boxed_.insert(page, new PdfPageText(std::move(*read)));
-      }
-      if (const PdfPageText *boxed = boxed_.object(page)) return PdfTextExtractor::rangeRects(*boxed, start, length);
-    }
     QList<QRectF> out;
     loadedByRenderer(page);
     for (const QPolygonF &p : renderer()->getSelectionAtIndex(page, start, length).bounds()) {
@@ -296,6 +337,12 @@ public:
     r.text = s.text();
     r.startIndex = s.startIndex();
     r.length = s.endIndex() - s.startIndex();
+    // Copied as the page reads: where the page is read here, the letters
+    // under the selection come from that reading (the renderer's text has
+    // stray characters where a font's map leaves letters out).
+    if (const PdfPageText *boxed = boxedText(page)) {
+      if (std::optional<QString> own = textUnder(*boxed, r.bounds)) r.text = *own;
+    }
     return r;
   }
 

@@ -232,6 +232,42 @@ private Q_SLOTS:
                                   .arg(drawn.x()).arg(drawn.y()).arg(drawn.width()).arg(drawn.height())));
   }
 
+  // Text copied from a page read here reads as the page: the letters a
+  // font's map leaves out come as the search finds them, not as the
+  // renderer's stray characters.
+  void copiedTextReadsAsThePage_data() {
+    using pdfgen::TextCase;
+    QTest::addColumn<int>("textCase");
+    QTest::addColumn<QString>("first");  // the first line's first and last words
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QString>("inside");  // words it must read whole
+    QTest::newRow("glyph names") << int(TextCase::UnmappedNamed) << QStringLiteral("یک") << QStringLiteral("کودکان")
+                                 << QStringLiteral("کتاب گرانبها برای");
+    QTest::newRow("character map") << int(TextCase::UnmappedCharMap) << QStringLiteral("یک") << QStringLiteral("کودکان")
+                                   << QStringLiteral("کتاب گرانبها برای");
+    QTest::newRow("non-joiner glyph") << int(TextCase::JoinerGlyph) << QStringLiteral("راهنمای") << QStringLiteral("نوشتن")
+                                      << QStringLiteral("زی\u200Cپرشین برای");
+  }
+  void copiedTextReadsAsThePage() {
+    QFETCH(int, textCase);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    QFETCH(QString, inside);
+    const pdfgen::TextCase c = pdfgen::TextCase(textCase);
+    const TextCaseFile &file = pdftest::textCase(c);
+    auto doc = open(file.path);
+    QVERIFY(doc);
+    // Across the first line, from its start (the right end) to its end.
+    const QRectF from = file.box(first), to = file.box(last);
+    QVERIFY(!from.isEmpty() && !to.isEmpty());
+    const PdfSelectionResult selected =
+        wait(doc->selectText(0, QPointF(from.right() - 1, from.center().y()), QPointF(to.left() + 1, to.center().y())));
+    const QString copied = selected.text.trimmed();
+    QVERIFY2(copied.contains(inside), qPrintable(copied));
+    // Nothing but the line's own characters.
+    QVERIFY2(pdfgen::textCaseLines(c).first().contains(copied), qPrintable(copied));
+  }
+
   // A page the renderer reads (its font has no map of its own, and one of
   // its glyph names tells nothing): the word it joins at a line end is
   // found whole there too.

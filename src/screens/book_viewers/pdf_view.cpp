@@ -1,5 +1,6 @@
 #include "screens/book_viewers/pdf_view.h"
 
+#include "core/localization.h"
 #include "core/pdf_text_search.h"
 
 #include <QApplication>
@@ -484,6 +485,6 @@ void PdfContinuousView::contextMenuEvent(QContextMenuEvent *event) {
   if (selection_.text.isEmpty()) return;
   auto *menu = new QMenu(this);
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  menu->addAction(tr("Copy"), QKeySequence::Copy, this, &PdfContinuousView::copySelection);
+  menu->addAction(loc::t("copy"), QKeySequence::Copy, this, &PdfContinuousView::copySelection);
   menu->popup(event->globalPos());
 }
