@@ -1,5 +1,7 @@
 #include "core/fonts.h"
 
+#include "core/localization.h"
+
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHash>
@@ -203,9 +205,9 @@ QString family(const QString &logical) { return families().value(logical, logica
 
 QString interfaceFamily(const QString &logical) {
   // The "yekan" face draws every digit as a Persian one: right for a Persian
-  // interface, wrong in a left-to-right one, whose credit, pages read and
-  // prices take the same face with Latin digits.
-  if (logical == QLatin1String("yekan") && QGuiApplication::layoutDirection() == Qt::LeftToRight &&
+  // interface, wrong in any other (Arabic and Urdu ones too), whose credit,
+  // pages read and prices take the same face with Latin digits.
+  if (logical == QLatin1String("yekan") && Localization::instance().locale().language != QLatin1String("fa") &&
       families().contains(QStringLiteral("sans")))
     return families().value(QStringLiteral("sans"));
   return family(logical);

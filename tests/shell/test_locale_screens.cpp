@@ -171,6 +171,8 @@ private Q_SLOTS:
     QTest::addColumn<bool>("persian");
     QTest::newRow("en_US") << QStringLiteral("en_US") << false;
     QTest::newRow("fa_IR") << QStringLiteral("fa_IR") << true;
+    QTest::newRow("ar_AR") << QStringLiteral("ar_AR") << false;
+    QTest::newRow("ur_UR") << QStringLiteral("ur_UR") << false;
   }
   void numbersTakeTheInterfaceDigits() {
     // The user menu's credit is drawn in "yekan" in a left-to-right interface,
