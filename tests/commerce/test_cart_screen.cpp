@@ -409,6 +409,15 @@ private Q_SLOTS:
       auto *title = row->findChild<FittedLabel *>(QStringLiteral("cartRowTitle"));
       QVERIFY(title);
       QVERIFY(row->rect().contains(inRow(title)));
+      // The remove control's text stays off its border: the strips just
+      // inside the border are bare.
+      QWidget *remove = row->removeControl();
+      QVERIFY(remove);
+      const QImage box = remove->grab().toImage();
+      for (int y = box.height() / 4; y < box.height() * 3 / 4; ++y)
+        for (int x : {3, 4, box.width() - 5, box.width() - 4})
+          QVERIFY2(box.pixelColor(x, y).alpha() < 40 || qGray(box.pixel(x, y)) > 200,
+                   qPrintable(QStringLiteral("ink at %1,%2 of %3").arg(x).arg(y).arg(box.width())));
       if (row->documentId() == QLatin1String("4092")) {
         QCOMPARE(title->fullText(), longTitle);
         QVERIFY(title->isElided());

@@ -4,6 +4,7 @@
 #include "common/test_env.h"
 #include "common/test_registry.h"
 #include "core/router.h"
+#include "screens/book_details/document_style.h"
 #include "widgets/accordion.h"
 #include "widgets/inert_html_view.h"
 #include "widgets/star_rating.h"
@@ -190,6 +191,34 @@ private Q_SLOTS:
     QCOMPARE(stars.rating(), interactive ? 4.0 : 3.0);
     QCOMPARE(changed.size(), interactive ? 1 : 0);
     if (interactive) QTRY_COMPARE(stars.shownRating(), 4.0);  // filled over a second
+  }
+
+  // A tab's title in its box: as it is when it fits; smaller when a long
+  // translation would not; cut with an ellipsis only below two thirds of
+  // the size. Never wider than the box.
+  void titleFitsItsBox_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("smaller");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("fits") << QStringLiteral("Summary") << 200 << false << false;
+    QTest::newRow("Russian, a little too wide") << QStringLiteral("Характеристики") << 130 << true << false;
+    QTest::newRow("French, a little too wide") << QStringLiteral("Caractéristiques") << 130 << true << false;
+    QTest::newRow("far too wide") << QStringLiteral("Характеристики Характеристики") << 100 << true << true;
+  }
+  void titleFitsItsBox() {
+    QFETCH(QString, title);
+    QFETCH(int, width);
+    QFETCH(bool, smaller);
+    QFETCH(bool, cut);
+    const QFont given = docpage::font("yekan", 18);
+    QFont font = given;
+    const QString shown = docpage::fitTitle(font, title, width);
+    QVERIFY(QFontMetricsF(font).horizontalAdvance(shown) <= width);
+    QCOMPARE(font.pixelSize() < given.pixelSize(), smaller);
+    QVERIFY(font.pixelSize() >= given.pixelSize() * 2 / 3);
+    QCOMPARE(shown != title, cut);
+    if (cut) QVERIFY(shown.endsWith(QChar(0x2026)));
   }
 };
 

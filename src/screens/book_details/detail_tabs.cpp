@@ -66,7 +66,12 @@ protected:
       QColor c = brand;
       if (i != current_) c.setAlphaF(0.4);
       p.setPen(c);
-      p.drawText(r.adjusted(4, 0, -4, -3), Qt::AlignCenter, titles_.at(i));
+      // A long translation is drawn smaller, never with its ends cut.
+      const QRect box = r.adjusted(4, 0, -4, -3);
+      QFont f = font();
+      const QString title = fitTitle(f, titles_.at(i), box.width());
+      p.setFont(f);
+      p.drawText(box, Qt::AlignCenter, title);
       if (i == current_) p.fillRect(QRect(r.left(), r.bottom() - 2, r.width(), 3), brand);
     }
   }

@@ -13,11 +13,13 @@
 #include "widgets/welcome_loading_animation.h"
 
 #include <QHBoxLayout>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -86,8 +88,14 @@ protected:
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(kRed, 1.5));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
-    p.setFont(docpage::font("sans", small_ ? 10.5 : 13));
-    p.drawText(rect(), Qt::AlignCenter, loc::t("remove_from_cart"));
+    const QString text = loc::t("remove_from_cart");
+    // A longer translation gets a smaller size rather than run over the border.
+    const double room = width() - 8;
+    double size = small_ ? 10.5 : 13;
+    const double wide = QFontMetricsF(docpage::font("sans", size)).horizontalAdvance(text);
+    if (wide > room) size = std::max(7.0, size * room / wide);
+    p.setFont(docpage::font("sans", size));
+    p.drawText(rect(), Qt::AlignCenter, text);
   }
   void mousePressEvent(QMouseEvent *event) override {
     pressed_ = event->button() == Qt::LeftButton;
