@@ -5,6 +5,7 @@
 // mid-load, a hostile description).
 #include "catalogue/home_fixture.h"
 #include "catalogue_generator.h"
+#include "common/ink_columns.h"
 #include "common/test_env.h"
 #include "common/test_registry.h"
 #include "core/app_scope.h"
@@ -556,13 +557,8 @@ private Q_SLOTS:
       // Where the ink of the drawn text lies across the label.
       const QImage shot = screen.grab(QRect(label->mapTo(&screen, QPoint()), label->size())).toImage();
       const QColor paper = shot.pixelColor(0, 0);
-      int first = shot.width(), last = -1;
-      for (int x = 0; x < shot.width(); ++x)
-        for (int y = 0; y < shot.height(); ++y)
-          if (std::abs(qGray(shot.pixel(x, y)) - qGray(paper.rgb())) > 60) {
-            first = std::min(first, x);
-            last = std::max(last, x);
-          }
+      const auto [first, last] =
+          ink::columns(shot, [&](const QColor &c) { return std::abs(qGray(c.rgb()) - qGray(paper.rgb())) > 60; });
       QVERIFY2(last >= 0, "the title draws nothing");
       const int leadingGap = rtl ? shot.width() - 1 - last : first;
       const int trailingGap = rtl ? first : shot.width() - 1 - last;

@@ -31,6 +31,13 @@ QString mirrorOf(const QStringList &ids) {
 }
 
 QJsonArray idArray(const QStringList &ids) { return QJsonArray::fromStringList(ids); }
+// The count the shell's visible cart badge shows; -1 when none shows.
+int shownBadge(const MainViewScreen &shell) {
+  for (CartBadge *b : shell.findChildren<CartBadge *>())
+    if (b->isVisible()) return b->count();
+  return -1;
+}
+
 }  // namespace
 
 class TestCart final : public QObject {
@@ -261,11 +268,7 @@ private Q_SLOTS:
     MainViewScreen shell;
     shell.resize(1280, 800);
     shell.show();
-    auto shown = [&shell] {
-      for (CartBadge *b : shell.findChildren<CartBadge *>())
-        if (b->isVisible()) return b->count();
-      return -1;
-    };
+    auto shown = [&shell] { return shownBadge(shell); };
     QTRY_COMPARE(shown(), 0);
     AddToCartCubit cubit;
     QCoro::waitFor(cubit.addToCart(QStringLiteral("4002"), &shell));
@@ -284,11 +287,7 @@ private Q_SLOTS:
     MainViewScreen shell;
     shell.resize(1280, 800);
     shell.show();
-    auto shown = [&shell] {
-      for (CartBadge *b : shell.findChildren<CartBadge *>())
-        if (b->isVisible()) return b->count();
-      return -1;
-    };
+    auto shown = [&shell] { return shownBadge(shell); };
     QTRY_COMPARE(shown(), 1);
     commercetest::settle(store());
     store().setState(QStringLiteral("cart"), QJsonArray());

@@ -1,6 +1,7 @@
 // The continuous PDF reader screen: the stored page restored, positions and
 // bookmarks saved, links, the error views, the side pane and its search tab,
 // and leaving the screen while work is under way.
+#include "common/ink_columns.h"
 #include "common/test_registry.h"
 #include "core/localization.h"
 #include "core/overlay.h"
@@ -138,13 +139,8 @@ private Q_SLOTS:
     QTRY_VERIFY(row->isVisible() && row->width() > 200);
     const QImage shot = row->grab().toImage();
     const QColor paper = shot.pixelColor(0, 0);
-    int first = shot.width(), last = -1;
-    for (int y = 0; y < shot.height(); ++y)
-      for (int x = 0; x < shot.width(); ++x)
-        if (std::abs(qGray(shot.pixel(x, y)) - qGray(paper.rgb())) > 80) {
-          first = std::min(first, x);
-          last = std::max(last, x);
-        }
+    const auto [first, last] =
+        ink::columns(shot, [&](const QColor &c) { return std::abs(qGray(c.rgb()) - qGray(paper.rgb())) > 80; });
     QVERIFY(last >= 0);
     if (rtl) QVERIFY2(shot.width() - last < 30, qPrintable(QStringLiteral("%1 of %2").arg(last).arg(shot.width())));
     else QVERIFY2(first < 30, qPrintable(QString::number(first)));

@@ -1,6 +1,7 @@
 // PDF text search: the normalised matching, the searcher's debounce and
 // sessions, the search panel's rows and buttons, and the page-text cache.
 #include "common/drawn_text.h"
+#include "common/ink_columns.h"
 #include "common/test_registry.h"
 #include "core/localization.h"
 #include "pdf_fixture.h"
@@ -24,6 +25,16 @@ private:
   static void runSearch(PdfTextSearcher &s, const QString &query) {
     s.startTextSearch(query);
     QTRY_VERIFY_WITH_TIMEOUT(!s.isWaitingForDebounce() && !s.isSearching(), 20000);
+  }
+  // A file of one page `width` points wide that draws `content` in font F1,
+  // the object `font`.
+  static bool writeOnePage(const QString &path, const QByteArray &content, const QByteArray &font, int width = 612) {
+    return pdfgen::writeObjects(path,
+                                {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(width) +
+                                     " 842] /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>",
+                                 font, pdfgen::streamObject(content)},
+                                1);
   }
 
 private Q_SLOTS:
@@ -276,15 +287,9 @@ private Q_SLOTS:
     const QString path = dir.filePath(QStringLiteral("rendered.pdf"));
     const QByteArray content = "BT /F1 14 Tf 60 760 Td (\001 The crew rolled out the Launch-) Tj 0 -20 Td "
                                "(pad before dawn.) Tj ET";
-    QVERIFY(pdfgen::writeObjects(
-        path,
-        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 842] /Resources << /Font << /F1 4 0 R >> >> "
-         "/Contents 5 0 R >>",
-         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
-         "/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [1 /ornament] >> >>",
-         pdfgen::streamObject(content)},
-        1));
+    QVERIFY(writeOnePage(path, content,
+                         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                         "/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [1 /ornament] >> >>"));
     // Not readable from the content: the renderer's text it is.
     QVERIFY(!PdfTextExtractor(std::make_shared<PdfFile>(path)).read(0));
     auto doc = open(path);
@@ -500,14 +505,8 @@ private Q_SLOTS:
     const QString path = dir.filePath(QStringLiteral("long.pdf"));
     const QByteArray content = "BT /F1 14 Tf 60 760 Td (The crew rolled the rocket out to the Launchpad at last, "
                                "before dawn, and the launch went well.) Tj ET";
-    QVERIFY(pdfgen::writeObjects(
-        path,
-        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1200 842] /Resources << /Font << /F1 4 0 R >> >> "
-         "/Contents 5 0 R >>",
-         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
-         pdfgen::streamObject(content)},
-        1));
+    QVERIFY(writeOnePage(path, content, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                         1200));
     auto doc = open(path);
     QVERIFY(doc);
     PdfTextSearcher s(doc);
@@ -524,13 +523,7 @@ private Q_SLOTS:
     QTRY_VERIFY(tile->hasPageText());
     QVERIFY(tile->shownText().contains(QStringLiteral("Launchpad")));
     const QImage shot = tile->grab().toImage();
-    int first = shot.width(), last = -1;
-    for (int x = 0; x < shot.width(); ++x)
-      for (int y = 0; y < shot.height(); ++y)
-        if (shot.pixelColor(x, y) == QColor(0xffeb3b)) {
-          first = std::min(first, x);
-          last = std::max(last, x);
-        }
+    const auto [first, last] = ink::columns(shot, [](const QColor &c) { return c == QColor(0xffeb3b); });
     QVERIFY2(last >= 0, "no mark drawn");
     QFont f = tile->font();
     f.setPixelSize(14);

@@ -1,5 +1,6 @@
 // The text reader's contents tree and in-book search.
 #include "core/localization.h"
+#include "common/ink_columns.h"
 #include "common/test_registry.h"
 #include "reader/text_reader_fixture.h"
 #include "screens/book_viewers/reader_chrome/side_drawer.h"
@@ -180,13 +181,7 @@ private Q_SLOTS:
       p.setLayoutDirection(view.layoutDirection());
       delegate.paint(&p, option, model.index(0));
     }
-    int first = row.width(), last = -1;
-    for (int y = 0; y < 30; ++y)
-      for (int x = 0; x < row.width(); ++x)
-        if (qGray(row.pixel(x, y)) < 128) {
-          first = std::min(first, x);
-          last = std::max(last, x);
-        }
+    const auto [first, last] = ink::columns(row, [](const QColor &c) { return qGray(c.rgb()) < 128; }, 0, 30);
     QVERIFY(last >= 0);
     if (rtl) QVERIFY2(last > row.width() - 40, qPrintable(QString::number(last)));
     else QVERIFY2(first < 40, qPrintable(QString::number(first)));

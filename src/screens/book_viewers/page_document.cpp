@@ -556,6 +556,8 @@ QList<PageDocument::LineSpan> PageDocument::rangeSpans(int from, int to) const {
     if (!tl) continue;
     const QRectF br = layout->blockBoundingRect(b);
     const int bp = b.position();
+    const QString text = b.text();
+    const Qt::LayoutDirection direction = b.textDirection();
     for (int i = 0; i < tl->lineCount(); ++i) {
       const QTextLine line = tl->lineAt(i);
       const int ls = bp + line.textStart();
@@ -563,7 +565,7 @@ QList<PageDocument::LineSpan> PageDocument::rangeSpans(int from, int to) const {
       const int a = std::max(from, ls), z = std::min(to, le);
       if (a >= z) continue;
       const qreal top = br.top() + line.y(), baseline = top + line.ascent();
-      if (!againstTheLine(b.text(), a - bp, z - bp, b.textDirection())) {
+      if (!againstTheLine(text, a - bp, z - bp, direction)) {
         const qreal x1 = line.cursorToX(a - bp), x2 = line.cursorToX(z - bp);
         out.append({QRectF(br.left() + std::min(x1, x2), top, std::abs(x2 - x1), line.height()), baseline});
         continue;

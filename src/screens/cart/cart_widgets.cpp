@@ -13,13 +13,11 @@
 #include "widgets/welcome_loading_animation.h"
 
 #include <QHBoxLayout>
-#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -88,13 +86,10 @@ protected:
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(kRed, 1.5));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
-    const QString text = loc::t("remove_from_cart");
     // A longer translation gets a smaller size rather than run over the border.
-    const double room = width() - 8;
-    double size = small_ ? 10.5 : 13;
-    const double wide = QFontMetricsF(docpage::font("sans", size)).horizontalAdvance(text);
-    if (wide > room) size = std::max(7.0, size * room / wide);
-    p.setFont(docpage::font("sans", size));
+    QFont f = docpage::font("sans", small_ ? 10.5 : 13);
+    const QString text = docpage::fitTitle(f, loc::t("remove_from_cart"), width() - 8);
+    p.setFont(f);
     p.drawText(rect(), Qt::AlignCenter, text);
   }
   void mousePressEvent(QMouseEvent *event) override {

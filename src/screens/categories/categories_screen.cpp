@@ -3,6 +3,7 @@
 #include "core/app_scope.h"
 #include "core/json.h"
 #include "core/localization.h"
+#include "screens/book_details/document_style.h"
 #include "screens/catalogue/list_page.h"
 #include "screens/categories/categories_builder_widget.h"
 #include "screens/categories/cubit/categories_cubit.h"
@@ -63,10 +64,7 @@ private:
 // The interface's leading edge for a label: a Persian title in a
 // left-to-right interface starts where the other texts do, not where its
 // own direction would put it.
-Qt::Alignment leading() {
-  return Qt::AlignAbsolute | Qt::AlignVCenter |
-         (QGuiApplication::layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
-}
+Qt::Alignment leading() { return docpage::start(QGuiApplication::isRightToLeft()) | Qt::AlignVCenter; }
 
 // A row of the category list; a tap picks its category.
 class CategoryRow final : public QWidget {
