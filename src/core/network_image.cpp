@@ -1,6 +1,7 @@
 #include "core/network_image.h"
 
 #include "core/api_client.h"
+#include "core/assets.h"
 #include "core/background.h"
 
 #include <QBuffer>
@@ -312,7 +313,7 @@ QCoro::Task<ImageResult> NetworkImage::load(QString address) {
 
 QCoro::Task<ImageResult> NetworkImage::loadOr(QString address, QString fallbackPath) {
   ImageResult r = co_await load(std::move(address));
-  if (!r.ok() && !fallbackPath.isEmpty()) r.image = QImage(fallbackPath);
+  if (!r.ok() && !fallbackPath.isEmpty()) r.image = assets::readImage(fallbackPath);
   co_return r;
 }
 

@@ -18,7 +18,7 @@ LoadingWidget::LoadingWidget(QWidget *parent) : QWidget(parent) {
   icon->setObjectName(QStringLiteral("loadingIcon"));
   icon->setFixedSize(150, 150);
   icon->setAlignment(Qt::AlignCenter);
-  const QPixmap pm(QString::fromLatin1(assets::mainIcon));
+  const QPixmap pm = QPixmap::fromImage(assets::readImage(QString::fromLatin1(assets::mainIcon)));
   const qreal dpr = devicePixelRatioF();
   QPixmap scaled = pm.scaled(QSize(150, 150) * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   scaled.setDevicePixelRatio(dpr);

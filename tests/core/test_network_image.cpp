@@ -1,9 +1,11 @@
 #include "common/test_registry.h"
 #include "core/api_client.h"
+#include "core/assets.h"
 #include "core/network_image.h"
 #include "local_store.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -282,6 +284,26 @@ private Q_SLOTS:
     QCOMPARE(label.shownImage().size(), shown);
     QCOMPARE(label.showsFallback(), isFallback);
     QCOMPARE(label.pixmap().size(), shown);
+  }
+
+  // Read by the name's format first; a name that does not say what the file
+  // holds, or a format only a plug-in reads, still gives the picture.
+  void bundledPicturesByTheirName_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QSize>("size");
+    const QImage png = QImage::fromData(pngOf(QSize(7, 5)));
+    QVERIFY(png.save(dir_.filePath("png-named.jpg"), "PNG"));
+    QVERIFY(png.save(dir_.filePath("jpeg.jpg"), "JPG"));
+    QTest::newRow("bundled png") << QString::fromLatin1(assets::mainIcon) << QImage(QString::fromLatin1(assets::mainIcon)).size();
+    QTest::newRow("jpeg, a plug-in's") << dir_.filePath("jpeg.jpg") << QSize(7, 5);
+    QTest::newRow("png named jpg") << dir_.filePath("png-named.jpg") << QSize(7, 5);
+    QTest::newRow("missing") << dir_.filePath("none.png") << QSize(0, 0);
+  }
+  void bundledPicturesByTheirName() {
+    QFETCH(QString, path);
+    QFETCH(QSize, size);
+    QVERIFY(!size.isEmpty() || !QFileInfo::exists(path));
+    QCOMPARE(assets::readImage(path).size(), size);
   }
 
   void labelShowsOnlyTheLatestAddress() {

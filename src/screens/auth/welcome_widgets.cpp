@@ -1,5 +1,7 @@
 #include "screens/auth/welcome_widgets.h"
 
+#include "core/assets.h"
+
 #include <QFuture>
 #include <QHash>
 #include <QPainter>
@@ -15,7 +17,7 @@ QHash<QString, QFuture<QImage>> &pictures() {
 }  // namespace
 
 void FittedPicture::prefetch(const QString &path) {
-  if (!pictures().contains(path)) pictures().insert(path, QtConcurrent::run([path] { return QImage(path); }));
+  if (!pictures().contains(path)) pictures().insert(path, QtConcurrent::run([path] { return assets::readImage(path); }));
 }
 
 FittedPicture::FittedPicture(const QString &path, QSizeF maxSize, QWidget *parent)
@@ -30,7 +32,7 @@ void FittedPicture::paintEvent(QPaintEvent *) {
   if (!read_) {
     read_ = true;
     auto it = pictures().constFind(path_);
-    if (it == pictures().constEnd()) it = pictures().insert(path_, QtFuture::makeReadyFuture(QImage(path_)));
+    if (it == pictures().constEnd()) it = pictures().insert(path_, QtFuture::makeReadyFuture(assets::readImage(path_)));
     image_ = it->result();
   }
   if (image_.isNull()) return;

@@ -1,5 +1,6 @@
 #include "screens/main_view/shell_widgets.h"
 
+#include "core/assets.h"
 #include "core/fonts.h"
 
 #include <QMouseEvent>
@@ -31,9 +32,9 @@ QPixmap picture(const QString &path, QSize size, qreal dpr) {
     p.end();
     out = QPixmap::fromImage(img);
   } else {
-    const QPixmap src(path);
+    const QImage src = assets::readImage(path);
     if (src.isNull()) return {};
-    out = src.scaled(device, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    out = QPixmap::fromImage(src.scaled(device, Qt::KeepAspectRatio, Qt::SmoothTransformation));
   }
   out.setDevicePixelRatio(dpr);
   return out;
