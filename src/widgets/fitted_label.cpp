@@ -5,6 +5,16 @@
 #include <QResizeEvent>
 #include <algorithm>
 
+QString fitText(QFont &font, const QString &text, int width, qsizetype kept) {
+  const double wide = QFontMetricsF(font).horizontalAdvance(text);
+  if (wide > width && font.pixelSize() > 0)
+    font.setPixelSize(std::max(font.pixelSize() * 2 / 3, static_cast<int>(font.pixelSize() * width / wide)));
+  kept = std::clamp<qsizetype>(kept, 0, text.size());
+  const QString tail = text.right(kept);
+  const QFontMetrics fm(font);
+  return fm.elidedText(text.left(text.size() - kept), Qt::ElideRight, width - fm.horizontalAdvance(tail)) + tail;
+}
+
 FittedLabel::FittedLabel(const QString &text, QWidget *parent) : QLabel(parent) {
   setTextFormat(Qt::PlainText);
   setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());

@@ -5,6 +5,11 @@
 // where a plain label would be clipped at its edges.
 #include <QLabel>
 
+// The text to draw in a box `width` wide: `font` shrinks (down to two thirds
+// of its size) until the text fits, and only a text still too wide is cut
+// with an ellipsis, before its last `kept` characters.
+QString fitText(QFont &font, const QString &text, int width, qsizetype kept = 0);
+
 class FittedLabel : public QLabel {
   Q_OBJECT
 public:

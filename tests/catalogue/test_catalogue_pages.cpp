@@ -39,6 +39,7 @@
 #include <QJsonDocument>
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSet>
 #include <QUrl>
@@ -219,6 +220,32 @@ private Q_SLOTS:
     const auto t = GridDocumentCard::textsFor(QJsonDocument::fromJson(item).object(), GridCardStyle::Struck::CoverPrice);
     QCOMPARE(t.fullStar, full);
     QCOMPARE(t.rate, text);
+  }
+
+  // In a left-to-right interface a card's amount comes first and its unit,
+  // Persian as the record gives it, after it: the place where the amount
+  // alone ends the row holds the unit.
+  void priceReadsInTheInterfaceDirection() {
+    const auto panel = [](const QString &unit) {
+      const GridDocumentCard card(QJsonObject{{QStringLiteral("digital_price"), 72000}, {QStringLiteral("unit"), unit}},
+                                  GridCardStyle{}, {});
+      QImage image(300, 480, QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::white);
+      QPainter p(&image);
+      card.paintPanel(p, QSizeF(image.size()), false);
+      p.end();
+      // The prices' half of the action row.
+      return image.copy(150, image.height() - 40, 150, 40);
+    };
+    const QImage withUnit = panel(QStringLiteral("تومان"));
+    const QImage amountAlone = panel(QString());
+    const auto isInk = [](const QColor &c) { return qGray(c.rgb()) < 128; };
+    const auto [first, last] = ink::columns(amountAlone, isInk);
+    QVERIFY2(last >= 0, "no amount drawn");
+    bool same = true;
+    for (int x = first; x <= last && same; ++x)
+      for (int y = 0; y < withUnit.height() && same; ++y) same = withUnit.pixel(x, y) == amountAlone.pixel(x, y);
+    QVERIFY2(!same, "the unit stands before the amount");
   }
 
   // A card without "web_id" (or with a dot one) leads nowhere.
@@ -552,10 +579,18 @@ private Q_SLOTS:
     QVERIFY(QTest::qWaitFor([&] { return (title = screen.findChild<QLabel *>(QStringLiteral("categoryTitle"))) && title->isVisible(); }, 5000));
     QWidget *row = screen.findChild<QWidget *>(QStringLiteral("categoryRow"));
     QVERIFY(row);
-    for (QLabel *label : {title, row->findChild<QLabel *>()}) {
+    // A section page's title too.
+    std::unique_ptr<QWidget> header(listpage::header(QStringLiteral("تازه‌های نشر"), false));
+    header->resize(600, header->height());
+    header->show();
+    QVERIFY(QTest::qWaitForWindowExposed(header.get()));
+    const std::pair<QWidget *, QLabel *> labels[] = {{&screen, title},
+                                                     {&screen, row->findChild<QLabel *>()},
+                                                     {header.get(), header->findChild<QLabel *>(QStringLiteral("listTitle"))}};
+    for (const auto &[top, label] : labels) {
       QVERIFY(label && label->text().isRightToLeft());
       // Where the ink of the drawn text lies across the label.
-      const QImage shot = screen.grab(QRect(label->mapTo(&screen, QPoint()), label->size())).toImage();
+      const QImage shot = top->grab(QRect(label->mapTo(top, QPoint()), label->size())).toImage();
       const QColor paper = shot.pixelColor(0, 0);
       const auto [first, last] =
           ink::columns(shot, [&](const QColor &c) { return std::abs(qGray(c.rgb()) - qGray(paper.rgb())) > 60; });

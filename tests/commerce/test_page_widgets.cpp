@@ -9,6 +9,7 @@
 #include "widgets/inert_html_view.h"
 #include "widgets/star_rating.h"
 
+#include "widgets/fitted_label.h"
 #include <QLabel>
 #include <QSignalSpy>
 #include <QLayout>
@@ -195,30 +196,37 @@ private Q_SLOTS:
 
   // A tab's title in its box: as it is when it fits; smaller when a long
   // translation would not; cut with an ellipsis only below two thirds of
-  // the size. Never wider than the box.
+  // the size, and never in its kept end (a search tab's count). Never wider
+  // than the box.
   void titleFitsItsBox_data() {
     QTest::addColumn<QString>("title");
     QTest::addColumn<int>("width");
+    QTest::addColumn<int>("kept");
     QTest::addColumn<bool>("smaller");
     QTest::addColumn<bool>("cut");
-    QTest::newRow("fits") << QStringLiteral("Summary") << 200 << false << false;
-    QTest::newRow("Russian, a little too wide") << QStringLiteral("Характеристики") << 130 << true << false;
-    QTest::newRow("French, a little too wide") << QStringLiteral("Caractéristiques") << 130 << true << false;
-    QTest::newRow("far too wide") << QStringLiteral("Характеристики Характеристики") << 100 << true << true;
+    QTest::newRow("fits") << QStringLiteral("Summary") << 200 << 0 << false << false;
+    QTest::newRow("Russian, a little too wide") << QStringLiteral("Характеристики") << 130 << 0 << true << false;
+    QTest::newRow("French, a little too wide") << QStringLiteral("Caractéristiques") << 130 << 0 << true << false;
+    QTest::newRow("far too wide") << QStringLiteral("Характеристики Характеристики") << 100 << 0 << true << true;
+    QTest::newRow("count kept, fits smaller") << QStringLiteral("Производители(2)") << 120 << 3 << true << false;
+    QTest::newRow("count kept, name cut") << QStringLiteral("Производители(12345)") << 90 << 7 << true << true;
+    QTest::newRow("count kept, Persian") << QStringLiteral("تولیدکنندگان کتاب‌های صوتی(5000000000)") << 100 << 12 << true << true;
   }
   void titleFitsItsBox() {
     QFETCH(QString, title);
     QFETCH(int, width);
+    QFETCH(int, kept);
     QFETCH(bool, smaller);
     QFETCH(bool, cut);
     const QFont given = docpage::font("yekan", 18);
     QFont font = given;
-    const QString shown = docpage::fitTitle(font, title, width);
+    const QString shown = fitText(font, title, width, kept);
     QVERIFY(QFontMetricsF(font).horizontalAdvance(shown) <= width);
     QCOMPARE(font.pixelSize() < given.pixelSize(), smaller);
     QVERIFY(font.pixelSize() >= given.pixelSize() * 2 / 3);
     QCOMPARE(shown != title, cut);
-    if (cut) QVERIFY(shown.endsWith(QChar(0x2026)));
+    QVERIFY(shown.endsWith(title.right(kept)));
+    if (cut) QVERIFY(shown.chopped(kept).endsWith(QChar(0x2026)));
   }
 };
 

@@ -575,6 +575,34 @@ private Q_SLOTS:
              qPrintable(QStringLiteral("%1..%2 in %3").arg(page.left()).arg(page.right()).arg(view->width())));
   }
 
+  // The bookmark toggle keeps its corner of the view, 32 from the start
+  // side, as the side pane opens and closes.
+  void bookmarkToggleKeepsItsCorner_data() {
+    QTest::addColumn<bool>("rtl");
+    QTest::newRow("left to right") << false;
+    QTest::newRow("right to left") << true;
+  }
+  void bookmarkToggleKeepsItsCorner() {
+    QFETCH(bool, rtl);
+    window_->setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    const auto restore = qScopeGuard([this] { window_->setLayoutDirection(Qt::LeftToRight); });
+    std::unique_ptr<PDFViewer2Page> reader(openReader(files().book12, QString::number(++nextBook), std::nullopt));
+    QTRY_VERIFY_WITH_TIMEOUT(reader->isViewerReady(), 20000);
+    auto *toggle = reader->findChild<QToolButton *>(QStringLiteral("pdfBookmarkToggle"));
+    QVERIFY(toggle && toggle->isVisible());
+    const auto inCorner = [&] {
+      const int area = toggle->parentWidget()->width();
+      return rtl ? toggle->geometry().right() + 1 == area - 32 : toggle->x() == 32;
+    };
+    QVERIFY(inCorner());
+    for (const int paneWidth : {PDFViewer2Page::kSidePaneWidth, 0}) {
+      reader->toggleSidePane();
+      QTRY_COMPARE(reader->sidePane()->width(), paneWidth);
+      QCOMPARE(toggle->parentWidget()->width(), window_->width() - paneWidth);
+      QVERIFY2(inCorner(), qPrintable(QStringLiteral("at %1 in %2").arg(toggle->x()).arg(toggle->parentWidget()->width())));
+    }
+  }
+
   // Zoomed past the one-pass scale, the page is drawn in sharp tiles over
   // the coarser whole page; each tile shows alone on white, as the engine
   // rendered it, with nothing of the page below beside its text (the two

@@ -5,6 +5,7 @@
 #include "screens/book_details/comments_widget.h"
 #include "screens/book_details/document_page_state.h"
 #include "screens/book_details/document_style.h"
+#include "widgets/fitted_label.h"
 #include "widgets/inert_html_view.h"
 
 #include <QHBoxLayout>
@@ -69,7 +70,7 @@ protected:
       // A long translation is drawn smaller, never with its ends cut.
       const QRect box = r.adjusted(4, 0, -4, -3);
       QFont f = font();
-      const QString title = fitTitle(f, titles_.at(i), box.width());
+      const QString title = fitText(f, titles_.at(i), box.width());
       p.setFont(f);
       p.drawText(box, Qt::AlignCenter, title);
       if (i == current_) p.fillRect(QRect(r.left(), r.bottom() - 2, r.width(), 3), brand);

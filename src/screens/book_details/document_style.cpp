@@ -125,13 +125,6 @@ QFont font(const char *logical, double pixelSize, bool bold) {
 
 const char *family(bool rtl) { return rtl ? "sans" : "yekan"; }
 
-QString fitTitle(QFont &font, const QString &title, int width) {
-  const double wide = QFontMetricsF(font).horizontalAdvance(title);
-  if (wide > width && font.pixelSize() > 0)
-    font.setPixelSize(std::max(font.pixelSize() * 2 / 3, static_cast<int>(font.pixelSize() * width / wide)));
-  return QFontMetrics(font).elidedText(title, Qt::ElideRight, width);
-}
-
 Qt::Alignment start(bool rtl) { return Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft); }
 
 QString scrollBarStyle(Qt::Orientation orientation) {

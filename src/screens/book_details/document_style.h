@@ -144,10 +144,6 @@ private:
   bool pressed_ = false;
 };
 
-// The text to draw a title in a box `width` wide: `font` shrinks (down to
-// two thirds of its size) until the title fits, and only a title still too
-// wide is cut with an ellipsis.
-QString fitTitle(QFont &font, const QString &title, int width);
 
 // A filled brand-coloured button with white text.
 class FilledButton final : public QAbstractButton {

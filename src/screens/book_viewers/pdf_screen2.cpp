@@ -178,6 +178,8 @@ void PDFViewer2Page::buildUi() {
   view_ = new PdfContinuousView(viewPage_);
   viewLayout->addWidget(view_);
   bookmarkToggle_ = new QToolButton(viewPage_);
+  // The view narrows and widens with the side pane: the toggle keeps its corner.
+  viewPage_->installEventFilter(this);
   bookmarkToggle_->setObjectName(QStringLiteral("pdfBookmarkToggle"));
   bookmarkToggle_->setAutoRaise(true);
   bookmarkToggle_->setIconSize(QSize(40, 40));
@@ -443,6 +445,7 @@ void PDFViewer2Page::showEvent(QShowEvent *event) {
 bool PDFViewer2Page::eventFilter(QObject *watched, QEvent *event) {
   // The mobile test is made anew whenever the window's size changes.
   if (watched == window_ && event->type() == QEvent::Resize) refresh();
+  if (watched == viewPage_ && event->type() == QEvent::Resize) placeBookmarkToggle();
   return QWidget::eventFilter(watched, event);
 }
 

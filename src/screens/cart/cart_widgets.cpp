@@ -88,7 +88,7 @@ protected:
     p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
     // A longer translation gets a smaller size rather than run over the border.
     QFont f = docpage::font("sans", small_ ? 10.5 : 13);
-    const QString text = docpage::fitTitle(f, loc::t("remove_from_cart"), width() - 8);
+    const QString text = fitText(f, loc::t("remove_from_cart"), width() - 8);
     p.setFont(f);
     p.drawText(rect(), Qt::AlignCenter, text);
   }

@@ -142,7 +142,13 @@ void GridDocumentCard::paintPanel(QPainter &p, QSizeF size, bool rtlOn) const {
                                  : QRectF(prices.right() - priceWidth, prices.top(), priceWidth, kRowHeight);
   p.setFont(priceFont);
   p.setPen(QColor(0xDD000000));
+  // A picture's painter takes each text's direction from its first letter:
+  // the amount and its unit read in the interface's direction, whatever the
+  // unit's script.
+  const Qt::LayoutDirection direction = p.layoutDirection();
+  p.setLayoutDirection(rtlOn ? Qt::RightToLeft : Qt::LeftToRight);
   p.drawText(priceRect, Qt::AlignCenter, QFontMetricsF(priceFont).elidedText(texts_.price, Qt::ElideRight, priceWidth + 1));
+  p.setLayoutDirection(direction);
   if (!texts_.struck.isEmpty()) {
     const double room = prices.width() - priceWidth - 2;
     if (room > 8) {

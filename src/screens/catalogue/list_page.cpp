@@ -1,6 +1,7 @@
 #include "screens/catalogue/list_page.h"
 
 #include "core/router.h"
+#include "screens/book_details/document_style.h"
 #include "screens/catalogue/grid_document_card.h"
 #include "screens/catalogue/paged_grid.h"
 #include "screens/dashboard/dashboard_widget_selector.h"
@@ -10,6 +11,7 @@
 #include "widgets/pull_to_refresh.h"
 #include "widgets/state_body.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -176,6 +178,8 @@ QWidget *header(const QString &title, bool withBack) {
   text->setObjectName(QStringLiteral("listTitle"));
   text->setFont(home::font("yekan", 20));
   text->setTextFormat(Qt::PlainText);
+  // A Persian title starts where the interface's texts start.
+  text->setAlignment(docpage::start(QGuiApplication::isRightToLeft()) | Qt::AlignVCenter);
   box->addWidget(text, 1);
   if (withBack) box->addWidget(backButton(), 0, Qt::AlignVCenter);
   return row;

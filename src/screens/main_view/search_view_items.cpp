@@ -6,6 +6,7 @@
 #include "core/network_image.h"
 #include "utils/price.h"
 #include "utils/utils.h"
+#include "widgets/fitted_label.h"
 
 #include <QEvent>
 #include <QJsonArray>
@@ -15,6 +16,7 @@
 #include <QPainterPath>
 #include <QStyle>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace searchhits {
@@ -85,6 +87,11 @@ QFont font(const char *logical, int pixelSize, QFont::Weight weight) {
   f.setPixelSize(pixelSize);
   f.setWeight(weight);
   return f;
+}
+
+QString fitTab(QFont &font, const QString &label, int width) {
+  const qsizetype open = label.endsWith(QLatin1Char(')')) ? label.lastIndexOf(QLatin1Char('(')) : -1;
+  return fitText(font, label, width, open > 0 ? label.size() - open : 0);
 }
 }  // namespace searchhits
 
@@ -419,8 +426,6 @@ void SearchTabStrip::paintEvent(QPaintEvent *) {
   bg.closeSubpath();
   p.fillPath(bg, brand);
   const QFont f = searchhits::font("sans", 16);
-  const QFontMetrics fm(f);
-  p.setFont(f);
   for (int i = 0; i < labels_.size(); ++i) {
     const QRect tab = tabRect(i);
     const bool chosen = i == current_;
@@ -434,7 +439,9 @@ void SearchTabStrip::paintEvent(QPaintEvent *) {
     QColor ink(Qt::white);
     if (!chosen) ink.setAlphaF(0.38);
     p.setPen(ink);
-    const QString label = fm.elidedText(labels_.at(i), Qt::ElideRight, tab.width() - 8);
+    QFont tf = f;
+    const QString label = searchhits::fitTab(tf, labels_.at(i), tab.width() - 8);
+    p.setFont(tf);
     p.drawText(tab, Qt::AlignCenter, label);
   }
 }

@@ -33,6 +33,9 @@ QString firstAuthor(const QJsonObject &hit);
 std::optional<QString> publisherTitle(const QJsonObject &hit);
 // A font of a logical family at a pixel size.
 QFont font(const char *logical, int pixelSize, QFont::Weight weight = QFont::Normal);
+// A tab's label "name(count)" fitted to `width`: drawn smaller first (down
+// to two thirds of `font`), then its name shortened; the count always shows.
+QString fitTab(QFont &font, const QString &label, int width);
 }  // namespace searchhits
 
 // A hit, a link or a title row: a click or Return activates it. It takes
