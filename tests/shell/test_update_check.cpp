@@ -252,6 +252,26 @@ private Q_SLOTS:
     QVERIFY(shell.updatePromptShown());
   }
 
+  // The prompt asks for the shell it came from: when that shell goes (a
+  // sign-out), the prompt goes with it from the window that stays.
+  void promptGoesWithItsShell() {
+    reply(500, "{}");
+    QWidget window;
+    window.resize(1280, 800);
+    auto *shell = new MainViewScreen(&window);
+    shell->resize(window.size());
+    window.show();
+    QCoro::waitFor(shell->checkUpdate());
+    Overlay *overlay = Overlay::of(&window);
+    QVERIFY(overlay);
+    shell->updateModal();
+    QTRY_VERIFY(overlay->currentNoticeBar());
+    delete shell;
+    // Well before the bar's own time runs out.
+    QTRY_VERIFY_WITH_TIMEOUT(!overlay->currentNoticeBar(), UpdatePromptBar::durationMs / 5);
+    QCOMPARE(overlay->queuedNoticeCount(), 0);
+  }
+
   // With the mark already set, "yes" shows nothing even for a newer version.
   void promptYesRespectsTheMark() {
     reply(200, versionBody(QStringLiteral("9.0"), QStringLiteral("https://example.org/d"), 0));

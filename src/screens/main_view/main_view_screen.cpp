@@ -115,8 +115,12 @@ MainViewScreen::MainViewScreen(QWidget *parent) : QWidget(parent) {
 
 MainViewScreen::~MainViewScreen() {
   // The prompt lives in the window's overlay and may go down with it, after
-  // this part of the object is gone.
-  if (prompt_) disconnect(prompt_, nullptr, this, nullptr);
+  // this part of the object is gone. It asks on this shell's behalf (its
+  // "yes" needs the shell), so it goes with the shell, at sign-out too.
+  if (prompt_) {
+    disconnect(prompt_, nullptr, this, nullptr);
+    if (promptOverlay_) promptOverlay_->removeNotice(promptId_);
+  }
 }
 
 // ---------------------------------------------------------------- lifecycle
@@ -590,6 +594,8 @@ void MainViewScreen::updateModal() {
   auto *prompt = new UpdatePromptBar(loc::t("do_you_want_to_download_the_new_version"), true);
   prompt_ = prompt;
   const int id = overlay->showNotice(prompt, UpdatePromptBar::noticeOptions());
+  promptOverlay_ = overlay;
+  promptId_ = id;
   isUpdatePromptShown = true;
   rebuild_();
   QPointer<MainViewScreen> self(this);

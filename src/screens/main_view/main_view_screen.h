@@ -19,6 +19,7 @@ class Responsive;
 class Router;
 class RouterOutlet;
 class CurvedNavigationBar;
+class Overlay;
 struct BottomBarEntry;
 
 class MainViewScreen final : public QWidget, public ShellActions {
@@ -144,5 +145,7 @@ private:
   QPointer<QWidget> topSlot_;
   QPointer<CurvedNavigationBar> bottomBar_;
   QPointer<QWidget> prompt_;
+  QPointer<Overlay> promptOverlay_;
+  int promptId_ = 0;
   bool rebuildQueued_ = false;
 };
