@@ -241,18 +241,22 @@ private Q_SLOTS:
     QCOMPARE(page->imageBox(pictures.at(2)), QSizeF(PageDocument::kEmptyImageSide, PageDocument::kEmptyImageSide));
   }
 
-  // The contents sheet lists the book's table of contents; a row opens its
-  // chapter and closes the sheet.
+  // The contents sheet lists the book's table of contents with the chapter
+  // being read as its current row; a row opens its chapter and closes the
+  // sheet.
   void contentsSheet() {
     bookgen::EpubOptions o;
     o.chapters = 4;
     open(bookgen::epub(o));
+    model->jumpTo(1);
+    QTRY_COMPARE(model->currentChapterIndex(), 1);
     OverlayHandle *sheet = EpubContentsSheet::show(view, model);
     QVERIFY(sheet);
     auto *panel = qobject_cast<EpubContentsSheet *>(sheet->panel());
     QVERIFY(panel);
     QListWidget *list = panel->list();
     QCOMPARE(list->count(), 4);
+    QCOMPARE(list->currentRow(), 1);
     QVERIFY(list->item(2)->text().endsWith(QStringLiteral("فصل 3")));
     QTRY_VERIFY(list->visualItemRect(list->item(2)).isValid());
     QTRY_VERIFY(qAbs(panel->height() - window->height() / 2) <= 1);  // half the window

@@ -42,6 +42,18 @@ EpubContentsSheet::EpubContentsSheet(EpubBookModel *model, QWidget *parent)
     item->setToolTip(entry.title);
   }
   box->addWidget(list_, 1);
+  // The list's current row is the entry of the chapter being read (left to
+  // itself, the list would make its first row current).
+  int reading = -1, readingChapter = -1;
+  for (auto it = model->contentsPageMap().cbegin(); it != model->contentsPageMap().cend(); ++it) {
+    const int chapter = it.value() - 1;
+    if (chapter > model->currentChapterIndex() || chapter < readingChapter) continue;
+    if (chapter > readingChapter || it.key() < reading) {
+      reading = it.key();
+      readingChapter = chapter;
+    }
+  }
+  if (reading >= 0) list_->setCurrentRow(reading, QItemSelectionModel::NoUpdate);
 
   QPointer<EpubBookModel> book(model);
   connect(list_, &QListWidget::itemClicked, this, [this, book](QListWidgetItem *item) {
