@@ -122,8 +122,14 @@ public:
   QCoro::Task<DbResult<void>> deleteUploadedHighlights();
   // The service confirmed a row's upload: in step, with the id its reply gave.
   QCoro::Task<DbResult<void>> markHighlightSent(qint64 localId, const QString &serverId);
+  // A row's upload ended with no reply saying what the service did: it is not
+  // sent again until the service's list has told.
+  QCoro::Task<DbResult<void>> markHighlightUnclear(qint64 localId);
   // deleteUploadedHighlights and insertHighlight2 of every item, in one go; an
   // item whose server id has a local delete still to send is not written back.
+  // A row whose upload was unclear and that the list holds is the list's copy
+  // (deleted meanwhile: the copy's delete is sent next); one it does not hold
+  // is sent again.
   QCoro::Task<DbResult<void>> replaceUploadedHighlights(const QList<HighlightItem> &items);
   QCoro::Task<DbResult<void>> deleteHighlightByServerID(const QString &serverId);
 

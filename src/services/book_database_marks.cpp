@@ -5,7 +5,9 @@
 
 #include <QDateTime>
 #include <QSet>
+#include <algorithm>
 #include <sqlite3.h>
+#include <vector>
 
 namespace {
 const QString kDeleted = QStringLiteral("deleted");
@@ -42,8 +44,14 @@ QList<DbRow> withDefaults(QList<DbRow> rows) {
   return rows;
 }
 
+// A row whose upload was unclear stays so when deleted: the service's list
+// says whether there is a copy there to delete.
+const QString kUploadedOnDelete =
+    QStringLiteral("CASE Uploaded WHEN %1 THEN %1 ELSE 0 END").arg(HighlightItem::kUploadUnclear);
+
 void markDeleted(sqlite::Database &db, qint64 id) {
-  db.execute(QStringLiteral("UPDATE highlite SET Action = ?, Uploaded = ? WHERE id = ?"), {kDeleted, 0, id});
+  db.execute(QStringLiteral("UPDATE highlite SET Action = ?, Uploaded = %1 WHERE id = ?").arg(kUploadedOnDelete),
+             {kDeleted, id});
 }
 
 void insertItem(sqlite::Database &db, const HighlightItem &item) {
@@ -204,9 +212,10 @@ QCoro::Task<DbResult<QList<DbRow>>> BookDatabase::getAllHighlights(const QString
 QCoro::Task<DbResult<void>> BookDatabase::deleteHighlight(qint64 id) {
   // A row already marked keeps its state: marking it again changes nothing.
   return run<void>([id](sqlite::Database &db) {
-    db.execute(QStringLiteral("UPDATE highlite SET Action = ?, Uploaded = ? WHERE id = ? AND "
-                              "(Action IS NULL OR Action != ?)"),
-               {kDeleted, 0, id, kDeleted});
+    db.execute(QStringLiteral("UPDATE highlite SET Action = ?, Uploaded = %1 WHERE id = ? AND "
+                              "(Action IS NULL OR Action != ?)")
+                   .arg(kUploadedOnDelete),
+               {kDeleted, id, kDeleted});
   });
 }
 
@@ -294,6 +303,13 @@ QCoro::Task<DbResult<void>> BookDatabase::markHighlightSent(qint64 localId, cons
   });
 }
 
+QCoro::Task<DbResult<void>> BookDatabase::markHighlightUnclear(qint64 localId) {
+  return run<void>([localId](sqlite::Database &db) {
+    db.execute(QStringLiteral("UPDATE highlite SET Uploaded = ? WHERE id = ? AND Uploaded = 0"),
+               {HighlightItem::kUploadUnclear, localId});
+  });
+}
+
 QCoro::Task<DbResult<void>> BookDatabase::replaceUploadedHighlights(const QList<HighlightItem> &items) {
   return run<void>([items](sqlite::Database &db) {
     sqlite::Transaction t(db);
@@ -302,9 +318,50 @@ QCoro::Task<DbResult<void>> BookDatabase::replaceUploadedHighlights(const QList<
                                                     "ServerID IS NOT NULL AND ServerID != ?"),
                                      {kDeleted, QStringLiteral("-1")}))
       pendingDeletes.insert(row.value(QStringLiteral("ServerID")).toString());
+    // Rows sent with no reply: the service kept them when its list holds the
+    // same highlight.
+    struct Unclear {
+      qint64 id;
+      bool deleted;
+      HighlightItem item;
+    };
+    std::vector<Unclear> unclear;
+    for (const DbRow &row : db.query(QStringLiteral("SELECT * FROM highlite WHERE Uploaded = ? ORDER BY id"),
+                                     {HighlightItem::kUploadUnclear})) {
+      HighlightItem item;
+      item.bookId = row.value(QStringLiteral("BookID")).toString();
+      item.page = row.value(QStringLiteral("PageNumber")).toInt();
+      item.text = row.value(QStringLiteral("HighliteText")).toString();
+      item.color = row.value(QStringLiteral("HighliteColor")).toString();
+      item.start = row.value(QStringLiteral("StartIndex")).toInt();
+      item.end = row.value(QStringLiteral("EndIndex")).toInt();
+      item.note = row.value(QStringLiteral("Note")).toString();
+      unclear.push_back({row.value(QStringLiteral("id")).toLongLong(),
+                         row.value(QStringLiteral("Action")).toString() == kDeleted, item});
+    }
+    const auto same = [](const HighlightItem &a, const HighlightItem &b) {
+      return a.bookId == b.bookId && a.page == b.page && a.start == b.start && a.end == b.end && a.text == b.text &&
+             a.color == b.color && a.note.value_or(QString()) == b.note.value_or(QString());
+    };
     deleteInStep(db);
-    for (const HighlightItem &item : items)
-      if (item.serverId == QLatin1String("-1") || !pendingDeletes.contains(item.serverId)) insertItem(db, item);
+    for (const HighlightItem &item : items) {
+      if (item.serverId != QLatin1String("-1") && pendingDeletes.contains(item.serverId)) continue;
+      const auto match = std::find_if(unclear.begin(), unclear.end(), [&](const Unclear &u) { return same(u.item, item); });
+      if (match != unclear.end()) {
+        if (match->deleted) {
+          // Deleted here meanwhile: the service's copy goes at the next synchronisation.
+          db.execute(QStringLiteral("UPDATE highlite SET ServerID = ?, Uploaded = 0 WHERE id = ?"),
+                     {item.serverId, match->id});
+          unclear.erase(match);
+          continue;
+        }
+        db.execute(QStringLiteral("DELETE FROM highlite WHERE id = ?"), {match->id});
+        unclear.erase(match);
+      }
+      insertItem(db, item);
+    }
+    // Not on the service: the upload never reached it, and is made again.
+    for (const Unclear &u : unclear) db.execute(QStringLiteral("UPDATE highlite SET Uploaded = 0 WHERE id = ?"), {u.id});
     t.commit();
   });
 }

@@ -197,6 +197,11 @@ QCoro::Task<bool> LibService::sendHighlightsToServer(HighlightItem item) {
   const ApiResponse r = co_await client.send(std::move(request));
   if (!r.isSuccess()) {
     qWarning().noquote() << "Failed to send highlight: " + describe(r);
+    // The service may have kept it: sent again only if its list says not.
+    if (r.unclear && item.id && sameSession_() && openDb_()) {
+      const DbResult<void> marked = co_await db->markHighlightUnclear(*item.id);
+      if (!marked.ok()) qWarning().noquote() << "Failed to send highlight: " + marked.error();
+    }
     co_return false;
   }
   if (!item.id || !sameSession_() || !openDb_()) co_return true;

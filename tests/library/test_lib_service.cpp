@@ -232,6 +232,43 @@ private Q_SLOTS:
     }
   }
 
+  // The service kept a highlight but its reply was lost: the upload is not
+  // made again; the service's list says what happened. Deleted here before
+  // the list came, the service's copy is deleted there next.
+  void uploadWhoseReplyWasLost_data() {
+    QTest::addColumn<bool>("listFailsFirst");
+    QTest::addColumn<bool>("deletedMeanwhile");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("serverNotes");
+    const QString synced9100 = QStringLiteral("updated/1/9100/یادداشت سرور");
+    QTest::newRow("the list tells at once") << false << false
+                                            << QStringList{synced9100, QStringLiteral("updated/1/9101/یادداشت من")} << 2;
+    QTest::newRow("the list tells a synchronisation later")
+        << true << false << QStringList{synced9100, QStringLiteral("updated/1/9101/یادداشت من")} << 2;
+    QTest::newRow("deleted before the list told") << true << true << QStringList{synced9100} << 1;
+  }
+  void uploadWhoseReplyWasLost() {
+    QFETCH(bool, listFailsFirst);
+    QFETCH(bool, deletedMeanwhile);
+    QFETCH(QStringList, rows);
+    QFETCH(int, serverNotes);
+    BookDbFixture f;
+    QVERIFY(await(f->insertHighlight2(localItem(QStringLiteral("new"), 0, QStringLiteral("-1")))).ok());
+    store().dropAfterActing("POST", kNotePath, 1);
+    if (listFailsFirst) store().failWith("GET", kNotePath, 500, {}, 1);
+    sync(f);
+    QCOMPARE(store().state(kNotes).toArray().size(), 2);  // the service kept it
+    if (deletedMeanwhile) {
+      const QList<DbRow> mine = f.rows(QStringLiteral("SELECT id FROM highlite WHERE ServerID = '-1'"));
+      QCOMPARE(mine.size(), 1);
+      QVERIFY(await(f->deleteHighlight(mine.first().value(QStringLiteral("id")).toLongLong())).ok());
+    }
+    for (int i = 0; i < 3; ++i) sync(f);
+    QCOMPARE(store().count("POST", kNotePath), 1);
+    QCOMPARE(rowStates(f), rows);
+    QCOMPARE(store().state(kNotes).toArray().size(), serverNotes);
+  }
+
   // A service entry that does not convert stops the download before any
   // local row changes.
   void badServiceEntryChangesNothing() {

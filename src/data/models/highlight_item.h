@@ -15,7 +15,10 @@ struct HighlightItem {
   int end = 0;
   std::optional<QString> note;
   QString serverId = QStringLiteral("-1");  // "-1": the service has none
-  int uploaded = 0;                         // 1: in step with the service
+  // 1: in step with the service; kUploadUnclear: sent, but no reply said
+  // whether the service kept it (the next list from the service tells).
+  int uploaded = 0;
+  static constexpr int kUploadUnclear = 2;
   QString action = QStringLiteral("new");   // "new", "updated" or "deleted"
 
   // The local form ("BookId", "color" as text) or, with isFromServer, the
