@@ -14,17 +14,22 @@
 #include "widgets/progress_circle.h"
 
 #include <QAbstractButton>
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
 #include <QDir>
 #include <QFile>
+#include <QFuture>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPromise>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
+#include <optional>
 
 namespace {
 constexpr QRgb kBrand = 0xFF009883;
@@ -65,6 +70,33 @@ QWidget *downloadingNotice() {
   box->addWidget(label, 1);
   return row;
 }
+
+// The archives downloading now, by path: the same book shown in two places
+// (the study strip and the grid) must not write one file twice at once.
+// Interface thread only.
+QHash<QString, QFuture<void>> &runningDownloads() {
+  static QHash<QString, QFuture<void>> running;
+  return running;
+}
+
+// Holds an archive's place in runningDownloads while its download runs.
+class DownloadSlot {
+public:
+  explicit DownloadSlot(QString path) : path_(std::move(path)) {
+    promise_.start();
+    runningDownloads().insert(path_, promise_.future());
+  }
+  ~DownloadSlot() {
+    runningDownloads().remove(path_);
+    promise_.finish();
+  }
+  DownloadSlot(const DownloadSlot &) = delete;
+  DownloadSlot &operator=(const DownloadSlot &) = delete;
+
+private:
+  QString path_;
+  QPromise<void> promise_;
+};
 
 // Streams the archive into "<path>.part"; when it is whole and opens as a
 // zip it takes the archive's name. The error text, or empty on success.
@@ -254,10 +286,21 @@ QCoro::Task<void> DynamicFileDownloader::downloadOrOpenFile() {
     co_return;
   }
 
+  // Already downloading from another place: that download opens the book
+  // or says why it could not; this tap waits for it and adds nothing.
+  if (const auto running = runningDownloads().constFind(path); running != runningDownloads().constEnd()) {
+    const QFuture<void> first = *running;
+    co_await first;
+    if (self) done();
+    co_return;
+  }
+
   const QString name = trueName_;
   const int notice = overlay ? overlay->showNotice(downloadingNotice(), noticeOptions(kDownloadNoticeMs)) : 0;
+  std::optional<DownloadSlot> slot(std::in_place, path);
   QCoro::Task<QString> downloading = download(QUrl(url()), *token, path);
   const QString error = co_await downloading;
+  slot.reset();
   if (overlay) overlay->removeNotice(notice);
   if (error.isEmpty()) {
     if (overlay) overlay->showNotice(loc::t("downloaded_successfully"), noticeOptions(kResultNoticeMs));

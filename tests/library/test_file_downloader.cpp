@@ -180,10 +180,25 @@ private Q_SLOTS:
     QTest::qWait(100);
     QCOMPARE(env_.store().count("GET", QStringLiteral("/v2/documents/:id/download")), 1);
 
+    // The same book in another place (the study strip beside the grid)
+    // waits for that download: one request, one book opened, no failure.
+    const QVariantMap doc = env_.store().document(QStringLiteral("2002")).toVariantMap();
+    std::unique_ptr<DynamicFileDownloader> other(DynamicFileDownloader::forDocument(
+        doc, false, new QPushButton(QStringLiteral("read")), false, &env_.window()));
+    other->show();
+    QTest::mouseClick(qobject_cast<QPushButton *>(other->child()), Qt::LeftButton);
+    QTRY_VERIFY(other->isDownloading());
+    QTest::qWait(100);
+    QCOMPARE(env_.store().count("GET", QStringLiteral("/v2/documents/:id/download")), 1);
+
     env_.store().releaseHeld();
     QVERIFY(booktest::waitUntil([this] { return !env_.pushes().isEmpty(); }, 20000));
     QTRY_VERIFY(!circle->isVisible());
+    QTRY_VERIFY(!other->isDownloading());
+    QTest::qWait(100);
     QCOMPARE(env_.pushes().size(), 1);
+    QCOMPARE(env_.store().count("GET", QStringLiteral("/v2/documents/:id/download")), 1);
+    QVERIFY(!env_.sawNotice(loc::t("an_error_occurred")));
   }
 
   void storedArchiveOpensWithoutRequest() {
