@@ -18,6 +18,7 @@
 #include <QCoro/QCoroNetworkReply>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFuture>
 #include <QHash>
 #include <QHBoxLayout>
@@ -144,10 +145,18 @@ QCoro::Task<QString> download(QUrl url, QString token, QString path) {
   };
   const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   if (writeFailed) co_return fail(file.errorString());
-  if (timedOut) co_return fail(QStringLiteral("the download stalled"));
+  // A connection that failed tells the reader what to do about it; the
+  // log keeps the details.
+  if (timedOut) {
+    qWarning().noquote() << "Download of" << QFileInfo(path).fileName() << "stalled";
+    co_return fail(loc::t("network_error_try_again"));
+  }
   if (status != 200 && status != 0) co_return fail(QStringLiteral("HTTP %1").arg(status));
-  if (raw->error() != QNetworkReply::NoError)
-    co_return fail(QStringLiteral("network error %1").arg(static_cast<int>(raw->error())));
+  if (raw->error() != QNetworkReply::NoError) {
+    qWarning().noquote() << "Download of" << QFileInfo(path).fileName() << "failed: network error"
+                         << static_cast<int>(raw->error());
+    co_return fail(loc::t("network_error_try_again"));
+  }
   const QByteArray rest = raw->readAll();
   if (file.write(rest) != rest.size() || !file.flush()) co_return fail(file.errorString());
   file.close();

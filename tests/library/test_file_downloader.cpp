@@ -234,8 +234,8 @@ private Q_SLOTS:
     QTest::addColumn<QString>("shown");
     QTest::newRow("not bought") << "2004" << "" << "HTTP 403";
     QTest::newRow("server error") << "2002" << "status" << "HTTP 500";
-    QTest::newRow("dropped connection") << "2002" << "drop" << "";
-    QTest::newRow("cut off in the middle") << "2002" << "cut" << "";
+    QTest::newRow("dropped connection") << "2002" << "drop" << loc::t("network_error_try_again");
+    QTest::newRow("cut off in the middle") << "2002" << "cut" << loc::t("network_error_try_again");
     QTest::newRow("not an archive") << "2002" << "text" << "not a book archive";
     QTest::newRow("book key not a number") << "bad-key" << "" << "not a number";
   }
