@@ -6,8 +6,8 @@
 #include <QDateTime>
 #include <QSet>
 #include <algorithm>
+#include <optional>
 #include <sqlite3.h>
-#include <vector>
 
 namespace {
 const QString kDeleted = QStringLiteral("deleted");
@@ -247,34 +247,42 @@ QCoro::Task<DbResult<bool>> BookDatabase::updateHighlight(qint64 id, const QStri
   });
 }
 
+namespace {
+// Highlight rows as the synchronisation handles them, in table order; all of
+// them, or those with the given upload state.
+QList<HighlightItem> readItems(sqlite::Database &db, std::optional<int> uploaded = std::nullopt) {
+  QList<HighlightItem> items;
+  sqlite::Statement s = db.prepare(uploaded ? QStringLiteral("SELECT * FROM highlite WHERE Uploaded = ? ORDER BY rowid")
+                                            : QStringLiteral("SELECT * FROM highlite ORDER BY rowid"));
+  if (uploaded) s.bindAll({*uploaded});
+  while (s.step()) {
+    auto col = [&s](const char *name) { return s.columnIndex(QLatin1String(name)); };
+    auto textOr = [&s, &col](const char *name, const QString &fallback) {
+      return s.textOrNull(col(name)).value_or(fallback);
+    };
+    auto intOrZero = [&s, &col](const char *name) {
+      return bookdb::toInt(s.integerOrNull(col(name)).value_or(0), name);
+    };
+    HighlightItem item;
+    item.id = s.integer(col("id"));
+    item.bookId = textOr("BookID", QString());
+    item.page = intOrZero("PageNumber");
+    item.text = textOr("HighliteText", QString());
+    item.color = textOr("HighliteColor", kDefaultColor);
+    item.start = intOrZero("StartIndex");
+    item.end = intOrZero("EndIndex");
+    item.note = textOr("Note", QString());
+    item.action = textOr("Action", kNew);
+    item.serverId = textOr("ServerID", QString());
+    item.uploaded = intOrZero("Uploaded");
+    items.append(item);
+  }
+  return items;
+}
+}  // namespace
+
 QCoro::Task<DbResult<QList<HighlightItem>>> BookDatabase::fetchHighlights() {
-  return run<QList<HighlightItem>>([](sqlite::Database &db) {
-    QList<HighlightItem> items;
-    sqlite::Statement s = db.prepare(QStringLiteral("SELECT * FROM highlite ORDER BY rowid"));
-    while (s.step()) {
-      auto col = [&s](const char *name) { return s.columnIndex(QLatin1String(name)); };
-      auto textOr = [&s, &col](const char *name, const QString &fallback) {
-        return s.textOrNull(col(name)).value_or(fallback);
-      };
-      auto intOrZero = [&s, &col](const char *name) {
-        return bookdb::toInt(s.integerOrNull(col(name)).value_or(0), name);
-      };
-      HighlightItem item;
-      item.id = s.integer(col("id"));
-      item.bookId = textOr("BookID", QString());
-      item.page = intOrZero("PageNumber");
-      item.text = textOr("HighliteText", QString());
-      item.color = textOr("HighliteColor", kDefaultColor);
-      item.start = intOrZero("StartIndex");
-      item.end = intOrZero("EndIndex");
-      item.note = textOr("Note", QString());
-      item.action = textOr("Action", kNew);
-      item.serverId = textOr("ServerID", QString());
-      item.uploaded = intOrZero("Uploaded");
-      items.append(item);
-    }
-    return items;
-  });
+  return run<QList<HighlightItem>>([](sqlite::Database &db) { return readItems(db); });
 }
 
 QCoro::Task<DbResult<void>> BookDatabase::insertHighlight2(const HighlightItem &item) {
@@ -320,25 +328,7 @@ QCoro::Task<DbResult<void>> BookDatabase::replaceUploadedHighlights(const QList<
       pendingDeletes.insert(row.value(QStringLiteral("ServerID")).toString());
     // Rows sent with no reply: the service kept them when its list holds the
     // same highlight.
-    struct Unclear {
-      qint64 id;
-      bool deleted;
-      HighlightItem item;
-    };
-    std::vector<Unclear> unclear;
-    for (const DbRow &row : db.query(QStringLiteral("SELECT * FROM highlite WHERE Uploaded = ? ORDER BY id"),
-                                     {HighlightItem::kUploadUnclear})) {
-      HighlightItem item;
-      item.bookId = row.value(QStringLiteral("BookID")).toString();
-      item.page = row.value(QStringLiteral("PageNumber")).toInt();
-      item.text = row.value(QStringLiteral("HighliteText")).toString();
-      item.color = row.value(QStringLiteral("HighliteColor")).toString();
-      item.start = row.value(QStringLiteral("StartIndex")).toInt();
-      item.end = row.value(QStringLiteral("EndIndex")).toInt();
-      item.note = row.value(QStringLiteral("Note")).toString();
-      unclear.push_back({row.value(QStringLiteral("id")).toLongLong(),
-                         row.value(QStringLiteral("Action")).toString() == kDeleted, item});
-    }
+    QList<HighlightItem> unclear = readItems(db, HighlightItem::kUploadUnclear);
     const auto same = [](const HighlightItem &a, const HighlightItem &b) {
       return a.bookId == b.bookId && a.page == b.page && a.start == b.start && a.end == b.end && a.text == b.text &&
              a.color == b.color && a.note.value_or(QString()) == b.note.value_or(QString());
@@ -346,22 +336,20 @@ QCoro::Task<DbResult<void>> BookDatabase::replaceUploadedHighlights(const QList<
     deleteInStep(db);
     for (const HighlightItem &item : items) {
       if (item.serverId != QLatin1String("-1") && pendingDeletes.contains(item.serverId)) continue;
-      const auto match = std::find_if(unclear.begin(), unclear.end(), [&](const Unclear &u) { return same(u.item, item); });
+      const auto match = std::find_if(unclear.begin(), unclear.end(), [&](const HighlightItem &u) { return same(u, item); });
       if (match != unclear.end()) {
-        if (match->deleted) {
-          // Deleted here meanwhile: the service's copy goes at the next synchronisation.
-          db.execute(QStringLiteral("UPDATE highlite SET ServerID = ?, Uploaded = 0 WHERE id = ?"),
-                     {item.serverId, match->id});
-          unclear.erase(match);
-          continue;
-        }
-        db.execute(QStringLiteral("DELETE FROM highlite WHERE id = ?"), {match->id});
+        const bool deleted = match->action == kDeleted;
+        if (deleted)  // deleted here meanwhile: the service's copy goes at the next synchronisation
+          db.execute(QStringLiteral("UPDATE highlite SET ServerID = ?, Uploaded = 0 WHERE id = ?"), {item.serverId, *match->id});
+        else
+          db.execute(QStringLiteral("DELETE FROM highlite WHERE id = ?"), {*match->id});
         unclear.erase(match);
+        if (deleted) continue;
       }
       insertItem(db, item);
     }
     // Not on the service: the upload never reached it, and is made again.
-    for (const Unclear &u : unclear) db.execute(QStringLiteral("UPDATE highlite SET Uploaded = 0 WHERE id = ?"), {u.id});
+    for (const HighlightItem &u : unclear) db.execute(QStringLiteral("UPDATE highlite SET Uploaded = 0 WHERE id = ?"), {*u.id});
     t.commit();
   });
 }

@@ -7,13 +7,11 @@
 #include "widgets/hover_text.h"
 
 #include <QEvent>
-#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <algorithm>
 #include <cmath>
 
 namespace docpage {

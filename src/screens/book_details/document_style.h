@@ -144,7 +144,6 @@ private:
   bool pressed_ = false;
 };
 
-
 // A filled brand-coloured button with white text.
 class FilledButton final : public QAbstractButton {
   Q_OBJECT

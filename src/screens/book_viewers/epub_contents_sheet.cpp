@@ -47,8 +47,8 @@ EpubContentsSheet::EpubContentsSheet(EpubBookModel *model, QWidget *parent)
   int reading = -1, readingChapter = -1;
   for (auto it = model->contentsPageMap().cbegin(); it != model->contentsPageMap().cend(); ++it) {
     const int chapter = it.value() - 1;
-    if (chapter > model->currentChapterIndex() || chapter < readingChapter) continue;
-    if (chapter > readingChapter || it.key() < reading) {
+    if (chapter > model->currentChapterIndex()) continue;
+    if (chapter > readingChapter || (chapter == readingChapter && it.key() < reading)) {
       reading = it.key();
       readingChapter = chapter;
     }

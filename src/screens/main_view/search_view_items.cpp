@@ -16,7 +16,6 @@
 #include <QPainterPath>
 #include <QStyle>
 #include <QTextLayout>
-#include <algorithm>
 #include <cmath>
 
 namespace searchhits {
