@@ -3,6 +3,7 @@
 // support are in book_database_marks.cpp.
 #include "services/book_database.h"
 
+#include "core/html_text.h"
 #include "core/json.h"
 #include "core/settings.h"
 #include "data/models/document_model.h"
@@ -419,55 +420,31 @@ QCoro::Task<DbResult<QList<TreeItem>>> BookDatabase::getAllFehrest(const QString
 }
 
 namespace {
-constexpr qsizetype kSnippetContext = 40;  // UTF-16 units on each side of the match
-
-// The snippet around a match found at byte `at` of the page's UTF-8 text:
-// only a window around it is decoded. 160 bytes hold at least 40 UTF-16
-// units of any text, so the window always covers the context.
-std::optional<QString> snippetAt(QByteArrayView html, qsizetype at, const QByteArray &needle, const QString &keyword) {
-  constexpr qsizetype kSlack = 4 * kSnippetContext;
-  const auto isContinuation = [&html](qsizetype i) { return (static_cast<uchar>(html[i]) & 0xC0) == 0x80; };
-  qsizetype from = std::max<qsizetype>(0, at - kSlack);
-  while (from > 0 && isContinuation(from)) --from;
-  qsizetype to = std::min<qsizetype>(html.size(), at + needle.size() + kSlack);
-  while (to < html.size() && isContinuation(to)) ++to;
-  const QString window = QString::fromUtf8(html.sliced(from, to - from));
-  const qsizetype pos = QString::fromUtf8(html.sliced(from, at - from)).size();
-  if (!QStringView(window).sliced(pos).startsWith(keyword)) return std::nullopt;  // not well-formed UTF-8
-  const qsizetype start = std::max<qsizetype>(0, pos - kSnippetContext);
-  const qsizetype end = std::min<qsizetype>(window.size(), pos + keyword.size() + kSnippetContext);
-  return window.mid(start, end - start);
-}
+constexpr qsizetype kSnippetContext = 40;  // characters on each side of the match
 }  // namespace
 
 QCoro::Task<DbResult<QList<SearchResult>>> BookDatabase::searchInBook(const QString &bookKey,
                                                                       const QString &keyword) {
   return run<QList<SearchResult>>([bookKey, keyword](sqlite::Database &db) {
     QList<SearchResult> results;
-    // A page is a hit when it holds the keyword exactly (letter case and
-    // "%" or "_" included). A LIKE pre-filter would admit a superset of those
-    // pages and then lose them all to this test, so the pages are scanned
-    // here directly: a byte search over the stored UTF-8 is several times
-    // faster than LIKE on Persian text.
-    const QByteArray needle = keyword.toUtf8();
-    const std::boyer_moore_horspool_searcher searcher(needle.cbegin(), needle.cend());
+    // A page is a hit when the text it shows holds the keyword exactly
+    // (letter case and "%" or "_" included): its markup is no text, so a
+    // colour's digits or a tag's name never match, and no snippet carries a
+    // piece of a tag.
+    const QString wanted = html::foldBlanks(keyword);
+    if (wanted.isEmpty()) return results;
     sqlite::Statement s = db.prepare(QStringLiteral("SELECT t3, t4 FROM contents WHERE t5 = ? ORDER BY rowid"));
     s.bind(1, bookKey);
+    QString readable;
     while (s.step()) {
       if (s.columnType(1) != sqlite::Type::Text) continue;  // LIKE never matches a NULL or bytes
-      const QByteArrayView html = s.textUtf8(1);
-      const auto hit = std::search(html.cbegin(), html.cend(), searcher);
-      if (hit == html.cend()) continue;
+      html::readableTextInto(QString::fromUtf8(s.textUtf8(1)), readable);
+      const qsizetype at = readable.indexOf(wanted, 0, Qt::CaseSensitive);
+      if (at < 0) continue;
       const int page = bookdb::toInt(s.integer(0), "page number");
-      std::optional<QString> snippet = snippetAt(html, hit - html.cbegin(), needle, keyword);
-      if (!snippet) {
-        const QString full = QString::fromUtf8(html);
-        const qsizetype at = full.indexOf(keyword, 0, Qt::CaseSensitive);
-        if (at < 0) continue;
-        const qsizetype from = std::max<qsizetype>(0, at - kSnippetContext);
-        snippet = full.mid(from, std::min<qsizetype>(full.size(), at + keyword.size() + kSnippetContext) - from);
-      }
-      results.append(SearchResult{page, *snippet});
+      const qsizetype from = std::max<qsizetype>(0, at - kSnippetContext);
+      const qsizetype to = std::min<qsizetype>(readable.size(), at + wanted.size() + kSnippetContext);
+      results.append(SearchResult{page, readable.mid(from, to - from)});
     }
     return results;
   });

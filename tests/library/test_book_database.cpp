@@ -37,7 +37,8 @@ QStringList searchPages() {
   return {"Hello World", "100% sure", "snake_case name", "در این کتاب واژه‌ی نادر آمده است",
           QString(60, 'a') + "KEY" + QString(60, 'b'), "<b class=\"x\">bold</b>", "hello world", "it's",
           QString(60, QChar(0x0628)) + "کلید" + QString(70, QChar(0x067E)),
-          "x" + emoji.repeated(30) + "نشان" + emoji.repeated(25) + "y"};
+          "x" + emoji.repeated(30) + "نشان" + emoji.repeated(25) + "y",
+          "<font color=\"#0049c3\">سلام</font><br>ستاره&ensp;ها", "don&#39;t <PavaraghTag>12</PavaraghTag>"};
 }
 
 // The snippet as the page text itself gives it: 40 units each side of the first match.
@@ -439,8 +440,15 @@ private Q_SLOTS:
     QTest::newRow("Persian word") << "نادر" << QList<int>{4} << QStringList{"در این کتاب واژه‌ی نادر آمده است"};
     QTest::newRow("forty characters each side")
         << "KEY" << QList<int>{5} << QStringList{QString(40, 'a') + "KEY" + QString(40, 'b')};
-    QTest::newRow("match inside markup") << "class" << QList<int>{6} << QStringList{"<b class=\"x\">bold</b>"};
-    QTest::newRow("quote in the keyword") << "'" << QList<int>{8} << QStringList{"it's"};
+    // What a page shows is searched, never its markup.
+    QTest::newRow("tag attribute") << "class" << QList<int>{} << QStringList{};
+    QTest::newRow("colour digits") << "0049" << QList<int>{} << QStringList{};
+    QTest::newRow("tag name") << "font" << QList<int>{} << QStringList{};
+    QTest::newRow("text inside tags") << "bold" << QList<int>{6} << QStringList{"bold"};
+    QTest::newRow("a line end is a blank") << "ستاره" << QList<int>{11} << QStringList{QStringLiteral("سلام ستاره\u2002ها")};
+    QTest::newRow("entity decoded") << "don't" << QList<int>{12} << QStringList{"don't 12"};
+    QTest::newRow("entity name") << "ensp" << QList<int>{} << QStringList{};
+    QTest::newRow("quote in the keyword") << "'" << QList<int>{8, 12} << QStringList{"it's", "don't 12"};
     QTest::newRow("Persian context each side")
         << "کلید" << QList<int>{9} << QStringList{QString(40, QChar(0x0628)) + "کلید" + QString(40, QChar(0x067E))};
     QTest::newRow("characters outside the basic plane")

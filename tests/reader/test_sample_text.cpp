@@ -415,7 +415,7 @@ private Q_SLOTS:
     QCOMPARE(s->searchResults().first().page, 9);
     QVERIFY(f.chrome()->isSearchDrawerOpen());
     const MarkedSnippet &row = f.chrome()->searchDrawer()->model()->snippet(0);
-    QCOMPARE(row.text, QStringLiteral("A  quiet & still lake."));
+    QCOMPARE(row.text, QStringLiteral("A quiet & still lake."));
     QCOMPARE(row.marks.size(), 1);
     Q_EMIT f.chrome()->searchDrawer()->resultClicked(0);
     QVERIFY(f.waitForSamplePage(9));

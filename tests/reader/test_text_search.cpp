@@ -191,7 +191,7 @@ private Q_SLOTS:
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("hits");
     QTest::newRow("a bracket, literally") << "(" << 3;
-    QTest::newRow("a tag name in the markup") << "<b>" << 3;
+    QTest::newRow("a tag in the markup is no text") << "<b>" << 0;
     QTest::newRow("other letter case") << "READING PAGE" << 0;
     QTest::newRow("nowhere") << "ocean" << 0;
   }

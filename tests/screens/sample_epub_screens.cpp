@@ -6,6 +6,7 @@
 #include "screens/reader_grab.h"
 
 #include "book_generator.h"
+#include "core/html_text.h"
 #include "screens/book_viewers/epub_chapters.h"
 #include "screens/sample_viewer/sample_epub_screen.h"
 #include "services/book_database.h"
@@ -66,7 +67,7 @@ void grabSampleEpub(const QString &outDir) {
 
     // A word from the middle of the third chapter's text.
     QString word;
-    const QStringList words = epub_reader::readableText(screen->book()->chapters().at(2)).split(
+    const QStringList words = html::readableText(screen->book()->chapters().at(2)).split(
         QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     for (qsizetype i = words.size() / 2; i < words.size() && word.isEmpty(); ++i)
       if (words.at(i).size() >= 4 && words.at(i).front().isLetter()) word = words.at(i);

@@ -61,12 +61,7 @@ struct PreparedChapter {
 };
 PreparedChapter prepareChapterPage(const QString &raw);
 
-// The text of a chapter as the reader sees it: the body's characters with
-// their entities decoded; no head, scripts, style sheets or comments; blanks,
-// line ends and no-break spaces folded to one blank, and a blank where a
-// paragraph, a line or a table cell ends.
-QString readableText(QStringView raw);
-// The first match of `text` in each chapter's readable text, case-insensitive
+// The first match of `text` in each chapter's readable text (html::readableText), case-insensitive
 // (blanks in `text` folded alike), with up to 50 characters on each side.
 // Pure: any thread may run it, on any slice of the chapters (`firstIndex` is
 // the index of the first one).

@@ -1,5 +1,6 @@
 #include "screens/book_viewers/page_walk.h"
 
+#include "core/html_text.h"
 #include "core/html_tree.h"
 
 #include <QRegularExpression>
@@ -16,30 +17,13 @@ const QColor kFootnoteTagGrey = QColor::fromRgba(0x8A000000);
 const QString kKeptPrefix = QStringLiteral("x-lv-");
 constexpr char16_t kNoBreakSpace = 0x00A0;
 
-bool isTable(QStringView tag) { return tag == u"table" || tag == u"table_view"; }
-bool isRow(QStringView tag) { return tag == u"tr" || tag == u"x-lv-tr"; }
-bool isCell(QStringView tag) { return tag == u"td" || tag == u"th" || tag == u"x-lv-td" || tag == u"x-lv-th"; }
+using html::isCellTag;
+using html::isRowTag;
+using html::isTableTag;
 
 bool isPreformatted(QStringView tag) {
   return tag == u"pre" || tag == u"listing" || tag == u"plaintext" || tag == u"xmp" || tag == u"textarea";
 }
-
-}  // namespace
-
-bool isBlockElement(QStringView tag) {
-  // Asked for every element of a chapter and every tag of a search.
-  static const QSet<QStringView> kBlocks = {
-      u"address", u"article", u"aside", u"blockquote", u"caption", u"center",  u"dd",        u"details", u"dialog",
-      u"dir",     u"div",     u"dl",    u"dt",         u"fieldset", u"figcaption", u"figure", u"footer",  u"form",
-      u"h1",      u"h2",      u"h3",    u"h4",         u"h5",       u"h6",         u"header", u"hgroup",  u"legend",
-      u"li",      u"listing", u"main",  u"menu",       u"nav",      u"ol",         u"p",      u"plaintext", u"pre",
-      u"section", u"summary", u"ul",    u"xmp"};
-  return kBlocks.contains(tag);
-}
-
-bool isTableElement(QStringView tag) { return isTable(tag) || isRow(tag) || isCell(tag); }
-
-namespace {
 
 double boxSide(const html::Node *img, QStringView name) {
   bool ok = false;
@@ -99,9 +83,9 @@ struct TableShape {
     for (const auto &child : element->children()) {
       if (!child->isElement()) continue;
       const QString &tag = child->tagName();
-      if (isTable(tag)) continue;
-      if (isRow(tag)) row_();
-      if (isCell(tag)) cell();
+      if (isTableTag(tag)) continue;
+      if (isRowTag(tag)) row_();
+      if (isCellTag(tag)) cell();
       count(child.get());
     }
   }
@@ -209,7 +193,7 @@ private:
 
   void enter(const html::Node *node, const RunStyle &style) {
     const QString &name = node->tagName();
-    if (isTable(name)) {
+    if (isTableTag(name)) {
       tables_.push_back(Table{node, {}, false});
       // A stored table starts at once: the breaks before its first row
       // belong to it and draw nothing.
@@ -218,10 +202,10 @@ private:
         shape.count(node);
         if (shape.rows > 0) start(style);
       }
-    } else if (!tables_.empty() && isRow(name)) {
+    } else if (!tables_.empty() && isRowTag(name)) {
       start(style);
       tables_.back().counter.row_();
-    } else if (!tables_.empty() && isCell(name)) {
+    } else if (!tables_.empty() && isCellTag(name)) {
       start(style);
       Table &t = tables_.back();
       t.counter.cell();
@@ -239,10 +223,10 @@ private:
   void leave(const html::Node *node, const RunStyle &style) {
     const QString &name = node->tagName();
     if (chapter_ && isPreformatted(name)) --preformatted_;
-    if (isTable(name) && !tables_.empty() && tables_.back().element == node) {
+    if (isTableTag(name) && !tables_.empty() && tables_.back().element == node) {
       if (tables_.back().started) addDisplay(PageRun::Kind::TableEnd, style);
       tables_.pop_back();
-    } else if (!tables_.empty() && isCell(name)) {
+    } else if (!tables_.empty() && isCellTag(name)) {
       addDisplay(PageRun::Kind::CellEnd, style);
     } else if (chapter_ && isBlockElement(name)) {
       addDisplay(PageRun::Kind::BlockEnd, style);

@@ -14,6 +14,7 @@
 // draws its text as written; a chapter folds blanks and line ends to one
 // blank as HTML does, ends a line at paragraphs, headings, list items and
 // the like. In both, a table draws as a table.
+#include "core/html_text.h"
 #include "screens/book_viewers/page_model.h"
 
 #include <QColor>
@@ -39,11 +40,8 @@ struct WalkResult {
 
 WalkResult walk(const html::Node *body, Layout layout, const QColor &textColor, bool night);
 
-// Elements that end a line where they start and where they end, as HTML
-// draws them (tables and their rows and cells aside).
-bool isBlockElement(QStringView tag);
-// Elements of a table: the table, its rows and its cells.
-bool isTableElement(QStringView tag);
+using html::isBlockElement;
+using html::isTableElement;
 
 // The selection text that the runs count.
 QString selectionTextOf(const QList<PageRun> &runs);
