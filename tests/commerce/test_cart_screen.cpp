@@ -451,6 +451,42 @@ private Q_SLOTS:
     QVERIFY(browser.opened.isEmpty());
   }
 
+  // A payment the service refuses, or whose bank page cannot be opened,
+  // is told: the tap does not just go nowhere, and Pay can be tapped again.
+  void bankRefusalsAreTold_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("path");  // the route the store fails
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("own purchase, 500") << "pay_from_bank" << "/v1/cart/payment/1" << QByteArray(R"({"message":"x"})");
+    QTest::newRow("own purchase, a reference no page takes")
+        << "pay_from_bank" << "/v1/cart/payment/1" << QByteArray(R"({"status":false,"data":{"refId":"a&b"}})");
+    QTest::newRow("wallet charge, 500") << "walletPay" << "/v1/credit/:id/payment/1" << QByteArray("oops");
+  }
+  void bankRefusalsAreTold() {
+    QFETCH(QString, control);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    const bool charge = control == QLatin1String("walletPay");
+    store().failWith("GET", path, body.startsWith("{\"status\"") ? 200 : 500, body);
+    Browser browser(false);
+    Page p;
+    QVERIFY(p.loaded());
+    if (charge) {
+      p.page->selectedPackage = store().state(QStringLiteral("credits")).toArray().first().toObject();
+      QAbstractButton *pay = p.find<QAbstractButton>("walletPay");
+      QVERIFY(pay);
+      pay->click();
+    } else {
+      p.page->invoice()->payButton()->click();
+      p.dialogButton("pay_from_bank")->click();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(p.window.lastNotice(), loc::t("an_error_occurred"), 10000);
+    QVERIFY(QTest::qWaitFor([&] { return !p.page->busy(); }, 10000));
+    QCOMPARE(store().count("GET", path), 1);
+    QVERIFY(browser.opened.isEmpty());
+    QVERIFY(p.page->invoice()->payButton()->isEnabled());
+  }
+
   // ---------------------------------------------------------------- credit
 
   void ownPurchaseFromCredit_data() {

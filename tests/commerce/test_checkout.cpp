@@ -157,7 +157,7 @@ private Q_SLOTS:
     QTest::newRow("numeric reference") << QStringList{"4002"} << false << 200 << QByteArray(R"({"status":false,"data":{"refId":7}})")
                                        << "[]" << false << false;
     QTest::newRow("reference with &") << QStringList{"4002"} << false << 200
-                                      << QByteArray(R"({"status":false,"data":{"refId":"a&Amount=1"}})") << "body" << false << false;
+                                      << QByteArray(R"({"status":false,"data":{"refId":"a&Amount=1"}})") << "[]" << false << false;
     QTest::newRow("500") << QStringList{"4002"} << false << 500 << QByteArray(R"({"message":"x"})") << "[]" << false << false;
     QTest::newRow("status true settles through the bank button too") << QStringList{"4002"} << false << 200
                                            << QByteArray(R"({"status":true,"data":{"refId":""}})") << "true" << false << true;

@@ -122,21 +122,28 @@ private Q_SLOTS:
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("opens");
-    QTest::newRow("201 with a reference") << 201 << QByteArray(R"({"data":{"refId":"r-5"}})") << true;
-    QTest::newRow("empty reference") << 200 << QByteArray(R"({"data":{"refId":""}})") << false;
-    QTest::newRow("reference with #") << 200 << QByteArray("{\"data\":{\"refId\":\"r#5\"}}") << false;
-    QTest::newRow("no reference") << 200 << QByteArray(R"({"data":{}})") << false;
-    QTest::newRow("204") << 204 << QByteArray() << false;
+    QTest::addColumn<bool>("failed");  // told as an error
+    QTest::newRow("201 with a reference") << 201 << QByteArray(R"({"data":{"refId":"r-5"}})") << true << false;
+    QTest::newRow("empty reference") << 200 << QByteArray(R"({"data":{"refId":""}})") << false << false;
+    QTest::newRow("reference no page takes") << 200 << QByteArray("{\"data\":{\"refId\":\"r#5\"}}") << false << true;
+    QTest::newRow("no reference") << 200 << QByteArray(R"({"data":{}})") << false << true;
+    QTest::newRow("204") << 204 << QByteArray() << false << true;
+    QTest::newRow("500") << 500 << QByteArray(R"({"message":"x"})") << false << true;
   }
   void topUpReplies() {
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(bool, opens);
+    QFETCH(bool, failed);
     store().failWith("GET", QStringLiteral("/v1/credit/:id/payment/1"), status, body);
     Browser browser(false);
-    const QJsonValue got = QCoro::waitFor(CreditCubit::onChargeSubmit(QStringLiteral("1")));
+    commercetest::Window window;
+    const QJsonValue got = QCoro::waitFor(CreditCubit::onChargeSubmit(QStringLiteral("1"), window.window.get()));
     QCOMPARE(browser.opened.size(), opens ? 1 : 0);
-    QCOMPARE(got.isObject(), (status == 200 || status == 201) && body.contains("refId"));
+    QCOMPARE(got.isObject(), !failed);
+    // A tap that leads nowhere says so.
+    if (failed) QTRY_COMPARE(window.lastNotice(), loc::t("an_error_occurred"));
+    else QVERIFY(window.lastNotice().isEmpty());
   }
 
   // ---------------------------------------------------------------- gift card

@@ -41,12 +41,12 @@ QCoro::Task<void> CartScreen::purchaseCart(QJsonObject user, QJsonObject cart) {
   auto *cubit = new CartCubit;
   QPointer<CartCubit> holder(cubit);
   QCoro::Task<QJsonValue> checkout = cubit->onCartSubmit(this, true);
-  co_await checkout;
+  const QJsonValue result = co_await checkout;
   const bool unclear = holder && holder->lastUnclear();
   if (holder) holder->deleteLater();
   if (!self) co_return;
   if (unclear) self->endAfterUnclear(Payment::Own, ids);
-  else self->endRequest();
+  else self->endRequest(result);
 }
 
 void CartScreen::paymentMethod(QJsonObject user, QJsonObject) {
@@ -150,7 +150,7 @@ QCoro::Task<void> CartScreen::afterUnclear(Payment payment, QStringList ids) {
   // A charge only asks the bank's page for a reference: with no page opened,
   // nothing was paid.
   if (payment == Payment::Charge) {
-    MessageService::errorMsg(this, loc::t("payment_not_done"));
+    MessageService::errorMsg(this, loc::t("payment_not_done"), MessageService::outcomeMs);
     co_return;
   }
   QCoro::Task<Outcome> learning = learnOutcome(ids, payment == Payment::Gift);
@@ -163,12 +163,12 @@ QCoro::Task<void> CartScreen::afterUnclear(Payment payment, QStringList ids) {
     break;
   }
   case Outcome::NotDone:
-    MessageService::errorMsg(this, loc::t("payment_not_done"));
+    MessageService::errorMsg(this, loc::t("payment_not_done"), MessageService::outcomeMs);
     break;
   case Outcome::Unknown:
     // The page shows its error view with a retry; the library and the cart
     // tell the outcome once they load.
-    MessageService::infoMsg(this, loc::t("payment_outcome_unknown"));
+    MessageService::infoMsg(this, loc::t("payment_outcome_unknown"), MessageService::outcomeMs);
     if (dialog_) dialog_->close();
     break;
   }

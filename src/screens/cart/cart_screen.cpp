@@ -212,6 +212,11 @@ void CartScreen::endRequest() {
   refresh();
 }
 
+void CartScreen::endRequest(const QJsonValue &result) {
+  if (result.isArray() && result.toArray().isEmpty()) MessageService::errorMsg(this, loc::t("an_error_occurred"));
+  endRequest();
+}
+
 // ---------------------------------------------------------------- discount
 
 QCoro::Task<QJsonValue> CartScreen::onCodeSubmit(QString code) {
@@ -231,7 +236,7 @@ QCoro::Task<QJsonValue> CartScreen::onCodeSubmit(QString code) {
     // The code may have been applied without the answer saying so: the page
     // reloads and says that it cannot tell, keeping the code and the amounts.
     qWarning().noquote() << "related" << reply.error;
-    MessageService::infoMsg(this, loc::t("discount_outcome_unknown"));
+    MessageService::infoMsg(this, loc::t("discount_outcome_unknown"), MessageService::outcomeMs);
     isCodeLoading = false;
     refresh();
     if (cubit_) {

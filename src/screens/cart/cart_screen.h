@@ -108,6 +108,10 @@ private:
   void refresh();
   void startRequest();
   void endRequest();
+  // The same, after a payment request whose result the service answered:
+  // an empty list (a refusal, or a bank page that could not be opened)
+  // is told, since nothing else shows that the tap went nowhere.
+  void endRequest(const QJsonValue &result);
   // Runs a bank action on a fresh holder; the page counts it as running
   // until its outcome is known.
   template <typename Action>
@@ -152,9 +156,9 @@ void CartScreen::runFresh(Payment payment, Action action) {
   startRequest();
   QPointer<CartScreen> self(this);
   const QStringList ids = documentIds();
-  CartCubit::startFresh(std::move(action), [self, payment, ids](const QJsonValue &, bool unclear) {
+  CartCubit::startFresh(std::move(action), [self, payment, ids](const QJsonValue &result, bool unclear) {
     if (!self) return;
     if (unclear) self->endAfterUnclear(payment, ids);
-    else self->endRequest();
+    else self->endRequest(result);
   });
 }

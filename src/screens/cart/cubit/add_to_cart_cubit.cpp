@@ -84,7 +84,7 @@ QCoro::Task<void> AddToCartCubit::change(QString id, bool add, QWidget *context)
     if (MainViewScreen *shell = MainViewScreen::globalKey) shell->cartHandler();
     if (!again.fetched()) {
       emit(AddToCartErrorState{});
-      MessageService::infoMsg(ctx, loc::t("cart_outcome_unknown"));
+      MessageService::infoMsg(ctx, loc::t("cart_outcome_unknown"), MessageService::outcomeMs);
     } else if (CartService::containsId(again.items(), id) == add) {
       emit(AddToCartSuccessState{});
       MessageService::successMsg(ctx, add ? loc::t("book_added_to_cart") : loc::t("book_removed_from_cart"));

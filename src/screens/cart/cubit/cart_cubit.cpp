@@ -188,7 +188,7 @@ QCoro::Task<QJsonValue> CartCubit::onCartSubmit(QWidget *context, bool) {
     qWarning() << "related " << "the payment reply carries no reference id";
     co_return QJsonArray();
   }
-  if (!refId->isEmpty()) openPaymentGateway(*refId);
+  if (!refId->isEmpty() && !openPaymentGateway(*refId)) co_return QJsonArray();
   co_return reply.object();
 }
 
@@ -218,7 +218,7 @@ QCoro::Task<QJsonValue> CartCubit::onCartSubmitGift(GiftRecord gift, QWidget *co
     qWarning() << "related" << "the gift reply carries no reference id";
     co_return QJsonArray();
   }
-  if (!refId->isEmpty()) openPaymentGateway(*refId);
+  if (!refId->isEmpty() && !openPaymentGateway(*refId)) co_return QJsonArray();
   co_return reply.object();
 }
 
@@ -244,7 +244,7 @@ QCoro::Task<QJsonValue> CartCubit::onChargeSubmit(QString packageId) {
     if (!refId) qWarning() << "related" << "the charge reply carries no reference id";
     co_return QJsonArray();
   }
-  openPaymentGateway(*refId);
+  if (!openPaymentGateway(*refId)) co_return QJsonArray();
   co_return reply.object();
 }
 

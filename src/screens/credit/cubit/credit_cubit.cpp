@@ -55,14 +55,18 @@ QCoro::Task<QJsonValue> CreditCubit::onChargeSubmit(QString packageId, QWidget *
   const ApiResponse reply = co_await sending;
   if (!reply.isSuccess()) {
     if (!reply.error.isEmpty()) qWarning().noquote() << "Credit" << reply.error;
-    if (reply.unclear && ctx) MessageService::errorMsg(ctx, loc::t("payment_not_done"));
+    if (ctx) {
+      if (reply.unclear) MessageService::errorMsg(ctx, loc::t("payment_not_done"), MessageService::outcomeMs);
+      else MessageService::errorMsg(ctx, loc::t("an_error_occurred"));
+    }
     co_return QJsonArray();
   }
   const QJsonValue refId = json::object(reply.data()).value(QStringLiteral("refId"));
-  if (!refId.isString()) {
-    qWarning() << "Credit" << "the reply carries no reference id";
+  // No reference, or a bank page that cannot be opened: the tap would go nowhere.
+  if (!refId.isString() || (!refId.toString().isEmpty() && !openPaymentGateway(refId.toString()))) {
+    if (!refId.isString()) qWarning() << "Credit" << "the reply carries no reference id";
+    if (ctx) MessageService::errorMsg(ctx, loc::t("an_error_occurred"));
     co_return QJsonArray();
   }
-  if (!refId.toString().isEmpty()) openPaymentGateway(refId.toString());
   co_return reply.object();
 }
