@@ -385,9 +385,13 @@ private Q_SLOTS:
     QFETCH(QString, how);
     QFETCH(bool, storedBook);
     QFETCH(bool, serviceBack);
-    if (storedBook)
+    if (storedBook) {
       QVERIFY(QCoro::waitFor(db_->insertBook(QStringLiteral("104"), QStringLiteral("تاریخ"), QStringLiteral("104"))).ok());
+      // Read while the service was away.
+      QVERIFY(QCoro::waitFor(db_->addToMizTable(QStringLiteral("104"), QStringLiteral("104"), 12)).ok());
+    }
     store().drop("GET", kStudy);
+    store().drop("POST", kStudy);
     // The library follows the sync of the shell around it.
     std::unique_ptr<MainViewScreen> shell;
     if (how == QLatin1String("sync")) shell = std::make_unique<MainViewScreen>();
@@ -399,6 +403,7 @@ private Q_SLOTS:
 
     if (serviceBack) store().clearScripts();
     const int loads = store().count("GET", kLibrary);
+    const qsizetype before = store().requests().size();
     if (how == QLatin1String("button")) {
       auto *retry = screen->findChild<QWidget *>(QStringLiteral("offlineRetryBar"))->findChild<RetryButton *>();
       QVERIFY(retry && retry->isVisible());
@@ -411,6 +416,18 @@ private Q_SLOTS:
       QCoro::waitFor(shell->syncData());
     }
     QTRY_COMPARE(store().count("GET", kLibrary), loads + 1);
+    if (serviceBack && storedBook) {
+      // The waiting progress went up before the reading list was asked again.
+      qsizetype posted = -1, listed = -1;
+      const QList<StoreRequest> requests = store().requests();
+      for (qsizetype i = before; i < requests.size(); ++i) {
+        if (requests.at(i).path != kStudy) continue;
+        if (requests.at(i).method == "POST" && posted < 0) posted = i;
+        if (requests.at(i).method == "GET") listed = i;
+      }
+      QVERIFY(posted >= 0);
+      QVERIFY2(posted < listed, qPrintable(QStringLiteral("%1 %2").arg(posted).arg(listed)));
+    }
     if (serviceBack) {
       QTRY_VERIFY(showing<library::LibraryTabs>(screen.get()));
       QVERIFY(!screen->showsOffline());

@@ -268,6 +268,12 @@ QWidget *LibraryScreen::stateView_(bool pullToRefresh, int form) {
 QCoro::Task<void> LibraryScreen::reload_() {
   const QPointer<LibraryCubit> cubit = cubit_;
   if (!cubit) co_return;
+  // Progress read while the service was away goes up first, so the reading
+  // list comes back with it.
+  BookDatabase *db = co_await BookDatabase::getInstance();
+  QCoro::Task<void> upload = LibService::synchronise(db, LibService::Progress);
+  co_await std::move(upload);
+  if (!cubit) co_return;
   QCoro::Task<void> load = cubit->loadInitialData();
   co_await load;
 }
