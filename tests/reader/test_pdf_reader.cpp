@@ -11,6 +11,7 @@
 #include "bar_button_check.h"
 #include "pdf_fixture.h"
 #include "screens/book_viewers/pdf_link_prompt.h"
+#include "screens/book_viewers/pdf_mode_handover.h"
 #include "screens/book_viewers/pdf_screen.h"
 #include "screens/book_viewers/pdf_screen2.h"
 #include "screens/book_viewers/pdf_side_pane.h"
@@ -200,12 +201,15 @@ private Q_SLOTS:
     QTest::addColumn<QJsonValue>("service");  // undefined: lists not loaded; null: bought, never read
     QTest::addColumn<int>("shown");
     QTest::addColumn<QVariant>("storedAfter");  // invalid: still none
+    QTest::addColumn<int>("handed");            // the page the other mode hands over; 0: none
     for (const bool paged : {false, true}) {
       const char *mode = paged ? "paged" : "continuous";
-      QTest::addRow("%s: the service's 7", mode) << paged << QVariant() << QJsonValue(7) << 7 << QVariant();
-      QTest::addRow("%s: this machine's 5 first", mode) << paged << QVariant(5) << QJsonValue(7) << 5 << QVariant(5);
-      QTest::addRow("%s: lists not loaded", mode) << paged << QVariant() << QJsonValue(QJsonValue::Undefined) << 1 << QVariant();
-      QTest::addRow("%s: bought, never read", mode) << paged << QVariant() << QJsonValue(QJsonValue::Null) << 1 << QVariant(1);
+      QTest::addRow("%s: the service's 7", mode) << paged << QVariant() << QJsonValue(7) << 7 << QVariant() << 0;
+      QTest::addRow("%s: this machine's 5 first", mode) << paged << QVariant(5) << QJsonValue(7) << 5 << QVariant(5) << 0;
+      QTest::addRow("%s: lists not loaded", mode) << paged << QVariant() << QJsonValue(QJsonValue::Undefined) << 1 << QVariant() << 0;
+      QTest::addRow("%s: bought, never read", mode) << paged << QVariant() << QJsonValue(QJsonValue::Null) << 1 << QVariant(1) << 0;
+      // A switch of modes is no move of the reader's.
+      QTest::addRow("%s: the service's 7 handed over", mode) << paged << QVariant() << QJsonValue(7) << 7 << QVariant() << 7;
     }
   }
   void opensWhereTheServiceHasIt() {
@@ -214,8 +218,10 @@ private Q_SLOTS:
     QFETCH(QJsonValue, service);
     QFETCH(int, shown);
     QFETCH(QVariant, storedAfter);
+    QFETCH(int, handed);
     const QString book = QString::number(++nextBook);
     const QString documentId = QStringLiteral("doc-") + book;
+    if (handed) pdfhandover::put(book, files().book12, handed);
     const auto forget = qScopeGuard([] { ReadingPositions::forget(); });
     if (!service.isUndefined()) {
       const QJsonObject bought{{QStringLiteral("id"), documentId}, {QStringLiteral("page"), 0}};

@@ -296,9 +296,11 @@ void PDFViewerPage::restoreIfReady() {
     view_->jumpTo(page - 1);
     currentPageNumber_ = view_->position() + 1;
     // A handed-over page becomes the stored one (the view opened on it, so it
-    // reports no change); a stored page outside the book is corrected. The
-    // other mode queued the pages the reader moved to: these are not queued.
-    if (handedOver_ || (!opening_.fromService && page != *target)) {
+    // reports no change) unless it is where the book opens anyway: a switch
+    // of modes on the service's page is no move of the reader's. A stored page
+    // outside the book is corrected. The other mode queued the pages the
+    // reader moved to: these are not queued.
+    if ((handedOver_ && handedOver_ != opening_.position) || (!opening_.fromService && page != *target)) {
       auto save = saveLastPage(currentPageNumber_, false);
       Q_UNUSED(save);
     }
