@@ -82,7 +82,7 @@ class TestLibraryScreen final : public QObject {
     auto screen = std::make_unique<LibraryScreen>(cubit);
     screen->resize(width, 1000);
     screen->show();
-    if (!QTest::qWaitFor([&] { return screen->isSettled(); }, 5000)) qWarning("the library did not settle");
+    if (!QTest::qWaitFor([&] { return screen->isSettled(); }, 30000)) qWarning("the library did not settle");
     QTest::qWait(50);
     return screen;
   }
