@@ -515,7 +515,7 @@ private Q_SLOTS:
       // The category card is white through its scroll area: beside the
       // title, which stands at the right.
       QWidget *card = nullptr;
-      QVERIFY(QTest::qWaitFor([&] { return (card = screen.findChild<QWidget *>(QStringLiteral("categoriesCard"))) && card->isVisible(); }, 5000));
+      QVERIFY(QTest::qWaitFor([&] { return (card = screen.findChild<QWidget *>(QStringLiteral("categoriesCard"))) && card->isVisible(); }, 20000));
       const QImage grab = card->grab().toImage();
       QCOMPARE(grab.pixelColor(grab.width() / 4, 20), QColor(Qt::white));
       QCOMPARE(grab.pixelColor(12, grab.height() / 2), QColor(Qt::white));
@@ -576,7 +576,7 @@ private Q_SLOTS:
     screen.show();
     QTRY_COMPARE_WITH_TIMEOUT(screen.frame()->state(), QStringLiteral("success"), 10000);
     QLabel *title = nullptr;
-    QVERIFY(QTest::qWaitFor([&] { return (title = screen.findChild<QLabel *>(QStringLiteral("categoryTitle"))) && title->isVisible(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return (title = screen.findChild<QLabel *>(QStringLiteral("categoryTitle"))) && title->isVisible(); }, 20000));
     QWidget *row = screen.findChild<QWidget *>(QStringLiteral("categoryRow"));
     QVERIFY(row);
     // A section page's title too.

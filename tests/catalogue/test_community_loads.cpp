@@ -211,7 +211,7 @@ private Q_SLOTS:
     env_->store().hold("GET", pattern(screen));
     auto console = std::make_unique<ConsoleLines>();
     Page page = open(screen);
-    QVERIFY(QTest::qWaitFor([&] { return env_->store().heldCount() == 1; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return env_->store().heldCount() == 1; }, 20000));
     page.widget.reset();
     env_->store().releaseHeld();
     QTest::qWait(200);

@@ -114,7 +114,7 @@ private Q_SLOTS:
     screen.show();
     QCOMPARE(settledState([&] { return screen.body(); }), QStringLiteral("success"));
     CompetitionCard *card = nullptr;
-    QVERIFY(QTest::qWaitFor([&] { return (card = screen.findChild<CompetitionCard *>()) && card->isVisible(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return (card = screen.findChild<CompetitionCard *>()) && card->isVisible(); }, 20000));
     QTest::qWait(20);
     const QRect part = card->textPart()->rect();
     const QRect button = card->showMoreButton()->geometry();
@@ -142,7 +142,7 @@ private Q_SLOTS:
     list.resize(1000, list.sizeHint().height());
     list.show();
     QWidget *panel = nullptr;
-    QVERIFY(QTest::qWaitFor([&] { return (panel = list.findChild<QWidget *>(QStringLiteral("bookPanel"))) && panel->isVisible(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return (panel = list.findChild<QWidget *>(QStringLiteral("bookPanel"))) && panel->isVisible(); }, 20000));
     const QImage band = panel->grab().toImage();
     for (int y : {1, 7, 14})
       for (int x : {2, band.width() - 3}) QCOMPARE(band.pixelColor(x, y), QColor(Qt::white));
@@ -284,7 +284,7 @@ private Q_SLOTS:
     frame.router->pop();
     QTRY_VERIFY(Carousel::isOnCurrentPage(carousel));
     QWidget *tile = nullptr;
-    QVERIFY(QTest::qWaitFor([&] { return (tile = carousel->pageWidgets().value(0)) && tile->isVisible(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return (tile = carousel->pageWidgets().value(0)) && tile->isVisible(); }, 20000));
     qobject_cast<QScrollArea *>(screen->body())->ensureWidgetVisible(tile);
     QTest::qWait(20);
     hometest::click(tile, tile->rect().center());

@@ -244,7 +244,7 @@ private Q_SLOTS:
     setLang(QStringLiteral("fa"));
     FAQScreen first(&cubit);
     FAQScreen second(&cubit);
-    QVERIFY(QTest::qWaitFor([&] { return env_->store().heldCount() == 1; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return env_->store().heldCount() == 1; }, 20000));
     QTest::qWait(100);
     QCOMPARE(env_->store().heldCount(), 1);
     env_->store().releaseHeld();

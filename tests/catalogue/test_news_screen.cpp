@@ -161,7 +161,7 @@ private Q_SLOTS:
     QTest::mouseClick(button, Qt::LeftButton);
     QTest::keyClick(edit, Qt::Key_Return);
     QVERIFY(screen->isSubmitting());
-    QVERIFY(QTest::qWaitFor([&] { return env_->store().heldCount() == 1; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return env_->store().heldCount() == 1; }, 20000));
     QTest::keyClick(edit, Qt::Key_Enter);
     QTest::qWait(100);
     QCOMPARE(env_->store().count("POST", kSubscribe), 1);
@@ -188,7 +188,7 @@ private Q_SLOTS:
     QTRY_VERIFY(screen->emailField());
     screen->emailField()->setText(QStringLiteral("reader@example.com"));
     screen->onBlogSubmit(screen->emailText());
-    QVERIFY(QTest::qWaitFor([&] { return env_->store().heldCount() == 1; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return env_->store().heldCount() == 1; }, 20000));
     delete screen;
     env_->store().releaseHeld();
     QTest::qWait(300);

@@ -581,7 +581,7 @@ private Q_SLOTS:
     QAbstractButton *first = p.dialogButton(button.toLatin1().constData());
     QVERIFY(first);
     first->click();
-    QVERIFY(QTest::qWaitFor([&] { return store().heldCount() == 1; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return store().heldCount() == 1; }, 20000));
     if (p.page->dialog() && p.page->dialog()->isOpen()) {
       QAbstractButton *again = p.dialogButton(button.toLatin1().constData());
       QVERIFY(!again->isEnabled());

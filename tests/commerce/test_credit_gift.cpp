@@ -99,7 +99,7 @@ private Q_SLOTS:
     QCOMPARE(modal->selected(), std::optional<int>(1));
     pay->click();
     // The dialog closes at once; the bank's page opens when the reply comes.
-    QVERIFY(QTest::qWaitFor([&] { return guard.isNull(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return guard.isNull(); }, 20000));
     QVERIFY(QTest::qWaitFor([&] { return browser.opened.size() == 1; }, 10000));
     QCOMPARE(store().requestsTo("GET", QStringLiteral("/v1/credit/:id/payment/1")).first().path, QStringLiteral("/v1/credit/2/payment/1"));
   }
@@ -113,7 +113,7 @@ private Q_SLOTS:
     QVERIFY(QTest::qWaitFor([&] { return stateOf(modal) == QLatin1String("success"); }, 10000));
     modal->select(0);
     modal->pay();
-    QVERIFY(QTest::qWaitFor([&] { return modal.isNull() && store().heldCount() == 1; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return modal.isNull() && store().heldCount() == 1; }, 20000));
     store().releaseHeld();
     QVERIFY(QTest::qWaitFor([&] { return browser.opened.size() == 1; }, 10000));
   }

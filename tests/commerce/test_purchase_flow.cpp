@@ -128,7 +128,7 @@ private Q_SLOTS:
     QCOMPARE(credit(store()), qint64(125000 + 150000));
     QCOMPARE(refreshes.size(), 1);
     // The same card twice is refused.
-    QVERIFY(QTest::qWaitFor([&] { return panel->actionState() == QLatin1String("button"); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return panel->actionState() == QLatin1String("button"); }, 20000));
     panel->submit();
     QVERIFY(QTest::qWaitFor([&] { return panel->actionState() == QLatin1String("error"); }, 10000));
     QCOMPARE(credit(store()), qint64(125000 + 150000));

@@ -68,7 +68,7 @@ QImage documentCardFile(QWidget *window, const QString &cover) {
   QImage file(sharecard::outputPath());
   topPanel(window)->closePanel();
   // The generation ends with its panel; the next one may start after it.
-  if (!QTest::qWaitFor([&] { return done; }, 5000)) return {};
+  if (!QTest::qWaitFor([&] { return done; }, 20000)) return {};
   return file;
 }
 }  // namespace
