@@ -377,6 +377,42 @@ private Q_SLOTS:
     QTest::mouseClick(bar->actionButton(ReaderAction::Search), Qt::LeftButton);
     QVERIFY(s->chrome()->isSearchDrawerOpen());
   }
+
+  // However narrow the window, each label under an icon is its whole word,
+  // drawn inside its button (a smaller face rather than a cut); where even
+  // that cannot be, the icons stand alone with their words as tool tips.
+  void appBarLabelsStayWhole_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("locale");
+    for (const char *locale : {"fa_IR", "en_US", "ru_RU"})
+      for (const int width : {360, 420, 700, 1280}) QTest::addRow("%s, %d", locale, width) << width << QString::fromLatin1(locale);
+  }
+  void appBarLabelsStayWhole() {
+    QFETCH(int, width);
+    QFETCH(QString, locale);
+    Fixture f(QSize(width, 800));
+    const testenv::InLocale inLocale(locale);
+    f.addBook(range(1, 3), std::optional<int>(1));
+    TextViewerScreen *s = f.open();
+    ReaderAppBar *bar = s->chrome()->appBar();
+    QTRY_COMPARE(bar->width(), width);
+    const QList<QToolButton *> buttons = bar->findChildren<QToolButton *>(QRegularExpression(QStringLiteral("^readerAction_")));
+    QCOMPARE(buttons.size(), 6);
+    const bool labelled = buttons.first()->toolButtonStyle() == Qt::ToolButtonTextUnderIcon;
+    // Persian words fit a phone; so does any language at a tablet's width.
+    if (locale == QLatin1String("fa_IR") || width >= 700) QVERIFY(labelled);
+    for (QToolButton *b : buttons) {
+      QVERIFY(!b->text().contains(QChar(0x2026)));
+      QCOMPARE(b->toolButtonStyle(), labelled ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+      if (!labelled) {
+        QCOMPARE(b->toolTip(), b->text());
+        continue;
+      }
+      QVERIFY2(b->toolTip().isEmpty(), qPrintable(b->toolTip()));
+      const int drawn = QFontMetrics(b->font()).horizontalAdvance(b->text());
+      QVERIFY2(drawn <= b->width() - 4, qPrintable(QStringLiteral("%1: %2 in %3").arg(b->text()).arg(drawn).arg(b->width())));
+    }
+  }
 };
 
 LORVENDA_TEST(TestReaderChrome)

@@ -115,10 +115,42 @@ ReaderAppBar::ReaderAppBar(const ReaderChromeOptions &options, QWidget *parent) 
     b->setMinimumHeight(52);
     connect(b, &QToolButton::clicked, this, [this, a] { Q_EMIT actionTriggered(a); });
     buttons_.insert(a, b);
+    labels_.insert(a, label);
     acts->addWidget(b);
   }
   row->addWidget(actions_);
   setLoaded(false, QString());
+}
+
+void ReaderAppBar::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  fitLabels();
+}
+
+void ReaderAppBar::fitLabels() {
+  if (buttons_.isEmpty()) return;
+  // The room the row leaves the actions when the title takes none: its
+  // margins, the menu button and the gaps between the row's items.
+  const QMargins margins = layout()->contentsMargins();
+  int room = width() - margins.left() - margins.right() - 16;
+  if (menu_) room -= menu_->width() + 8;
+  const int count = static_cast<int>(buttons_.size());
+  // A tool button draws its text a few pixels in from each side.
+  const int each = std::max(1, (room - 2 * (count - 1)) / count - 8);
+  QHash<ReaderAction, QFont> fonts;
+  bool whole = true;
+  for (auto it = labels_.cbegin(); it != labels_.cend(); ++it) {
+    QFont font = sans(12);
+    whole = whole && fitText(font, it.value(), each) == it.value();
+    fonts.insert(it.key(), font);
+  }
+  // A word that would still be cut leaves every button its icon alone, the
+  // words in their tool tips.
+  for (auto it = buttons_.cbegin(); it != buttons_.cend(); ++it) {
+    it.value()->setToolButtonStyle(whole ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+    it.value()->setFont(fonts.value(it.key()));
+    it.value()->setToolTip(whole ? QString() : labels_.value(it.key()));
+  }
 }
 
 void ReaderAppBar::setLoaded(bool loaded, const QString &title) {

@@ -29,12 +29,18 @@ Q_SIGNALS:
 
 protected:
   void paintEvent(QPaintEvent *) override;
+  void resizeEvent(QResizeEvent *event) override;
 
 private:
+  // On a narrow bar the labels under the icons take a smaller face, so each
+  // stays a whole word rather than being cut in its middle.
+  void fitLabels();
+
   QToolButton *menu_ = nullptr;
   FittedLabel *title_;
   QWidget *actions_;
   QHash<ReaderAction, QToolButton *> buttons_;
+  QHash<ReaderAction, QString> labels_;
 };
 
 // The position as the page box shows it: the whole part of
