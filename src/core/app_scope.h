@@ -16,13 +16,4 @@ public:
   void registerFactory(F factory) {
     add(typeid(T), typeid(T).name(), wrap<T>(std::move(factory)));
   }
-  // Made now on the first look-up; null (with a warning) when T has no factory.
-  template <typename T>
-  [[nodiscard]] T *get() {
-    return static_cast<T *>(obtain(typeid(T), typeid(T).name()));
-  }
-  template <typename T>
-  [[nodiscard]] bool isCreated() const {
-    return created(typeid(T));
-  }
 };

@@ -21,6 +21,17 @@ public:
   // Destroys the instances, newest first, and forgets the factories.
   void clear();
 
+  // The instance of T, made now when there is none yet; null (with a
+  // warning) when T has no factory.
+  template <typename T>
+  [[nodiscard]] T *get() {
+    return static_cast<T *>(obtain(typeid(T), typeid(T).name()));
+  }
+  template <typename T>
+  [[nodiscard]] bool isCreated() const {
+    return created(typeid(T));
+  }
+
 protected:
   using Factory = std::function<std::shared_ptr<void>()>;
   // False (with a warning) when the type already has a factory.
@@ -68,14 +79,5 @@ public:
   template <typename T, typename F>
   void bindLazySingleton(F factory) {
     add(typeid(T), typeid(T).name(), wrap<T>(std::move(factory)));
-  }
-  // Null (with a warning) when T is not bound.
-  template <typename T>
-  [[nodiscard]] T *get() {
-    return static_cast<T *>(obtain(typeid(T), typeid(T).name()));
-  }
-  template <typename T>
-  [[nodiscard]] bool isCreated() const {
-    return created(typeid(T));
   }
 };
