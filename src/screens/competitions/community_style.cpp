@@ -6,6 +6,7 @@
 #include "widgets/clear_scroll.h"
 #include "widgets/drag_scroll.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -37,6 +38,17 @@ QScrollArea *scrolling(QWidget *content) {
   clear_scroll::setContent(area, content);
   new DragScroll(area, Qt::Vertical);
   return area;
+}
+
+QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent) {
+  auto *label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setText(text);
+  label->setFont(font);
+  QPalette pal = label->palette();
+  pal.setColor(QPalette::WindowText, color);
+  label->setPalette(pal);
+  return label;
 }
 
 QWidget *initialView() {

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <optional>
 
+class QLabel;
 class QScrollArea;
 
 namespace community {
@@ -33,6 +34,9 @@ bool openId(const QString &prefix, const QString &id);
 // A vertical scroll area over `content`, see-through, with the brand's thin
 // scroll bar; the content can be dragged too.
 QScrollArea *scrolling(QWidget *content);
+
+// A label of service text in one font and colour, never read as rich text.
+QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent = nullptr);
 
 // The plain green area of a holder's first state.
 QWidget *initialView();

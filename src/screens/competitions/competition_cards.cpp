@@ -19,16 +19,6 @@ const QString kPrefix = QStringLiteral("/competitions/");
 constexpr int kRadius = 12;
 constexpr int kElevation = 6;
 
-QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent) {
-  auto *label = new QLabel(parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setText(text);
-  label->setFont(font);
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, color);
-  label->setPalette(pal);
-  return label;
-}
 }  // namespace
 
 CompetitionCard::CompetitionCard(const QJsonObject &item, bool isRTL, QWidget *parent)
@@ -67,7 +57,8 @@ CompetitionCard::CompetitionCard(const QJsonObject &item, bool isRTL, QWidget *p
                                    Qt::AlignLeading, column));
   texts->addWidget(new ClampedText(json::text(item, QStringLiteral("term_service")), community::font("sans", 14),
                                    community::grey, 2, Qt::AlignJustify, column));
-  auto *readMore = plainLabel(loc::t("read_more"), community::font("sans", 14, QFont::DemiBold), community::brand, column);
+  auto *readMore =
+      community::plainLabel(loc::t("read_more"), community::font("sans", 14, QFont::DemiBold), community::brand, column);
   readMore->setObjectName(QStringLiteral("readMore"));
   readMore_ = readMore;
   texts->addWidget(readMore, 0, Qt::AlignLeading);

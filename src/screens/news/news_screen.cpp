@@ -35,17 +35,6 @@ constexpr int kPostHeight = 175;
 constexpr int kHeaderHeight = 300;
 constexpr int kMaxEmailLength = 254;
 
-QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent = nullptr) {
-  auto *label = new QLabel(parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setText(text);
-  label->setFont(font);
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, color);
-  label->setPalette(pal);
-  return label;
-}
-
 // The newsletter box: brand colour, rounded corners.
 class BrandBox final : public QWidget {
 public:
@@ -173,11 +162,13 @@ QWidget *NewsScreen::listItems(const QJsonObject &item) {
                                   community::grey, 2, Qt::AlignJustify, card);
   summary->setObjectName(QStringLiteral("postSummary"));
   texts->addWidget(summary);
-  auto *readMore = plainLabel(loc::t("read_more"), community::font("sans", 13, QFont::DemiBold), community::brand, card);
+  auto *readMore =
+      community::plainLabel(loc::t("read_more"), community::font("sans", 13, QFont::DemiBold), community::brand, card);
   readMore->setObjectName(QStringLiteral("readMore"));
   texts->addWidget(readMore, 0, Qt::AlignLeading);
   texts->addStretch(1);
-  auto *date = plainLabel(json::text(item, QStringLiteral("date")), community::font("sans", 12), community::grey, card);
+  auto *date = community::plainLabel(json::text(item, QStringLiteral("date")), community::font("sans", 12),
+                                     community::grey, card);
   date->setObjectName(QStringLiteral("postDate"));
   texts->addWidget(date, 0, Qt::AlignLeft | Qt::AlignAbsolute);
   row->addLayout(texts, 5);
@@ -193,10 +184,10 @@ QWidget *NewsScreen::sideWidget() {
   auto *column = new QVBoxLayout(box);
   column->setContentsMargins(16, 14, 16, 14);
   column->setSpacing(8);
-  auto *join = plainLabel(loc::t("join_blog"), community::font("sans", 18, QFont::DemiBold), Qt::white);
+  auto *join = community::plainLabel(loc::t("join_blog"), community::font("sans", 18, QFont::DemiBold), Qt::white);
   join->setAlignment(Qt::AlignHCenter);
   column->addWidget(join);
-  auto *joinTitle = plainLabel(loc::t("join_blog_title"), community::font("sans", 14), Qt::white);
+  auto *joinTitle = community::plainLabel(loc::t("join_blog_title"), community::font("sans", 14), Qt::white);
   joinTitle->setAlignment(Qt::AlignHCenter);
   joinTitle->setWordWrap(true);
   column->addWidget(joinTitle);
