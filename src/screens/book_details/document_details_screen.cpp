@@ -31,14 +31,6 @@ namespace {
 constexpr int kColumnGap = 14;
 constexpr int kGap = 12;
 
-QWidget *centred(QWidget *child) {
-  auto *page = new QWidget;
-  auto *col = new QVBoxLayout(page);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->addWidget(child, 0, Qt::AlignCenter);
-  return page;
-}
-
 // The page's content in a vertical scroll view inside `parent`. The
 // content is in its place before anything is put in it: under the style
 // sheet, a finished tree moved into place would be styled all over again.
@@ -160,15 +152,11 @@ void DocumentDetailsScreen::render(const DocumentDetailState &state) {
   QWidget *next = nullptr;
   QString name;
   if (std::holds_alternative<DocumentDetailInitial>(state)) {
-    next = new QWidget;
-    next->setAutoFillBackground(true);
-    QPalette pal = next->palette();
-    pal.setColor(QPalette::Window, QColor::fromRgba(initialColor));
-    next->setPalette(pal);
+    next = statebody::initialView();
     name = QStringLiteral("initial");
   } else if (std::holds_alternative<DocumentDetailLoadingState>(state)) {
     if (body_ && body_->property("state").toString() == QLatin1String("loading")) return;
-    next = centred(new LoadingWidget);
+    next = statebody::centred(new LoadingWidget);
     name = QStringLiteral("loading");
   } else if (std::holds_alternative<DocumentDetailErrorState>(state)) {
     QPointer<DocumentDetailCubit> cubit = cubit_;

@@ -56,8 +56,6 @@ public:
   QWidget *relatedWidget(const QString &publisherId, const QJsonObject &document, QWidget *parent = nullptr);
   QWidget *contentsWidget(const QJsonObject &doc, QWidget *parent = nullptr);
 
-  static constexpr unsigned int initialColor = 0xFF4CAF50;
-
 protected:
   void changeEvent(QEvent *event) override;
 

@@ -18,6 +18,7 @@
 #include "widgets/error_widget.h"
 #include "widgets/loading_widget.h"
 #include "widgets/responsive.h"
+#include "widgets/state_body.h"
 
 #include <QAbstractButton>
 #include <QDebug>
@@ -147,12 +148,7 @@ void CartScreen::showBody(QWidget *body, const char *state) {
 void CartScreen::onState(const CartState &state) {
   isRTL = Utils::isAppDirectionRTL();
   if (std::holds_alternative<CartInitial>(state)) {
-    auto *green = new QWidget(this);
-    green->setAutoFillBackground(true);
-    QPalette pal = green->palette();
-    pal.setColor(QPalette::Window, QColor(0xFF4CAF50));
-    green->setPalette(pal);
-    showBody(green, "initial");
+    showBody(statebody::initialView(this), "initial");
   } else if (std::holds_alternative<CartLoadingState>(state)) {
     showBody(new LoadingWidget(this), "loading");
   } else if (std::holds_alternative<CartErrorState>(state)) {

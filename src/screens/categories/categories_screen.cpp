@@ -16,6 +16,7 @@
 #include "widgets/hover_text.h"
 #include "widgets/pull_to_refresh.h"
 #include "widgets/responsive.h"
+#include "widgets/state_body.h"
 
 #include <QHBoxLayout>
 #include <QGuiApplication>
@@ -167,12 +168,7 @@ QCoro::Task<void> CategoriesScreen::getFavorites() {
 
 void CategoriesScreen::render(const CategoriesState &state) {
   if (std::holds_alternative<CategoriesInitial>(state)) {
-    auto *green = new QWidget;
-    green->setAutoFillBackground(true);
-    QPalette pal = green->palette();
-    pal.setColor(QPalette::Window, QColor::fromRgba(initialColor));
-    green->setPalette(pal);
-    frame_->show(green, QStringLiteral("initial"));
+    frame_->show(statebody::initialView(), QStringLiteral("initial"));
   } else if (std::holds_alternative<CategoriesLoadingState>(state)) {
     if (frame_->state() != QLatin1String("loading")) frame_->show(listpage::loading(), QStringLiteral("loading"));
   } else if (const auto *error = std::get_if<CategoriesErrorState>(&state)) {

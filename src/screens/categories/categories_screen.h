@@ -37,8 +37,6 @@ public:
   // The header's link: back to the list (mobile).
   void showList();
 
-  static constexpr unsigned int initialColor = 0xFF4CAF50;
-
 private:
   void render(const CategoriesState &state);
   QWidget *header(const CategoriesSuccessState &state);

@@ -5,6 +5,7 @@
 #include "screens/dashboard/widgets/home_style.h"
 #include "widgets/clear_scroll.h"
 #include "widgets/drag_scroll.h"
+#include "widgets/state_body.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -51,23 +52,6 @@ QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, 
   return label;
 }
 
-QWidget *initialView() {
-  auto *page = new QWidget;
-  page->setAutoFillBackground(true);
-  QPalette pal = page->palette();
-  pal.setColor(QPalette::Window, initialGreen);
-  page->setPalette(pal);
-  return page;
-}
-
-QWidget *centred(QWidget *child) {
-  auto *page = new QWidget;
-  auto *col = new QVBoxLayout(page);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->addWidget(child, 0, Qt::AlignCenter);
-  return page;
-}
-
 namespace {
 class CloseIcon final : public QWidget {
 public:
@@ -87,7 +71,7 @@ protected:
 };
 }  // namespace
 
-QWidget *closeIconView() { return centred(new CloseIcon); }
+QWidget *closeIconView() { return statebody::centred(new CloseIcon); }
 
 Card::Card(double radius, int elevation, QWidget *parent) : QWidget(parent), radius_(radius), elevation_(elevation) {
   // Room for the shadow, most of it below the card.

@@ -1,8 +1,8 @@
 #pragma once
 // What the community pages (competitions, news, questions and answers, the
-// about page) share: colours, fonts, the page's scrolling area, cards drawn
-// white with a soft shadow, an outlined button box, the state views, and the
-// paths built from the service's ids.
+// about page) share: colours, fonts, the page's scrolling area, plain-text
+// labels, cards drawn white with a soft shadow, an outlined button box, the
+// close view, and the paths built from the service's ids.
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -19,7 +19,6 @@ inline const QColor grey = QColor(0xFF757575);
 inline const QColor lightGrey = QColor(0xFFE0E0E0);
 inline const QColor ink = QColor(0, 0, 0, 222);  // black at 87 %
 inline const QColor dark = QColor(0xFF212121);
-inline const QColor initialGreen = QColor(0xFF4CAF50);
 
 // A bundled family ("sans", "yekan") at a pixel size.
 QFont font(const char *logical, double pixelSize, int weight = QFont::Normal);
@@ -38,10 +37,6 @@ QScrollArea *scrolling(QWidget *content);
 // A label of service text in one font and colour, never read as rich text.
 QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent = nullptr);
 
-// The plain green area of a holder's first state.
-QWidget *initialView();
-// `child` centred in a page of its own.
-QWidget *centred(QWidget *child);
 // A centred close icon, for a failed load without a retry.
 QWidget *closeIconView();
 

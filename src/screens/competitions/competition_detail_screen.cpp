@@ -46,10 +46,10 @@ void CompetitionDetailScreen::render(const CompetitionDetailState &state) {
   QWidget *next = nullptr;
   QString name;
   if (std::holds_alternative<CompetitionDetailInitial>(state)) {
-    next = community::initialView();
+    next = statebody::initialView();
     name = QStringLiteral("initial");
   } else if (std::holds_alternative<CompetitionDetailLoadingState>(state)) {
-    next = community::centred(new LoadingWidget);
+    next = statebody::centred(new LoadingWidget);
     name = QStringLiteral("loading");
   } else if (std::holds_alternative<CompetitionDetailErrorState>(state)) {
     next = new AppErrorWidget([this] { cubit_->getData(id_); });

@@ -28,10 +28,10 @@ void CompetitionsScreen::render(const CompetitionsState &state) {
   QWidget *next = nullptr;
   QString name;
   if (std::holds_alternative<CompetitionsInitial>(state)) {
-    next = community::initialView();
+    next = statebody::initialView();
     name = QStringLiteral("initial");
   } else if (std::holds_alternative<CompetitionsLoadingState>(state)) {
-    next = community::centred(new LoadingWidget);
+    next = statebody::centred(new LoadingWidget);
     name = QStringLiteral("loading");
   } else if (std::holds_alternative<CompetitionsErrorState>(state)) {
     next = new AppErrorWidget([this] { cubit_->getData(); });

@@ -6,6 +6,7 @@
 #include "screens/book_details/document_style.h"
 #include "utils/utils.h"
 #include "widgets/loading_widget.h"
+#include "widgets/state_body.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -147,11 +148,7 @@ void CreditIncreaseModal::onState(const CreditState &state) {
   QWidget *next = nullptr;
   const char *name = "";
   if (std::holds_alternative<CreditInitial>(state)) {
-    next = new QWidget(this);
-    next->setAutoFillBackground(true);
-    QPalette pal = next->palette();
-    pal.setColor(QPalette::Window, QColor(0xFF4CAF50));
-    next->setPalette(pal);
+    next = statebody::initialView(this);
     name = "initial";
   } else if (std::holds_alternative<CreditLoadingState>(state)) {
     next = new LoadingWidget(this);

@@ -47,13 +47,6 @@ public:
   }
 };
 
-QWidget *centred(QWidget *child) {
-  auto *page = new QWidget;
-  auto *col = new QVBoxLayout(page);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->addWidget(child, 0, Qt::AlignCenter);
-  return page;
-}
 }  // namespace
 
 DashboardScreen::DashboardScreen(DashboardCubit *cubit, QWidget *parent) : QWidget(parent), cubit_(cubit) {
@@ -123,14 +116,10 @@ void DashboardScreen::render(const DashboardState &state) {
   QWidget *next = nullptr;
   QString name;
   if (std::holds_alternative<DashboardInitial>(state)) {
-    next = new QWidget;
-    next->setAutoFillBackground(true);
-    QPalette pal = next->palette();
-    pal.setColor(QPalette::Window, QColor::fromRgba(initialColor));
-    next->setPalette(pal);
+    next = statebody::initialView();
     name = QStringLiteral("initial");
   } else if (std::holds_alternative<DashboardLoadingState>(state)) {
-    next = centred(new LoadingWidget);
+    next = statebody::centred(new LoadingWidget);
     name = QStringLiteral("loading");
   } else if (std::holds_alternative<DashboardErrorState>(state)) {
     next = new AppErrorWidget([this] { reload(); });

@@ -30,8 +30,6 @@ public:
 
   QCoro::Task<void> getFavorites();
 
-  static constexpr unsigned int initialColor = 0xFF4CAF50;
-
 protected:
   void showEvent(QShowEvent *event) override;
 

@@ -202,7 +202,7 @@ void FAQScreen::render() {
   QString name;
   const FAQState state = cubit_ ? cubit_->state() : FAQState{FAQErrorState{}};
   if (std::holds_alternative<FAQInitial>(state)) {
-    next = community::initialView();
+    next = statebody::initialView();
     name = QStringLiteral("initial");
   } else if (std::holds_alternative<FAQLoadingState>(state)) {
     auto *box = new QWidget;

@@ -17,6 +17,7 @@
 #include "widgets/login_needed_widget.h"
 #include "widgets/pull_to_refresh.h"
 #include "widgets/responsive.h"
+#include "widgets/state_body.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -44,14 +45,6 @@ bool sameView(const LibraryState &a, const LibraryState &b) {
   const auto *y = std::get_if<LibrarySuccessState>(&b);
   if (!x || !y) return true;
   return x->library == y->library && x->study == y->study && x->favorites == y->favorites && x->userId == y->userId;
-}
-
-QWidget *centred(QWidget *child) {
-  auto *page = new QWidget;
-  auto *box = new QVBoxLayout(page);
-  box->setContentsMargins(0, 0, 0, 0);
-  box->addWidget(child, 0, Qt::AlignCenter);
-  return page;
 }
 
 QWidget *page(const char *name, QWidget *content) {
@@ -234,13 +227,13 @@ QWidget *LibraryScreen::desktopWidget_() { return page("libraryDesktop", stateVi
 QWidget *LibraryScreen::tabletWidget_() {
   // Until the sign-in test has answered, the loading view; then the sign-in card
   // for a signed-out reader.
-  if (!loginAnswered_) return page("libraryTablet", centred(new LoadingWidget));
+  if (!loginAnswered_) return page("libraryTablet", statebody::centred(new LoadingWidget));
   if (!isLoggedIn_) return page("libraryTablet", new LoginNeededWidget);
   return page("libraryTablet", stateView_(false, Tablet));
 }
 
 QWidget *LibraryScreen::mobileWidget_() {
-  if (!isLogin_) return page("libraryMobile", centred(new LoadingWidget));
+  if (!isLogin_) return page("libraryMobile", statebody::centred(new LoadingWidget));
   if (!*isLogin_) return page("libraryMobile", new LoginNeededWidget);
   return page("libraryMobile", stateView_(true, Mobile));
 }
@@ -248,7 +241,7 @@ QWidget *LibraryScreen::mobileWidget_() {
 QWidget *LibraryScreen::stateView_(bool pullToRefresh, int form) {
   searchBar_ = nullptr;
   tabs_ = nullptr;
-  if (!cubit_) return centred(new LoadingWidget);
+  if (!cubit_) return statebody::centred(new LoadingWidget);
   const LibraryState &state = cubit_->state();
   if (const auto *success = std::get_if<LibrarySuccessState>(&state)) {
     library::FitWidthScroll *scroll = successView_(*success, form);
@@ -260,9 +253,9 @@ QWidget *LibraryScreen::stateView_(bool pullToRefresh, int form) {
     return new PullToRefresh(scroll, [this] { return reload_(); });
   }
   if (std::holds_alternative<LibraryErrorState>(state)) {
-    return centred(new AppErrorWidget([this] { reload_(); }));
+    return statebody::centred(new AppErrorWidget([this] { reload_(); }));
   }
-  return centred(new LoadingWidget);
+  return statebody::centred(new LoadingWidget);
 }
 
 QCoro::Task<void> LibraryScreen::reload_() {

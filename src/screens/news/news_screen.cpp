@@ -66,10 +66,10 @@ void NewsScreen::render(const NewsState &state) {
   QWidget *next = nullptr;
   QString name;
   if (std::holds_alternative<NewsInitial>(state)) {
-    next = community::initialView();
+    next = statebody::initialView();
     name = QStringLiteral("initial");
   } else if (std::holds_alternative<NewsLoadingState>(state)) {
-    next = community::centred(new LoadingWidget);
+    next = statebody::centred(new LoadingWidget);
     name = QStringLiteral("loading");
   } else if (std::holds_alternative<NewsErrorState>(state)) {
     next = community::closeIconView();
