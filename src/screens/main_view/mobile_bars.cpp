@@ -219,13 +219,7 @@ QWidget *MobileTopBlock::searchRow_(const QString &text, bool rtl) {
                                      devicePixelRatioF())));
   icon->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
   row->addWidget(icon);
-  search_ = new QLineEdit(text, box);
-  search_->setObjectName(QStringLiteral("searchField"));
-  search_->setPlaceholderText(loc::t("search_dots"));
-  search_->setFrame(false);
-  search_->setFont(shell::font("sans", 14));
-  search_->setAlignment(Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-  search_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+  search_ = shell::searchField(text, rtl, box);
   row->addWidget(search_, 1);
   connect(icon, &QToolButton::clicked, this, [this] {
     if (actions_.search) actions_.search();

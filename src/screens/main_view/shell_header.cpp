@@ -145,13 +145,7 @@ QWidget *ShellHeader::searchBox_() {
   row->setContentsMargins(16, 4, 4, 4);
   row->setSpacing(6);
   const bool rtl = shell_->rtl();
-  search_ = new QLineEdit(shell_->searchText(), box);
-  search_->setObjectName(QStringLiteral("searchField"));
-  search_->setPlaceholderText(loc::t("search_dots"));
-  search_->setFrame(false);
-  search_->setFont(shell::font("sans", 14));
-  search_->setAlignment(Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-  search_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+  search_ = shell::searchField(shell_->searchText(), rtl, box);
   row->addWidget(search_, 1);
   auto *go = new QToolButton(box);
   go->setObjectName(QStringLiteral("searchButton"));

@@ -2,7 +2,9 @@
 
 #include "core/assets.h"
 #include "core/fonts.h"
+#include "core/localization.h"
 
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -101,6 +103,17 @@ QPixmap syncIcon(const QColor &color, int size, qreal dpr) {
     p.drawPolyline(QPolygonF{QPointF(s * 0.12, s * 0.36), QPointF(s * 0.22, s * 0.46), QPointF(s * 0.32, s * 0.36)});
     p.drawPolyline(QPolygonF{QPointF(s * 0.68, s * 0.64), QPointF(s * 0.78, s * 0.54), QPointF(s * 0.88, s * 0.64)});
   });
+}
+
+QLineEdit *searchField(const QString &text, bool rtl, QWidget *parent) {
+  auto *field = new QLineEdit(text, parent);
+  field->setObjectName(QStringLiteral("searchField"));
+  field->setPlaceholderText(loc::t("search_dots"));
+  field->setFrame(false);
+  field->setFont(font("sans", 14));
+  field->setAlignment(Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+  field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+  return field;
 }
 }  // namespace shell
 

@@ -1,13 +1,14 @@
 #pragma once
 // Small pieces the shell's layouts share: the look constants, pictures of
-// the bundled icons at a size, a white tile with a light shadow, a spinner,
-// a round avatar and a clickable row.
+// the bundled icons at a size, the search field, a white tile with a light
+// shadow, a spinner, a round avatar and a clickable row.
 #include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QPixmap>
 #include <QWidget>
 
+class QLineEdit;
 class QTimer;
 
 namespace shell {
@@ -27,6 +28,9 @@ QPixmap closeMark(const QColor &color, int size, qreal dpr = 1.0);
 QPixmap downArrow(const QColor &color, int size, qreal dpr = 1.0);
 QPixmap arrowIcon(const QColor &color, int size, bool pointsRight, qreal dpr = 1.0);
 QPixmap syncIcon(const QColor &color, int size, qreal dpr = 1.0);
+// The search field of the desktop header and the mobile top block:
+// frameless on its rounded box, its text starting at the reading side.
+QLineEdit *searchField(const QString &text, bool rtl, QWidget *parent);
 }  // namespace shell
 
 // A white rounded tile with a light shadow around one child.
