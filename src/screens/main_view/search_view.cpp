@@ -194,6 +194,14 @@ void SearchView::open_(const std::optional<QString> &path) {
   if (Router *router = Router::instance()) router->push(*path);
 }
 
+void SearchView::openOnTap_(SearchTile *tile, Kind kind, const QJsonObject &hit, bool desktop) {
+  const std::optional<QString> path = hitPath(kind, hit, desktop);
+  QPointer<SearchView> self(this);
+  connect(tile, &SearchTile::activated, this, [self, path] {
+    if (self) self->open_(path);
+  });
+}
+
 void SearchView::closePanel() {
   if (closed_) return;
   closed_ = true;

@@ -89,6 +89,8 @@ private:
   void setText_(const QString &text);
   void applyReply_(const QJsonObject &data);
   void open_(const std::optional<QString> &path);
+  // A tap on `tile` opens the page of its hit.
+  void openOnTap_(SearchTile *tile, Kind kind, const QJsonObject &hit, bool desktop);
 
   // Form choice and drawing.
   [[nodiscard]] int offeredWidth_() const;

@@ -204,11 +204,7 @@ QWidget *SearchView::bookListMaker_(const QJsonArray &list, Kind kind) {
       rateText->setFixedWidth(rateText->sizeHint().width());
       line->addWidget(rateText);
     }
-    const std::optional<QString> path = hitPath(kind, hit, true);
-    QPointer<SearchView> self(this);
-    connect(row, &SearchTile::activated, this, [self, path] {
-      if (self) self->open_(path);
-    });
+    openOnTap_(row, kind, hit, true);
     column->addWidget(row);
     tiles_ << row;
     watch_(row);

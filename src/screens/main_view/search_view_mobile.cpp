@@ -334,12 +334,7 @@ SearchTile *SearchView::bookItem_(const QJsonObject &hit) {
   column->addLayout(facts);
   column->addSpacing(4);
   passClicks(card);
-
-  const std::optional<QString> path = hitPath(Kind::Book, hit, false);
-  QPointer<SearchView> self(this);
-  connect(card, &SearchTile::activated, this, [self, path] {
-    if (self) self->open_(path);
-  });
+  openOnTap_(card, Kind::Book, hit, false);
   return card;
 }
 
@@ -360,11 +355,7 @@ SearchTile *SearchView::publisherItem_(const QJsonObject &hit) {
   column->addWidget(title);
   column->addStretch(1);
   passClicks(card);
-  const std::optional<QString> path = hitPath(Kind::Publisher, hit, false);
-  QPointer<SearchView> self(this);
-  connect(card, &SearchTile::activated, this, [self, path] {
-    if (self) self->open_(path);
-  });
+  openOnTap_(card, Kind::Publisher, hit, false);
   return card;
 }
 
@@ -386,10 +377,6 @@ SearchTile *SearchView::writerItem_(const QJsonObject &hit, Kind kind) {
   title->setFixedWidth(140);
   row->addWidget(title, 0, Qt::AlignVCenter);
   passClicks(card);
-  const std::optional<QString> path = hitPath(kind, hit, false);
-  QPointer<SearchView> self(this);
-  connect(card, &SearchTile::activated, this, [self, path] {
-    if (self) self->open_(path);
-  });
+  openOnTap_(card, kind, hit, false);
   return card;
 }
