@@ -23,6 +23,12 @@ QString internationalPhone(const QString &nationalNumber) {
   return QStringLiteral("98") + nationalNumber.mid(1);
 }
 
+QString sentPhone(const QString &requestedPhone, const QString &typedPhone) {
+  return !requestedPhone.isEmpty() ? requestedPhone
+         : typedPhone.size() == 11 ? internationalPhone(typedPhone)
+                                   : QString();
+}
+
 void notice(QWidget *context, const QString &text, const QColor &background, int durationMs,
             const QString &fontFamily) {
   Overlay *overlay = Overlay::of(context);

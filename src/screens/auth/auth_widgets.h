@@ -38,6 +38,10 @@ inline void paintBackground(QWidget *w, const QColor &color) {
 // The national number in international form: the first character dropped
 // and "98" put before the rest.
 QString internationalPhone(const QString &nationalNumber);
+// The number a code went to: the one its request named, else a whole
+// national number still in the field, in international form; empty when
+// there is neither.
+QString sentPhone(const QString &requestedPhone, const QString &typedPhone);
 // A bar at the bottom of the window with plain text.
 void notice(QWidget *context, const QString &text, const QColor &background, int durationMs,
             const QString &fontFamily = {});

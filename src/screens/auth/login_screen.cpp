@@ -130,9 +130,7 @@ void LoginScreen::onState_(const AuthState &state) {
         return;
       }
       // The code went to the number of the request, whatever the field holds now.
-      const QString sent = !requestedPhone_.isEmpty() ? requestedPhone_
-                           : phone_.size() == 11      ? auth::internationalPhone(phone_)
-                                                      : QString();
+      const QString sent = auth::sentPhone(requestedPhone_, phone_);
       if (sent.isEmpty()) return;
       codePhone_ = sent;
       showCode_ = true;

@@ -203,9 +203,7 @@ void RegisterScreen::onState_(const AuthState &state) {
   if (!showCode_) {
     if (holds<LoginSentState>(state)) {
       // The code went to the number of the request, whatever the field holds now.
-      const QString sent = !requestedPhone_.isEmpty() ? requestedPhone_
-                           : phone_.size() == 11      ? auth::internationalPhone(phone_)
-                                                      : QString();
+      const QString sent = auth::sentPhone(requestedPhone_, phone_);
       if (sent.isEmpty()) return;
       codePhone_ = sent;
       showCode_ = true;
