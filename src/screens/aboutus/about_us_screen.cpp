@@ -79,6 +79,39 @@ QWidget *featureRow(const char *headingKey, const char *textKey, const QString &
   }
   return row;
 }
+
+// The introduction's card, `height` high: the building's photo across its
+// head; the layout adds the rest to the column below it.
+struct Introduction {
+  community::Card *card;
+  QVBoxLayout *column;
+};
+
+Introduction introductionCard(int height, int photoHeight, PictureBox::Fit fit) {
+  auto *card = new community::Card(16);
+  card->setObjectName(QStringLiteral("aboutIntroduction"));
+  card->setFixedHeight(height);
+  auto *column = new QVBoxLayout(card);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto *photo = new PictureBox(card);
+  photo->setObjectName(QStringLiteral("aboutBuilding"));
+  photo->setRadius(16, 0);
+  photo->setFixedHeight(photoHeight);
+  photo->setAsset(kBuilding, fit);
+  column->addWidget(photo);
+  column->addSpacing(16);
+  return {card, column};
+}
+
+// The description at the introduction's foot, taking what height is left.
+void addDescription(QVBoxLayout *column) {
+  auto *descBox = new QVBoxLayout;
+  descBox->setContentsMargins(32, 16, 32, 16);
+  descBox->addWidget(text("about_us_description", 14, community::dark, Qt::AlignJustify));
+  descBox->addStretch(1);
+  column->addLayout(descBox, 1);
+}
 }  // namespace
 
 const QStringList &AboutUsScreen::iconPaths() {
@@ -113,19 +146,7 @@ QWidget *AboutUsScreen::tabletWidget_() { return page(wideIntroduction(true), fa
 QWidget *AboutUsScreen::mobileWidget_() { return page(narrowIntroduction(), true); }
 
 QWidget *AboutUsScreen::wideIntroduction(bool rtl) {
-  auto *card = new community::Card(16);
-  card->setObjectName(QStringLiteral("aboutIntroduction"));
-  card->setFixedHeight(640);
-  auto *column = new QVBoxLayout(card);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  auto *photo = new PictureBox(card);
-  photo->setObjectName(QStringLiteral("aboutBuilding"));
-  photo->setRadius(16, 0);
-  photo->setFixedHeight(320);
-  photo->setAsset(kBuilding, PictureBox::Fit::Cover);
-  column->addWidget(photo);
-  column->addSpacing(16);
+  const auto [card, column] = introductionCard(640, 320, PictureBox::Fit::Cover);
 
   auto *titleRow = new QWidget(card);
   titleRow->setObjectName(QStringLiteral("aboutTitleRow"));
@@ -161,29 +182,12 @@ QWidget *AboutUsScreen::wideIntroduction(bool rtl) {
   row->addWidget(iconsPart, 2);
   column->addWidget(titleRow);
 
-  auto *description = text("about_us_description", 14, community::dark, Qt::AlignJustify);
-  auto *descBox = new QVBoxLayout;
-  descBox->setContentsMargins(32, 16, 32, 16);
-  descBox->addWidget(description);
-  descBox->addStretch(1);
-  column->addLayout(descBox, 1);
+  addDescription(column);
   return card;
 }
 
 QWidget *AboutUsScreen::narrowIntroduction() {
-  auto *card = new community::Card(16);
-  card->setObjectName(QStringLiteral("aboutIntroduction"));
-  card->setFixedHeight(800);
-  auto *column = new QVBoxLayout(card);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  auto *photo = new PictureBox(card);
-  photo->setObjectName(QStringLiteral("aboutBuilding"));
-  photo->setRadius(16, 0);
-  photo->setFixedHeight(200);
-  photo->setAsset(kBuilding, PictureBox::Fit::Fill);
-  column->addWidget(photo);
-  column->addSpacing(16);
+  const auto [card, column] = introductionCard(800, 200, PictureBox::Fit::Fill);
   auto *row = new QHBoxLayout;
   row->setContentsMargins(8, 0, 8, 0);
   row->addWidget(text("about_us", 20, community::dark, kRight, QFont::Bold), 1);
@@ -193,11 +197,7 @@ QWidget *AboutUsScreen::narrowIntroduction() {
   subtitle->setContentsMargins(8, 4, 8, 0);
   subtitle->addWidget(text("lorvenda_title", 18, community::grey));
   column->addLayout(subtitle);
-  auto *descBox = new QVBoxLayout;
-  descBox->setContentsMargins(32, 16, 32, 16);
-  descBox->addWidget(text("about_us_description", 14, community::dark, Qt::AlignJustify));
-  descBox->addStretch(1);
-  column->addLayout(descBox, 1);
+  addDescription(column);
   return card;
 }
 
