@@ -47,18 +47,20 @@ ApiClientOptions lookupOptions(const QString &base) {
   return o;
 }
 
-// The reply's envelope, or why it cannot be read.
-bool readEnvelope(const ApiResponse &r, QJsonObject *out, QString *error) {
+// Sends one look-up; the reply's envelope, or none with why it cannot be read.
+QCoro::Task<std::optional<QJsonObject>> fetchEnvelope(ApiClientOptions options, ApiRequest request, QString *error) {
+  const ApiClient client(std::move(options));
+  auto task = client.send(std::move(request));
+  const ApiResponse r = co_await std::move(task);
   if (!r.ok()) {
     *error = errorText(r);
-    return false;
+    co_return std::nullopt;
   }
   if (!r.json || !r.json->isObject()) {
     *error = loc::t("lookup_error_unreadable");
-    return false;
+    co_return std::nullopt;
   }
-  *out = r.json->toObject();
-  return true;
+  co_return r.json->toObject();
 }
 
 // One card of a sheet: centred plain-text lines in a bordered box.
@@ -245,15 +247,13 @@ QString errorText(const ApiResponse &r) {
 QCoro::Task<Outcome<DictionaryEntry>> fetchDictionaryData(QString text) {
   Outcome<DictionaryEntry> out;
   if (queryText(text).isEmpty()) co_return out;
-  const ApiClient client(dictionaryClientOptions());
-  auto task = client.send(dictionaryRequest(text));
-  const ApiResponse r = co_await std::move(task);
-  QJsonObject envelope;
-  if (!readEnvelope(r, &envelope, &out.error)) {
+  auto task = fetchEnvelope(dictionaryClientOptions(), dictionaryRequest(text), &out.error);
+  const std::optional<QJsonObject> envelope = co_await std::move(task);
+  if (!envelope) {
     out.failed = true;
     co_return out;
   }
-  const QJsonValue data = envelope.value(QLatin1String("data"));
+  const QJsonValue data = envelope->value(QLatin1String("data"));
   const QJsonValue results = data.toObject().value(QLatin1String("results"));
   if (!data.isObject() || !(results.isArray() || results.isUndefined() || results.isNull())) {
     out.failed = true;
@@ -271,15 +271,13 @@ QCoro::Task<Outcome<DictionaryEntry>> fetchDictionaryData(QString text) {
 QCoro::Task<Outcome<Term>> fetchEstelahnameData(QString text) {
   Outcome<Term> out;
   if (queryText(text).isEmpty()) co_return out;
-  const ApiClient client(thesaurusClientOptions());
-  auto task = client.send(thesaurusRequest(text));
-  const ApiResponse r = co_await std::move(task);
-  QJsonObject envelope;
-  if (!readEnvelope(r, &envelope, &out.error)) {
+  auto task = fetchEnvelope(thesaurusClientOptions(), thesaurusRequest(text), &out.error);
+  const std::optional<QJsonObject> envelope = co_await std::move(task);
+  if (!envelope) {
     out.failed = true;
     co_return out;
   }
-  const QJsonValue data = envelope.value(QLatin1String("data"));
+  const QJsonValue data = envelope->value(QLatin1String("data"));
   if (!(data.isArray() || data.isUndefined() || data.isNull())) {
     out.failed = true;
     out.error = loc::t("lookup_error_unreadable");
