@@ -4,6 +4,7 @@
 #include "core/fonts.h"
 #include "core/localization.h"
 #include "core/router.h"
+#include "widgets/rounded_panel.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -19,19 +20,6 @@ constexpr int kCardHeight = 240;
 constexpr int kMargin = 16;
 constexpr int kRadius = 16;
 
-class Card final : public QWidget {
-public:
-  using QWidget::QWidget;
-
-protected:
-  void paintEvent(QPaintEvent *) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(kBrand);
-    p.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
-  }
-};
 
 // A picture scaled to fit inside the space it gets, keeping its proportions.
 class FittedSvg final : public QWidget {
@@ -78,7 +66,7 @@ LoginNeededWidget::LoginNeededWidget(QWidget *parent) : QWidget(parent) {
   auto *outer = new QVBoxLayout(this);
   outer->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
 
-  auto *card = new Card(this);
+  auto *card = new RoundedPanel(kBrand, kRadius, this);
   auto *shadow = new QGraphicsDropShadowEffect(card);
   shadow->setColor(QColor::fromRgba(0x5A000000));
   shadow->setOffset(0, 3);

@@ -8,6 +8,7 @@
 #include "screens/book_viewers/reader_icons.h"
 #include "services/book_database.h"
 #include "widgets/dynamic_image_generator_text.h"
+#include "widgets/rounded_panel.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -66,9 +67,9 @@ protected:
 };
 
 // The dark card of the toolbar, kept above the page in its window.
-class ToolbarCard final : public QWidget {
+class ToolbarCard final : public RoundedPanel {
 public:
-  explicit ToolbarCard(QWidget *window) : QWidget(window) {
+  explicit ToolbarCard(QWidget *window) : RoundedPanel(QColor(0xFF424242), 8, window) {
     setObjectName(QStringLiteral("selectionToolbar"));
     setAttribute(Qt::WA_StyledBackground, false);
     auto *shadow = new QGraphicsDropShadowEffect(this);
@@ -79,13 +80,6 @@ public:
   }
 
 protected:
-  void paintEvent(QPaintEvent *) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0xFF424242));
-    p.drawRoundedRect(QRectF(rect()), 8, 8);
-  }
   void mousePressEvent(QMouseEvent *e) override { e->accept(); }
 };
 

@@ -6,6 +6,7 @@
 #include "screens/book_details/document_style.h"
 #include "utils/utils.h"
 #include "widgets/loading_widget.h"
+#include "widgets/rounded_panel.h"
 #include "widgets/state_body.h"
 
 #include <QAbstractButton>
@@ -82,20 +83,6 @@ protected:
   }
 };
 
-// The white panel behind the success view.
-class WhitePanel final : public QWidget {
-public:
-  using QWidget::QWidget;
-
-protected:
-  void paintEvent(QPaintEvent *) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    p.drawRoundedRect(QRectF(rect()), 16, 16);
-  }
-};
 
 // A close mark drawn in code: the failure view.
 class CloseMark final : public QWidget {
@@ -172,7 +159,8 @@ void CreditIncreaseModal::onState(const CreditState &state) {
 }
 
 QWidget *CreditIncreaseModal::panel(const QJsonArray &packages) {
-  auto *panel = new WhitePanel(this);
+  // The white panel behind the success view.
+  auto *panel = new RoundedPanel(Qt::white, 16, this);
   auto *col = new QVBoxLayout(panel);
   col->setContentsMargins(12, 12, 12, 12);
   col->setSpacing(10);

@@ -10,17 +10,17 @@
 #include "widgets/error_widget.h"
 #include "widgets/loading_widget.h"
 #include "widgets/pull_to_refresh.h"
+#include "widgets/rounded_panel.h"
 #include "widgets/state_body.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
 // The branded header: a white box with the section's name and a rule.
-class Header final : public QWidget {
+class Header final : public RoundedPanel {
 public:
-  Header() {
+  Header() : RoundedPanel(Qt::white, 16) {
     setObjectName(QStringLiteral("lorvendaneHeader"));
     setFixedHeight(90);
     auto *column = new QVBoxLayout(this);
@@ -37,15 +37,6 @@ public:
     rule->setFrameShape(QFrame::HLine);
     rule->setStyleSheet(QStringLiteral("color: rgba(0,0,0,30);"));
     column->addWidget(rule);
-  }
-
-protected:
-  void paintEvent(QPaintEvent *) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    p.drawRoundedRect(QRectF(rect()), 16, 16);
   }
 };
 }  // namespace

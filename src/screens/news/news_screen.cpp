@@ -13,6 +13,7 @@
 #include "widgets/picture_box.h"
 #include "widgets/progress_circle.h"
 #include "widgets/responsive.h"
+#include "widgets/rounded_panel.h"
 #include "widgets/state_body.h"
 #include "widgets/tappable.h"
 #include "widgets/loading_widget.h"
@@ -22,7 +23,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -35,20 +35,6 @@ constexpr int kPostHeight = 175;
 constexpr int kHeaderHeight = 300;
 constexpr int kMaxEmailLength = 254;
 
-// The newsletter box: brand colour, rounded corners.
-class BrandBox final : public QWidget {
-public:
-  using QWidget::QWidget;
-
-protected:
-  void paintEvent(QPaintEvent *) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(community::brand);
-    p.drawRoundedRect(QRectF(rect()), 16, 16);
-  }
-};
 }  // namespace
 
 NewsScreen::NewsScreen(QWidget *parent) : QWidget(parent), cubit_(new NewsCubit(this)) {
@@ -178,7 +164,8 @@ QWidget *NewsScreen::listItems(const QJsonObject &item) {
 }
 
 QWidget *NewsScreen::sideWidget() {
-  auto *box = new BrandBox;
+  // The newsletter box: brand colour, rounded corners.
+  auto *box = new RoundedPanel(community::brand, 16);
   box->setObjectName(QStringLiteral("newsletterBox"));
   box->setFixedHeight(200);
   auto *column = new QVBoxLayout(box);

@@ -4,27 +4,20 @@
 #include "core/localization.h"
 #include "screens/book_viewers/custom_text_selection_controls.h"
 #include "screens/book_viewers/page_dialogs.h"
+#include "widgets/rounded_panel.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 
 namespace {
 // The plain toolbar: copy and select all, on a dark card.
-class PlainToolbar final : public QWidget {
+class PlainToolbar final : public RoundedPanel {
 public:
-  explicit PlainToolbar(QWidget *window) : QWidget(window) { setObjectName(QStringLiteral("sampleSelectionToolbar")); }
-
-protected:
-  void paintEvent(QPaintEvent *) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0xFF424242));
-    p.drawRoundedRect(QRectF(rect()), 8, 8);
+  explicit PlainToolbar(QWidget *window) : RoundedPanel(QColor(0xFF424242), 8, window) {
+    setObjectName(QStringLiteral("sampleSelectionToolbar"));
   }
 };
 
