@@ -201,7 +201,7 @@ private Q_SLOTS:
     QCOMPARE(posts.first().bearerToken(), LocalStore::demoToken());
     QVERIFY(std::holds_alternative<AddToCartSuccessState>(cubit.state()));
     QCOMPARE(localCart(), serverCart(store()));
-    QTRY_COMPARE(w.noticeText(), add ? loc::t("book_added_to_cart") : loc::t("book_removed_from_cart"));
+    QTRY_COMPARE(w.lastNotice(), add ? loc::t("book_added_to_cart") : loc::t("book_removed_from_cart"));
     QVERIFY(!w.noticeIsError());
   }
 
@@ -259,7 +259,7 @@ private Q_SLOTS:
     QCOMPARE(localCart(), copyAfter);
     QTRY_VERIFY(!w.noticeText().isEmpty());
     QCOMPARE(w.noticeIsError(), !success);
-    if (!success) QCOMPARE(w.noticeText(), loc::t("an_error_occurred"));
+    if (!success) QCOMPARE(w.lastNotice(), loc::t("an_error_occurred"));
   }
 
   // With the shell on screen, its badge follows the change.

@@ -189,7 +189,7 @@ private Q_SLOTS:
     p.find<QAbstractButton>("codeConfirm")->click();
     if (sent) {
       QVERIFY(QTest::qWaitFor([&] { return !p.window.noticeText().isEmpty(); }, 30000));
-      QCOMPARE(p.window.noticeText(), loc::t(notice.toLatin1().constData()));
+      QCOMPARE(p.window.lastNotice(), loc::t(notice.toLatin1().constData()));
       // A confirmed code reloads the cart; a refused one leaves the page as it is.
       if (notice == QLatin1String("gift_cart_confirmed")) QVERIFY(p.reloaded(store(), cartRequests));
     } else {
@@ -307,7 +307,7 @@ private Q_SLOTS:
     QCOMPARE(store().state(QStringLiteral("bought")).toArray().contains(QStringLiteral("4003")), !gift);
     // The service settled either at once: the page says so and empties the local copy.
     QCOMPARE(localCart(), QStringList());
-    QCOMPARE(p.window.noticeText(), loc::t("book_added_to_library"));
+    QCOMPARE(p.window.lastNotice(), loc::t("book_added_to_library"));
     QVERIFY(browser.opened.isEmpty());
   }
 
@@ -340,7 +340,7 @@ private Q_SLOTS:
     QVERIFY(rowPrices.contains(QString()));
     store().clearRequests();
     p.page->invoice()->payButton()->click();
-    QCOMPARE(p.window.noticeText(), loc::t("cart_prices_unreadable"));
+    QCOMPARE(p.window.lastNotice(), loc::t("cart_prices_unreadable"));
     QVERIFY(!p.dialogOpen());
     // Nor through the gift form.
     p.page->emailController = QStringLiteral("friend@example.com");
@@ -445,7 +445,7 @@ private Q_SLOTS:
     p.page->invoice()->payButton()->click();
     p.dialogButton("pay_from_bank")->click();
     QVERIFY(QTest::qWaitFor([&] { return !p.page->busy(); }, 10000));
-    QCOMPARE(p.window.noticeText(), loc::t("book_added_to_library"));
+    QCOMPARE(p.window.lastNotice(), loc::t("book_added_to_library"));
     QCOMPARE(localCart(), QStringList());
     QCOMPARE(commercetest::serverCart(store()), QStringList());
     QVERIFY(browser.opened.isEmpty());
@@ -516,7 +516,7 @@ private Q_SLOTS:
     QVERIFY(p.page->isPaying);
     QVERIFY(QTest::qWaitFor([&] { return !p.page->isPaying; }, 10000));
     const QString expected = notice.startsWith('=') ? notice.mid(1) : loc::t(notice.toLatin1().constData());
-    QCOMPARE(p.window.noticeText(), expected);
+    QCOMPARE(p.window.lastNotice(), expected);
     QCOMPARE(p.window.noticeIsError(), !paid);
     QCOMPARE(localCart(), paid ? QStringList() : QStringList{"4002"});
     // The dialog closes only after a payment.
@@ -556,8 +556,8 @@ private Q_SLOTS:
     QVERIFY(QTest::qWaitFor([&] { return !p.page->isPaying; }, 10000));
     QCOMPARE(browser.opened.size(), opens ? 1 : 0);
     QCOMPARE(localCart(), done ? QStringList() : QStringList{"4002"});
-    if (done) QCOMPARE(p.window.noticeText(), loc::t("book_added_to_library"));
-    else if (!opens) QCOMPARE(p.window.noticeText(), loc::t("an_error_occurred"));
+    if (done) QCOMPARE(p.window.lastNotice(), loc::t("book_added_to_library"));
+    else if (!opens) QCOMPARE(p.window.lastNotice(), loc::t("an_error_occurred"));
     else QVERIFY(p.window.noticeText().isEmpty());
   }
 

@@ -184,7 +184,7 @@ private Q_SLOTS:
     QCOMPARE(localCart(), emptiesLocal ? QStringList() : QStringList{"1"});
     if (emptiesLocal) {
       if (!status) QVERIFY(bought(store()).contains(cart.first()));
-      QCOMPARE(window.noticeText(), loc::t("book_added_to_library"));
+      QCOMPARE(window.lastNotice(), loc::t("book_added_to_library"));
     }
     QCOMPARE(store().count("GET", QStringLiteral("/v1/cart/payment/1")), 1);
   }

@@ -162,7 +162,7 @@ private Q_SLOTS:
     QCOMPARE(fields->at(3), (QPair<QString, QByteArray>("rate", rate.toUtf8())));
     QCOMPARE(r.bearerToken(), LocalStore::demoToken());
     // The notice, with the text and the stars left as they were.
-    QTRY_COMPARE(w.noticeText(), QString::fromUtf8(DocumentDetailCubit::commentSentText));
+    QTRY_COMPARE(w.lastNotice(), QString::fromUtf8(DocumentDetailCubit::commentSentText));
     QCOMPARE(form->commentField()->toPlainText(), text);
     QCOMPARE(CommentsWidget::rateText(form->rating()), rate);
   }

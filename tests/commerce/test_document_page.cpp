@@ -272,7 +272,7 @@ private Q_SLOTS:
     QTRY_COMPARE(commercetest::serverCart(store()), QStringList{"4002"});
     QTRY_COMPARE(cartText(page), loc::t("remove_from_cart"));
     QCOMPARE(commercetest::localCart(), QStringList{"4002"});
-    QTRY_COMPARE(w.noticeText(), loc::t("book_added_to_cart"));
+    QTRY_COMPARE(w.lastNotice(), loc::t("book_added_to_cart"));
     QTRY_VERIFY(button(page, "cartButton"));
     click(button(page, "cartButton"));
     QTRY_COMPARE(commercetest::serverCart(store()), QStringList());
@@ -411,7 +411,7 @@ private Q_SLOTS:
     commercetest::settle(store());  // the lists' loads are in
     QTRY_VERIFY(button(page, "printedButton"));
     click(button(page, "printedButton"));
-    QTRY_COMPARE(w.noticeText(), loc::t("physical_book_is_not_available"));
+    QTRY_COMPARE(w.lastNotice(), loc::t("physical_book_is_not_available"));
     QVERIFY(!w.noticeIsError());
   }
 
