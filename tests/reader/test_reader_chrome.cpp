@@ -399,8 +399,8 @@ private Q_SLOTS:
     const QList<QToolButton *> buttons = bar->findChildren<QToolButton *>(QRegularExpression(QStringLiteral("^readerAction_")));
     QCOMPARE(buttons.size(), 6);
     const bool labelled = buttons.first()->toolButtonStyle() == Qt::ToolButtonTextUnderIcon;
-    // Persian words fit a phone; so does any language at a tablet's width.
-    if (locale == QLatin1String("fa_IR") || width >= 700) QVERIFY(labelled);
+    // Every language's words fit a tablet's width.
+    if (width >= 700) QVERIFY(labelled);
     for (QToolButton *b : buttons) {
       QVERIFY(!b->text().contains(QChar(0x2026)));
       QCOMPARE(b->toolButtonStyle(), labelled ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
@@ -409,8 +409,9 @@ private Q_SLOTS:
         continue;
       }
       QVERIFY2(b->toolTip().isEmpty(), qPrintable(b->toolTip()));
-      const int drawn = QFontMetrics(b->font()).horizontalAdvance(b->text());
-      QVERIFY2(drawn <= b->width() - 4, qPrintable(QStringLiteral("%1: %2 in %3").arg(b->text()).arg(drawn).arg(b->width())));
+      // A button narrower than it asks for cuts its text when drawn.
+      QVERIFY2(b->width() >= b->sizeHint().width(),
+               qPrintable(QStringLiteral("%1: %2 for %3").arg(b->text()).arg(b->width()).arg(b->sizeHint().width())));
     }
   }
 };

@@ -132,16 +132,20 @@ void ReaderAppBar::fitLabels() {
   // The room the row leaves the actions when the title takes none: its
   // margins, the menu button and the gaps between the row's items.
   const QMargins margins = layout()->contentsMargins();
-  int room = width() - margins.left() - margins.right() - 16;
-  if (menu_) room -= menu_->width() + 8;
+  int room = width() - margins.left() - margins.right() - 3 * 8;
+  room -= menu_ ? menu_->sizeHint().width() : 8;
   const int count = static_cast<int>(buttons_.size());
-  // A tool button draws its text a few pixels in from each side.
-  const int each = std::max(1, (room - 2 * (count - 1)) / count - 8);
+  const int each = (room - 2 * (count - 1)) / count;
   QHash<ReaderAction, QFont> fonts;
   bool whole = true;
   for (auto it = labels_.cbegin(); it != labels_.cend(); ++it) {
+    // What a button takes beside its text: its padding and the style's margins.
+    QToolButton *b = buttons_.value(it.key());
+    b->setFont(sans(12));
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    const int beside = b->sizeHint().width() - QFontMetrics(b->font()).horizontalAdvance(it.value());
     QFont font = sans(12);
-    whole = whole && fitText(font, it.value(), each) == it.value();
+    whole = whole && fitText(font, it.value(), std::max(1, each - std::max(0, beside))) == it.value();
     fonts.insert(it.key(), font);
   }
   // A word that would still be cut leaves every button its icon alone, the
