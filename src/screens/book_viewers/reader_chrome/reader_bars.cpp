@@ -116,6 +116,8 @@ ReaderAppBar::ReaderAppBar(const ReaderChromeOptions &options, QWidget *parent) 
     connect(b, &QToolButton::clicked, this, [this, a] { Q_EMIT actionTriggered(a); });
     buttons_.insert(a, b);
     labels_.insert(a, label);
+    // What the button takes beside its word: its padding and the style's margins.
+    besides_.insert(a, std::max(0, b->sizeHint().width() - QFontMetrics(b->font()).horizontalAdvance(label)));
     acts->addWidget(b);
   }
   row->addWidget(actions_);
@@ -139,13 +141,8 @@ void ReaderAppBar::fitLabels() {
   QHash<ReaderAction, QFont> fonts;
   bool whole = true;
   for (auto it = labels_.cbegin(); it != labels_.cend(); ++it) {
-    // What a button takes beside its text: its padding and the style's margins.
-    QToolButton *b = buttons_.value(it.key());
-    b->setFont(sans(12));
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    const int beside = b->sizeHint().width() - QFontMetrics(b->font()).horizontalAdvance(it.value());
     QFont font = sans(12);
-    whole = whole && fitText(font, it.value(), std::max(1, each - std::max(0, beside))) == it.value();
+    whole = whole && fitText(font, it.value(), std::max(1, each - besides_.value(it.key()))) == it.value();
     fonts.insert(it.key(), font);
   }
   // A word that would still be cut leaves every button its icon alone, the

@@ -41,6 +41,7 @@ private:
   QWidget *actions_;
   QHash<ReaderAction, QToolButton *> buttons_;
   QHash<ReaderAction, QString> labels_;
+  QHash<ReaderAction, int> besides_;
 };
 
 // The position as the page box shows it: the whole part of
