@@ -457,7 +457,7 @@ private Q_SLOTS:
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("path");  // the route the store fails
     QTest::addColumn<QByteArray>("body");
-    QTest::newRow("own purchase, 500") << "pay_from_bank" << "/v1/cart/payment/1" << QByteArray(R"({"message":"x"})");
+    QTest::newRow("own purchase, 500") << "pay_from_bank" << "/v1/cart/payment/1" << QByteArray("oops");
     QTest::newRow("own purchase, a reference no page takes")
         << "pay_from_bank" << "/v1/cart/payment/1" << QByteArray(R"({"status":false,"data":{"refId":"a&b"}})");
     QTest::newRow("wallet charge, 500") << "walletPay" << "/v1/credit/:id/payment/1" << QByteArray("oops");
@@ -485,6 +485,33 @@ private Q_SLOTS:
     QCOMPARE(store().count("GET", path), 1);
     QVERIFY(browser.opened.isEmpty());
     QVERIFY(p.page->invoice()->payButton()->isEnabled());
+  }
+
+  // The cart was paid or emptied elsewhere while the page showed it: the
+  // service's refusal is told in its words and the page shows the cart as
+  // it now stands, so it offers no payment for books no longer in it.
+  void refusalsReloadTheCart_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("at the bank") << "pay_from_bank" << "/v1/cart/payment/1";
+    QTest::newRow("from credit") << "pay_from_credit" << "/v1/cart/credit/1";
+  }
+  void refusalsReloadTheCart() {
+    QFETCH(QString, control);
+    QFETCH(QString, path);
+    setCredit(500000);
+    Browser browser(false);
+    Page p;
+    QVERIFY(p.loaded());
+    QCOMPARE(p.page->items.size(), 2);
+    store().setState(QStringLiteral("cart"), QJsonArray());
+    p.page->invoice()->payButton()->click();
+    p.dialogButton(control.toLatin1().constData())->click();
+    QTRY_COMPARE_WITH_TIMEOUT(p.window.lastNotice(), QStringLiteral("سبد خرید خالی است."), 10000);
+    QVERIFY(p.window.noticeIsError());
+    QTRY_VERIFY_WITH_TIMEOUT(p.page->items.isEmpty(), 10000);
+    QCOMPARE(store().count("GET", path), 1);
+    QVERIFY(browser.opened.isEmpty());
   }
 
   // ---------------------------------------------------------------- credit
@@ -531,17 +558,20 @@ private Q_SLOTS:
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("done");
     QTest::addColumn<bool>("opens");
-    QTest::newRow("settled") << 200 << QByteArray(R"({"status":true,"data":{"refId":""}})") << true << false;
-    QTest::newRow("bank reference") << 200 << QByteArray(R"({"status":false,"data":{"refId":"r-9"}})") << false << true;
-    QTest::newRow("status false, no reference") << 201 << QByteArray(R"({"status":false,"data":{"refId":""}})") << false << false;
-    QTest::newRow("no data") << 200 << QByteArray(R"({"message":"ok"})") << false << false;
-    QTest::newRow("422 with a message") << 422 << QByteArray(R"({"message":"no"})") << false << false;
+    QTest::addColumn<QString>("notice");  // a text key, "=" and the text itself, or empty: none
+    QTest::newRow("settled") << 200 << QByteArray(R"({"status":true,"data":{"refId":""}})") << true << false << "book_added_to_library";
+    QTest::newRow("bank reference") << 200 << QByteArray(R"({"status":false,"data":{"refId":"r-9"}})") << false << true << "";
+    QTest::newRow("status false, no reference") << 201 << QByteArray(R"({"status":false,"data":{"refId":""}})") << false << false << "an_error_occurred";
+    QTest::newRow("no data") << 200 << QByteArray(R"({"message":"ok"})") << false << false << "an_error_occurred";
+    QTest::newRow("422 in the service's words") << 422 << QByteArray(R"({"message":"no"})") << false << false << "=no";
+    QTest::newRow("500 without words") << 500 << QByteArray("oops") << false << false << "an_error_occurred";
   }
   void giftFromCredit() {
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(bool, done);
     QFETCH(bool, opens);
+    QFETCH(QString, notice);
     setCredit(200000);
     store().failWith("POST", QStringLiteral("/v1/cart/payment/gift"), status, body);
     Browser browser(false);
@@ -556,9 +586,8 @@ private Q_SLOTS:
     QVERIFY(QTest::qWaitFor([&] { return !p.page->isPaying; }, 10000));
     QCOMPARE(browser.opened.size(), opens ? 1 : 0);
     QCOMPARE(localCart(), done ? QStringList() : QStringList{"4002"});
-    if (done) QCOMPARE(p.window.lastNotice(), loc::t("book_added_to_library"));
-    else if (!opens) QCOMPARE(p.window.lastNotice(), loc::t("an_error_occurred"));
-    else QVERIFY(p.window.noticeText().isEmpty());
+    if (notice.isEmpty()) QVERIFY(p.window.noticeText().isEmpty());
+    else QCOMPARE(p.window.lastNotice(), notice.startsWith('=') ? notice.mid(1) : loc::t(notice.toLatin1().constData()));
   }
 
   // One tap, one request: while a payment runs, the buttons that would start

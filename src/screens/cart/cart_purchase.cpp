@@ -42,11 +42,11 @@ QCoro::Task<void> CartScreen::purchaseCart(QJsonObject user, QJsonObject cart) {
   QPointer<CartCubit> holder(cubit);
   QCoro::Task<QJsonValue> checkout = cubit->onCartSubmit(this, true);
   const QJsonValue result = co_await checkout;
-  const bool unclear = holder && holder->lastUnclear();
+  const CartCubit::Ending ending = holder ? holder->lastEnding() : CartCubit::Ending{};
   if (holder) holder->deleteLater();
   if (!self) co_return;
-  if (unclear) self->endAfterUnclear(Payment::Own, ids);
-  else self->endRequest(result);
+  if (ending.unclear) self->endAfterUnclear(Payment::Own, ids);
+  else self->endRequest(result, ending.refusal);
 }
 
 void CartScreen::paymentMethod(QJsonObject user, QJsonObject) {
@@ -211,9 +211,8 @@ QCoro::Task<void> CartScreen::shoppingByCredit(QWidget *) {
     MessageService::errorMsg(this, loc::t("an_error_occurred"));
   } else {
     qWarning().noquote() << "Error: " << (reply.error.isEmpty() ? QStringLiteral("status %1").arg(reply.status) : reply.error);
-    // The service's own words where it sent them.
-    const QString message = reply.hasReply() ? reply.message() : QString();
-    MessageService::errorMsg(this, message.isEmpty() ? loc::t("an_error_occurred") : message);
+    if (reply.hasReply()) refused(reply.message());
+    else MessageService::errorMsg(this, loc::t("an_error_occurred"));
   }
   if (!self) co_return;
   isPaying = false;
@@ -253,9 +252,10 @@ QCoro::Task<void> CartScreen::shoppingGiftByCredit(QWidget *) {
     QCoro::Task<void> learning = afterUnclear(Payment::Gift, ids);
     co_await learning;
   } else if (self) {
-    if (!(reply.hasReply() && reply.status >= 200 && reply.status < 300))
-      qWarning().noquote() << "Error: " << (reply.error.isEmpty() ? QStringLiteral("status %1").arg(reply.status) : reply.error);
-    MessageService::errorMsg(this, loc::t("an_error_occurred"));
+    const bool answered = reply.hasReply() && reply.status >= 200 && reply.status < 300;
+    if (!answered) qWarning().noquote() << "Error: " << (reply.error.isEmpty() ? QStringLiteral("status %1").arg(reply.status) : reply.error);
+    if (reply.hasReply() && !answered) refused(reply.message());
+    else MessageService::errorMsg(this, loc::t("an_error_occurred"));
   }
   if (!self) co_return;
   isPaying = false;

@@ -208,9 +208,19 @@ void CartScreen::endRequest() {
   refresh();
 }
 
-void CartScreen::endRequest(const QJsonValue &result) {
-  if (result.isArray() && result.toArray().isEmpty()) MessageService::errorMsg(this, loc::t("an_error_occurred"));
+void CartScreen::endRequest(const QJsonValue &result, const std::optional<QString> &refusal) {
+  if (result.isArray() && result.toArray().isEmpty()) {
+    if (refusal) refused(*refusal);
+    else MessageService::errorMsg(this, loc::t("an_error_occurred"));
+  }
   endRequest();
+}
+
+void CartScreen::refused(const QString &message) {
+  MessageService::errorMsg(this, message.isEmpty() ? loc::t("an_error_occurred") : message);
+  // A refusal often means the cart changed elsewhere (paid, emptied, a price
+  // changed): the page shows it as the service has it now.
+  if (cubit_) cubit_->getData();
 }
 
 // ---------------------------------------------------------------- discount

@@ -110,8 +110,12 @@ private:
   void endRequest();
   // The same, after a payment request whose result the service answered:
   // an empty list (a refusal, or a bank page that could not be opened)
-  // is told, since nothing else shows that the tap went nowhere.
-  void endRequest(const QJsonValue &result);
+  // is told, since nothing else shows that the tap went nowhere;
+  // `refusal` holds the service's words when it refused.
+  void endRequest(const QJsonValue &result, const std::optional<QString> &refusal = std::nullopt);
+  // Tells a refusal in the service's words (or the general error) and
+  // reloads what the page shows.
+  void refused(const QString &message);
   // Runs a bank action on a fresh holder; the page counts it as running
   // until its outcome is known.
   template <typename Action>
@@ -156,9 +160,9 @@ void CartScreen::runFresh(Payment payment, Action action) {
   startRequest();
   QPointer<CartScreen> self(this);
   const QStringList ids = documentIds();
-  CartCubit::startFresh(std::move(action), [self, payment, ids](const QJsonValue &result, bool unclear) {
+  CartCubit::startFresh(std::move(action), [self, payment, ids](const QJsonValue &result, const CartCubit::Ending &ending) {
     if (!self) return;
-    if (unclear) self->endAfterUnclear(payment, ids);
-    else self->endRequest(result);
+    if (ending.unclear) self->endAfterUnclear(payment, ids);
+    else self->endRequest(result, ending.refusal);
   });
 }

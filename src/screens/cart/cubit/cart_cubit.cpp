@@ -19,6 +19,13 @@
 namespace {
 bool accepted(const ApiResponse &reply) { return reply.isSuccess(); }
 
+CartCubit::Ending endingOf(const ApiResponse &reply) {
+  CartCubit::Ending ending;
+  ending.unclear = reply.unclear;
+  if (reply.hasReply() && (reply.status < 200 || reply.status > 299)) ending.refusal = reply.message();
+  return ending;
+}
+
 ApiRequest authorized(ApiRequest request, const std::optional<QString> &token) {
   request.withToken(token.value_or(QString()));
   return request;
@@ -159,7 +166,7 @@ QCoro::Task<void> settledToLibrary(QWidget *context) {
 QCoro::Task<QJsonValue> CartCubit::onCartSubmit(QWidget *context, bool) {
   QPointer<CartCubit> self(this);
   QPointer<QWidget> ctx(context);
-  unclear_ = false;
+  ending_ = {};
   PrefService prefs;
   const std::optional<QString> token = co_await prefs.getToken();
   const ApiClient client;
@@ -167,7 +174,7 @@ QCoro::Task<QJsonValue> CartCubit::onCartSubmit(QWidget *context, bool) {
   QCoro::Task<ApiResponse> sending =
       client.send(authorized(ApiRequest::get(QStringLiteral("/v1/cart/payment/1")).changingState(), token));
   const ApiResponse reply = co_await sending;
-  if (self) unclear_ = reply.unclear;
+  if (self) ending_ = endingOf(reply);
   if (!accepted(reply)) {
     if (!reply.error.isEmpty()) qWarning().noquote() << "related " << reply.error;
     co_return QJsonArray();
@@ -195,14 +202,14 @@ QCoro::Task<QJsonValue> CartCubit::onCartSubmit(QWidget *context, bool) {
 QCoro::Task<QJsonValue> CartCubit::onCartSubmitGift(GiftRecord gift, QWidget *context) {
   QPointer<CartCubit> self(this);
   QPointer<QWidget> ctx(context);
-  unclear_ = false;
+  ending_ = {};
   PrefService prefs;
   const std::optional<QString> token = co_await prefs.getToken();
   const ApiClient client;
   QCoro::Task<ApiResponse> sending =
       client.send(authorized(ApiRequest::postForm(QStringLiteral("/v1/cart/payment/gift"), gift.fields()), token));
   const ApiResponse reply = co_await sending;
-  if (self) unclear_ = reply.unclear;
+  if (self) ending_ = endingOf(reply);
   if (!accepted(reply)) {
     if (!reply.error.isEmpty()) qWarning().noquote() << "related" << reply.error;
     co_return QJsonArray();
@@ -224,7 +231,7 @@ QCoro::Task<QJsonValue> CartCubit::onCartSubmitGift(GiftRecord gift, QWidget *co
 
 QCoro::Task<QJsonValue> CartCubit::onChargeSubmit(QString packageId) {
   QPointer<CartCubit> self(this);
-  unclear_ = false;
+  ending_ = {};
   qDebug().noquote() << packageId;
   PrefService prefs;
   const std::optional<QString> token = co_await prefs.getToken();
@@ -234,7 +241,7 @@ QCoro::Task<QJsonValue> CartCubit::onChargeSubmit(QString packageId) {
                        QStringLiteral("/payment/") + QStringLiteral("1");
   QCoro::Task<ApiResponse> sending = client.send(authorized(ApiRequest::get(path).changingState(), token));
   const ApiResponse reply = co_await sending;
-  if (self) unclear_ = reply.unclear;
+  if (self) ending_ = endingOf(reply);
   if (!accepted(reply)) {
     if (!reply.error.isEmpty()) qWarning().noquote() << "related" << reply.error;
     co_return QJsonArray();
@@ -251,7 +258,7 @@ QCoro::Task<QJsonValue> CartCubit::onChargeSubmit(QString packageId) {
 QCoro::Task<void> CartCubit::run(CartCubit *cubit, QCoro::Task<QJsonValue> action, Done done) {
   QPointer<CartCubit> holder(cubit);
   const QJsonValue result = co_await action;
-  const bool unclear = holder && holder->lastUnclear();
+  const Ending ending = holder ? holder->lastEnding() : Ending{};
   if (holder) holder->deleteLater();
-  if (done) done(result, unclear);
+  if (done) done(result, ending);
 }

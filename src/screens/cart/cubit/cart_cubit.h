@@ -14,6 +14,7 @@
 #include <QJsonValue>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -59,14 +60,20 @@ public:
   // badge, the success notice in the window of `context`.
   static QCoro::Task<void> purchaseSettled(QWidget *context);
 
-  // The last action's request may have reached the service without an
-  // answer saying what it did; the caller reloads to learn it.
-  [[nodiscard]] bool lastUnclear() const { return unclear_; }
+  // How the last action's request ended, beside its result. `unclear`: it
+  // may have reached the service without an answer saying what it did; the
+  // caller reloads to learn it. `refusal`: the service refused it, with its
+  // own words when it sent them.
+  struct Ending {
+    bool unclear = false;
+    std::optional<QString> refusal;
+  };
+  [[nodiscard]] const Ending &lastEnding() const { return ending_; }
 
   // Runs one action on a holder of its own that goes when the action ends.
   // `action` is called once with the holder and must return the action's
-  // task; `done`, when given, hears the result and whether it was unclear.
-  using Done = std::function<void(const QJsonValue &, bool unclear)>;
+  // task; `done`, when given, hears the result and how the request ended.
+  using Done = std::function<void(const QJsonValue &, const Ending &)>;
   template <typename Action>
   static void startFresh(Action action, Done done = {}) {
     auto *cubit = new CartCubit;
@@ -76,5 +83,5 @@ public:
 private:
   static QCoro::Task<void> run(CartCubit *cubit, QCoro::Task<QJsonValue> action, Done done);
   quint64 generation_ = 0;
-  bool unclear_ = false;
+  Ending ending_;
 };
