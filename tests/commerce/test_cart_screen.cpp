@@ -164,6 +164,7 @@ private Q_SLOTS:
     QTest::addColumn<QString>("notice");   // key; empty: none
     QTest::newRow("3 characters: not sent") << "BAH" << 0 << QByteArray() << false << "75,000 " << "";
     QTest::newRow("accepted code") << "BAHAR20" << 0 << QByteArray() << true << "55,000 " << "gift_cart_confirmed";
+    QTest::newRow("accepted code, Persian digits") << "BAHAR۲۰" << 0 << QByteArray() << true << "55,000 " << "gift_cart_confirmed";
     QTest::newRow("larger than the sum") << "NOROOZ" << 0 << QByteArray() << true << "0 " << "gift_cart_confirmed";
     QTest::newRow("refused code") << "WRONG1" << 0 << QByteArray() << true << "75,000 " << "something_wrong_gift_cart_confirmed";
     QTest::newRow("200 without an amount") << "ABCD" << 200 << QByteArray(R"({"data":{}})") << true << "75,000 " << "gift_cart_confirmed";

@@ -7,6 +7,7 @@
 #include "core/overlay.h"
 #include "screens/credit/credit_increase.h"
 #include "screens/gift_card/gift_card_screen.h"
+#include "utils/utils.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -156,6 +157,8 @@ private Q_SLOTS:
     QTest::newRow("3 characters") << "abc" << 0 << "button" << "";
     QTest::newRow("empty") << "" << 0 << "button" << "";
     QTest::newRow("known card") << "a123456789" << 0 << "sent" << "code_submitted";
+    QTest::newRow("known card, Persian digits") << "a۱۲۳۴۵۶۷۸۹" << 0 << "sent" << "code_submitted";
+    QTest::newRow("known card, Arabic-Indic digits") << "a١٢٣٤٥٦٧٨٩" << 0 << "sent" << "code_submitted";
     QTest::newRow("4 characters, unknown") << "abcd" << 0 << "error" << "wrong_code";
     QTest::newRow("spaces count and are sent") << " a1 " << 200 << "sent" << "code_submitted";
     QTest::newRow("200") << "zzzz" << 200 << "sent" << "code_submitted";
@@ -185,9 +188,9 @@ private Q_SLOTS:
     const auto sent = store().requestsTo("POST", QStringLiteral("/v1/gifts/code"));
     // Never sent twice, not even when the connection drops.
     QCOMPARE(sent.size(), 1);
-    QCOMPARE(QString::fromUtf8(sent.first().formFields()->first().second), code);
+    QCOMPARE(QString::fromUtf8(sent.first().formFields()->first().second), Utils::asciiDigits(code));
     const qint64 after = store().state(QStringLiteral("user")).toObject().value(QStringLiteral("credit")).toInteger();
-    QCOMPARE(after - before, code == QLatin1String("a123456789") ? 50000 : 0);
+    QCOMPARE(after - before, Utils::asciiDigits(code) == QLatin1String("a123456789") ? 50000 : 0);
   }
 
   // The card's bottom line: the support telephone and the site's host as

@@ -232,7 +232,8 @@ QCoro::Task<QJsonValue> CartScreen::onCodeSubmit(QString code) {
   PrefService prefs;
   const std::optional<QString> token = co_await prefs.getToken();
   const ApiClient client;
-  ApiRequest request = ApiRequest::post(QStringLiteral("/v1/gifts/discount"), QJsonObject{{QStringLiteral("code"), code}});
+  // Codes are printed with Latin digits; a Persian keyboard types its own.
+  ApiRequest request = ApiRequest::post(QStringLiteral("/v1/gifts/discount"), QJsonObject{{QStringLiteral("code"), Utils::asciiDigits(code)}});
   request.withToken(token.value_or(QString()));
   QCoro::Task<ApiResponse> sending = client.send(std::move(request));
   const ApiResponse reply = co_await sending;

@@ -4,6 +4,7 @@
 #include "core/json.h"
 #include "services/account_watch.h"
 #include "services/pref_service.h"
+#include "utils/utils.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -26,7 +27,8 @@ QCoro::Task<void> GiftCardCubit::setGift(QString code) {
   PrefService prefs;
   const std::optional<QString> token = co_await prefs.getToken();
   if (!self) co_return;
-  ApiRequest request = ApiRequest::postForm(QStringLiteral("/v1/gifts/code"), {{QStringLiteral("code"), code}});
+  // Codes are printed with Latin digits; a Persian keyboard types its own.
+  ApiRequest request = ApiRequest::postForm(QStringLiteral("/v1/gifts/code"), {{QStringLiteral("code"), Utils::asciiDigits(code)}});
   request.withToken(token.value_or(QString()));
   emit(GiftCardLoadingState{});
   QCoro::Task<std::optional<double>> reading = currentCredit(token.value_or(QString()));
