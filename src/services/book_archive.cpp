@@ -8,6 +8,7 @@
 #include "core/router.h"
 #include "core/settings.h"
 #include "data/models/document_model.h"
+#include "services/auth_session.h"
 #include "services/book_database.h"
 #include "services/book_image_service.h"
 #include "services/message_service.h"
@@ -250,8 +251,17 @@ bool usable(const Extracted &e, const QString &archivePath) {
   return true;
 }
 
-// The row of a PDF or EPUB book from its document map.
-QCoro::Task<bool> recordFileBook(const QVariantMap &document) {
+// Whether the account that opened a book is still signed in. Work it started
+// writes nothing once it has signed out, and a book file extracted meanwhile
+// goes, as sign-out removed those before it.
+bool stillSignedIn(quint64 session, const QString &extracted = QString()) {
+  if (AuthSession::isCurrent(session)) return true;
+  if (!extracted.isEmpty()) QFile::remove(extracted);
+  return false;
+}
+
+// The row of a PDF or EPUB book from its document map, for the account of `session`.
+QCoro::Task<bool> recordFileBook(const QVariantMap &document, quint64 session) {
   QString error;
   const std::optional<DocumentModel> record = DocumentModel::fromImportMap(jsonOf(document), &error);
   if (!record) {
@@ -259,6 +269,7 @@ QCoro::Task<bool> recordFileBook(const QVariantMap &document) {
     co_return false;
   }
   BookDatabase *db = co_await BookDatabase::getInstance();
+  if (!stillSignedIn(session)) co_return false;
   QCoro::Task<bool> write = db->insertBook2(*record);
   co_await write;  // a failed write is on the console; the book still opens
   co_return true;
@@ -268,6 +279,7 @@ QCoro::Task<bool> recordFileBook(const QVariantMap &document) {
 QCoro::Task<bool> importText(BookDatabase &db, QWidget *context, QString scriptPath, QString bookKey,
                              QVariantMap map, ImportOptions options) {
   const bool sample = options.sample;
+  const quint64 session = AuthSession::current();
   QPointer<Overlay> overlay = context ? Overlay::of(context) : nullptr;
   const int notice = showProcessingNotice(overlay);
   const QString key = sample ? bookKey + kSampleSuffix : bookKey;
@@ -281,6 +293,8 @@ QCoro::Task<bool> importText(BookDatabase &db, QWidget *context, QString scriptP
     const DbResult<bool> exists = co_await checking;
     if (!exists.ok()) {
       error = exists.error();
+    } else if (!stillSignedIn(session)) {
+      error = QStringLiteral("the account signed out");
     } else if (exists.value()) {
       // Recorded already: the row is refreshed, the script never runs again.
       // A refresh that fails leaves the stored book as it is and opens it.
@@ -299,6 +313,7 @@ QCoro::Task<bool> importText(BookDatabase &db, QWidget *context, QString scriptP
       bookimport::ImportRequest request;
       request.scriptPath = scriptPath;
       request.bookKey = key;
+      request.session = session;
       if (sample) {
         request.sampleOf = bookKey;
         request.row.name = loc::t("sample") + QLatin1Char(' ') + text(map, "title");
@@ -310,11 +325,13 @@ QCoro::Task<bool> importText(BookDatabase &db, QWidget *context, QString scriptP
         QCoro::Task<DbResult<void>> importing = bookimport::importBook(db, request, options.limits);
         const DbResult<void> r = co_await importing;
         if (!r.ok()) error = r.error();
-        else if (!sample) fetchCover(bookKey, text(map, "image"));
+        else if (!sample && stillSignedIn(session)) fetchCover(bookKey, text(map, "image"));
       }
     }
   }
   if (overlay) overlay->removeNotice(notice);
+  // After a sign-out nothing is opened and nothing needs telling.
+  if (!stillSignedIn(session, scriptPath)) co_return false;
   if (error.isEmpty()) co_return true;
   qWarning().noquote() << QStringLiteral("Error in insertBookToDB: ") + error;
   if (overlay && overlay->window()) MessageService::errorMsg(overlay->window(), loc::t("an_error_occurred"));
@@ -357,17 +374,21 @@ QCoro::Task<bool> Utils::insertSampleToDB(QWidget *context, QString scriptPath, 
 QCoro::Task<void> Utils::unzipFile(QWidget *context, QString archivePath, int fileType, qint64 bookKey,
                                    QVariantMap map) {
   QPointer<QWidget> ctx(context);
+  const quint64 session = AuthSession::current();
   QCoro::Task<Extracted> extracting = extract(archivePath, chooseBookEntry);
   const Extracted e = co_await extracting;
-  if (!usable(e, archivePath)) co_return;
+  if (!usable(e, archivePath) || !stillSignedIn(session, e.path)) co_return;
   const QVariantMap document = ViewerArguments::documentOf(map);
   if (e.kind == BookKind::Text) {
     QCoro::Task<bool> importing = insertBookToDB(ctx, e.path, QString::number(bookKey), document);
     if (co_await importing) displayBook(e.path, fileType, bookKey, document);
     co_return;
   }
-  QCoro::Task<bool> recording = recordFileBook(document);
-  if (!co_await recording) co_return;
+  QCoro::Task<bool> recording = recordFileBook(document, session);
+  if (!co_await recording) {
+    stillSignedIn(session, e.path);
+    co_return;
+  }
   fetchCover(QString::number(bookKey), text(document, "image"));
   displayBook(e.path, fileType, bookKey, map);
 }
@@ -375,11 +396,12 @@ QCoro::Task<void> Utils::unzipFile(QWidget *context, QString archivePath, int fi
 QCoro::Task<void> Utils::unzipFileSample(QWidget *context, QString archivePath, int fileType, qint64 bookKey,
                                          QVariantMap map) {
   QPointer<QWidget> ctx(context);
+  const quint64 session = AuthSession::current();
   QCoro::Task<Extracted> extracting = extract(archivePath, [fileType](const QStringList &names) {
     return chooseSampleEntry(names, fileType);
   });
   const Extracted e = co_await extracting;
-  if (!usable(e, archivePath)) co_return;
+  if (!usable(e, archivePath) || !stillSignedIn(session, e.path)) co_return;
   const QVariantMap document = ViewerArguments::documentOf(map);
   const QString key = QString::number(bookKey);
   if (e.kind == BookKind::Text) {
@@ -388,6 +410,7 @@ QCoro::Task<void> Utils::unzipFileSample(QWidget *context, QString archivePath, 
     co_return;
   }
   BookDatabase *db = co_await BookDatabase::getInstance();
+  if (!stillSignedIn(session, e.path)) co_return;
   QCoro::Task<DbResult<bool>> recording =
       db->insertBook(key + kSampleSuffix, loc::t("sample") + QLatin1Char(' ') + text(document, "title"),
                      QStringLiteral("00") + text(document, "id"));
@@ -403,9 +426,10 @@ QCoro::Task<void> Utils::openOfflineBook(QWidget *context, QString documentId, Q
     qWarning().noquote() << "Cannot open the stored book: its ids are not numbers";
     co_return;
   }
+  const quint64 session = AuthSession::current();
   QCoro::Task<Extracted> extracting = extract(archivePath, chooseOfflineEntry);
   const Extracted e = co_await extracting;
-  if (!usable(e, archivePath)) co_return;
+  if (!usable(e, archivePath) || !stillSignedIn(session, e.path)) co_return;
   const qint64 key = bookKey.toLongLong();
   // The offline map names the book and nothing more; the row it was opened
   // from is kept as it is (only a row gone meanwhile is written again).
@@ -413,6 +437,7 @@ QCoro::Task<void> Utils::openOfflineBook(QWidget *context, QString documentId, Q
                             {QStringLiteral("web_id"), bookKey},
                             {QStringLiteral("title"), row.value(QStringLiteral("name")).toString()}};
   BookDatabase *db = co_await BookDatabase::getInstance();
+  if (!stillSignedIn(session, e.path)) co_return;
   if (e.kind == BookKind::Text) {
     ImportOptions options;
     options.refreshExisting = false;
@@ -422,8 +447,9 @@ QCoro::Task<void> Utils::openOfflineBook(QWidget *context, QString documentId, Q
   }
   QCoro::Task<DbResult<bool>> checking = db->bookExist(bookKey);
   const DbResult<bool> exists = co_await checking;
+  if (!stillSignedIn(session, e.path)) co_return;
   if (!exists.ok() || !exists.value()) {
-    QCoro::Task<bool> recording = recordFileBook(offline);
+    QCoro::Task<bool> recording = recordFileBook(offline, session);
     if (!co_await recording) co_return;
   }
   displayBook(e.path, e.kind == BookKind::Pdf ? 2 : 3, key, offline);

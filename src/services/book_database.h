@@ -144,8 +144,9 @@ public:
   // book tables) into the store together with its `books` row, all or
   // nothing. Only rows of this book key of the kinds the readers read are
   // taken; any other row fails the move.
+  // With `session`, nothing moves once that account has signed out.
   QCoro::Task<DbResult<void>> moveStagedBook(const QString &stagingPath, const QString &bookKey,
-                                             const StagedBookRow &row);
+                                             const StagedBookRow &row, std::optional<quint64> session = std::nullopt);
 
   // Statements of the synchronisation service on the same connection, with
   // their arguments bound in order.

@@ -1,6 +1,7 @@
 // The last step of a text book's import: the staged rows move into the store.
 #include "services/book_database.h"
 #include "services/book_database_p.h"
+#include "services/auth_session.h"
 #include "services/book_import.h"
 
 namespace {
@@ -76,9 +77,14 @@ private:
 }  // namespace
 
 QCoro::Task<DbResult<void>> BookDatabase::moveStagedBook(const QString &stagingPath, const QString &bookKey,
-                                                         const StagedBookRow &row) {
-  return run<void>([stagingPath, bookKey, row](sqlite::Database &db) {
+                                                         const StagedBookRow &row, std::optional<quint64> session) {
+  return run<void>([stagingPath, bookKey, row, session](sqlite::Database &db) {
     if (bookimport::interrupted()) throw sqlite::Error(QStringLiteral("the import was interrupted"));
+    // Checked here, on the store's own thread: a sign-out ends the session
+    // before it queues the store's emptying, so a move that passes runs
+    // before that emptying and is removed by it.
+    if (session && !AuthSession::isCurrent(*session))
+      throw sqlite::Error(QStringLiteral("the account signed out during the import"));
     if (!digitsOnly(bookKey)) throw sqlite::Error(QStringLiteral("the book key \"%1\" is not a number").arg(bookKey));
     const qint64 key = bookKey.toLongLong();
     const QString keyText = bookKey;

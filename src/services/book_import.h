@@ -68,6 +68,9 @@ struct ImportRequest {
   QString bookKey;   // digits; a sample's key ends with "000000"
   QString sampleOf;  // a sample: the book key whose quoted form the script uses
   StagedBookRow row;
+  // The account the book is imported for (AuthSession): once it has signed
+  // out, the staged book is not moved in. None: whoever is signed in.
+  std::optional<quint64> session;
 };
 
 // Caps of the staging database.

@@ -206,7 +206,7 @@ QCoro::Task<DbResult<void>> importBook(BookDatabase &db, ImportRequest request, 
   // The exit path may have taken the staging (and removed its file) already.
   if (!stagingDone(id) && r.ok()) r = DbResult<void>::failure(QStringLiteral("the import was interrupted"));
   if (r.ok()) {
-    QCoro::Task<DbResult<void>> move = db.moveStagedBook(staging, request.bookKey, request.row);
+    QCoro::Task<DbResult<void>> move = db.moveStagedBook(staging, request.bookKey, request.row, request.session);
     r = co_await move;
   }
   removeStaging(staging);

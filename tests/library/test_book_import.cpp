@@ -11,6 +11,7 @@
 #include "core/sqlite.h"
 #include "core/overlay.h"
 #include "routing/app_exit.h"
+#include "services/auth_session.h"
 #include "services/book_import.h"
 #include "services/message_service.h"
 #include "services/book_archive.h"
@@ -499,6 +500,52 @@ private Q_SLOTS:
     QCOMPARE(bookimport::movesUnderWay(), 0);
     QVERIFY(stagingFiles(settings::tempDir()).isEmpty());
     bookimport::resetInterrupt();
+  }
+
+  // A sign-out while a book is being imported, at each step: the book of the
+  // account that left never lands in the emptied store, and nothing is told.
+  void signOutDuringAnImport_data() {
+    QTest::addColumn<QString>("when");
+    QTest::newRow("before the script runs") << "start";
+    QTest::newRow("while the script runs") << "staging";
+    QTest::newRow("while the book is moved in") << "moving";
+  }
+  void signOutDuringAnImport() {
+    QFETCH(QString, when);
+    BookDbFixture fx;
+    QTemporaryDir dir;
+    // The slow statement holds the staging for a moment and inserts nothing.
+    const QString script = page(1) + (when == QLatin1String("staging") ? slowStatement(60, 4) : QString()) + page(2);
+    const QString path = writeScript(dir, script.toUtf8());
+    std::optional<sqlite::Database> other;
+    if (when == QLatin1String("moving")) {
+      other = sqlite::Database::open(fx.path());
+      other->execute(QStringLiteral("BEGIN EXCLUSIVE"));  // the move waits for this
+    }
+    bookarchive::ImportOptions options;
+    options.limits.statementMs = 60000;
+    bool finished = false, result = true;
+    auto run = [&]() -> QCoro::Task<> {
+      QCoro::Task<bool> task = bookarchive::importText(fx.db(), nullptr, path, kKey, mapOf(kKey), options);
+      result = co_await task;
+      finished = true;
+    };
+    run();
+    if (when == QLatin1String("staging")) QTRY_VERIFY_WITH_TIMEOUT(!stagingFiles(settings::tempDir()).isEmpty(), 10000);
+    if (when == QLatin1String("moving")) QTRY_COMPARE_WITH_TIMEOUT(bookimport::movesUnderWay(), 1, 10000);
+    QVERIFY(!finished);
+
+    // As sign-out does it: the session ends, then the store is emptied.
+    AuthSession::end();
+    QCoro::Task<DbResult<void>> flushing = fx->flushDatabase();
+    if (other) other->execute(QStringLiteral("ROLLBACK"));
+    QVERIFY(await(std::move(flushing)).ok());
+    QTRY_VERIFY_WITH_TIMEOUT(finished, 30000);
+    fx->drain();
+    QCOMPARE(fx.rows(QStringLiteral("SELECT count(*) AS n FROM contents")).value(0).value("n").toInt(), 0);
+    QCOMPARE(fx.rows(QStringLiteral("SELECT count(*) AS n FROM books")).value(0).value("n").toInt(), 0);
+    QVERIFY(stagingFiles(settings::tempDir()).isEmpty());
+    QVERIFY(!result);  // nothing to open
   }
 
   // An import that starts while the start-up sweep runs makes its staging
