@@ -3,6 +3,7 @@
 #include "services/book_archive.h"
 
 #include "core/fonts.h"
+#include "core/json.h"
 #include "core/localization.h"
 #include "core/overlay.h"
 #include "core/router.h"
@@ -12,6 +13,7 @@
 #include "services/book_database.h"
 #include "services/book_image_service.h"
 #include "services/message_service.h"
+#include "services/reading_positions.h"
 #include "utils/utils.h"
 #include "utils/viewer_arguments.h"
 
@@ -375,13 +377,18 @@ QCoro::Task<void> Utils::unzipFile(QWidget *context, QString archivePath, int fi
                                    QVariantMap map) {
   QPointer<QWidget> ctx(context);
   const quint64 session = AuthSession::current();
+  const QVariantMap document = ViewerArguments::documentOf(map);
+  // A book with no position here opens where the service has it, so the
+  // service's positions are known before the reader opens.
+  QCoro::Task<void> learning = ReadingPositions::learn(json::documentId(QJsonValue::fromVariant(document.value(QStringLiteral("id")))));
   QCoro::Task<Extracted> extracting = extract(archivePath, chooseBookEntry);
   const Extracted e = co_await extracting;
   if (!usable(e, archivePath) || !stillSignedIn(session, e.path)) co_return;
-  const QVariantMap document = ViewerArguments::documentOf(map);
   if (e.kind == BookKind::Text) {
     QCoro::Task<bool> importing = insertBookToDB(ctx, e.path, QString::number(bookKey), document);
-    if (co_await importing) displayBook(e.path, fileType, bookKey, document);
+    const bool imported = co_await importing;
+    co_await std::move(learning);
+    if (imported && stillSignedIn(session, e.path)) displayBook(e.path, fileType, bookKey, document);
     co_return;
   }
   QCoro::Task<bool> recording = recordFileBook(document, session);
@@ -389,6 +396,8 @@ QCoro::Task<void> Utils::unzipFile(QWidget *context, QString archivePath, int fi
     stillSignedIn(session, e.path);
     co_return;
   }
+  co_await std::move(learning);
+  if (!stillSignedIn(session, e.path)) co_return;
   fetchCover(QString::number(bookKey), text(document, "image"));
   displayBook(e.path, fileType, bookKey, map);
 }

@@ -1,7 +1,9 @@
 #include "services/reading_positions.h"
 
+#include "core/api_client.h"
 #include "core/json.h"
 #include "services/auth_session.h"
+#include "services/pref_service.h"
 
 #include <QHash>
 #include <QSet>
@@ -78,6 +80,30 @@ void ReadingPositions::remember(const QJsonArray &study, const QJsonArray &libra
     positions.insert(id, page);
   }
   known() = Known{std::move(positions), session};
+}
+
+QCoro::Task<void> ReadingPositions::learn(QString documentId) {
+  if (lookUp(documentId)) co_return;
+  const quint64 session = AuthSession::current();
+  PrefService prefs;
+  const std::optional<QString> token = co_await prefs.getToken();
+  if (!token || token->isEmpty() || !AuthSession::isCurrent(session)) co_return;
+  // The book waits for this; an unanswered request must not hold it long.
+  ApiClientOptions options;
+  options.timeoutMs = 8000;
+  options.deadlineMs = 10000;
+  const ApiClient client(options);
+  ApiRequest library = ApiRequest::get(QStringLiteral("/v1/user/library"), ApiQuery{{QStringLiteral("limit"), QStringLiteral("0")}});
+  library.withToken(*token);
+  ApiRequest study = ApiRequest::get(QStringLiteral("/v1/user/study"));
+  study.withToken(*token);
+  QCoro::Task<ApiResponse> libraryTask = client.send(std::move(library));
+  QCoro::Task<ApiResponse> studyTask = client.send(std::move(study));
+  const ApiResponse libraryReply = co_await std::move(libraryTask);
+  const ApiResponse studyReply = co_await std::move(studyTask);
+  for (const ApiResponse *r : {&libraryReply, &studyReply})
+    if (!r->isSuccess() || !r->data().isArray()) co_return;
+  remember(studyReply.data().toArray(), libraryReply.data().toArray(), session);
 }
 
 std::optional<int> ReadingPositions::servicePosition(const QString &documentId) {

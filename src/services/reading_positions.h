@@ -9,6 +9,7 @@
 // the service is known to hold no position for records the place it opens at.
 #include "services/book_database.h"
 
+#include <QCoro/QCoroTask>
 #include <QJsonArray>
 #include <QString>
 #include <QtGlobal>
@@ -32,6 +33,10 @@ public:
   // book), else a bought book's "page" when above 0. A bought book with
   // neither (its "page" 0 or absent) is known to have none.
   static void remember(const QJsonArray &study, const QJsonArray &library, quint64 session);
+  // Asks the service for those lists when this sign-in's lists say nothing
+  // of `documentId` yet (a book opened from its own page before the library
+  // was seen); ends at once when they do. A failed request leaves it unknown.
+  static QCoro::Task<void> learn(QString documentId);
   // What the service holds for a document: none when unknown or absent.
   [[nodiscard]] static std::optional<int> servicePosition(const QString &documentId);
   static void forget();

@@ -8,6 +8,7 @@
 #include "core/localization.h"
 #include "core/settings.h"
 #include "services/book_archive.h"
+#include "services/reading_positions.h"
 #include "utils/utils.h"
 
 #include <QDir>
@@ -41,7 +42,10 @@ class TestBookArchive : public QObject {
   Q_OBJECT
 private Q_SLOTS:
   void initTestCase() { QVERIFY(env_.ok()); }
-  void init() { env_.reset(); }
+  void init() {
+    env_.reset();
+    ReadingPositions::forget();
+  }
 
   void chooseEntry_data() {
     QTest::addColumn<QStringList>("names");
@@ -157,11 +161,16 @@ private Q_SLOTS:
     QFETCH(QString, route);
     QFETCH(QString, extracted);
     const QVariantMap doc = env_.store().document(id).toVariantMap();
+    // Read to page 4 on another device; the library was not opened here.
+    env_.store().setState(QStringLiteral("bought"), QJsonArray{id});
+    env_.store().setState(QStringLiteral("study"), QJsonArray{QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("page"), 4}}});
     const QString archive = Environment::dataFile(id + QStringLiteral(".zip"));
     writeFile(archive, bookgen::zip({bookgen::entry(QStringLiteral("cover.jpg"), "jpg"), bookgen::entry(entry, inner)}));
     Utils::unzipFile(&env_.window(), archive, doc.value("file_type").toInt(), id.toLongLong(), doc);
 
     QVERIFY(booktest::waitUntil([&] { return !env_.pushes().isEmpty(); }));
+    // The reader opens knowing where the service has the book.
+    QCOMPARE(ReadingPositions::servicePosition(id), std::optional<int>(4));
     const auto push = env_.pushes().constFirst();
     QCOMPARE(push.path, route);
     QCOMPARE(push.args.value("filePath").toString(), temp(qPrintable(extracted)));

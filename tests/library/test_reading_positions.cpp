@@ -1,6 +1,7 @@
 // Where a book opens: this machine's position, else the one the library's
 // lists gave for the sign-in, else the book's first place; and whether the
 // opening records that first place.
+#include "common/test_env.h"
 #include "common/test_registry.h"
 #include "services/auth_session.h"
 #include "services/reading_positions.h"
@@ -60,6 +61,41 @@ private Q_SLOTS:
     if (position.isValid()) QCOMPARE(*o.position, position.toInt());
     QCOMPARE(o.fromService, fromService);
     QCOMPARE(o.recordsStart, recordsStart);
+  }
+
+  // A book opened before the library was seen in this sign-in: the lists are
+  // asked for once, and the service's position is then known; known lists,
+  // no sign-in or a service that does not answer ask nothing more or learn
+  // nothing.
+  void learnAsksTheServiceOnce_data() {
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<int>("requests");      // GET /v1/user/study sent
+    QTest::addColumn<QVariant>("position");  // invalid: still unknown
+    QTest::newRow("unknown: asked") << "unknown" << 1 << QVariant(57);
+    QTest::newRow("known already") << "known" << 0 << QVariant(12);
+    QTest::newRow("signed out") << "signed out" << 0 << QVariant();
+    QTest::newRow("the service refuses") << "refused" << 1 << QVariant();
+  }
+  void learnAsksTheServiceOnce() {
+    QFETCH(QString, when);
+    QFETCH(int, requests);
+    QFETCH(QVariant, position);
+    testenv::Environment env;
+    QVERIFY(env.ok());
+    LocalStore &store = env.store();
+    if (when != QLatin1String("signed out")) env.signIn();
+    store.setState(QStringLiteral("bought"), QJsonArray{QStringLiteral("2002")});
+    store.setState(QStringLiteral("study"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("2002")},
+                                                                   {QStringLiteral("page"), 57},
+                                                                   {QStringLiteral("time"), QStringLiteral("2026-12-01 10:00:00")}}});
+    if (when == QLatin1String("known")) ReadingPositions::remember({studyRecord(QStringLiteral("2002"), 12)}, {}, AuthSession::current());
+    if (when == QLatin1String("refused")) store.failWith("GET", QStringLiteral("/v1/user/study"), 500, QByteArray("{}"));
+    store.clearRequests();
+    QCoro::waitFor(ReadingPositions::learn(QStringLiteral("2002")));
+    QCOMPARE(store.count("GET", QStringLiteral("/v1/user/study")), requests);
+    const std::optional<int> learned = ReadingPositions::servicePosition(QStringLiteral("2002"));
+    QCOMPARE(learned.has_value(), position.isValid());
+    if (position.isValid()) QCOMPARE(*learned, position.toInt());
   }
 
   // Lists loaded for an account that has signed out since say nothing, and

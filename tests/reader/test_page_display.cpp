@@ -17,6 +17,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextTable>
 
 namespace {
@@ -97,6 +98,47 @@ QString tablePage(const QStringList &words = {QStringLiteral("before"), QStringL
 QString persianTablePage() {
   return tablePage({QStringLiteral("نخستین"), QStringLiteral("اب"), QStringLiteral("پت"), QStringLiteral("ثج"),
                     QStringLiteral("چح"), QStringLiteral("پایان")});
+}
+
+// A paragraph of Persian prose, long enough to wrap even across a wide page.
+QString persianProse() {
+  return QStringLiteral(
+      "نگاه زمین به آسمان است و سپیده که می‌دمد، یادگار شب در خانه می‌ماند. چراغ کوچک پنجره روشن است و "
+      "ستاره‌ها یکی‌یکی خاموش می‌شوند. در این گفت‌وگوی آرام میان کوه و دریا، رود راه خود را می‌یابد و از دل "
+      "سنگ‌ها می‌گذرد. مادربزرگ می‌گفت هر خانه‌ای که چراغش روشن بماند، مهمانی از راه دور خواهد داشت؛ پس ما هر "
+      "شب پیش از خواب، فانوس را کنار پنجره می‌گذاشتیم و به صدای باد گوش می‌دادیم.");
+}
+
+// `text` as the page draws it at `width`, laid out.
+std::unique_ptr<QTextDocument> laidOut(const QString &text, int width, double fontSize) {
+  fonts::registerAll();
+  PageModelInput input;
+  input.html = text;
+  PageSettings settings;
+  settings.fontSize = fontSize;
+  auto doc = std::make_unique<QTextDocument>();
+  PageDocument::fill(doc.get(), PageModel::build(input), settings);
+  doc->setTextWidth(width);
+  doc->size();
+  return doc;
+}
+
+// The drawn width of each word (characters between spaces) of the document.
+QList<qreal> wordWidths(const QTextDocument &doc) {
+  QList<qreal> out;
+  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+    const QString text = b.text();
+    for (qsizetype from = 0; from < text.size();) {
+      qsizetype to = text.indexOf(QLatin1Char(' '), from);
+      if (to < 0) to = text.size();
+      if (to > from) {
+        const QTextLine line = b.layout()->lineForTextPosition(static_cast<int>(from));
+        out << std::abs(line.cursorToX(static_cast<int>(to)) - line.cursorToX(static_cast<int>(from)));
+      }
+      from = to + 1;
+    }
+  }
+  return out;
 }
 
 // The document drawn at a narrow width, so its lines wrap.
@@ -353,6 +395,51 @@ private Q_SLOTS:
       const qreal middle = (x1 + x2) / 2;
       const bool inside = c >= at && c < at + marked.size();
       QVERIFY2(covered(middle) == inside, qPrintable(QStringLiteral("character %1 (%2)").arg(c).arg(raw.at(c))));
+    }
+  }
+
+  // Lines of Persian keep each word whole wherever the page is narrow:
+  // every word is as wide as in lines set at their start, with no room put
+  // between its letters (and so none opening its joins).
+  void wordsStayWholeOnJustifiedLines_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<double>("fontSize");
+    QTest::newRow("phone, large font") << 380 << 32.0;
+    QTest::newRow("phone") << 380 << 18.0;
+    QTest::newRow("wide, large font") << 1600 << 32.0;
+  }
+  void wordsStayWholeOnJustifiedLines() {
+    QFETCH(int, width);
+    QFETCH(double, fontSize);
+    const auto page = laidOut(persianProse(), width, fontSize);
+    QVERIFY(page->begin().layout()->lineCount() > 2);
+    const auto atStart = laidOut(persianProse(), width, fontSize);
+    QTextCursor all(atStart.get());
+    all.select(QTextCursor::Document);
+    QTextBlockFormat leading;
+    leading.setAlignment(Qt::AlignLeading);
+    all.mergeBlockFormat(leading);
+
+    const QList<qreal> drawn = wordWidths(*page), natural = wordWidths(*atStart);
+    QCOMPARE(drawn.size(), natural.size());
+    const QStringList words = persianProse().split(QLatin1Char(' '));
+    for (qsizetype i = 0; i < drawn.size(); ++i)
+      QVERIFY2(std::abs(drawn.at(i) - natural.at(i)) <= 1,
+               qPrintable(QStringLiteral("%1: %2 against %3").arg(words.value(i)).arg(drawn.at(i)).arg(natural.at(i))));
+  }
+
+  // An English paragraph still fills every line but its last.
+  void latinLinesStayJustified() {
+    const auto page = laidOut(QStringLiteral("The quick brown fox jumps over the lazy dog while a patient reader turns "
+                                             "the page and the evening light slowly fades over the quiet garden."),
+                              380, 18);
+    const QTextLayout *layout = page->begin().layout();
+    QVERIFY(layout->lineCount() > 2);
+    for (int i = 0; i < layout->lineCount() - 1; ++i) {
+      const QTextLine line = layout->lineAt(i);
+      const QString shown = page->begin().text().mid(line.textStart(), line.textLength());
+      const int end = line.textStart() + static_cast<int>(shown.trimmed().size());
+      QVERIFY2(std::abs(line.cursorToX(end) - (line.x() + line.width())) <= 1, qPrintable(shown));
     }
   }
 
