@@ -200,6 +200,14 @@ void normalizeLetters(QByteArray &text) {
   }
 }
 
+QString normalizeLetters(QString text) {
+  for (QChar &c : text) {
+    if (c == QChar(0x0643)) c = QChar(0x06A9);
+    else if (c == QChar(0x064A) || c == QChar(0x0649)) c = QChar(0x06CC);
+  }
+  return text;
+}
+
 void swapSampleKey(QByteArray &text, const QString &bookKey) {
   const QByteArray quoted = '\'' + bookKey.toUtf8() + '\'';
   text.replace(quoted, '\'' + bookKey.toUtf8() + "000000'");

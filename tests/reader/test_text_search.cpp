@@ -194,12 +194,18 @@ private Q_SLOTS:
     QTest::newRow("a tag in the markup is no text") << "<b>" << 0;
     QTest::newRow("other letter case") << "READING PAGE" << 0;
     QTest::newRow("nowhere") << "ocean" << 0;
+    // The stored book holds Persian letter forms; an Arabic keyboard types others.
+    QTest::newRow("Persian yeh and keheh") << "زندگی کودک" << 1;
+    QTest::newRow("Arabic yeh and kaf") << "زندگي كودك" << 1;
+    QTest::newRow("alef maksura") << "زندگى" << 1;
   }
   void searchCases() {
     QFETCH(QString, text);
     QFETCH(int, hits);
     Fixture f;
     f.addBook(range(1, 3), std::optional<int>(1));
+    f.db.sql(QStringLiteral("INSERT INTO contents (t1, t2, t3, t4, t5) VALUES (4, 0, 4, ?, ?)"),
+             {QStringLiteral("<p>زندگی کودک در باغ</p>"), textreader::kBook.toLongLong()});
     TextViewerScreen *s = f.open();
     QCoro::waitFor(s->showSearchResults(text));
     QCOMPARE(s->searchHitCount(), hits);
