@@ -513,6 +513,11 @@ private Q_SLOTS:
     QTRY_VERIFY_WITH_TIMEOUT(p.page->items.isEmpty(), 10000);
     QCOMPARE(store().count("GET", path), 1);
     QVERIFY(browser.opened.isEmpty());
+    // Nothing is left to pay for, so no payment is offered; the service's
+    // words stay long enough to be read.
+    QTRY_VERIFY(!p.page->dialog() || !p.page->dialog()->isOpen());
+    QTest::qWait(1500);
+    QCOMPARE(p.window.noticeText(), QStringLiteral("سبد خرید خالی است."));
   }
 
   // ---------------------------------------------------------------- credit

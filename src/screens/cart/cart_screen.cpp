@@ -160,6 +160,8 @@ void CartScreen::onState(const CartState &state) {
   } else if (const auto *success = std::get_if<CartSuccessState>(&state)) {
     success_ = *success;
     items = success_.cart.value(QStringLiteral("data")).toArray();
+    // Nothing left to pay for (paid or emptied elsewhere): no payment is offered.
+    if (items.isEmpty() && dialog_) dialog_->close();
     auto *responsive = new Responsive([this] { return mobileWidget(); }, [this] { return mobileWidget(); },
                                       [this] { return desktopWidget(); }, this);
     responsive_ = responsive;
@@ -217,7 +219,7 @@ void CartScreen::endRequest(const QJsonValue &result, const std::optional<QStrin
 }
 
 void CartScreen::refused(const QString &message) {
-  MessageService::errorMsg(this, message.isEmpty() ? loc::t("an_error_occurred") : message);
+  MessageService::errorMsg(this, message.isEmpty() ? loc::t("an_error_occurred") : message, MessageService::outcomeMs);
   // A refusal often means the cart changed elsewhere (paid, emptied, a price
   // changed): the page shows it as the service has it now.
   if (cubit_) cubit_->getData();
