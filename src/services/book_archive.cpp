@@ -3,7 +3,6 @@
 #include "services/book_archive.h"
 
 #include "core/fonts.h"
-#include "core/json.h"
 #include "core/localization.h"
 #include "core/overlay.h"
 #include "core/router.h"
@@ -253,6 +252,19 @@ bool usable(const Extracted &e, const QString &archivePath) {
   return true;
 }
 
+// A book with no position on this machine opens where the service has it
+// now, so the service's lists are asked for before its reader opens.
+QCoro::Task<void> learnPosition(QString bookKey) {
+  BookDatabase *db = co_await BookDatabase::getInstance();
+  if (db) {
+    QCoro::Task<DbResult<std::optional<DbRow>>> reading = db->getBook(bookKey);
+    const DbResult<std::optional<DbRow>> row = co_await reading;
+    if (row.ok() && ReadingPositions::stored(row.value())) co_return;
+  }
+  QCoro::Task<void> learning = ReadingPositions::learn();
+  co_await learning;
+}
+
 // Whether the account that opened a book is still signed in. Work it started
 // writes nothing once it has signed out, and a book file extracted meanwhile
 // goes, as sign-out removed those before it.
@@ -378,9 +390,7 @@ QCoro::Task<void> Utils::unzipFile(QWidget *context, QString archivePath, int fi
   QPointer<QWidget> ctx(context);
   const quint64 session = AuthSession::current();
   const QVariantMap document = ViewerArguments::documentOf(map);
-  // A book with no position here opens where the service has it, so the
-  // service's positions are known before the reader opens.
-  QCoro::Task<void> learning = ReadingPositions::learn(json::documentId(QJsonValue::fromVariant(document.value(QStringLiteral("id")))));
+  QCoro::Task<void> learning = learnPosition(QString::number(bookKey));
   QCoro::Task<Extracted> extracting = extract(archivePath, chooseBookEntry);
   const Extracted e = co_await extracting;
   if (!usable(e, archivePath) || !stillSignedIn(session, e.path)) co_return;

@@ -82,8 +82,7 @@ void ReadingPositions::remember(const QJsonArray &study, const QJsonArray &libra
   known() = Known{std::move(positions), session};
 }
 
-QCoro::Task<void> ReadingPositions::learn(QString documentId) {
-  if (lookUp(documentId)) co_return;
+QCoro::Task<void> ReadingPositions::learn() {
   const quint64 session = AuthSession::current();
   PrefService prefs;
   const std::optional<QString> token = co_await prefs.getToken();

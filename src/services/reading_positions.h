@@ -33,10 +33,11 @@ public:
   // book), else a bought book's "page" when above 0. A bought book with
   // neither (its "page" 0 or absent) is known to have none.
   static void remember(const QJsonArray &study, const QJsonArray &library, quint64 session);
-  // Asks the service for those lists when this sign-in's lists say nothing
-  // of `documentId` yet (a book opened from its own page before the library
-  // was seen); ends at once when they do. A failed request leaves it unknown.
-  static QCoro::Task<void> learn(QString documentId);
+  // Asks the service for those lists now, for a book about to open with no
+  // position on this machine: what an earlier load said may be stale (read
+  // on another device since), or the library was never seen in this
+  // sign-in. A failed request leaves what was known.
+  static QCoro::Task<void> learn();
   // What the service holds for a document: none when unknown or absent.
   [[nodiscard]] static std::optional<int> servicePosition(const QString &documentId);
   static void forget();

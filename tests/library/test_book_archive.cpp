@@ -7,6 +7,7 @@
 #include "book_generator.h"
 #include "core/localization.h"
 #include "core/settings.h"
+#include "services/auth_session.h"
 #include "services/book_archive.h"
 #include "services/reading_positions.h"
 #include "utils/utils.h"
@@ -147,12 +148,14 @@ private Q_SLOTS:
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("route");
     QTest::addColumn<QString>("extracted");
+    QTest::addColumn<bool>("readHere");  // the book has a position on this machine
     bookgen::PdfOptions pdf;
     pdf.pages = 2;
-    QTest::newRow("pdf") << "2002" << bookgen::pdf(pdf) << "book.pdf" << "/pdfViewer" << "temp_file.pdf";
+    QTest::newRow("pdf") << "2002" << bookgen::pdf(pdf) << "book.pdf" << "/pdfViewer" << "temp_file.pdf" << false;
+    QTest::newRow("pdf read here") << "2002" << bookgen::pdf(pdf) << "book.pdf" << "/pdfViewer" << "temp_file.pdf" << true;
     bookgen::EpubOptions epub;
     epub.chapters = 2;
-    QTest::newRow("epub") << "2003" << bookgen::epub(epub) << "book.epub" << "/epubViewer" << "temp_file.epub";
+    QTest::newRow("epub") << "2003" << bookgen::epub(epub) << "book.epub" << "/epubViewer" << "temp_file.epub" << false;
   }
   void opensFileBooks() {
     QFETCH(QString, id);
@@ -160,17 +163,26 @@ private Q_SLOTS:
     QFETCH(QString, entry);
     QFETCH(QString, route);
     QFETCH(QString, extracted);
+    QFETCH(bool, readHere);
     const QVariantMap doc = env_.store().document(id).toVariantMap();
-    // Read to page 4 on another device; the library was not opened here.
+    // Read to page 4 on another device since the lists were loaded here.
     env_.store().setState(QStringLiteral("bought"), QJsonArray{id});
     env_.store().setState(QStringLiteral("study"), QJsonArray{QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("page"), 4}}});
+    ReadingPositions::remember({}, QJsonArray{QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("page"), 0}}},
+                               AuthSession::current());
+    if (readHere)
+      QVERIFY(booktest::await(env_.db().rawUpdate(QStringLiteral("INSERT INTO books (id, real_id, name, lastPage) VALUES (?, ?, 'x', 2)"),
+                                                  {id.toLongLong(), id})).ok());
+    env_.store().clearRequests();
     const QString archive = Environment::dataFile(id + QStringLiteral(".zip"));
     writeFile(archive, bookgen::zip({bookgen::entry(QStringLiteral("cover.jpg"), "jpg"), bookgen::entry(entry, inner)}));
     Utils::unzipFile(&env_.window(), archive, doc.value("file_type").toInt(), id.toLongLong(), doc);
 
     QVERIFY(booktest::waitUntil([&] { return !env_.pushes().isEmpty(); }));
-    // The reader opens knowing where the service has the book.
-    QCOMPARE(ReadingPositions::servicePosition(id), std::optional<int>(4));
+    // A book new to this machine opens knowing where the service has it now;
+    // one read here opens at its own position and waits for nothing.
+    QCOMPARE(env_.store().count("GET", QStringLiteral("/v1/user/study")), readHere ? 0 : 1);
+    QCOMPARE(ReadingPositions::servicePosition(id), readHere ? std::nullopt : std::optional<int>(4));
     const auto push = env_.pushes().constFirst();
     QCOMPARE(push.path, route);
     QCOMPARE(push.args.value("filePath").toString(), temp(qPrintable(extracted)));

@@ -63,20 +63,21 @@ private Q_SLOTS:
     QCOMPARE(o.recordsStart, recordsStart);
   }
 
-  // A book opened before the library was seen in this sign-in: the lists are
-  // asked for once, and the service's position is then known; known lists,
-  // no sign-in or a service that does not answer ask nothing more or learn
-  // nothing.
-  void learnAsksTheServiceOnce_data() {
+  // A book about to open with no position here: the lists are asked for
+  // anew, so a position read on another device since an earlier load is
+  // the one known; no sign-in asks nothing, a failed request keeps what was
+  // known.
+  void learnAsksTheService_data() {
     QTest::addColumn<QString>("when");
     QTest::addColumn<int>("requests");      // GET /v1/user/study sent
-    QTest::addColumn<QVariant>("position");  // invalid: still unknown
-    QTest::newRow("unknown: asked") << "unknown" << 1 << QVariant(57);
-    QTest::newRow("known already") << "known" << 0 << QVariant(12);
+    QTest::addColumn<QVariant>("position");  // invalid: unknown
+    QTest::newRow("never loaded") << "unknown" << 1 << QVariant(57);
+    QTest::newRow("loaded before, read elsewhere since") << "stale" << 1 << QVariant(57);
     QTest::newRow("signed out") << "signed out" << 0 << QVariant();
     QTest::newRow("the service refuses") << "refused" << 1 << QVariant();
+    QTest::newRow("the service refuses, known before") << "refused, stale" << 1 << QVariant(12);
   }
-  void learnAsksTheServiceOnce() {
+  void learnAsksTheService() {
     QFETCH(QString, when);
     QFETCH(int, requests);
     QFETCH(QVariant, position);
@@ -88,10 +89,11 @@ private Q_SLOTS:
     store.setState(QStringLiteral("study"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("2002")},
                                                                    {QStringLiteral("page"), 57},
                                                                    {QStringLiteral("time"), QStringLiteral("2026-12-01 10:00:00")}}});
-    if (when == QLatin1String("known")) ReadingPositions::remember({studyRecord(QStringLiteral("2002"), 12)}, {}, AuthSession::current());
-    if (when == QLatin1String("refused")) store.failWith("GET", QStringLiteral("/v1/user/study"), 500, QByteArray("{}"));
+    if (when.contains(QLatin1String("stale")))
+      ReadingPositions::remember({studyRecord(QStringLiteral("2002"), 12)}, {}, AuthSession::current());
+    if (when.startsWith(QLatin1String("refused"))) store.failWith("GET", QStringLiteral("/v1/user/study"), 500, QByteArray("{}"));
     store.clearRequests();
-    QCoro::waitFor(ReadingPositions::learn(QStringLiteral("2002")));
+    QCoro::waitFor(ReadingPositions::learn());
     QCOMPARE(store.count("GET", QStringLiteral("/v1/user/study")), requests);
     const std::optional<int> learned = ReadingPositions::servicePosition(QStringLiteral("2002"));
     QCOMPARE(learned.has_value(), position.isValid());
