@@ -403,6 +403,7 @@ private Q_SLOTS:
 
     if (serviceBack) store().clearScripts();
     const int loads = store().count("GET", kLibrary);
+    const int studyLoads = store().count("GET", kStudy);
     const qsizetype before = store().requests().size();
     if (how == QLatin1String("button")) {
       auto *retry = screen->findChild<QWidget *>(QStringLiteral("offlineRetryBar"))->findChild<RetryButton *>();
@@ -417,7 +418,9 @@ private Q_SLOTS:
     }
     QTRY_COMPARE(store().count("GET", kLibrary), loads + 1);
     if (serviceBack && storedBook) {
-      // The waiting progress went up before the reading list was asked again.
+      // The waiting progress went up before the reading list was asked again
+      // (asked beside the library, so it may arrive after it).
+      QTRY_VERIFY(store().count("GET", kStudy) > studyLoads);
       qsizetype posted = -1, listed = -1;
       const QList<StoreRequest> requests = store().requests();
       for (qsizetype i = before; i < requests.size(); ++i) {
