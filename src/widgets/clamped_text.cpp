@@ -1,5 +1,7 @@
 #include "widgets/clamped_text.h"
 
+#include "core/justify.h"
+
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -48,6 +50,7 @@ ClampedText::Laid ClampedText::lay(int width, QPainter *painter) const {
   // Leading and trailing follow the interface, not the text; a justified
   // text ends its paragraph at the start of its own direction.
   Qt::Alignment horizontal = alignment_ & Qt::AlignHorizontal_Mask;
+  if (horizontal & Qt::AlignJustify) horizontal = justify::alignmentFor(text);
   if (!(horizontal & Qt::AlignJustify))
     horizontal = QStyle::visualAlignment(layoutDirection(), horizontal) & (Qt::AlignHorizontal_Mask | Qt::AlignAbsolute);
   QTextOption option(horizontal);

@@ -3,6 +3,7 @@
 #include "commerce/commerce_fixture.h"
 #include "common/test_env.h"
 #include "common/test_registry.h"
+#include "core/justify.h"
 #include "core/router.h"
 #include "screens/book_details/document_style.h"
 #include "widgets/accordion.h"
@@ -76,6 +77,29 @@ private Q_SLOTS:
     for (int i = 0; i < 20000; ++i) html += QStringLiteral("<div><b>");
     html += QStringLiteral("deep");
     QVERIFY(drawn(html).contains(QStringLiteral("deep")));
+  }
+
+  // A justified description: each paragraph of Persian (or Arabic) stands at
+  // its start, since justifying would part its letters; others stay justified.
+  void justifiedParagraphsKeepLettersJoined_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("justified");
+    QTest::newRow("Persian") << "نگاه زمین به آسمان است" << false;
+    QTest::newRow("Arabic with harakat") << "بِسْمِ اللَّهِ" << false;
+    QTest::newRow("English") << "The quick brown fox" << true;
+    QTest::newRow("English with one Persian word") << "The word کتاب is a book" << false;
+    QTest::newRow("digits only") << "1402" << true;
+  }
+  void justifiedParagraphsKeepLettersJoined() {
+    QFETCH(QString, text);
+    QFETCH(bool, justified);
+    QTextDocument doc;
+    InertHtmlView::Style style;
+    style.alignment = Qt::AlignJustify;
+    InertHtmlView::render(&doc, QStringLiteral("<p>%1</p><p>plain words</p>").arg(text), style);
+    QCOMPARE(doc.begin().blockFormat().alignment(), justified ? Qt::AlignJustify : Qt::AlignLeading);
+    QCOMPARE(doc.begin().next().blockFormat().alignment(), Qt::AlignJustify);
+    QCOMPARE(justify::alignmentFor(text, Qt::AlignTop), (justified ? Qt::AlignJustify : Qt::AlignLeading) | Qt::AlignTop);
   }
 
   // Links keep their address for the policy to judge; attributes other than

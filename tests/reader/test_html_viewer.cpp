@@ -15,6 +15,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextBlock>
@@ -75,9 +76,11 @@ private Q_SLOTS:
       QCOMPARE(page->selectionPosition(page->runStart(i)), run.position);
     }
     QCOMPARE(hidden, 4);  // "\n\n" twice
-    // Justified, lines of the font size times the line height.
+    // Justified, but Persian paragraphs at their start (justifying parts
+    // their letters); lines of the font size times the line height.
+    static const QRegularExpression persian(QStringLiteral("\\p{Arabic}"));
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-      QCOMPARE(b.blockFormat().alignment(), Qt::AlignJustify);
+      QCOMPARE(b.blockFormat().alignment(), b.text().contains(persian) ? Qt::AlignLeading : Qt::AlignJustify);
       QCOMPARE(b.blockFormat().lineHeight(), 18 * 1.5);
     }
     // A selection in the view reads the same characters from the model.

@@ -1,6 +1,7 @@
 #include "screens/auth/welcome_screen.h"
 
 #include "core/assets.h"
+#include "core/justify.h"
 #include "core/localization.h"
 #include "core/router.h"
 #include "screens/auth/welcome_widgets.h"
@@ -100,7 +101,7 @@ QWidget *welcomeCardContent(QWidget *card) {
   body->setObjectName(QStringLiteral("welcomeText"));
   body->setWordWrap(true);
   body->setFont(shell::font("yekan", 16));
-  body->setAlignment(Qt::AlignJustify | Qt::AlignTop);
+  body->setAlignment(justify::alignmentFor(body->text(), Qt::AlignTop));
   body->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
   col->addWidget(body, 1);
   row->addWidget(textPart, 6);

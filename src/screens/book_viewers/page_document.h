@@ -1,8 +1,10 @@
 #pragma once
 // A page model drawn into a QTextDocument through QTextCursor (each run as
-// the model shapes it, never folded again), justified, in the reader's font,
-// size, line height and theme colours. Rules, footnote markers and images
-// are inline objects of one character each; tables are the document's own.
+// the model shapes it, never folded again), justified (a paragraph of a
+// joining script such as Persian at its start, see build()), in the
+// reader's font, size, line height and theme colours. Rules, footnote
+// markers and images are inline objects of one character each; tables are
+// the document's own.
 // The document records where each run landed, and that is the one map
 // between document positions and the selection text: what is drawn only
 // takes document positions and no selection characters, what counts but is

@@ -1,6 +1,7 @@
 #include "screens/book_viewers/reader_chrome/about_book_sheet.h"
 
 #include "core/api_client.h"
+#include "core/justify.h"
 #include "core/json.h"
 #include "core/localization.h"
 #include "core/router.h"
@@ -204,7 +205,7 @@ QWidget *plainTab(const QString &text, bool bold, const char *name) {
   view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   view->document()->setDefaultFont(yekan(16, bold));
   QTextOption option = view->document()->defaultTextOption();
-  option.setAlignment(Qt::AlignJustify);
+  option.setAlignment(justify::alignmentFor(text));
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   view->document()->setDefaultTextOption(option);
   view->setPlainText(text);
