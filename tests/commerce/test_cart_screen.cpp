@@ -485,6 +485,8 @@ private Q_SLOTS:
     QVERIFY(QTest::qWaitFor([&] { return !p.page->busy(); }, 10000));
     QCOMPARE(store().count("GET", path), 1);
     QVERIFY(browser.opened.isEmpty());
+    // A refusal reloads the page; once it has, the payment is offered again.
+    QTRY_VERIFY_WITH_TIMEOUT(p.state() == QLatin1String("success") && p.page->invoice(), 10000);
     QVERIFY(p.page->invoice()->payButton()->isEnabled());
   }
 
