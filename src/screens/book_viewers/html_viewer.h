@@ -2,9 +2,10 @@
 // The page renderer of the full text and EPUB readers. The screen hands it
 // the page, its highlights and the search keyword, the display settings, the
 // open book database and the page's selection toolbar whenever it (re)builds
-// the page. It draws the page justified in the theme's colours with the
-// highlights (overlapping ones resolved by the boundary sweep), search marks,
-// footnote markers, rules and images; a tap on a highlight opens its dialog.
+// the page. It draws the page (justified where that keeps words whole) in
+// the theme's colours with the highlights (overlapping ones resolved by the
+// boundary sweep), search marks, footnote markers, rules and images; a tap
+// on a highlight opens its dialog.
 #include "screens/book_viewers/page_view.h"
 
 #include <QList>
