@@ -196,4 +196,20 @@ QStringList localCart() {
   return ids;
 }
 
+GiftOutcome giftOutcome(GiftCardScreen *panel, const std::function<void()> &start, int timeoutMs) {
+  GiftOutcome out;
+  const QMetaObject::Connection watch = QObject::connect(panel->cubit(), &CubitBase::stateDelivered, panel, [&] {
+    const QString state = panel->actionState();
+    if (out.state.isEmpty() && (state == QLatin1String("sent") || state == QLatin1String("error"))) {
+      out.state = state;
+      out.text = panel->resultText();
+      out.since.start();
+    }
+  });
+  start();
+  (void)QTest::qWaitFor([&] { return !out.state.isEmpty(); }, timeoutMs);  // an empty state tells the caller
+  QObject::disconnect(watch);
+  return out;
+}
+
 }  // namespace commercetest

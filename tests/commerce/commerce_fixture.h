@@ -5,13 +5,16 @@
 #include "common/test_env.h"
 #include "local_store.h"
 #include "screens/cart/cart_screen.h"
+#include "screens/gift_card/gift_card_screen.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class DocumentDetailsScreen;
@@ -105,5 +108,17 @@ void settle(LocalStore &store);
 QStringList serverCart(LocalStore &store);
 // The local copy's ids, or "unreadable".
 QStringList localCart();
+
+// What the gift card panel showed when its outcome arrived: "sent" or
+// "error" (empty when none came in time), the result's text, and the time
+// since. The outcome shows for two seconds only, so it is read as it is
+// delivered: a slow machine cannot miss it.
+struct GiftOutcome {
+  QString state;
+  QString text;
+  QElapsedTimer since;
+};
+// Runs `start` (a tap that sends the panel's code) and waits for the outcome.
+GiftOutcome giftOutcome(GiftCardScreen *panel, const std::function<void()> &start, int timeoutMs = 30000);
 
 }  // namespace commercetest

@@ -176,15 +176,17 @@ private Q_SLOTS:
     commercetest::Window window;
     GiftCardScreen *panel = GiftCardScreen::show(window.window.get());
     panel->codeField()->setText(code);
-    panel->findChild<QAbstractButton *>(QStringLiteral("giftSubmit"))->click();
+    auto *button = panel->findChild<QAbstractButton *>(QStringLiteral("giftSubmit"));
     if (shown == QLatin1String("button")) {
+      button->click();
       QTest::qWait(150);
       QCOMPARE(store().count("POST", QStringLiteral("/v1/gifts/code")), 0);
       QCOMPARE(panel->actionState(), shown);
       return;
     }
-    QVERIFY(QTest::qWaitFor([&] { return panel->actionState() == shown; }, 10000));
-    QCOMPARE(panel->resultText(), loc::t(text.toLatin1().constData()));
+    const commercetest::GiftOutcome outcome = commercetest::giftOutcome(panel, [button] { button->click(); });
+    QCOMPARE(outcome.state, shown);
+    QCOMPARE(outcome.text, loc::t(text.toLatin1().constData()));
     const auto sent = store().requestsTo("POST", QStringLiteral("/v1/gifts/code"));
     // Never sent twice, not even when the connection drops.
     QCOMPARE(sent.size(), 1);
@@ -294,21 +296,19 @@ private Q_SLOTS:
     commercetest::Window window;
     GiftCardScreen *panel = GiftCardScreen::show(window.window.get());
     panel->codeField()->setText(QStringLiteral("wxyz"));
-    panel->submit();
-    QVERIFY(QTest::qWaitFor([&] { return panel->actionState() == QLatin1String("error"); }, 10000));
-    // The result stays its time and then goes: measured from when it was
-    // seen, which a busy machine can only lengthen.
-    QElapsedTimer shown;
-    shown.start();
-    QVERIFY(QTest::qWaitFor([&] { return panel->actionState() != QLatin1String("error"); }, 10000));
+    const commercetest::GiftOutcome first = commercetest::giftOutcome(panel, [panel] { panel->submit(); });
+    QCOMPARE(first.state, QStringLiteral("error"));
+    // The result stays its time and then goes: measured from when it came,
+    // which a busy machine can only lengthen.
+    QVERIFY(QTest::qWaitFor([&] { return panel->actionState() != QLatin1String("error"); }, 20000));
     QCOMPARE(panel->actionState(), QStringLiteral("button"));
-    QVERIFY2(shown.elapsed() >= GiftCardScreen::resetDelayMs - 400, qPrintable(QString::number(shown.elapsed())));
+    QVERIFY2(first.since.elapsed() >= GiftCardScreen::resetDelayMs - 400, qPrintable(QString::number(first.since.elapsed())));
     QCOMPARE(panel->codeField()->text(), QStringLiteral("wxyz"));
-    panel->submit();
-    QVERIFY(QTest::qWaitFor([&] { return store().count("POST", QStringLiteral("/v1/gifts/code")) == 2; }, 10000));
 
     // Closed while the result shows: the reset falls due on nobody.
-    QVERIFY(QTest::qWaitFor([&] { return panel->actionState() == QLatin1String("error"); }, 10000));
+    const commercetest::GiftOutcome second = commercetest::giftOutcome(panel, [panel] { panel->submit(); });
+    QCOMPARE(second.state, QStringLiteral("error"));
+    QCOMPARE(store().count("POST", QStringLiteral("/v1/gifts/code")), 2);
     OverlayHandle::containing(panel)->close();
     QTest::qWait(GiftCardScreen::resetDelayMs + 200);
     GiftCardScreen *again = GiftCardScreen::show(window.window.get());

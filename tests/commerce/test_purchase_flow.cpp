@@ -23,6 +23,7 @@
 
 using commercetest::Browser;
 using commercetest::credit;
+using commercetest::giftOutcome;
 using commercetest::stateIds;
 using commercetest::CartPage;
 
@@ -123,14 +124,12 @@ private Q_SLOTS:
     // A redeemed card asks the shell to show the account anew; a refused one does not.
     QSignalSpy refreshes(&AccountWatch::instance(), &AccountWatch::refreshWanted);
     panel->codeField()->setText(QStringLiteral("b987654321"));
-    panel->submit();
-    QVERIFY(QTest::qWaitFor([&] { return panel->actionState() == QLatin1String("sent"); }, 10000));
+    QCOMPARE(giftOutcome(panel, [panel] { panel->submit(); }).state, QStringLiteral("sent"));
     QCOMPARE(credit(store()), qint64(125000 + 150000));
     QCOMPARE(refreshes.size(), 1);
     // The same card twice is refused.
     QVERIFY(QTest::qWaitFor([&] { return panel->actionState() == QLatin1String("button"); }, 20000));
-    panel->submit();
-    QVERIFY(QTest::qWaitFor([&] { return panel->actionState() == QLatin1String("error"); }, 10000));
+    QCOMPARE(giftOutcome(panel, [panel] { panel->submit(); }).state, QStringLiteral("error"));
     QCOMPARE(credit(store()), qint64(125000 + 150000));
     QCOMPARE(refreshes.size(), 1);
   }

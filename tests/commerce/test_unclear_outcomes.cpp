@@ -250,9 +250,9 @@ private Q_SLOTS:
     commercetest::Window window;
     GiftCardScreen *panel = GiftCardScreen::show(window.window.get());
     panel->codeField()->setText(QStringLiteral("b987654321"));
-    panel->submit();
-    QVERIFY(QTest::qWaitFor([&] { return panel->actionState() == action; }, 10000));
-    QCOMPARE(panel->resultText(), loc::t(result.toLatin1().constData()));
+    const commercetest::GiftOutcome outcome = commercetest::giftOutcome(panel, [panel] { panel->submit(); });
+    QCOMPARE(outcome.state, action);
+    QCOMPARE(outcome.text, loc::t(result.toLatin1().constData()));
     QCOMPARE(store().count("POST", QStringLiteral("/v1/gifts/code")), 1);
     QCOMPARE(commercetest::credit(store()), credit);
   }
