@@ -384,8 +384,9 @@ private Q_SLOTS:
   void appBarLabelsStayWhole_data() {
     QTest::addColumn<int>("width");
     QTest::addColumn<QString>("locale");
-    for (const char *locale : {"fa_IR", "en_US", "ru_RU"})
-      for (const int width : {360, 420, 700, 1280}) QTest::addRow("%s, %d", locale, width) << width << QString::fromLatin1(locale);
+    for (const QString &locale : {QStringLiteral("fa_IR"), QStringLiteral("en_US"), QStringLiteral("ru_RU")})
+      for (const int width : {360, 420, 700, 1280})
+        QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(locale).arg(width))) << width << locale;
   }
   void appBarLabelsStayWhole() {
     QFETCH(int, width);
