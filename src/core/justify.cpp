@@ -1,6 +1,9 @@
 #include "core/justify.h"
 
 #include <QChar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 namespace justify {
 
@@ -31,6 +34,13 @@ bool partsLetters(QStringView text) {
 
 Qt::Alignment alignmentFor(QStringView text, Qt::Alignment rest) {
   return (partsLetters(text) ? Qt::AlignLeading : Qt::AlignJustify) | (rest & ~Qt::AlignHorizontal_Mask);
+}
+
+void keepWordsWhole(QTextDocument *doc) {
+  QTextBlockFormat atStart;
+  atStart.setAlignment(Qt::AlignLeading);
+  for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+    if (partsLetters(b.text())) QTextCursor(b).mergeBlockFormat(atStart);
 }
 
 }  // namespace justify

@@ -6,10 +6,14 @@
 #include <QStringView>
 #include <Qt>
 
+class QTextDocument;
+
 namespace justify {
 // Whether justifying `text` would part its letters.
 [[nodiscard]] bool partsLetters(QStringView text);
 // Qt::AlignJustify for text it keeps whole, else Qt::AlignLeading, with the
 // other flags of `rest` (the vertical ones).
 [[nodiscard]] Qt::Alignment alignmentFor(QStringView text, Qt::Alignment rest = {});
+// Sets each paragraph of `doc` that justifying would part at its start.
+void keepWordsWhole(QTextDocument *doc);
 }  // namespace justify

@@ -335,12 +335,7 @@ void InertHtmlView::render(QTextDocument *document, const QString &html, const S
   const html::Document parsed = html::Document::parse(html);
   Renderer renderer(document, style, images);
   if (const html::Node *body = parsed.body()) renderer.run(body);
-  if (!(style.alignment & Qt::AlignJustify)) return;
-  // Justifying would part the letters of a Persian paragraph.
-  QTextBlockFormat atStart;
-  atStart.setAlignment(Qt::AlignLeading);
-  for (QTextBlock b = document->begin(); b.isValid(); b = b.next())
-    if (justify::partsLetters(b.text())) QTextCursor(b).mergeBlockFormat(atStart);
+  if (style.alignment & Qt::AlignJustify) justify::keepWordsWhole(document);
 }
 
 void InertHtmlView::loadImages(QList<ImageRequest> requests, quint64 generation) {

@@ -117,6 +117,20 @@ QString slowStatement(int n, int k) {
          QStringLiteral(" WHERE ") + sum.join(QStringLiteral(" + ")) + QStringLiteral(" < 0;\n");
 }
 
+// An import that runs while the test goes on; `finished` and `result`
+// follow it to its end.
+struct BackgroundImport {
+  bool finished = false;
+  bool result = false;
+};
+void startImport(BackgroundImport &state, BookDbFixture &fx, const QString &path,
+                 const bookarchive::ImportOptions &options = {}) {
+  [](BackgroundImport &state, QCoro::Task<bool> task) -> QCoro::Task<> {
+    state.result = co_await task;
+    state.finished = true;
+  }(state, bookarchive::importText(fx.db(), nullptr, path, kKey, mapOf(kKey), options));
+}
+
 // The staging files in a temporary folder.
 QStringList stagingFiles(const QString &dir) {
   return QDir(dir).entryList({QStringLiteral("staging-*")}, QDir::Files | QDir::Hidden);
@@ -306,19 +320,14 @@ private Q_SLOTS:
     const QString path = writeScript(dir, slow.toUtf8());
     bookarchive::ImportOptions options;
     options.limits.statementMs = 120000;
-    bool finished = false, result = true;
-    auto run = [&]() -> QCoro::Task<> {
-      QCoro::Task<bool> task = bookarchive::importText(fx.db(), nullptr, path, kKey, mapOf(kKey), options);
-      result = co_await task;
-      finished = true;
-    };
-    run();
+    BackgroundImport import;
+    startImport(import, fx, path, options);
     QTRY_VERIFY_WITH_TIMEOUT(!stagingFiles(settings::tempDir()).isEmpty(), 10000);
     QVERIFY(await(fx->bookExist(kOther)).ok());
-    QVERIFY(!finished);  // the store answered while the import ran
+    QVERIFY(!import.finished);  // the store answered while the import ran
     bookimport::interruptAll();
-    QTRY_VERIFY_WITH_TIMEOUT(finished, 5000);
-    QVERIFY(!result);
+    QTRY_VERIFY_WITH_TIMEOUT(import.finished, 5000);
+    QVERIFY(!import.result);
     QVERIFY(!await(fx->bookExist(kKey)).value());
     QVERIFY(stagingFiles(settings::tempDir()).isEmpty());
     bookimport::resetInterrupt();
@@ -437,13 +446,8 @@ private Q_SLOTS:
     const QString path = writeScript(dir, (page(1) + slowStatement(90, 5) + page(2)).toUtf8());
     bookarchive::ImportOptions options;
     options.limits.statementMs = 120000;
-    bool finished = false;
-    auto run = [&]() -> QCoro::Task<> {
-      QCoro::Task<bool> task = bookarchive::importText(fx.db(), nullptr, path, kKey, mapOf(kKey), options);
-      co_await task;
-      finished = true;
-    };
-    run();
+    BackgroundImport import;
+    startImport(import, fx, path, options);
     QTRY_VERIFY_WITH_TIMEOUT(stagingFiles(temp.path()).size() == 1, 10000);
     const QString running = stagingFiles(temp.path()).constFirst();
     for (const QString &name : {stagingName('1'), stagingName('2', "-journal"), stagingName('3'),
@@ -461,9 +465,9 @@ private Q_SLOTS:
       QCOMPARE(bookimport::removeStaleStagings(), 4);
     }
     QCOMPARE(stagingFiles(temp.path()), (QStringList{running, QStringLiteral("staging-notes.txt")}));
-    QVERIFY(!finished);
+    QVERIFY(!import.finished);
     bookimport::interruptAll();
-    QTRY_VERIFY_WITH_TIMEOUT(finished, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(import.finished, 10000);
     QCOMPARE(stagingFiles(temp.path()), QStringList{QStringLiteral("staging-notes.txt")});
     QVERIFY(temp.remove(QStringLiteral("staging-notes.txt")));
     bookimport::resetInterrupt();
@@ -479,13 +483,8 @@ private Q_SLOTS:
     const QString path = writeScript(dir, (page(1) + page(2)).toUtf8());
     sqlite::Database other = sqlite::Database::open(fx.path());
     other.execute(QStringLiteral("BEGIN EXCLUSIVE"));  // the move waits for this
-    bool finished = false;
-    auto run = [&]() -> QCoro::Task<> {
-      QCoro::Task<bool> task = bookarchive::importText(fx.db(), nullptr, path, kKey, mapOf(kKey), {});
-      co_await task;
-      finished = true;
-    };
-    run();
+    BackgroundImport import;
+    startImport(import, fx, path);
     QTRY_COMPARE_WITH_TIMEOUT(bookimport::movesUnderWay(), 1, 10000);
     QCOMPARE(stagingFiles(settings::tempDir()).size(), 1);
 
@@ -496,7 +495,7 @@ private Q_SLOTS:
     bookimport::endAll();
     QVERIFY(stagingFiles(settings::tempDir()).isEmpty());
 
-    QTRY_VERIFY_WITH_TIMEOUT(finished, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(import.finished, 10000);
     QCOMPARE(bookimport::movesUnderWay(), 0);
     QVERIFY(stagingFiles(settings::tempDir()).isEmpty());
     bookimport::resetInterrupt();
@@ -524,28 +523,23 @@ private Q_SLOTS:
     }
     bookarchive::ImportOptions options;
     options.limits.statementMs = 60000;
-    bool finished = false, result = true;
-    auto run = [&]() -> QCoro::Task<> {
-      QCoro::Task<bool> task = bookarchive::importText(fx.db(), nullptr, path, kKey, mapOf(kKey), options);
-      result = co_await task;
-      finished = true;
-    };
-    run();
+    BackgroundImport import;
+    startImport(import, fx, path, options);
     if (when == QLatin1String("staging")) QTRY_VERIFY_WITH_TIMEOUT(!stagingFiles(settings::tempDir()).isEmpty(), 10000);
     if (when == QLatin1String("moving")) QTRY_COMPARE_WITH_TIMEOUT(bookimport::movesUnderWay(), 1, 10000);
-    QVERIFY(!finished);
+    QVERIFY(!import.finished);
 
     // As sign-out does it: the session ends, then the store is emptied.
     AuthSession::end();
     QCoro::Task<DbResult<void>> flushing = fx->flushDatabase();
     if (other) other->execute(QStringLiteral("ROLLBACK"));
     QVERIFY(await(std::move(flushing)).ok());
-    QTRY_VERIFY_WITH_TIMEOUT(finished, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(import.finished, 30000);
     fx->drain();
     QCOMPARE(fx.rows(QStringLiteral("SELECT count(*) AS n FROM contents")).value(0).value("n").toInt(), 0);
     QCOMPARE(fx.rows(QStringLiteral("SELECT count(*) AS n FROM books")).value(0).value("n").toInt(), 0);
     QVERIFY(stagingFiles(settings::tempDir()).isEmpty());
-    QVERIFY(!result);  // nothing to open
+    QVERIFY(!import.result);  // nothing to open
   }
 
   // An import that starts while the start-up sweep runs makes its staging
@@ -575,22 +569,16 @@ private Q_SLOTS:
       sweep.waitForFinished();
     });
     QVERIFY(started.tryAcquire(1, 10000));
-    bool finished = false;
-    bool ok = false;
-    auto run = [&]() -> QCoro::Task<> {
-      QCoro::Task<bool> task = bookarchive::importText(fx.db(), nullptr, path, kKey, mapOf(kKey), {});
-      ok = co_await task;
-      finished = true;
-    };
-    run();
+    BackgroundImport import;
+    startImport(import, fx, path);
     // Time enough for the import to get as far as it may: the sweep holds it.
     QTest::qWait(300);
-    QVERIFY(!finished);
+    QVERIFY(!import.finished);
     QVERIFY(stagingFiles(temp).isEmpty());
     open();
-    QTRY_VERIFY_WITH_TIMEOUT(finished, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(import.finished, 10000);
     QVERIFY(sweep.isFinished());
-    QVERIFY(ok);
+    QVERIFY(import.result);
     QCOMPARE(seen, QStringList());
     QCOMPARE(fx.rows(QStringLiteral("SELECT count(*) AS n FROM contents WHERE t5 = 77")).value(0).value("n").toInt(), 2);
     QVERIFY(stagingFiles(temp).isEmpty());

@@ -357,13 +357,8 @@ void PageDocument::build() {
     if (!run.isStructure()) lengths_[static_cast<size_t>(i)] = c.position() - start;
   }
   flush();
-  // A paragraph whose justified lines would come apart between letters
-  // stands at its start instead: no setting of Qt's keeps the room to the
-  // spaces.
-  QTextBlockFormat atStart;
-  atStart.setAlignment(Qt::AlignLeading);
-  for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next())
-    if (justify::partsLetters(b.text())) QTextCursor(b).mergeBlockFormat(atStart);
+  // No setting of Qt's keeps a justified Persian line's room to its spaces.
+  justify::keepWordsWhole(doc_);
   c.endEditBlock();
   // The layout is made only now, so nothing was laid out while the text went
   // in; and without a page size it waits for the width the view gives it,
