@@ -6,6 +6,7 @@
 #include "screens/book_viewers/page_contrast.h"
 #include "screens/book_viewers/page_document.h"
 #include "screens/book_viewers/page_model.h"
+#include "screens/book_viewers/page_text_view.h"
 #include "screens/book_viewers/reader_chrome/reader_settings.h"
 
 #include <QPushButton>
@@ -102,7 +103,11 @@ private Q_SLOTS:
       if (run.kind != PageRun::Kind::Text || run.shown.trimmed().isEmpty() || page->runLength(i) == 0) continue;
       QTextCursor at(&doc);
       at.setPosition(page->runStart(i) + 1);
-      const QColor ink = at.charFormat().foreground().color();
+      // The document keeps each run's own ink (a change of format inside a
+      // word would part its letters); the view draws the mark's ink over it.
+      const QColor own = at.charFormat().foreground().color();
+      if (!run.style.color) QCOMPARE(own, text);
+      const QColor ink = page->markInk(i).value_or(own);
       if (run.range < 0) {
         if (!run.style.color) QCOMPARE(ink, text);
         continue;
@@ -115,6 +120,59 @@ private Q_SLOTS:
     }
     QVERIFY(marked >= 4);
     QVERIFY(keywords >= 1);
+  }
+
+  // A search mark inside a word on the night page: the word stays one piece
+  // for shaping, so its letters keep joining, and only the marked part is
+  // drawn in the mark's ink.
+  void markInsideAWordKeepsItWhole() {
+    using namespace reader_theme;
+    const QColor background = reader_theme::background(ThemeMode::night);
+    const QColor text = reader_theme::text(ThemeMode::night, QColor(kNightTextTextReader));
+    PageModelInput in;
+    in.html = QStringLiteral("<p>کتابهای گفت‌وگو</p>");
+    in.keyword = QStringLiteral("تابها");
+    in.textColor = text;
+    in.backgroundColor = background;
+    PageSettings settings;
+    settings.textColor = text;
+    settings.backgroundColor = background;
+    PageTextView view;
+    view.resize(420, 200);
+    view.showModel(PageModel::build(in), settings, false);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const PageDocument *page = view.page();
+    int mark = -1;
+    for (int i = 0; i < page->model().runs().size() && mark < 0; ++i)
+      if (page->model().runs().at(i).range >= 0) mark = i;
+    QVERIFY(mark >= 0);
+    const std::optional<QColor> ink = page->markInk(mark);
+    QVERIFY(ink);
+
+    const QString word = QStringLiteral("کتابهای");
+    const int wordStart = static_cast<int>(view.document()->toPlainText().indexOf(word));
+    QVERIFY(wordStart >= 0);
+    int pieces = 0;
+    const QTextBlock block = view.document()->findBlock(wordStart);
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment f = it.fragment();
+      if (f.position() < wordStart + word.size() && f.position() + f.length() > wordStart) ++pieces;
+    }
+    QCOMPARE(pieces, 1);
+
+    const QImage shot = view.viewport()->grab().toImage();
+    const QRect rect = view.runRects(mark).first().adjusted(1, 1, -1, -1);
+    const auto near = [](const QColor &a, const QColor &b) {
+      return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 40;
+    };
+    int inked = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+      for (int x = rect.left(); x <= rect.right(); ++x) {
+        inked += near(shot.pixelColor(x, y), *ink) ? 1 : 0;
+      }
+    }
+    QVERIFY2(inked > 10, qPrintable(QString::number(inked)));
   }
 
   void readableInk_data() {

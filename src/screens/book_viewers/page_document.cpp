@@ -258,7 +258,7 @@ void PageDocument::build() {
   for (const int i : order_) {
     const PageRun &run = runs.at(i);
     if (insertsText(run)) {
-      const QColor ink = inkOf(run);
+      const QColor ink = ownInk(run);
       if (!pending.isEmpty() && !(run.style == pendingStyle && ink == pendingInk)) flush();
       starts_[static_cast<size_t>(i)] = c.position() + static_cast<int>(pending.size());
       lengths_[static_cast<size_t>(i)] = static_cast<int>(run.shown.size());
@@ -498,14 +498,21 @@ QSizeF PageDocument::intrinsicSize(QTextDocument *, int, const QTextFormat &form
   }
 }
 
-QColor PageDocument::inkOf(const PageRun &run) const {
-  QColor ink = run.style.color ? page::readableInk(*run.style.color, settings_.backgroundColor) : settings_.textColor;
+QColor PageDocument::ownInk(const PageRun &run) const {
+  return run.style.color ? page::readableInk(*run.style.color, settings_.backgroundColor) : settings_.textColor;
+}
+
+std::optional<QColor> PageDocument::markInk(int i) const {
+  if (i < 0 || i >= model_.runs().size()) return std::nullopt;
+  const PageRun &run = model_.runs().at(i);
   const bool marked = run.kind == PageRun::Kind::Text || run.kind == PageRun::Kind::Space;
-  if (marked && run.range >= 0 && run.range < model_.ranges().size()) {
-    // The marks are pale: the night page's light text would hardly show on them.
-    if (const std::optional<QColor> mark = page::parseColor(model_.ranges().at(run.range).color))
-      ink = page::readableInk(ink, page::drawnOver(*mark, settings_.backgroundColor));
-  }
+  if (!marked || run.range < 0 || run.range >= model_.ranges().size()) return std::nullopt;
+  // The marks are pale: the night page's light text would hardly show on them.
+  const std::optional<QColor> mark = page::parseColor(model_.ranges().at(run.range).color);
+  if (!mark) return std::nullopt;
+  const QColor own = ownInk(run);
+  const QColor ink = page::readableInk(own, page::drawnOver(*mark, settings_.backgroundColor));
+  if (ink == own) return std::nullopt;
   return ink;
 }
 
@@ -521,7 +528,7 @@ void PageDocument::drawObject(QPainter *painter, const QRectF &rect, QTextDocume
   case PageRun::Kind::Footnote: {
     const QFont f = footnoteFont(run.style);
     painter->setFont(f);
-    painter->setPen(inkOf(run));
+    painter->setPen(ownInk(run));
     painter->setLayoutDirection(Qt::LeftToRight);
     painter->drawText(QPointF(rect.left(), rect.bottom()), QLatin1Char('(') + run.text + QLatin1Char(')'));
     break;

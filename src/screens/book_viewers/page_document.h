@@ -19,6 +19,7 @@
 #include <QRectF>
 #include <QString>
 #include <QTextObjectInterface>
+#include <optional>
 #include <vector>
 
 class QTextDocument;
@@ -71,6 +72,11 @@ public:
   // there is drawn (`end`: just after the character before it).
   [[nodiscard]] int documentPosition(int selectionPosition, bool end = false) const;
 
+  // The ink of a run's text over its highlight or search mark, where it
+  // differs from the run's own ink. The view draws it over the laid-out
+  // text: a change of format inside a word would part its joined letters.
+  [[nodiscard]] std::optional<QColor> markInk(int run) const;
+
   // The pieces of positions [from, to), one per line, in document coordinates.
   struct LineSpan {
     QRectF rect;
@@ -96,9 +102,8 @@ private:
   PageDocument(QTextDocument *doc, PageModel model, const PageSettings &settings);
   void build();
   [[nodiscard]] QFont footnoteFont(const RunStyle &style) const;
-  // The colour a run's text is drawn in: its own colour readable on the
-  // page, and over a highlight or search mark readable on the mark too.
-  [[nodiscard]] QColor inkOf(const PageRun &run) const;
+  // The colour a run's text is drawn in: its own colour, readable on the page.
+  [[nodiscard]] QColor ownInk(const PageRun &run) const;
   [[nodiscard]] double availableWidth() const;
   // Whether the page's face draws every character of its text in the styles
   // it is drawn in, with no fallback face.

@@ -109,6 +109,8 @@ void PageTextView::showDocument(QTextDocument *doc, const PageSettings &settings
   // screen narrows the page and lays that screen out again. A short page
   // gets it as needed, once the long one has gone.
   if (longPage) setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // The old page's inks go with it.
+  showMarkInks({});
   setDocument(doc);
   if (!longPage) setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   if (old && old->parent() == this) old->deleteLater();
@@ -284,12 +286,15 @@ void PageTextView::paintEvent(QPaintEvent *e) {
   // adds a black line 2 pixels thick under the text.
   const PageModel &m = page_->model();
   const QRectF exposed = QRectF(e->rect()).translated(QPointF(scrollOffset()));
+  const QRectF shown = QRectF(viewport()->rect()).translated(QPointF(scrollOffset()));
   const QFontMetricsF fm(page_->baseFont());
   // Only the runs of the blocks in view: asking where a run lies lays the
   // page out that far, and the rest of a long page is laid out in slices.
+  // The whole view counts, not only what is repainted, so the inks handed to
+  // the editor stay the same from one partial paint to the next.
   QAbstractTextDocumentLayout *layout = document()->documentLayout();
-  const int top = layout->hitTest(QPointF(0, exposed.top()), Qt::FuzzyHit);
-  const int bottom = layout->hitTest(QPointF(0, exposed.bottom()), Qt::FuzzyHit);
+  const int top = layout->hitTest(QPointF(0, shown.top()), Qt::FuzzyHit);
+  const int bottom = layout->hitTest(QPointF(0, shown.bottom()), Qt::FuzzyHit);
   const QTextBlock firstBlock = document()->findBlock(std::max(0, top));
   const QTextBlock lastBlock = document()->findBlock(std::max(0, bottom));
   const int from = firstBlock.isValid() ? firstBlock.position() : 0;
@@ -302,11 +307,13 @@ void PageTextView::paintEvent(QPaintEvent *e) {
     qreal baseline;
   };
   QList<Mark> marks;
+  QList<int> inks;
   for (int i = 0; i < m.runs().size(); ++i) {
     const PageRun &run = m.runs().at(i);
     if (run.range < 0 || (run.kind != PageRun::Kind::Text && run.kind != PageRun::Kind::Space)) continue;
     const int start = page_->runStart(i);
     if (start >= to || start + page_->runLength(i) <= from) continue;
+    if (page_->runLength(i) > 0 && page_->markInk(i)) inks.append(i);
     const HighlightRange &range = m.ranges().at(run.range);
     const auto color = page::parseColor(range.color);
     const bool note = !range.note.trimmed().isEmpty();
@@ -315,6 +322,7 @@ void PageTextView::paintEvent(QPaintEvent *e) {
       if (r.intersects(exposed)) marks.append({r, color.value_or(Qt::transparent), note, span.baseline});
     }
   }
+  showMarkInks(inks);
   if (!marks.isEmpty()) {
     QPainter p(viewport());
     p.translate(-QPointF(scrollOffset()));
@@ -327,6 +335,24 @@ void PageTextView::paintEvent(QPaintEvent *e) {
   for (const Mark &mark : marks) {
     if (mark.note) p.fillRect(QRectF(mark.rect.left(), mark.baseline + 2, mark.rect.width(), kNoteLineWidth), Qt::black);
   }
+}
+
+void PageTextView::showMarkInks(const QList<int> &runs) {
+  if (runs == inkRuns_) return;
+  inkRuns_ = runs;
+  QList<ExtraSelection> selections;
+  selections.reserve(runs.size());
+  for (const int run : runs) {
+    const std::optional<QColor> ink = page_ ? page_->markInk(run) : std::nullopt;
+    if (!ink) continue;
+    ExtraSelection selection;
+    selection.cursor = QTextCursor(document());
+    selection.cursor.setPosition(page_->runStart(run));
+    selection.cursor.setPosition(page_->runStart(run) + page_->runLength(run), QTextCursor::KeepAnchor);
+    selection.format.setForeground(*ink);
+    selections.append(selection);
+  }
+  setExtraSelections(selections);
 }
 
 void PageTextView::scrollContentsBy(int dx, int dy) {

@@ -94,7 +94,12 @@ private:
   [[nodiscard]] QPoint scrollOffset() const;
   void updateCursorShape(QPoint viewportPoint);
 
+  // Lets the editor draw the inks of the marks in view over the text.
+  void showMarkInks(const QList<int> &runs);
+
   PageDocument *page_ = nullptr;
+  // The marked runs in view whose text the editor draws in another ink.
+  QList<int> inkRuns_;
   LayoutPacer *pacer_;
   Place place_;
   // The page as it stood, shown over the view until the kept place is back.
