@@ -315,17 +315,39 @@ QCoro::Task<DbResult<void>> BookDatabase::insertOrUpdateBook(const QString &book
   });
 }
 
+namespace {
+// Every row of every table; autoincrement counters stay, so ids go on after
+// the highest ever used.
+void emptyTables(sqlite::Database &db) {
+  const QList<DbRow> tables = db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"));
+  for (const DbRow &table : tables) {
+    const QString name = table.value(QStringLiteral("name")).toString();
+    if (name == QLatin1String("sqlite_sequence")) continue;
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    db.execute(QStringLiteral("DELETE FROM \"%1\"").arg(quoted));
+  }
+}
+}  // namespace
+
 QCoro::Task<DbResult<void>> BookDatabase::flushDatabase() {
   return run<void>([](sqlite::Database &db) {
     sqlite::Transaction t(db);
-    const QList<DbRow> tables = db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"));
-    for (const DbRow &table : tables) {
-      const QString name = table.value(QStringLiteral("name")).toString();
-      // Autoincrement counters stay, so ids go on after the highest ever used.
-      if (name == QLatin1String("sqlite_sequence")) continue;
-      QString quoted = name;
-      quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-      db.execute(QStringLiteral("DELETE FROM \"%1\"").arg(quoted));
+    emptyTables(db);
+    t.commit();
+  });
+}
+
+QCoro::Task<DbResult<void>> BookDatabase::claimFor(const QString &userId) {
+  return run<void>([userId](sqlite::Database &db) {
+    sqlite::Transaction t(db);
+    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS owner (user_id TEXT)"));
+    const QList<DbRow> owner = db.query(QStringLiteral("SELECT user_id FROM owner"));
+    const QString was = owner.isEmpty() ? QString() : owner.first().value(QStringLiteral("user_id")).toString();
+    const bool same = !userId.isEmpty() && was == userId;
+    if (!same) {
+      emptyTables(db);
+      db.execute(QStringLiteral("INSERT INTO owner (user_id) VALUES (?)"), {userId});
     }
     t.commit();
   });

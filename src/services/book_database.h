@@ -84,6 +84,11 @@ public:
   QCoro::Task<DbResult<bool>> insertBook(const QString &bookKey, const QString &name, const QString &realId);
   QCoro::Task<DbResult<void>> insertOrUpdateBook(const QString &bookKey, int position);
   QCoro::Task<DbResult<void>> flushDatabase();
+  // Hands the store to the account that signs in. Rows of another account
+  // (a sign-out cut short, preferences that were lost) or of no known account
+  // are emptied first, so they are never shown to it or sent as its own; the
+  // same account keeps its rows.
+  QCoro::Task<DbResult<void>> claimFor(const QString &userId);
 
   // Pages, table of contents and footnotes of text books.
   QCoro::Task<DbResult<std::optional<QString>>> getPage(const QString &bookKey, const QString &pageNumber);

@@ -371,6 +371,41 @@ private Q_SLOTS:
     TokenStore::setBackend(nullptr);
   }
 
+  void signInHandsTheBookStoreToItsAccount_data() {
+    QTest::addColumn<QString>("leftBy");  // the account the rows were left by; empty: none known
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("another account") << QStringLiteral("777") << false;
+    QTest::newRow("no known account") << QString() << false;
+    QTest::newRow("the same account") << QStringLiteral("demo") << true;
+  }
+  // Rows that a sign-out cut short or lost preferences left behind (a
+  // downloaded book, an unsent note) are never shown to the next account nor
+  // sent as its own; the account that left them finds them again.
+  void signInHandsTheBookStoreToItsAccount() {
+    QFETCH(QString, leftBy);
+    QFETCH(bool, kept);
+    if (leftBy == QLatin1String("demo")) leftBy = store().state(QStringLiteral("user")).toObject().value(QStringLiteral("id")).toString();
+    BookDatabase *db = QCoro::waitFor(BookDatabase::getInstance());
+    QVERIFY(db && db->isOpen());
+    QVERIFY(QCoro::waitFor(db->flushDatabase()).ok());
+    if (!leftBy.isEmpty()) QVERIFY(QCoro::waitFor(db->claimFor(leftBy)).ok());
+    QVERIFY(QCoro::waitFor(db->insertBook(QStringLiteral("4001"), QStringLiteral("book"), QStringLiteral("4001"))).ok());
+    QVERIFY(QCoro::waitFor(db->rawUpdate(QStringLiteral(
+        "INSERT INTO highlite (BookID, PageNumber, HighliteText, Note, StartIndex, EndIndex, HighliteColor, Uploaded, "
+        "Action, ServerID) VALUES ('4001', 1, 'words', 'a private note', 0, 5, '1', 0, 'new', '-1')"))).ok());
+
+    AuthCubit cubit;
+    QCoro::waitFor(cubit.loginByPassword(QStringLiteral("demo"), QStringLiteral("demo1234")));
+    QTRY_VERIFY(AuthService::isLoggedInNow());
+    // The store runs its jobs in order: these counts follow the hand-over.
+    const auto count = [&](const char *table) {
+      const auto rows = QCoro::waitFor(db->rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM %1").arg(QLatin1String(table))));
+      return rows.ok() ? rows.value().first().value(QStringLiteral("n")).toInt() : -1;
+    };
+    QCOMPARE(count("books"), kept ? 1 : 0);
+    QCOMPARE(count("highlite"), kept ? 1 : 0);
+  }
+
   // A favourites fetch started before the sign-out answers after it: the
   // list of the account that left is not written back.
   void workStartedBeforeSignOutWritesNothing() {

@@ -75,6 +75,15 @@ QCoro::Task<void> reportFlush(QCoro::Task<DbResult<void>> flushing) {
   const DbResult<void> flushed = co_await std::move(flushing);
   if (!flushed.ok()) qWarning().noquote() << "The book database was not emptied:" << flushed.error();
 }
+
+// The book store is handed to the account that signs in before its work
+// writes anything there (the store runs its jobs in the order they come).
+QCoro::Task<void> claimBookStore(QString userId) {
+  BookDatabase *db = co_await BookDatabase::getInstance();
+  if (!db) co_return;
+  const DbResult<void> claimed = co_await db->claimFor(userId);
+  if (!claimed.ok()) qWarning().noquote() << "The book database was not handed to the account:" << claimed.error();
+}
 }  // namespace
 
 AuthCubit::AuthCubit(QObject *parent) : AuthCubit(ApiClientOptions::signIn(), parent) {}
@@ -95,6 +104,8 @@ QString AuthCubit::genericError() { return loc::t("an_error_occurred"); }
 void AuthCubit::storeSignIn(const QString &token, const QJsonObject &user) {
   // A user record without a cart list leaves an empty local cart.
   const QJsonArray cart = json::array(json::object(user, QStringLiteral("cart")), QStringLiteral("data"));
+  const QJsonValue id = user.value(QStringLiteral("id"));
+  claimBookStore(id.isDouble() ? QString::number(id.toInteger()) : id.toString());
   writePref(QStringLiteral("token"), token);
   writePref(QStringLiteral("user"), QString::fromUtf8(json::compact(user)));
   writePref(QStringLiteral("cart"), QString::fromUtf8(json::compact(cart)));
