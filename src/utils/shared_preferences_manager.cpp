@@ -184,6 +184,13 @@ void SharedPreferencesManager::remove(const QString &key) {
 void SharedPreferencesManager::clear() {
   const bool hadToken = values_.contains(kTokenKey);
   values_ = {};
+  // Damaged copies set aside at start may hold the account's record.
+  if (!path_.isEmpty()) {
+    const QFileInfo file(path_);
+    QDir dir = file.dir();
+    for (const QString &aside : dir.entryList({file.fileName() + QStringLiteral(".damaged-*")}, QDir::Files | QDir::Hidden))
+      dir.remove(aside);
+  }
   if (hadToken || keyring_) changed(kTokenKey);
   else changed({});
 }

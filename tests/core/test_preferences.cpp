@@ -109,6 +109,10 @@ private Q_SLOTS:
     prefs().setString(QStringLiteral("lang"), QStringLiteral("en"));
     QCoro::waitFor(prefs().flush());
     QCOMPARE(fileContents().value(QStringLiteral("lang")).toString(), QStringLiteral("en"));
+    // Clearing the store (sign-out, deleting the device's data) takes the
+    // copy too: it may hold the account's record.
+    prefs().clear();
+    QVERIFY(QDir(dir_.path()).entryList({QStringLiteral("preferences.json.damaged-*")}).isEmpty());
   }
 
   void loginCheck_data() {
