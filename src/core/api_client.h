@@ -87,6 +87,9 @@ struct ApiResponse {
   // A reply arrived, delivered or not.
   [[nodiscard]] bool hasReply() const { return status != 0; }
   [[nodiscard]] bool isSuccess() const { return delivered && (status == 200 || status == 201); }
+  // A success whose body is there but cannot be read (cut short, a page of
+  // some portal in between): what the service did is not known from it.
+  [[nodiscard]] bool unreadableSuccess() const { return isSuccess() && !json && !body.trimmed().isEmpty(); }
   [[nodiscard]] QJsonObject object() const;
   // The envelope's "data".
   [[nodiscard]] QJsonValue data() const;

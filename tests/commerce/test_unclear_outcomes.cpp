@@ -34,11 +34,13 @@ enum class Fault {
   AfterActing,  // the store acts, then closes the connection
   BeforeActing, // the store closes the connection without reading the request
   ReloadFails,  // after acting, and what would tell the outcome fails too
+  Unreadable,   // a success whose body cannot be read; the store did not act
 };
 
 Fault faultOf(const QString &name) {
   if (name == QLatin1String("before")) return Fault::BeforeActing;
   if (name == QLatin1String("reload fails")) return Fault::ReloadFails;
+  if (name == QLatin1String("unreadable")) return Fault::Unreadable;
   return Fault::AfterActing;
 }
 
@@ -47,6 +49,7 @@ Fault faultOf(const QString &name) {
 void script(LocalStore &store, QObject *scope, Fault fault, const QByteArray &method, const QString &pattern,
             const QString &reload = {}) {
   if (fault == Fault::BeforeActing) store.drop(method, pattern);
+  else if (fault == Fault::Unreadable) store.sendMalformed(method, pattern);
   else store.dropAfterActing(method, pattern);
   if (fault != Fault::ReloadFails) return;
   QObject::connect(&store, &LocalStore::requestReceived, scope, [&store, method, pattern, reload](const StoreRequest &r) {
@@ -88,9 +91,11 @@ private Q_SLOTS:
     QTest::newRow("credit purchase") << "credit" << "after" << "book_added_to_library" << true;
     QTest::newRow("credit purchase, dropped unread") << "credit" << "before" << "payment_not_done" << false;
     QTest::newRow("credit purchase, reload fails too") << "credit" << "reload fails" << "payment_outcome_unknown" << true;
+    QTest::newRow("credit purchase, answer unreadable") << "credit" << "unreadable" << "payment_not_done" << false;
     QTest::newRow("bank payment start") << "bank" << "after" << "payment_not_done" << false;
     QTest::newRow("free checkout") << "free" << "after" << "book_added_to_library" << true;
     QTest::newRow("gift from credit") << "gift credit" << "after" << "book_added_to_library" << true;
+    QTest::newRow("gift from credit, answer unreadable") << "gift credit" << "unreadable" << "payment_not_done" << false;
     QTest::newRow("gift through the bank") << "gift bank" << "after" << "payment_not_done" << false;
     QTest::newRow("wallet charge") << "charge" << "after" << "payment_not_done" << false;
   }
@@ -138,8 +143,9 @@ private Q_SLOTS:
     // What the store holds.
     if (gift) {
       const QJsonArray gifts = store().state(QStringLiteral("gifts")).toArray();
-      QCOMPARE(gifts.size(), 1);
-      QCOMPARE(gifts.first().toObject().value(QStringLiteral("paid")).toBool(), settled);
+      // An unreadable answer came from a store that did not act.
+      QCOMPARE(gifts.size(), fault == QLatin1String("unreadable") ? 0 : 1);
+      for (const QJsonValue &g : gifts) QCOMPARE(g.toObject().value(QStringLiteral("paid")).toBool(), settled);
     } else if (action == QLatin1String("charge")) {
       QCOMPARE(store().state(QStringLiteral("payments")).toObject().size(), 1);
     } else {
@@ -237,6 +243,7 @@ private Q_SLOTS:
     QTest::addColumn<qint64>("credit");
     QTest::newRow("redeemed") << "after" << "sent" << "code_submitted" << qint64(125000 + 150000);
     QTest::newRow("dropped unread") << "before" << "error" << "gift_card_not_redeemed" << qint64(125000);
+    QTest::newRow("answer unreadable") << "unreadable" << "error" << "gift_card_not_redeemed" << qint64(125000);
     QTest::newRow("credit unreadable afterwards") << "reload fails" << "error" << "gift_card_outcome_unknown"
                                                   << qint64(125000 + 150000);
   }
@@ -257,18 +264,28 @@ private Q_SLOTS:
     QCOMPARE(commercetest::credit(store()), credit);
   }
 
-  // A discount code's lost answer: nothing on the service tells the amount,
-  // so the page says so, keeps the code and the invoice as they were.
+  void discountCode_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<qint64>("applied");  // the discount the store holds
+    QTest::newRow("answer lost") << "after" << qint64(20000);
+    QTest::newRow("answer unreadable") << "unreadable" << qint64(0);
+  }
+  // A discount code's lost or unreadable answer: nothing on the service
+  // tells the amount, so the page says so, keeps the code and the invoice as
+  // they were.
   void discountCode() {
+    QFETCH(QString, fault);
+    QFETCH(qint64, applied);
     store().setState(QStringLiteral("cart"), ids({"4002", "4004"}));
-    store().dropAfterActing("POST", QStringLiteral("/v1/gifts/discount"));
+    QObject scope;
+    script(store(), &scope, faultOf(fault), "POST", QStringLiteral("/v1/gifts/discount"));
     CartPage p;
     QVERIFY(p.loaded());
     p.find<QLineEdit>("codeField")->setText(QStringLiteral("BAHAR20"));
     p.find<QAbstractButton>("codeConfirm")->click();
     QTRY_COMPARE_WITH_TIMEOUT(p.window.lastNotice(), loc::t("discount_outcome_unknown"), 10000);
     QCOMPARE(store().count("POST", QStringLiteral("/v1/gifts/discount")), 1);
-    QCOMPARE(store().state(QStringLiteral("discount")).toInteger(), qint64(20000));
+    QCOMPARE(store().state(QStringLiteral("discount")).toInteger(), applied);
     QVERIFY(p.loaded());
     QCOMPARE(p.page->discountAmount, qint64(0));
     QCOMPARE(p.amount("payableAmount"), QStringLiteral("75,000 "));

@@ -198,13 +198,13 @@ QCoro::Task<void> CartScreen::shoppingByCredit(QWidget *) {
   QCoro::Task<ApiResponse> sending = client.send(std::move(request));
   const ApiResponse reply = co_await sending;
 
-  if (reply.isSuccess()) {
+  if (reply.isSuccess() && !reply.unreadableSuccess()) {
     QCoro::Task<void> settled = paid(self);
     co_await settled;
     if (!self) co_return;
   } else if (!self) {
     co_return;
-  } else if (reply.unclear) {
+  } else if (reply.unclear || reply.unreadableSuccess()) {
     QCoro::Task<void> learning = afterUnclear(Payment::Own, ids);
     co_await learning;
   } else if (reply.hasReply() && reply.status >= 200 && reply.status < 300) {
@@ -234,7 +234,7 @@ QCoro::Task<void> CartScreen::shoppingGiftByCredit(QWidget *) {
   QCoro::Task<ApiResponse> sending = client.send(std::move(request));
   const ApiResponse reply = co_await sending;
 
-  if (reply.isSuccess()) {
+  if (reply.isSuccess() && !reply.unreadableSuccess()) {
     const std::optional<QString> refId = CartCubit::refIdOf(reply);
     const QJsonValue status = reply.object().value(QStringLiteral("status"));
     if (refId && !refId->isEmpty()) {
@@ -248,7 +248,7 @@ QCoro::Task<void> CartScreen::shoppingGiftByCredit(QWidget *) {
       qWarning() << "Error: " << "the gift reply does not show the purchase settled";
       MessageService::errorMsg(this, loc::t("an_error_occurred"));
     }
-  } else if (self && reply.unclear) {
+  } else if (self && (reply.unclear || reply.unreadableSuccess())) {
     QCoro::Task<void> learning = afterUnclear(Payment::Gift, ids);
     co_await learning;
   } else if (self) {

@@ -38,13 +38,13 @@ QCoro::Task<void> GiftCardCubit::setGift(QString code) {
   QCoro::Task<ApiResponse> sending = client.send(std::move(request));
   const ApiResponse reply = co_await sending;
   if (!self) co_return;
-  if (reply.isSuccess()) {
+  if (reply.isSuccess() && !reply.unreadableSuccess()) {
     emit(GiftCardSentState{});
     AccountWatch::instance().changed();
     co_return;
   }
   if (!reply.error.isEmpty()) qWarning().noquote() << "GiftCard" << reply.error;
-  if (reply.unclear) {
+  if (reply.unclear || reply.unreadableSuccess()) {
     // The code may have been redeemed without the answer saying so; a
     // redeemed card raises the credit.
     QCoro::Task<std::optional<double>> rereading = currentCredit(token.value_or(QString()));
