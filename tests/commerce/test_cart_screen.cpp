@@ -3,6 +3,7 @@
 #include "commerce/commerce_fixture.h"
 #include "common/test_env.h"
 #include "common/test_registry.h"
+#include "common/typing.h"
 #include "core/app_scope.h"
 #include "core/json.h"
 #include "core/localization.h"
@@ -269,12 +270,20 @@ private Q_SLOTS:
     QCOMPARE(store().count("POST", QStringLiteral("/v1/cart/payment/gift")), 0);
   }
 
+  void phoneFieldTakesTenOrElevenDigits_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("Latin, with other keys") << QStringLiteral("09a12-111223344");
+    QTest::newRow("Persian keyboard") << QStringLiteral("۰۹۱۲۱۱۱۲۲۳۳۴۴");
+    QTest::newRow("Arabic-Indic digits") << QStringLiteral("٠٩١٢١١١٢٢٣٣٤٤");
+  }
   void phoneFieldTakesTenOrElevenDigits() {
+    QFETCH(QString, typed);
     Page p;
     QVERIFY(p.loaded());
     auto *phone = p.find<QLineEdit>("phoneField");
-    QTest::keyClicks(phone, QStringLiteral("09a12-111223344"));
+    typing::typeText(phone, typed);
     QCOMPARE(phone->text(), QStringLiteral("09121112233"));
+    QCOMPARE(p.page->phoneController, QStringLiteral("09121112233"));
   }
 
   // Nothing to pay: the button checks out for free, or sends the gift.

@@ -6,6 +6,7 @@
 #include "screens/book_details/document_style.h"
 #include "screens/cart/cart_screen.h"
 #include "screens/cart/cart_widgets.h"
+#include "widgets/digits_validator.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -13,7 +14,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 using namespace docpage;
@@ -158,7 +158,8 @@ QWidget *CartScreen::giftSection() {
   phone->setObjectName(QStringLiteral("phoneField"));
   phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
   phone->setMaxLength(11);
-  phone->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,11}")), phone));
+  // A Persian keyboard types its own digits; they are kept as Latin ones.
+  phone->setValidator(new DigitsValidator(11, phone));
   connect(phone, &QLineEdit::textChanged, this, [this](const QString &t) { phoneController = t; });
   phoneErrorLabel_ = errorLabel(box, "phoneError");
   phoneBox_ = fieldBox(phone, loc::t("phone_number"), phoneErrorLabel_);
