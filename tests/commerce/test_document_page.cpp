@@ -18,6 +18,7 @@
 #include "screens/book_details/purchase_card.h"
 #include "screens/cart/cubit/add_to_cart_cubit.h"
 #include "screens/dashboard/widgets/carousel_widget.h"
+#include "services/account_watch.h"
 #include "utils/shared_preferences_manager.h"
 #include "widgets/dynamic_image_generator.h"
 #include "widgets/file_downloader.h"
@@ -312,6 +313,26 @@ private Q_SLOTS:
     store().releaseHeld();
     QCoro::waitFor(running);
     QTRY_VERIFY(button(page, "viewBookButton"));
+  }
+
+  // A purchase settled elsewhere (the cart's payment, the bank's page): the
+  // page still open below offers to read the book, not to remove it from
+  // the cart.
+  void purchaseElsewhereShowsTheBookOwned() {
+    store().setState(QStringLiteral("cart"), QJsonArray{QStringLiteral("4002")});
+    Window w;
+    DocumentDetailsScreen *page = w.open(QStringLiteral("4002"));
+    QVERIFY(waitForState(page, "success"));
+    commercetest::settle(store());
+    QTRY_COMPARE(cartText(page), loc::t("remove_from_cart"));
+    QJsonArray bought = store().state(QStringLiteral("bought")).toArray();
+    bought.append(QStringLiteral("4002"));
+    store().setState(QStringLiteral("bought"), bought);
+    store().setState(QStringLiteral("cart"), QJsonArray());
+    AccountWatch::instance().changed();
+    QTRY_VERIFY(button(page, "viewBookButton"));
+    QVERIFY(!button(page, "cartButton"));
+    QVERIFY(!page->state()->isInCart);
   }
 
   void sampleButtonOnlyWithSample_data() {

@@ -8,6 +8,7 @@
 #include "screens/book_details/document_style.h"
 #include "screens/book_details/purchase_card.h"
 #include "screens/dashboard/widgets/carousel_widget.h"
+#include "services/account_watch.h"
 #include "services/cart_service.h"
 #include "utils/utils.h"
 #include "widgets/accordion.h"
@@ -125,6 +126,12 @@ DocumentDetailsScreen::DocumentDetailsScreen(QString id, QWidget *parent)
   getCart();
   getFavorites();
   cubit_->getData(id_);
+  // A purchase or a gift card elsewhere: the cart button and the read button
+  // follow what the account now holds.
+  connect(&AccountWatch::instance(), &AccountWatch::refreshWanted, this, [this] {
+    getCart();
+    cubit_->followAccount(id_);
+  });
 }
 
 DocumentDetailsScreen::~DocumentDetailsScreen() = default;

@@ -48,6 +48,24 @@ QCoro::Task<void> DocumentDetailCubit::getData(QString id) {
   emit(DocumentDetailSuccessState{data.toObject()});
 }
 
+QCoro::Task<void> DocumentDetailCubit::followAccount(QString id) {
+  if (!std::holds_alternative<DocumentDetailSuccessState>(state())) co_return;
+  QPointer<DocumentDetailCubit> self(this);
+  PrefService prefs;
+  const std::optional<QString> token = co_await prefs.getToken();
+  if (!self) co_return;
+  ApiRequest request = ApiRequest::get(documentPath(id));
+  request.withToken(token.value_or(QString()));
+  const ApiClient client;
+  QCoro::Task<ApiResponse> task = client.send(std::move(request));
+  const ApiResponse reply = co_await task;
+  if (!self || !reply.isSuccess() || !reply.data().isObject()) co_return;
+  const auto *shown = std::get_if<DocumentDetailSuccessState>(&state());
+  const QJsonObject fresh = reply.data().toObject();
+  const QString bought = QStringLiteral("is_bought");
+  if (shown && shown->data.value(bought).toBool() != fresh.value(bought).toBool()) emit(DocumentDetailSuccessState{fresh});
+}
+
 QCoro::Task<QJsonValue> DocumentDetailCubit::getDocDataFuture(QString id) {
   const ApiClient client;
   QCoro::Task<ApiResponse> task = client.send(ApiRequest::get(documentPath(id)));

@@ -17,6 +17,10 @@ public:
 
   // Emits loading (once the token is read), then success or failure.
   QCoro::Task<void> getData(QString id);
+  // The account changed (a purchase, a gift card): the document is asked for
+  // again without a loading sign, and the page is built again only when
+  // whether the reader owns it has changed.
+  QCoro::Task<void> followAccount(QString id);
   // The whole reply body (an object with "data"), or an empty list when the
   // fetch fails. Sends no token. Emits nothing.
   QCoro::Task<QJsonValue> getDocDataFuture(QString id);
