@@ -128,6 +128,11 @@ private Q_SLOTS:
     QTest::newRow("Persian text") << QStringList{QStringLiteral("<p>کتاب <span>خوب</span> است</p>")}
                                   << QStringLiteral("خوب")
                                   << QList<Hit>{{0, QStringLiteral("کتاب خوب است")}};
+    QTest::newRow("Arabic and Persian kaf and yeh alike")
+        << QStringList{QStringLiteral("<p>كتاب عربي</p>"), QStringLiteral("<p>یادگار</p>")} << QStringLiteral("کتاب عربی")
+        << QList<Hit>{{0, QStringLiteral("كتاب عربي")}};
+    QTest::newRow("Arabic yeh typed") << QStringList{QStringLiteral("<p>یادگار</p>")} << QStringLiteral("يادگار")
+                                      << QList<Hit>{{0, QStringLiteral("یادگار")}};
     QTest::newRow("empty text finds nothing") << QStringList{"<p>a</p>"} << "" << QList<Hit>{};
     QTest::newRow("no match") << QStringList{"<p>a</p>", "<p>b</p>"} << "z" << QList<Hit>{};
   }

@@ -359,6 +359,10 @@ private Q_SLOTS:
                                                        << QStringLiteral("KITAP") << QStringLiteral("3-8");
     QTest::newRow("persian") << QStringLiteral("کتاب، کتابخانه") << QList<int>() << QStringLiteral("کتاب")
                              << QStringLiteral("0-4,6-10");
+    QTest::newRow("Arabic kaf and yeh in the page") << QStringLiteral("كتاب عربي و کتابی") << QList<int>()
+                                                    << QStringLiteral("کتاب") << QStringLiteral("0-4,12-16");
+    QTest::newRow("Arabic yeh typed") << QStringLiteral("یادگار") << QList<int>() << QStringLiteral("يادگار")
+                                      << QStringLiteral("0-6");
     QTest::newRow("empty keyword") << QStringLiteral("abc") << QList<int>() << QString() << QString();
     // A no-break space the page draws as a blank counts nothing.
     QTest::newRow("across a blank drawn only") << QStringLiteral("شب کوچه") << QList<int>{2}

@@ -3,6 +3,7 @@
 #include "core/html_text.h"
 #include "core/html_tree.h"
 #include "screens/book_viewers/page_walk.h"
+#include "services/book_import.h"
 
 #include <QHash>
 #include <QMutex>
@@ -118,13 +119,14 @@ PreparedChapter prepareChapterPage(const QString &raw) {
 
 QList<SearchResult> searchInBook(const QStringList &chapters, const QString &text, int firstIndex) {
   QList<SearchResult> results;
-  const QString wanted = html::foldBlanks(text);
+  // Arabic and Persian forms of kaf and yeh match each other.
+  const QString wanted = bookimport::normalizeLetters(html::foldBlanks(text));
   if (wanted.isEmpty()) return results;
   QString readable;
   for (qsizetype i = 0; i < chapters.size(); ++i) {
     html::readableTextInto(chapters.at(i), readable);
-    // Case folding keeps every length, so the match lies where it was found.
-    const qsizetype at = readable.indexOf(wanted, 0, Qt::CaseInsensitive);
+    // Case and letter folding keep every length, so the match lies where it was found.
+    const qsizetype at = bookimport::normalizeLetters(readable).indexOf(wanted, 0, Qt::CaseInsensitive);
     if (at < 0) continue;
     const qsizetype from = std::max<qsizetype>(0, at - kSnippetContext);
     const qsizetype to = std::min<qsizetype>(readable.size(), at + wanted.size() + kSnippetContext);
