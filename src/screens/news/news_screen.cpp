@@ -183,7 +183,8 @@ QWidget *NewsScreen::sideWidget() {
   field->setObjectName(QStringLiteral("emailField"));
   field->setText(emailText_);
   field->setPlaceholderText(loc::t("email"));
-  field->setAlignment(Qt::AlignRight);
+  // Right in either direction (a right-to-left field would mirror a plain AlignRight).
+  field->setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
   field->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
   field->setFont(community::font("sans", 14, QFont::Bold));
   field->setMinimumHeight(36);
