@@ -5,6 +5,7 @@
 
 #include "core/html_text.h"
 #include "core/json.h"
+#include "core/search_fold.h"
 #include "core/settings.h"
 #include "data/models/document_model.h"
 #include "services/book_database_p.h"
@@ -461,11 +462,12 @@ QCoro::Task<DbResult<QList<SearchResult>>> BookDatabase::searchInBook(const QStr
     while (s.step()) {
       if (s.columnType(1) != sqlite::Type::Text) continue;  // LIKE never matches a NULL or bytes
       html::readableTextInto(QString::fromUtf8(s.textUtf8(1)), readable);
-      const qsizetype at = readable.indexOf(wanted, 0, Qt::CaseSensitive);
-      if (at < 0) continue;
+      const auto hit = searchfold::find(readable, wanted, Qt::CaseSensitive, true);
+      if (hit.isEmpty()) continue;
+      const auto [at, length] = hit.first();
       const int page = bookdb::toInt(s.integer(0), "page number");
       const qsizetype from = std::max<qsizetype>(0, at - kSnippetContext);
-      const qsizetype to = std::min<qsizetype>(readable.size(), at + wanted.size() + kSnippetContext);
+      const qsizetype to = std::min<qsizetype>(readable.size(), at + length + kSnippetContext);
       results.append(SearchResult{page, readable.mid(from, to - from)});
     }
     return results;

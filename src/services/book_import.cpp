@@ -1,4 +1,6 @@
 #include "services/book_import.h"
+
+#include "core/search_fold.h"
 #include "services/book_import_p.h"
 
 #include "core/sqlite.h"
@@ -201,10 +203,7 @@ void normalizeLetters(QByteArray &text) {
 }
 
 QString normalizeLetters(QString text) {
-  for (QChar &c : text) {
-    if (c == QChar(0x0643)) c = QChar(0x06A9);
-    else if (c == QChar(0x064A) || c == QChar(0x0649)) c = QChar(0x06CC);
-  }
+  for (QChar &c : text) c = searchfold::letter(c);
   return text;
 }
 

@@ -438,6 +438,10 @@ private Q_SLOTS:
     QTest::newRow("underscore literally") << "_" << QList<int>{3} << QStringList{"snake_case name"};
     QTest::newRow("pattern only matches in the query") << "1_0" << QList<int>{} << QStringList{};
     QTest::newRow("Persian word") << "نادر" << QList<int>{4} << QStringList{"در این کتاب واژه‌ی نادر آمده است"};
+    // A non-joiner typed or not, and Arabic forms of yeh and kaf, find the same word.
+    QTest::newRow("non-joiner left out") << "واژهی نادر" << QList<int>{4} << QStringList{"در این کتاب واژه‌ی نادر آمده است"};
+    QTest::newRow("non-joiner typed") << "واژه‌ی" << QList<int>{4} << QStringList{"در این کتاب واژه‌ی نادر آمده است"};
+    QTest::newRow("Arabic kaf and yeh") << "كتاب واژهي" << QList<int>{4} << QStringList{"در این کتاب واژه‌ی نادر آمده است"};
     QTest::newRow("forty characters each side")
         << "KEY" << QList<int>{5} << QStringList{QString(40, 'a') + "KEY" + QString(40, 'b')};
     // What a page shows is searched, never its markup.

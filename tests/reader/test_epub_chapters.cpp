@@ -133,6 +133,9 @@ private Q_SLOTS:
         << QList<Hit>{{0, QStringLiteral("كتاب عربي")}};
     QTest::newRow("Arabic yeh typed") << QStringList{QStringLiteral("<p>یادگار</p>")} << QStringLiteral("يادگار")
                                       << QList<Hit>{{0, QStringLiteral("یادگار")}};
+    QTest::newRow("a non-joiner typed or not")
+        << QStringList{QStringLiteral("<p>یک گفت‌وگو</p>"), QStringLiteral("<p>گفتوگو</p>")} << QStringLiteral("گفتوگو")
+        << QList<Hit>{{0, QStringLiteral("یک گفت‌وگو")}, {1, QStringLiteral("گفتوگو")}};
     QTest::newRow("empty text finds nothing") << QStringList{"<p>a</p>"} << "" << QList<Hit>{};
     QTest::newRow("no match") << QStringList{"<p>a</p>", "<p>b</p>"} << "z" << QList<Hit>{};
   }
@@ -162,6 +165,8 @@ private Q_SLOTS:
     QTest::newRow("dot taken literally") << "a.b axb" << "a.b" << open + "a.b" + close + " axb";
     QTest::newRow("brackets taken literally") << "[x] x" << "[x]" << open + "[x]" + close + " x";
     QTest::newRow("empty text leaves the snippet") << "abc" << "" << "abc";
+    QTest::newRow("Arabic yeh and a non-joiner") << QStringLiteral("واژه\u200cی") << QStringLiteral("واژهي")
+                                                 << open + QStringLiteral("واژه\u200cی") + close;
     QTest::newRow("the snippet's text is escaped") << "a<b> & c" << "&"
                                                    << "a&lt;b&gt; " + open + "&amp;" + close + " c";
   }

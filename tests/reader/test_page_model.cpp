@@ -363,6 +363,13 @@ private Q_SLOTS:
                                                     << QStringLiteral("کتاب") << QStringLiteral("0-4,12-16");
     QTest::newRow("Arabic yeh typed") << QStringLiteral("یادگار") << QList<int>() << QStringLiteral("يادگار")
                                       << QStringLiteral("0-6");
+    // The mark covers the non-joiner inside the word, typed in the query or not.
+    QTest::newRow("non-joiner in the page") << QStringLiteral("یک گفت\u200cوگو و گفتوگو") << QList<int>()
+                                            << QStringLiteral("گفتوگو") << QStringLiteral("3-10,13-19");
+    QTest::newRow("non-joiner in the query") << QStringLiteral("گفتوگو") << QList<int>()
+                                             << QStringLiteral("گفت\u200cوگو") << QStringLiteral("0-6");
+    QTest::newRow("a non-joiner alone") << QStringLiteral("a\u200cb") << QList<int>() << QStringLiteral("\u200c")
+                                        << QString();
     QTest::newRow("empty keyword") << QStringLiteral("abc") << QList<int>() << QString() << QString();
     // A no-break space the page draws as a blank counts nothing.
     QTest::newRow("across a blank drawn only") << QStringLiteral("شب کوچه") << QList<int>{2}

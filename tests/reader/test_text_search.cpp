@@ -104,6 +104,8 @@ private Q_SLOTS:
                                       << "a " + open + "River" + close + ", the " + open + "river" + close;
     QTest::newRow("pattern characters") << "(of the book) a.b" << "(" << open + "(" + close + "of the book) a.b";
     QTest::newRow("a dot is a dot") << "a.b axb" << "." << "a" + open + "." + close + "b axb";
+    QTest::newRow("a non-joiner typed or not") << QStringLiteral("یک گفت\u200cوگو") << QStringLiteral("گفتوگو")
+                                               << QStringLiteral("یک ") + open + QStringLiteral("گفت\u200cوگو") + close;
   }
   void searchHighlightText() {
     QFETCH(QString, snippet);

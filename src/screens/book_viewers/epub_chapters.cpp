@@ -2,8 +2,8 @@
 
 #include "core/html_text.h"
 #include "core/html_tree.h"
+#include "core/search_fold.h"
 #include "screens/book_viewers/page_walk.h"
-#include "services/book_import.h"
 
 #include <QHash>
 #include <QMutex>
@@ -119,17 +119,16 @@ PreparedChapter prepareChapterPage(const QString &raw) {
 
 QList<SearchResult> searchInBook(const QStringList &chapters, const QString &text, int firstIndex) {
   QList<SearchResult> results;
-  // Arabic and Persian forms of kaf and yeh match each other.
-  const QString wanted = bookimport::normalizeLetters(html::foldBlanks(text));
+  const QString wanted = html::foldBlanks(text);
   if (wanted.isEmpty()) return results;
   QString readable;
   for (qsizetype i = 0; i < chapters.size(); ++i) {
     html::readableTextInto(chapters.at(i), readable);
-    // Case and letter folding keep every length, so the match lies where it was found.
-    const qsizetype at = bookimport::normalizeLetters(readable).indexOf(wanted, 0, Qt::CaseInsensitive);
-    if (at < 0) continue;
+    const auto hit = searchfold::find(readable, wanted, Qt::CaseInsensitive, true);
+    if (hit.isEmpty()) continue;
+    const auto [at, length] = hit.first();
     const qsizetype from = std::max<qsizetype>(0, at - kSnippetContext);
-    const qsizetype to = std::min<qsizetype>(readable.size(), at + wanted.size() + kSnippetContext);
+    const qsizetype to = std::min<qsizetype>(readable.size(), at + length + kSnippetContext);
     results << SearchResult{firstIndex + static_cast<int>(i), readable.mid(from, to - from)};
   }
   return results;
@@ -142,14 +141,12 @@ QString searchHighlightText(const QString &snippet, const QString &text) {
   if (wanted.isEmpty()) return html::escape(snippet, false);
   QString out;
   qsizetype from = 0;
-  for (;;) {
-    const qsizetype at = snippet.indexOf(wanted, from, Qt::CaseInsensitive);
-    if (at < 0) break;
+  for (const auto &[at, length] : searchfold::find(snippet, wanted, Qt::CaseInsensitive)) {
     out += html::escape(QStringView(snippet).mid(from, at - from), false);
     out += open;
-    out += html::escape(QStringView(snippet).mid(at, wanted.size()), false);
+    out += html::escape(QStringView(snippet).mid(at, length), false);
     out += close;
-    from = at + wanted.size();
+    from = at + length;
   }
   out += html::escape(QStringView(snippet).mid(from), false);
   return out;

@@ -1,8 +1,8 @@
 #include "screens/book_viewers/page_model.h"
 
 #include "core/html_tree.h"
+#include "core/search_fold.h"
 #include "screens/book_viewers/page_walk.h"
-#include "services/book_import.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -62,13 +62,7 @@ QList<HighlightRange> keywordMarks(const QString &shown, const std::vector<int> 
                                   const QString &keyword) {
   QList<HighlightRange> out;
   if (keyword.isEmpty()) return out;
-  // Arabic and Persian forms of kaf and yeh match each other; the folding
-  // keeps every position.
-  const QString text = bookimport::normalizeLetters(shown);
-  const QString wanted = bookimport::normalizeLetters(keyword);
-  const qsizetype len = wanted.size();
-  for (qsizetype p = text.indexOf(wanted, 0, Qt::CaseInsensitive); p >= 0;
-       p = text.indexOf(wanted, p + len, Qt::CaseInsensitive)) {
+  for (const auto &[p, len] : searchfold::find(shown, keyword, Qt::CaseInsensitive)) {
     // The flattened characters under the hit, the blanks and breaks that
     // only draw between them included.
     int start = -1, end = -1;

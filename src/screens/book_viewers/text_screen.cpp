@@ -2,6 +2,7 @@
 
 #include "core/localization.h"
 #include "core/overlay.h"
+#include "core/search_fold.h"
 #include "screens/book_viewers/custom_text_selection_controls.h"
 #include "screens/book_viewers/html_viewer.h"
 #include "screens/book_viewers/reader_chrome/highlights_list.h"
@@ -14,7 +15,6 @@
 
 #include <QDebug>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QStackedWidget>
 
 TextViewerScreen::TextViewerScreen(QString bookId, QVariantMap data, BookDatabase *db, QWidget *parent)
@@ -231,9 +231,16 @@ CustomTextSelectionControls *TextViewerScreen::makeToolbar(int pageNumber, const
 
 QString TextViewerScreen::searchHighlightText(const QString &snippet, const QString &text) {
   if (text.isEmpty()) return snippet;
-  const QRegularExpression pattern(QStringLiteral("(") + QRegularExpression::escape(text) + QStringLiteral(")"),
-                                   QRegularExpression::CaseInsensitiveOption);
-  QString out = snippet;
-  out.replace(pattern, QStringLiteral("<span style=\"background-color: #FED16A; font-weight: bold;\">\\1</span>"));
+  // Marked where the search found it, a non-joiner or an Arabic letter form apart.
+  QString out;
+  qsizetype from = 0;
+  for (const auto &[at, length] : searchfold::find(snippet, text, Qt::CaseInsensitive)) {
+    out += QStringView(snippet).mid(from, at - from);
+    out += QStringLiteral("<span style=\"background-color: #FED16A; font-weight: bold;\">");
+    out += QStringView(snippet).mid(at, length);
+    out += QStringLiteral("</span>");
+    from = at + length;
+  }
+  out += QStringView(snippet).mid(from);
   return out;
 }
