@@ -1,6 +1,4 @@
 #include "services/book_import.h"
-
-#include "core/search_fold.h"
 #include "services/book_import_p.h"
 
 #include "core/sqlite.h"
@@ -200,11 +198,6 @@ void normalizeLetters(QByteArray &text) {
     const auto *found = from < n ? static_cast<const char *>(std::memchr(d + from, 0xD9, static_cast<size_t>(n - from))) : nullptr;
     at = found ? found - d : -1;
   }
-}
-
-QString normalizeLetters(QString text) {
-  for (QChar &c : text) c = searchfold::letter(c);
-  return text;
 }
 
 void swapSampleKey(QByteArray &text, const QString &bookKey) {

@@ -56,8 +56,6 @@ private:
 
 // Arabic kaf to keheh, Arabic yeh and alef maksura to Farsi yeh, in valid UTF-8.
 void normalizeLetters(QByteArray &text);
-// The same for a text typed by the reader, so it is written as a stored book is.
-[[nodiscard]] QString normalizeLetters(QString text);
 // Every '<book key>' (with its quotes) becomes '<book key>000000'.
 void swapSampleKey(QByteArray &text, const QString &bookKey);
 // A chunk as it is executed, in UTF-8: letters normalised, the sample key

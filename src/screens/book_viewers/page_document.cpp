@@ -236,6 +236,8 @@ void PageDocument::build() {
   const QList<PageRun> &runs = model_.runs();
   starts_.assign(static_cast<size_t>(runs.size()), 0);
   lengths_.assign(static_cast<size_t>(runs.size()), 0);
+  markInks_.assign(static_cast<size_t>(runs.size()), std::nullopt);
+  for (qsizetype i = 0; i < runs.size(); ++i) markInks_[static_cast<size_t>(i)] = inkOverMark(runs.at(i));
   // Neighbouring runs of one style (a text node cut by highlights, the
   // blanks between words) go in as one piece: the document takes a position
   // per character either way, so each run's place is known without asking.
@@ -502,9 +504,7 @@ QColor PageDocument::ownInk(const PageRun &run) const {
   return run.style.color ? page::readableInk(*run.style.color, settings_.backgroundColor) : settings_.textColor;
 }
 
-std::optional<QColor> PageDocument::markInk(int i) const {
-  if (i < 0 || i >= model_.runs().size()) return std::nullopt;
-  const PageRun &run = model_.runs().at(i);
+std::optional<QColor> PageDocument::inkOverMark(const PageRun &run) const {
   const bool marked = run.kind == PageRun::Kind::Text || run.kind == PageRun::Kind::Space;
   if (!marked || run.range < 0 || run.range >= model_.ranges().size()) return std::nullopt;
   // The marks are pale: the night page's light text would hardly show on them.

@@ -75,7 +75,9 @@ public:
   // The ink of a run's text over its highlight or search mark, where it
   // differs from the run's own ink. The view draws it over the laid-out
   // text: a change of format inside a word would part its joined letters.
-  [[nodiscard]] std::optional<QColor> markInk(int run) const;
+  [[nodiscard]] std::optional<QColor> markInk(int run) const {
+    return run >= 0 && static_cast<size_t>(run) < markInks_.size() ? markInks_[static_cast<size_t>(run)] : std::nullopt;
+  }
 
   // The pieces of positions [from, to), one per line, in document coordinates.
   struct LineSpan {
@@ -104,6 +106,8 @@ private:
   [[nodiscard]] QFont footnoteFont(const RunStyle &style) const;
   // The colour a run's text is drawn in: its own colour, readable on the page.
   [[nodiscard]] QColor ownInk(const PageRun &run) const;
+  // The ink of a marked run's text where the mark needs another (see markInk()).
+  [[nodiscard]] std::optional<QColor> inkOverMark(const PageRun &run) const;
   [[nodiscard]] double availableWidth() const;
   // Whether the page's face draws every character of its text in the styles
   // it is drawn in, with no fallback face.
@@ -116,6 +120,8 @@ private:
   QHash<int, QImage> images_;
   std::vector<int> starts_;
   std::vector<int> lengths_;
+  // Per run, as markInk() tells it: worked out once, asked at every paint.
+  std::vector<std::optional<QColor>> markInks_;
   // The runs in the order they went into the document (a right-to-left
   // table's rows go in from their last cell).
   std::vector<int> order_;

@@ -6,7 +6,6 @@
 #include "screens/book_viewers/reader_chrome/reader_chrome.h"
 #include "screens/book_viewers/reader_chrome/reader_drawer.h"
 #include "screens/book_viewers/reader_chrome/side_drawer.h"
-#include "services/book_import.h"
 #include "services/message_service.h"
 #include "services/reading_positions.h"
 #include "widgets/loading_widget.h"
@@ -307,9 +306,6 @@ void TextReaderBase::handleSearch(const QString &text) {
 QCoro::Task<> TextReaderBase::showSearchResults(QString text) {
   QPointer self(this);
   if (!db_) co_return;
-  // The stored book has its letters in Persian forms; an Arabic keyboard's
-  // yeh or kaf would otherwise never match.
-  text = bookimport::normalizeLetters(std::move(text));
   auto task = db_->searchInBook(bookId_, text);
   const DbResult<QList<SearchResult>> found = co_await std::move(task);
   if (!self) co_return;
@@ -338,7 +334,7 @@ void TextReaderBase::clearSearch() {
 void TextReaderBase::updateSearchDrawer() {
   SearchDrawer *drawer = chrome_->searchDrawer();
   if (!drawer) return;
-  const QString marks = bookimport::normalizeLetters(drawer->field()->text());
+  const QString marks = drawer->field()->text();
   // Rows are made again only when the results or the marked text changed,
   // so a page turn keeps the list where it was.
   if (drawnSearch_ == searchGeneration_ && drawnMarks_ == marks) return;
