@@ -482,14 +482,30 @@ QNetworkAccessManager &ApiClient::oneShotManager() {
   return *manager;
 }
 
+namespace {
+// The interface thread's manager. It goes while the application object is
+// still whole: its own thread may be delivering an event at that moment,
+// and would otherwise find the application half destroyed.
+QPointer<QNetworkAccessManager> &mainManager() {
+  static QPointer<QNetworkAccessManager> manager;
+  return manager;
+}
+void deleteMainManager() { delete mainManager().data(); }
+}  // namespace
+
 QNetworkAccessManager &ApiClient::networkManager() {
   static thread_local QPointer<QNetworkAccessManager> manager;
   if (!manager) {
     manager = new QNetworkAccessManager;
     QCoreApplication *app = QCoreApplication::instance();
     QThread *thread = QThread::currentThread();
-    if (app && app->thread() == thread) manager->setParent(app);
-    else QObject::connect(thread, &QThread::finished, manager.data(), &QObject::deleteLater);
+    if (app && app->thread() == thread) {
+      manager->setParent(app);
+      mainManager() = manager;
+      qAddPostRoutine(deleteMainManager);
+    } else {
+      QObject::connect(thread, &QThread::finished, manager.data(), &QObject::deleteLater);
+    }
   }
   return *manager;
 }
