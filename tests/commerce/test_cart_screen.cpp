@@ -12,9 +12,11 @@
 #include "screens/cart/cart_widgets.h"
 #include "screens/cart/payment_method_dialog.h"
 #include "utils/shared_preferences_manager.h"
+#include "widgets/accordion.h"
 #include "widgets/fitted_label.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -203,6 +205,43 @@ private Q_SLOTS:
     const bool confirmed = notice == QLatin1String("gift_cart_confirmed");
     QCOMPARE(p.find<QLineEdit>("codeField")->text(), confirmed ? QString() : code);
     QVERIFY(!p.page->isCodeLoading);
+  }
+
+  // Applying a code keeps the reader's place: the page hides the tapped
+  // button and is built again, and neither sends the keyboard elsewhere in
+  // the window (here a field standing for the header's search).
+  void applyingACodeKeepsTheFocusInThePage_data() {
+    QTest::addColumn<int>("status");  // 0: the store's own answer
+    QTest::newRow("confirmed") << 0;
+    QTest::newRow("refused") << 422;
+  }
+  void applyingACodeKeepsTheFocusInThePage() {
+    QFETCH(int, status);
+    if (status) store().failWith("POST", QStringLiteral("/v1/gifts/discount"), status, QByteArray(R"({"message":"no"})"));
+    Page p;
+    auto *search = new QLineEdit(p.window.window.get());
+    search->setObjectName(QStringLiteral("standInSearch"));
+    p.window.window->layout()->addWidget(search);
+    p.window.window->layout()->removeWidget(p.page);
+    p.window.window->layout()->addWidget(p.page);
+    QVERIFY(p.loaded());
+    p.window.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(p.window.window.get()));
+    p.find<Accordion>("cartSections")->setOpenIndex(1);
+    auto *field = p.find<QLineEdit>("codeField");
+    QVERIFY(QTest::qWaitFor([&] { return field->isVisible(); }));
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClicks(field, QStringLiteral("BAHAR20"));
+    const int cartRequests = store().count("GET", QStringLiteral("/v1/cart"));
+    auto *confirm = p.find<QAbstractButton>("codeConfirm");
+    confirm->setFocus();
+    QTest::keyClick(confirm, Qt::Key_Space);
+    QVERIFY(QTest::qWaitFor([&] { return !p.window.noticeText().isEmpty(); }, 30000));
+    if (!status) QVERIFY(p.reloaded(store(), cartRequests));
+    QTest::qWait(50);
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY2(focus && p.page->isAncestorOf(focus), qPrintable(focus ? focus->objectName() : QStringLiteral("none")));
+    QCOMPARE(focus->objectName(), QStringLiteral("codeField"));
   }
 
   // The discount lives only in the page: a new page starts without it.

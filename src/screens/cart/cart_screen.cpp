@@ -21,6 +21,7 @@
 #include "widgets/state_body.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -138,11 +139,34 @@ CartScreen::~CartScreen() {
 }
 
 void CartScreen::showBody(QWidget *body, const char *state) {
+  noteFocus_();
   body->setProperty("state", QString::fromLatin1(state));
   stack_->addWidget(body);
   stack_->setCurrentWidget(body);
   if (body_ && body_ != body) body_->deleteLater();
   body_ = body;
+}
+
+void CartScreen::noteFocus_() {
+  const QWidget *focus = QApplication::focusWidget();
+  if (focus && body_ && body_->property("state").toString() == QLatin1String("success") && body_->isAncestorOf(focus) &&
+      !focus->objectName().isEmpty())
+    focusName_ = focus->objectName();
+}
+
+void CartScreen::restoreFocus_() {
+  if (focusName_.isEmpty() || !responsive_ || body_ != responsive_) return;
+  // Only while the keyboard is still in this page (or nowhere): a reader who
+  // went on elsewhere keeps the focus where they put it.
+  const QWidget *focus = QApplication::focusWidget();
+  if (focus && !isAncestorOf(focus)) {
+    focusName_.clear();
+    return;
+  }
+  auto *target = responsive_->findChild<QWidget *>(focusName_);
+  if (!target || !target->isVisibleTo(responsive_) || !target->isEnabled()) return;
+  focusName_.clear();
+  target->setFocus(Qt::OtherFocusReason);
 }
 
 void CartScreen::onState(const CartState &state) {
@@ -165,8 +189,10 @@ void CartScreen::onState(const CartState &state) {
     auto *responsive = new Responsive([this] { return mobileWidget(); }, [this] { return mobileWidget(); },
                                       [this] { return desktopWidget(); }, this);
     responsive_ = responsive;
+    connect(responsive, &Responsive::formChanged, this, &CartScreen::restoreFocus_);
     showBody(responsive, "success");
     priceCount();
+    restoreFocus_();
   }
 }
 
@@ -179,7 +205,11 @@ void CartScreen::priceCount() {
 
 void CartScreen::refresh() {
   if (invoice_) invoice_->update(int(items.size()), pricesKnown ? std::optional<qint64>(payable) : std::nullopt, busy());
-  if (codeConfirm_) codeConfirm_->setVisible(!isCodeLoading);
+  if (codeConfirm_) {
+    // A hidden button hands the keyboard to whatever comes next in the window.
+    if (isCodeLoading && codeConfirm_->hasFocus() && codeField_) codeField_->setFocus(Qt::OtherFocusReason);
+    codeConfirm_->setVisible(!isCodeLoading);
+  }
   if (codeSpinner_) codeSpinner_->setVisible(isCodeLoading);
   if (walletPay_) walletPay_->setEnabled(!busy());
   if (giftButton_) {

@@ -124,6 +124,11 @@ private:
   // A payment the service settled: what it leaves here, also when `page` has gone.
   static QCoro::Task<void> paid(QPointer<CartScreen> page);
 
+  // The page is built again on every answer: the keyboard goes back to the
+  // field or button of the same name rather than elsewhere in the window.
+  void noteFocus_();
+  void restoreFocus_();
+
   QWidget *desktopWidget();
   QWidget *mobileWidget();
   QWidget *cartWidget(bool mobile);
@@ -139,6 +144,7 @@ private:
   QStackedLayout *stack_ = nullptr;
   QPointer<QWidget> body_;
   QPointer<Responsive> responsive_;
+  QString focusName_;
   QPointer<cartpage::CartInvoice> invoice_;
   QPointer<QWidget> codeSlot_;
   QPointer<QAbstractButton> codeConfirm_;
