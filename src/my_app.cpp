@@ -258,7 +258,10 @@ void AppWindow::showFailure(const QString &message) {
       {QStringLiteral("لورندا نمی‌تواند اجرا شود."), Qt::RightToLeft},
       {QStringLiteral("Lorvenda cannot start."), Qt::LeftToRight}};
   for (const auto &[text, direction] : lines) {
-    auto *title = new QLabel(text, page);
+    // A label draws in the application's direction whatever its own; marks
+    // of the line's direction at both ends keep its full stop in place.
+    const QChar mark(direction == Qt::RightToLeft ? 0x200F : 0x200E);
+    auto *title = new QLabel(mark + text + mark, page);
     title->setFont(titleFont);
     title->setAlignment(Qt::AlignCenter);
     title->setLayoutDirection(direction);

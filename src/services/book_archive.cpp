@@ -236,20 +236,24 @@ bool pushReader(const QString &file, int fileType, const QString &bookId, const 
   return true;
 }
 
-// What went wrong with an archive reaches the console; an archive that is
-// unreadable or breaks a cap goes, so the next tap downloads it again.
-bool usable(const Extracted &e, const QString &archivePath) {
+// What went wrong with an archive reaches the console, and the reader is
+// told: a tap that opens nothing would look like a dead button. An archive
+// that is unreadable, breaks a cap or holds no book goes, so the next tap
+// downloads it again.
+bool usable(const Extracted &e, const QString &archivePath, const QPointer<QWidget> &context) {
+  const QString name = QFileInfo(archivePath).fileName();
+  bool unusable = e.damaged;
   if (!e.error.isEmpty()) {
-    qWarning().noquote() << "Cannot open the book archive" << QFileInfo(archivePath).fileName() + ":" << e.error;
-    if (e.damaged && !QFile::remove(archivePath))
-      qWarning().noquote() << "Cannot remove the damaged archive" << QFileInfo(archivePath).fileName();
-    return false;
+    qWarning().noquote() << "Cannot open the book archive" << name + ":" << e.error;
+  } else if (e.kind == BookKind::None) {
+    qWarning().noquote() << "The book archive" << name << "holds no book file";
+    unusable = true;
+  } else {
+    return true;
   }
-  if (e.kind == BookKind::None) {
-    qWarning().noquote() << "The book archive" << QFileInfo(archivePath).fileName() << "holds no book file";
-    return false;
-  }
-  return true;
+  if (unusable && !QFile::remove(archivePath)) qWarning().noquote() << "Cannot remove the unusable archive" << name;
+  if (context) MessageService::errorMsg(context, loc::t(unusable ? "book_file_damaged" : "an_error_occurred"), MessageService::outcomeMs);
+  return false;
 }
 
 // A book with no position on this machine opens where the service has it
@@ -393,7 +397,7 @@ QCoro::Task<void> Utils::unzipFile(QWidget *context, QString archivePath, int fi
   QCoro::Task<void> learning = learnPosition(QString::number(bookKey));
   QCoro::Task<Extracted> extracting = extract(archivePath, chooseBookEntry);
   const Extracted e = co_await extracting;
-  if (!usable(e, archivePath) || !stillSignedIn(session, e.path)) co_return;
+  if (!usable(e, archivePath, ctx) || !stillSignedIn(session, e.path)) co_return;
   if (e.kind == BookKind::Text) {
     QCoro::Task<bool> importing = insertBookToDB(ctx, e.path, QString::number(bookKey), document);
     const bool imported = co_await importing;
@@ -420,7 +424,7 @@ QCoro::Task<void> Utils::unzipFileSample(QWidget *context, QString archivePath, 
     return chooseSampleEntry(names, fileType);
   });
   const Extracted e = co_await extracting;
-  if (!usable(e, archivePath) || !stillSignedIn(session, e.path)) co_return;
+  if (!usable(e, archivePath, ctx) || !stillSignedIn(session, e.path)) co_return;
   const QVariantMap document = ViewerArguments::documentOf(map);
   const QString key = QString::number(bookKey);
   if (e.kind == BookKind::Text) {
@@ -448,7 +452,7 @@ QCoro::Task<void> Utils::openOfflineBook(QWidget *context, QString documentId, Q
   const quint64 session = AuthSession::current();
   QCoro::Task<Extracted> extracting = extract(archivePath, chooseOfflineEntry);
   const Extracted e = co_await extracting;
-  if (!usable(e, archivePath) || !stillSignedIn(session, e.path)) co_return;
+  if (!usable(e, archivePath, ctx) || !stillSignedIn(session, e.path)) co_return;
   const qint64 key = bookKey.toLongLong();
   // The offline map names the book and nothing more; the row it was opened
   // from is kept as it is (only a row gone meanwhile is written again).

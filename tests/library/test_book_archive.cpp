@@ -254,21 +254,19 @@ private Q_SLOTS:
     QVERIFY(!QDir(Environment::dataFile(QStringLiteral("images"))).exists(sampleKey + QStringLiteral(".jpg")));
   }
 
-  // An archive that can not be read goes, so the next tap downloads it again;
-  // names never reach the file system.
+  // An archive that can not be read or holds no book goes, so the next tap
+  // downloads it again, and the reader is told; names never reach the file
+  // system.
   void badArchives_data() {
     QTest::addColumn<QByteArray>("zip");
-    QTest::addColumn<bool>("kept");
-    QTest::newRow("not a zip") << QByteArray("<html>Bad gateway</html>") << false;
+    QTest::newRow("not a zip") << QByteArray("<html>Bad gateway</html>");
     const QByteArray whole = bookgen::pdfArchive({});
-    QTest::newRow("truncated") << whole.left(whole.size() - 40) << false;
-    QTest::newRow("zip bomb") << bookgen::zip({bookgen::entry(QStringLiteral("a.pdf"), QByteArray(24 << 20, '\0'))})
-                              << false;
-    QTest::newRow("no book inside") << bookgen::zip({bookgen::entry(QStringLiteral("cover.jpg"), "x")}) << true;
+    QTest::newRow("truncated") << whole.left(whole.size() - 40);
+    QTest::newRow("zip bomb") << bookgen::zip({bookgen::entry(QStringLiteral("a.pdf"), QByteArray(24 << 20, '\0'))});
+    QTest::newRow("no book inside") << bookgen::zip({bookgen::entry(QStringLiteral("cover.jpg"), "x")});
   }
   void badArchives() {
     QFETCH(QByteArray, zip);
-    QFETCH(bool, kept);
     const QVariantMap doc = env_.store().document(QStringLiteral("2002")).toVariantMap();
     const QString archive = Environment::dataFile(QStringLiteral("2002.zip"));
     writeFile(archive, zip);
@@ -280,7 +278,8 @@ private Q_SLOTS:
     };
     run();
     QVERIFY(booktest::waitUntil([&] { return done; }));
-    QCOMPARE(QFile::exists(archive), kept);
+    QVERIFY(!QFile::exists(archive));
+    QVERIFY(booktest::waitUntil([&] { return env_.noticeTexts().join(u'\n').contains(loc::t("book_file_damaged")); }));
     QVERIFY(env_.pushes().isEmpty());
     QVERIFY(!booktest::await(env_.db().bookExist(QStringLiteral("2002"))).value());
   }
