@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTest>
+#include <QUrlQuery>
 #include <memory>
 
 namespace {
@@ -260,6 +261,30 @@ private Q_SLOTS:
     const Fetched flag = fetch(*nam_, flagUrl);
     QCOMPARE(flag.status, 200);
     QVERIFY(!QImage::fromData(flag.body, "PNG").isNull());
+  }
+
+  // The quick search and the lists it leads to find the same titles, however
+  // the word's yeh, kaf and non-joiner are written.
+  void titleSearchesAgree_data() {
+    QTest::addColumn<QString>("word");
+    QTest::newRow("as the title writes it") << QStringLiteral("باغ‌های کویر");
+    QTest::newRow("without the non-joiner") << QStringLiteral("باغهای کویر");
+    QTest::newRow("Arabic yeh and kaf") << QStringLiteral("باغهاي كوير");
+  }
+  void titleSearchesAgree() {
+    QFETCH(QString, word);
+    QUrlQuery quick;
+    quick.addQueryItem(QStringLiteral("limit"), QStringLiteral("5"));
+    quick.addQueryItem(QStringLiteral("word"), word);
+    const Fetched hits = fetch(*nam_, store_->url("/v1/search/auto?" + quick.toString(QUrl::FullyEncoded)));
+    QCOMPARE(hits.status, 200);
+    const QJsonArray quickDocs = hits.object().value("data").toObject().value("documents").toObject().value("data").toArray();
+    const Fetched list = fetch(*nam_, store_->url("/v1/documents?search=title:" + QString::fromLatin1(QUrl::toPercentEncoding(word)) + "&page=1"));
+    QCOMPARE(list.status, 200);
+    const QJsonArray listed = list.object().value("data").toArray();
+    QVERIFY(!quickDocs.isEmpty());
+    QCOMPARE(listed.size(), quickDocs.size());
+    QCOMPARE(listed.first().toObject().value("title").toString(), QStringLiteral("باغ‌های کویر"));
   }
 
   void coversOfTheCatalogueAreServed() {

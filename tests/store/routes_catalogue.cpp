@@ -138,7 +138,7 @@ public:
     if (wanted.isEmpty()) return records;
     QJsonArray out;
     for (const QJsonValue &v : records)
-      if (json::text(json::object(v), QStringLiteral("title")).contains(wanted, Qt::CaseInsensitive)) out.append(v);
+      if (titleMatches(json::text(json::object(v), QStringLiteral("title")), wanted)) out.append(v);
     return out;
   }
 
@@ -213,7 +213,7 @@ private:
 
   bool matches(const QJsonObject &doc, const QString &key, const QString &value) {
     if (key == QLatin1String("title"))
-      return value.isEmpty() || json::text(doc, QStringLiteral("title")).contains(value, Qt::CaseInsensitive);
+      return value.isEmpty() || titleMatches(json::text(doc, QStringLiteral("title")), value);
     if (key == QLatin1String("free_or_discount"))
       return value != QLatin1String("1") || isFree(doc) || json::number(doc, QStringLiteral("discount")) > 0;
     if (key == QLatin1String("free")) return value != QLatin1String("1") || isFree(doc);

@@ -16,26 +16,12 @@
 namespace storeroutes {
 namespace {
 
-QString fold(const QString &text) {
-  QString out;
-  out.reserve(text.size());
-  for (const QChar c : text) {
-    switch (c.unicode()) {
-      case 0x200C: continue;                            // zero-width non-joiner
-      case 0x064A: case 0x0649: out += QChar(0x06CC); break;  // Arabic yeh, alef maksura
-      case 0x0643: out += QChar(0x06A9); break;         // Arabic kaf
-      default: out += c;
-    }
-  }
-  return out.toCaseFolded();
-}
-
 QJsonObject kind(const QJsonArray &all, const QString &word, qsizetype limit) {
   QJsonArray hits;
   qsizetype total = 0;
-  const QString needle = fold(word);
+  const QString needle = foldTitle(word);
   for (const QJsonValue &v : all) {
-    if (!fold(v.toObject().value(QStringLiteral("title")).toString()).contains(needle)) continue;
+    if (!foldTitle(v.toObject().value(QStringLiteral("title")).toString()).contains(needle)) continue;
     ++total;
     if (hits.size() < limit) hits.append(v);
   }

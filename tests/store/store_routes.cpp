@@ -18,6 +18,22 @@
 
 namespace storeroutes {
 
+QString foldTitle(const QString &text) {
+  QString out;
+  out.reserve(text.size());
+  for (const QChar c : text) {
+    switch (c.unicode()) {
+      case 0x200C: continue;                                  // zero-width non-joiner
+      case 0x064A: case 0x0649: out += QChar(0x06CC); break;  // Arabic yeh, alef maksura
+      case 0x0643: out += QChar(0x06A9); break;               // Arabic kaf
+      default: out += c;
+    }
+  }
+  return out.toCaseFolded();
+}
+
+bool titleMatches(const QString &title, const QString &word) { return foldTitle(title).contains(foldTitle(word)); }
+
 QJsonObject pagination(qsizetype total) { return pagination(total, qMax<qsizetype>(total, 10), 1); }
 
 QJsonObject pagination(qsizetype total, qsizetype perPage, qsizetype currentPage) {

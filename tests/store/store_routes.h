@@ -45,4 +45,9 @@ StoreReply unauthenticated();
 bool isDemo(const StoreRequest &request);
 // The demo account's record with its cart, library and credit as they stand now.
 QJsonObject demoUser(const LocalStore &store);
+// A text as the service compares titles: Arabic yeh and kaf as their Persian
+// forms, no zero-width non-joiner, case folded.
+QString foldTitle(const QString &text);
+// Whether a title holds a searched word, compared as above.
+bool titleMatches(const QString &title, const QString &word);
 }  // namespace storeroutes
