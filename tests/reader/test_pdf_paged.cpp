@@ -4,6 +4,7 @@
 // error view for files it cannot show.
 #include "common/test_registry.h"
 #include "common/typing.h"
+#include "core/localization.h"
 #include "core/overlay.h"
 #include "core/pdf_image_cache.h"
 #include "library/book_db_fixture.h"
@@ -22,6 +23,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
+#include <QTextLayout>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QtTest>
 #include <cmath>
@@ -90,6 +93,52 @@ private Q_SLOTS:
   void cleanupTestCase() {
     window_.reset();
     db_.reset();
+  }
+
+  // The page box reads in the interface's order, the current page, the word
+  // for "of", then the count, whichever way the interface runs.
+  void pageBoxReadsInOrder_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("country");
+    QTest::addColumn<bool>("rightToLeft");
+    QTest::newRow("English") << "en" << "US" << false;
+    QTest::newRow("Persian") << "fa" << "IR" << true;
+  }
+  void pageBoxReadsInOrder() {
+    QFETCH(QString, language);
+    QFETCH(QString, country);
+    QFETCH(bool, rightToLeft);
+    const AppLocale before = Localization::instance().locale();
+    const Qt::LayoutDirection direction = QApplication::layoutDirection();
+    const auto restore = qScopeGuard([&] {
+      Localization::instance().setLocale(before);
+      QApplication::setLayoutDirection(direction);
+    });
+    QVERIFY(Localization::instance().setLocale({language, country}));
+    QApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    std::unique_ptr<PDFViewerPage> reader(openReader(files().book300, QString::number(++nextBook), QVariant(57)));
+    QTRY_VERIFY_WITH_TIMEOUT(reader->positionRestored(), 20000);
+    const QLabel *box = reader->pageBox();
+    const QString text = box->text();
+    QTextLayout layout(text, box->font());
+    QTextOption option;
+    option.setTextDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(2000);
+    layout.endLayout();
+    const auto centre = [&](const QString &part) {
+      const int at = int(text.indexOf(part));
+      return at < 0 ? -1.0 : (line.cursorToX(at) + line.cursorToX(at + int(part.size()))) / 2;
+    };
+    const double current = centre(QStringLiteral("57")), of = centre(QStringLiteral("از")), count = centre(QStringLiteral("300"));
+    QVERIFY(current >= 0 && of >= 0 && count >= 0);
+    if (rightToLeft)
+      QVERIFY2(current > of && of > count, qPrintable(text));
+    else
+      QVERIFY2(current < of && of < count, qPrintable(text));
+    settle(reader.get());
   }
 
   void restoresAndClampsTheStoredPage_data() {

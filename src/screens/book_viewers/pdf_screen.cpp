@@ -8,6 +8,7 @@
 #include "screens/book_viewers/pdf_open_error.h"
 #include "screens/book_viewers/pdf_page_view.h"
 #include "screens/book_viewers/pdf_title_bar.h"
+#include "screens/book_viewers/reader_chrome/reader_bars.h"
 #include "screens/book_viewers/reader_chrome/reader_drawer.h"
 #include "screens/book_viewers/reader_chrome/reader_panels.h"
 #include "screens/book_viewers/reader_chrome/reader_style.h"
@@ -521,8 +522,7 @@ void PDFViewerPage::refresh() {
   }
   slider_->setVisible(pageCount_ != 1);
   slider_->setToolTip(loc::t("page") + QLatin1Char(' ') + QString::number(currentPageNumber_));
-  pageBoxText_->setText(loc::t("page") + QLatin1Char(' ') + QString::number(currentPageNumber_) +
-                        QStringLiteral(" از ") + QString::number(pageCount_));
+  pageBoxText_->setText(readerPosition(currentPageNumber_, pageCount_, pageBoxText_->isRightToLeft()));
   percent_->setText(QStringLiteral("%") + QString::number(percentRead(currentPageNumber_, pageCount_)));
   placeOverlays();
   Q_EMIT updated();

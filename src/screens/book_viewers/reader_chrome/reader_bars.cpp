@@ -177,6 +177,11 @@ int readerPercent(int current, int first, int last) {
   return static_cast<int>(std::trunc((static_cast<double>(current) - first + 1) / span * 100.0));
 }
 
+QString readerPosition(int current, int last, bool rightToLeft) {
+  const QString of = rightToLeft ? QStringLiteral(" از ") : QStringLiteral(" \u2067از\u2069 ");
+  return loc::t("page") + QLatin1Char(' ') + QString::number(current) + of + QString::number(last);
+}
+
 PageSlider::PageSlider(QWidget *parent) : QWidget(parent) {
   setObjectName(QStringLiteral("readerSlider"));
   setFocusPolicy(Qt::NoFocus);
@@ -332,12 +337,8 @@ void ReaderBottomBar::update(int first, int last, int current, int shownCurrent,
   previous_->setStyleSheet(base.arg(QStringLiteral("border-top-right-radius: 6px; border-bottom-right-radius: 6px;")));
   next_->setStyleSheet(base.arg(QStringLiteral("border-top-left-radius: 6px; border-bottom-left-radius: 6px;")));
 
-  // The Persian " از " sits in an isolate: in a left-to-right interface the
-  // numbers after it would otherwise be read right to left with it.
   const bool rtl = isRightToLeft();
-  const QString of = rtl ? QStringLiteral(" از ") : QStringLiteral(" \u2067از\u2069 ");
-  const QString position = loc::t("page") + QLatin1Char(' ') + QString::number(shownCurrent) + of +
-                           QString::number(shownLast);
+  const QString position = readerPosition(shownCurrent, shownLast, rtl);
   const QString percent = QStringLiteral("%") + QString::number(readerPercent(current, first, last));
   // A button draws its icon first: the box runs against the interface so the
   // arrow comes last, and its text sits in an isolate of the interface's

@@ -47,6 +47,10 @@ private:
 // The position as the page box shows it: the whole part of
 // (current - first + 1) / (last - first + 1) x 100.
 int readerPercent(int current, int first, int last);
+// "page", the current number, " از " and the last number. The Persian word
+// sits in an isolate in a left-to-right interface: the last number after it
+// would otherwise be read right to left with it and stand before it.
+QString readerPosition(int current, int last, bool rightToLeft);
 
 // A slider that never moves while dragged: the thumb stays on the current
 // position with its value label shown, and the position under the pointer
