@@ -6,6 +6,7 @@
 #include "core/overlay.h"
 #include "core/settings.h"
 #include "core/zip_archive.h"
+#include "services/auth_session.h"
 #include "services/book_archive.h"
 #include "services/message_service.h"
 #include "services/pref_service.h"
@@ -100,8 +101,9 @@ private:
 };
 
 // Streams the archive into "<path>.part"; when it is whole and opens as a
-// zip it takes the archive's name. The error text, or empty on success.
-QCoro::Task<QString> download(QUrl url, QString token, QString path) {
+// zip it takes the archive's name, unless the account of `session` signed
+// out meanwhile. The error text, or empty on success.
+QCoro::Task<QString> download(QUrl url, QString token, QString path, quint64 session) {
   const QString part = path + QStringLiteral(".part");
   QFile file(part);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) co_return file.errorString();
@@ -161,6 +163,8 @@ QCoro::Task<QString> download(QUrl url, QString token, QString path) {
   if (file.write(rest) != rest.size() || !file.flush()) co_return fail(file.errorString());
   file.close();
 
+  // Sign-out leaves no new book of the account behind.
+  if (!AuthSession::isCurrent(session)) co_return fail(QStringLiteral("the account signed out"));
   QString why;
   if (!ZipArchive::open(part, bookarchive::archiveLimits(), &why)) co_return fail(QStringLiteral("the download is not a book archive"));
   QFile::remove(path);
@@ -307,7 +311,8 @@ QCoro::Task<void> DynamicFileDownloader::downloadOrOpenFile() {
   const QString name = trueName_;
   const int notice = overlay ? overlay->showNotice(downloadingNotice(), noticeOptions(kDownloadNoticeMs)) : 0;
   std::optional<DownloadSlot> slot(std::in_place, path);
-  QCoro::Task<QString> downloading = download(QUrl(url()), *token, path);
+  const quint64 session = AuthSession::current();
+  QCoro::Task<QString> downloading = download(QUrl(url()), *token, path, session);
   const QString error = co_await downloading;
   slot.reset();
   if (overlay) overlay->removeNotice(notice);
@@ -316,7 +321,8 @@ QCoro::Task<void> DynamicFileDownloader::downloadOrOpenFile() {
     if (self) openFile_(path);
   } else {
     qWarning().noquote() << "Download of" << name << "failed:" << error;
-    failNotice(error);
+    // After a sign-out the screens of that account are gone: nothing to tell.
+    if (AuthSession::isCurrent(session)) failNotice(error);
   }
   if (self) done();
 }

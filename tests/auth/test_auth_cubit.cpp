@@ -228,6 +228,22 @@ private Q_SLOTS:
     }
   }
 
+  // The service uses a code up when it answers it: a connection lost after it
+  // acted never sends the code again (it would come back "wrong"), and the
+  // reader is not told that the right code was wrong.
+  void aCodeGoesOnce() {
+    AuthCubit cubit;
+    authtest::StateRecorder seen(cubit);
+    const QString phone = QStringLiteral("989121234567");
+    QCoro::waitFor(cubit.sendSms(phone));
+    store().dropAfterActing("POST", QStringLiteral("/v1/oauth/phone/token"), 1);
+    QCoro::waitFor(cubit.verifyCode(phone, QStringLiteral("1234")));
+    QVERIFY(seen.waitFor(QStringLiteral("CodeErrorState")));
+    QCOMPARE(seen.last(), "CodeErrorState: " + generic());
+    QCOMPARE(store().count("POST", QStringLiteral("/v1/oauth/phone/token")), 1);
+    QVERIFY(!prefs().getString(QStringLiteral("token")).has_value());
+  }
+
   void forgotPassword_data() {
     QTest::addColumn<int>("status");  // 0: the store's own answer
     QTest::addColumn<QByteArray>("body");

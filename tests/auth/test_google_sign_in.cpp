@@ -178,6 +178,9 @@ private Q_SLOTS:
     QTest::newRow("check answers without user") << "no user" << "GoogleErrorState: " + generic << false;
     QTest::newRow("check refused with a message") << "401" << "GoogleErrorState: " + generic << false;
     QTest::newRow("cancelled") << "cancel" << "GoogleErrorState: " + generic << false;
+    // The consent is given but the service's check hangs: the reader's cancel
+    // ends the wait, and the answer that comes later signs nobody in.
+    QTest::newRow("cancelled during the check") << "cancel check" << "GoogleErrorState: " + generic << false;
   }
   void googleLogin() {
     QFETCH(QString, case_);
@@ -191,12 +194,19 @@ private Q_SLOTS:
     if (case_ == QLatin1String("no user")) store().failWith("POST", check, 200, tokenReply(QStringLiteral("T-9"), false));
     if (case_ == QLatin1String("401")) store().failWith("POST", check, 401, R"({"message":"Invalid Google token."})");
     if (case_ == QLatin1String("cancel")) tab.mode = authtest::Browser::Mode::Ignore;
+    if (case_ == QLatin1String("cancel check")) store().hold("POST", check);
     AuthCubit cubit;
     authtest::StateRecorder seen(cubit);
     auto signing = cubit.googleLogin();
     if (case_ == QLatin1String("cancel")) {
       QTRY_COMPARE(tab.opened.size(), 1);
       cubit.cancelGoogleLogin();
+    }
+    if (case_ == QLatin1String("cancel check")) {
+      QTRY_COMPARE(store().heldCount(), 1);
+      cubit.cancelGoogleLogin();
+      QTRY_COMPARE(seen.last(), outcome);
+      store().releaseHeld();
     }
     QCoro::waitFor(std::move(signing));
     QVERIFY(seen.waitFor(outcome.section(QLatin1Char(':'), 0, 0)));

@@ -360,13 +360,31 @@ private Q_SLOTS:
     QTRY_COMPARE(router_->history(), QStringList{QStringLiteral("/dashboard")});
   }
 
-  // A covered or hidden page lets the states pass.
-  void hiddenPageDoesNotReact() {
-    screen_->toggleMode_();
-    screen_->hide();
-    QCoro::waitFor(cubit_->loginByPassword(QStringLiteral("demo"), QStringLiteral("demo1234")));
+  // A covered page, or a form in another mode, lets the states pass, but a
+  // sign-in that ended with the account stored always leads home: the reader
+  // is never left on a form that says they are signed out.
+  void finishedSignInGoesHomeWhateverIsShown_data() {
+    QTest::addColumn<bool>("hidden");
+    QTest::addColumn<bool>("phoneMode");
+    QTest::addColumn<QString>("request");  // "password", "wrong password" or "sms"
+    QTest::addColumn<QString>("path");
+    QTest::newRow("covered page, sign-in") << true << false << "password" << "/dashboard";
+    QTest::newRow("phone mode shown, password sign-in") << false << true << "password" << "/dashboard";
+    QTest::newRow("covered page, refused password") << true << false << "wrong password" << "/login";
+    QTest::newRow("covered page, code sent") << true << true << "sms" << "/login";
+  }
+  void finishedSignInGoesHomeWhateverIsShown() {
+    QFETCH(bool, hidden);
+    QFETCH(bool, phoneMode);
+    QFETCH(QString, request);
+    QFETCH(QString, path);
+    if (!phoneMode) screen_->toggleMode_();
+    if (hidden) screen_->hide();
+    if (request == QLatin1String("sms")) QCoro::waitFor(cubit_->sendSms(QStringLiteral("989121234567")));
+    else QCoro::waitFor(cubit_->loginByPassword(QStringLiteral("demo"), request == QLatin1String("password") ? QStringLiteral("demo1234") : QStringLiteral("wrong")));
     QTest::qWait(100);
-    QCOMPARE(router_->currentPath(), QStringLiteral("/login"));
+    QCOMPARE(router_->currentPath(), path);
+    if (path == QLatin1String("/login")) QVERIFY(!screen_->showCode());
   }
 
   void forgotPasswordDialog_data() {
@@ -599,6 +617,18 @@ private Q_SLOTS:
     QTest::mouseClick(parts().codeForm->confirmButton(), Qt::LeftButton);
     QTRY_COMPARE(noticeText(screen_.get()), QStringLiteral("کد تایید اشتباه است."));
     QCOMPARE(router_->currentPath(), QStringLiteral("/register"));
+  }
+
+  // A password sign-in started on the login page ends while this page is up:
+  // the reader goes home, not to a code form for an SMS never sent.
+  void signInFinishedElsewhereGoesHome() {
+    screen_ = std::make_unique<RegisterScreen>(cubit_.get());
+    screen_->resize(1280, 800);
+    screen_->show();
+    QTRY_VERIFY(parts().phoneField);
+    QCoro::waitFor(cubit_->loginByPassword(QStringLiteral("demo"), QStringLiteral("demo1234")));
+    QTRY_COMPARE(router_->history(), QStringList{QStringLiteral("/dashboard")});
+    QCOMPARE(store().count("POST", kPhone), 0);
   }
 
   void loginLinkPushesLogin() {

@@ -8,6 +8,7 @@
 #include "core/injector.h"
 #include "core/router_view.h"
 #include "routing/app_module.h"
+#include "services/auth_session.h"
 #include "utils/viewer_arguments.h"
 #include "widgets/file_downloader.h"
 #include "widgets/progress_circle.h"
@@ -199,6 +200,23 @@ private Q_SLOTS:
     QCOMPARE(env_.pushes().size(), 1);
     QCOMPARE(env_.store().count("GET", QStringLiteral("/v2/documents/:id/download")), 1);
     QVERIFY(!env_.sawNotice(loc::t("an_error_occurred")));
+  }
+
+  // A download that ends after a sign-out keeps nothing of that account: no
+  // archive in the data folder, no book opened, no notice.
+  void downloadEndingAfterSignOutKeepsNothing() {
+    make(QStringLiteral("2002"), false);
+    env_.store().hold("GET", QStringLiteral("/v2/documents/:id/download"));
+    QTest::mouseClick(button(), Qt::LeftButton);
+    QVERIFY(booktest::waitUntil([this] { return env_.store().heldCount() == 1; }));
+    AuthSession::end();
+    const int noticesBefore = int(env_.noticeTexts().size());
+    env_.store().releaseHeld();
+    QTRY_VERIFY_WITH_TIMEOUT(!downloader_->isDownloading(), 20000);
+    QTest::qWait(100);
+    QCOMPARE(dataFiles(), QStringList());
+    QVERIFY(env_.pushes().isEmpty());
+    QCOMPARE(env_.noticeTexts().mid(noticesBefore).filter(loc::t("an_error_occurred")), QStringList());
   }
 
   void storedArchiveOpensWithoutRequest() {

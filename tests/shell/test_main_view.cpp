@@ -3,6 +3,7 @@
 #include "core/overlay.h"
 #include "my_app.h"
 #include "core/app_scope.h"
+#include "screens/main_view/cubit/language_cubit.h"
 #include "screens/cart/cart_screen.h"
 #include "screens/main_view/cart_badge.h"
 #include "screens/main_view/main_view_screen.h"
@@ -681,6 +682,23 @@ private Q_SLOTS:
     QTRY_COMPARE(name->text(), QStringLiteral("Error"));
     const auto r = QCoro::waitFor(MainViewScreen::globalKey->getUserData());
     QVERIFY(!r.ok());
+  }
+
+  // A language list that could not be loaded (the service was away) leaves
+  // the header without its language control; the sync button loads it again.
+  void syncLoadsALanguageListThatFailed() {
+    Frame f(withRealShell());
+    QVERIFY(f.go(QStringLiteral("/news")));
+    auto *languages = AppScope::instance().get<LanguageCubit>();
+    QVERIFY(languages);
+    QTRY_VERIFY_WITH_TIMEOUT(f.view->findChild<FittedLabel *>(QStringLiteral("languageTitle")), 10000);
+    env_->store().failWith("GET", QStringLiteral("/v1/languages"), 500, "{}", 1);
+    QCoro::waitFor(languages->getLanguages());
+    QVERIFY(std::holds_alternative<LanguageErrorState>(languages->state()));
+    QTRY_VERIFY(!f.view->findChild<FittedLabel *>(QStringLiteral("languageTitle")));
+    QCoro::waitFor(MainViewScreen::globalKey->syncData());
+    QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<LanguageLoadedState>(languages->state()), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.view->findChild<FittedLabel *>(QStringLiteral("languageTitle")), 10000);
   }
 
   void syncShowsNoticeEvenWhenCheckFails() {

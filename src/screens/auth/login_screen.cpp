@@ -119,6 +119,10 @@ void LoginScreen::redNotice_(const QString &text, int durationMs) { auth::notice
 
 void LoginScreen::onState_(const AuthState &state) {
   refresh_();
+  if (AuthCubit::signedIn(state)) {
+    goHome_();
+    return;
+  }
   // Only the parts on screen react: a page covered by another route, or a
   // form that is not shown, lets the state pass.
   if (!isVisible()) return;

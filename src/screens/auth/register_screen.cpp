@@ -196,10 +196,14 @@ void RegisterScreen::changeNumber_() {
 
 void RegisterScreen::onState_(const AuthState &state) {
   refresh_();
-  if (!isVisible()) return;
   auto go = [](const char *path) {
     if (Router *router = Router::instance()) router->pushAndRemoveAll(QString::fromLatin1(path));
   };
+  if (AuthCubit::signedIn(state)) {
+    go("/dashboard");
+    return;
+  }
+  if (!isVisible()) return;
   if (!showCode_) {
     if (holds<LoginSentState>(state)) {
       // The code went to the number of the request, whatever the field holds now.

@@ -1,6 +1,7 @@
 #include "screens/main_view/main_view_screen.h"
 
 #include "core/app_scope.h"
+#include "screens/main_view/cubit/language_cubit.h"
 #include "core/api_client.h"
 #include "core/injector.h"
 #include "core/json.h"
@@ -468,6 +469,11 @@ QCoro::Task<void> MainViewScreen::syncData() {
   QPointer<MainViewScreen> self(this);
   co_await checkAuth();
   if (!self) co_return;
+  // A language list that failed (the service was away at start) would leave
+  // the header without its language control for the whole run.
+  if (auto *languages = AppScope::instance().get<LanguageCubit>();
+      languages && std::holds_alternative<LanguageErrorState>(languages->state()))
+    languages->getLanguages();
   // The rebuilt chrome reads the user and its badge fetches the cart.
   getUserData();
   MessageService::successMsg(this, loc::t("sync_done"));

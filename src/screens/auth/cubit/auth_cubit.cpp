@@ -4,6 +4,7 @@
 #include "core/localization.h"
 #include "core/router.h"
 #include "core/settings.h"
+#include "services/auth_service.h"
 #include "services/auth_session.h"
 #include "services/book_archive.h"
 #include "services/book_database.h"
@@ -101,6 +102,12 @@ AuthCubit::~AuthCubit() {
 
 QString AuthCubit::genericError() { return loc::t("an_error_occurred"); }
 
+bool AuthCubit::signedIn(const AuthState &state) {
+  const bool ends = std::holds_alternative<LoginSentState>(state) || std::holds_alternative<CodeSentState>(state) ||
+                    std::holds_alternative<GoogleSentState>(state);
+  return ends && AuthService::isLoggedInNow();
+}
+
 void AuthCubit::storeSignIn(const QString &token, const QJsonObject &user) {
   // A user record without a cart list leaves an empty local cart.
   const QJsonArray cart = json::array(json::object(user, QStringLiteral("cart")), QStringLiteral("data"));
@@ -119,9 +126,10 @@ void AuthCubit::fetchFavorites() {
   }(AuthSession::current());
 }
 
-// The token requests only exchange credentials for a token, so the sign-in
-// client may send them again after a time-out; the SMS and the reset mail
-// requests make the service send something and go once.
+// The password and Google token requests only exchange credentials for a
+// token, so the sign-in client may send them again after a time-out; the SMS
+// and the reset mail requests make the service send something, and a code is
+// used up once the service answers it: those go once.
 QCoro::Task<void> AuthCubit::loginByPassword(QString username, QString password) {
   QPointer<AuthCubit> self(this);
   const ApiFormFields form{{QStringLiteral("client_id"), QString::fromLatin1(passwordClientId)},
@@ -165,7 +173,7 @@ QCoro::Task<void> AuthCubit::verifyCode(QString phone, QString code) {
   QPointer<AuthCubit> self(this);
   const ApiFormFields form{{QStringLiteral("phone"), phone}, {QStringLiteral("confirm_code"), code}};
   emit(CodeLoadingState{});
-  auto sending = httpClient_.send(ApiRequest::postForm(QStringLiteral("/v1/oauth/phone/token"), form).changingState(false));
+  auto sending = httpClient_.send(ApiRequest::postForm(QStringLiteral("/v1/oauth/phone/token"), form));
   const ApiResponse reply = co_await std::move(sending);
   if (!self) co_return;
   if (!reply.ok()) {
@@ -206,15 +214,24 @@ QCoro::Task<void> AuthCubit::googleLogin() {
 }
 
 void AuthCubit::cancelGoogleLogin() {
-  if (google_) google_->cancel();
+  if (google_) {
+    google_->cancel();
+  } else if (checkingGoogle_) {
+    checkingGoogle_ = false;
+    ++googleCheck_;
+    emit(GoogleErrorState{genericError()});
+  }
 }
 
 QCoro::Task<void> AuthCubit::sendTokenToBackend(QString token) {
   QPointer<AuthCubit> self(this);
   const ApiFormFields form{{QStringLiteral("token"), token}};
+  const quint64 check = ++googleCheck_;
+  checkingGoogle_ = true;
   auto sending = httpClient_.send(ApiRequest::postForm(QStringLiteral("/v1/auth/google/check"), form).changingState(false));
   const ApiResponse reply = co_await std::move(sending);
-  if (!self) co_return;
+  if (!self || check != googleCheck_) co_return;
+  checkingGoogle_ = false;
   if (!reply.ok()) {
     qWarning().noquote() << "auth" << replyForLog(reply, {token});
     emit(GoogleErrorState{genericError()});

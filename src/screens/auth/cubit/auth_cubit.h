@@ -51,6 +51,13 @@ public:
 
   [[nodiscard]] const ApiClient &httpClient() const { return httpClient_; }
 
+  // The state ended a sign-in and the account is stored: whatever the signed-
+  // out screens show by then (another form, another mode, another route on
+  // top), the reader belongs on the home page, not on a form that says they
+  // are signed out. "LoginSentState" also ends an SMS request, which signs
+  // nobody in.
+  [[nodiscard]] static bool signedIn(const AuthState &state);
+
 private:
   static QString genericError();
   // Starts the writes of a sign-in; the store takes them at once.
@@ -60,5 +67,9 @@ private:
 
   ApiClient httpClient_;
   QPointer<GoogleAuthService> google_;
+  // The service's check of a Google token: which one runs (a cancel moves
+  // on, so the answer of the one it ended is dropped), and whether one does.
+  quint64 googleCheck_ = 0;
+  bool checkingGoogle_ = false;
   int googleTimeLimitMs_;
 };
