@@ -212,6 +212,10 @@ private Q_SLOTS:
     QTest::newRow("add, the cart cannot be read again") << true << "reload fails" << false << "cart_outcome_unknown"
                                                         << QStringList{"4004", "4002"};
     QTest::newRow("remove") << false << "after" << true << "book_removed_from_cart" << QStringList();
+    // An answer that cannot be read came from a store that did not act: the
+    // cart read again says so, never "removed".
+    QTest::newRow("remove, answer unreadable") << false << "unreadable" << false << "an_error_occurred" << QStringList{"4002"};
+    QTest::newRow("add, answer unreadable") << true << "unreadable" << false << "an_error_occurred" << QStringList{"4002"};
   }
   void cartChange() {
     QFETCH(bool, add);

@@ -69,14 +69,18 @@ QCoro::Task<void> AddToCartCubit::change(QString id, bool add, QWidget *context)
   QCoro::Task<ApiResponse> sending = client.send(std::move(request));
   const ApiResponse reply = co_await sending;
   if (!self) co_return;
-  if (!reply.isSuccess()) {
-    qWarning().noquote() << "addToCart:" << (reply.error.isEmpty() ? QStringLiteral("status %1").arg(reply.status) : reply.error);
-    if (!reply.unclear) {
+  if (!reply.isSuccess() || reply.unreadableSuccess()) {
+    qWarning().noquote() << "addToCart:"
+                         << (!reply.error.isEmpty()      ? reply.error
+                             : reply.unreadableSuccess() ? QStringLiteral("the reply cannot be read")
+                                                         : QStringLiteral("status %1").arg(reply.status));
+    if (!reply.unclear && !reply.unreadableSuccess()) {
       fail();
       co_return;
     }
-    // The change may have been made without the answer saying so: the
-    // server cart tells (and becomes the local copy).
+    // The change may have been made without the answer saying so (no
+    // answer, or one that cannot be read): the server cart tells (and
+    // becomes the local copy).
     CartService again;
     QCoro::Task<void> reread = again.whenSynced();
     co_await reread;
