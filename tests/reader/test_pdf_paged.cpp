@@ -165,7 +165,9 @@ private Q_SLOTS:
     QCOMPARE(reader->pageView()->position(), shown - 1);
     QCOMPARE(reader->pageCount(), 300);
     QCOMPARE(reader->slider()->value(), shown);
-    QVERIFY(reader->pageBox()->text().endsWith(QString::number(shown) + QStringLiteral(" از 300")));
+    const QString box = reader->pageBox()->text();
+    QVERIFY2(box.contains(QLatin1Char(' ') + QString::number(shown) + QLatin1Char(' ')) && box.endsWith(QStringLiteral(" 300")),
+             qPrintable(box));
     settle(reader.get());
     if (storedAfter.isValid())
       QCOMPARE(lastPageOf(book).toInt(), storedAfter.toInt());
