@@ -11,6 +11,7 @@
 #include <QFuture>
 #include <QJsonArray>
 #include <QPromise>
+#include <algorithm>
 #include <deque>
 #include <memory>
 
@@ -117,23 +118,35 @@ QCoro::Task<void> LibService::syncMizTableToServer() {
     qWarning().noquote() << "Failed to sync miz table: " + rows.error();
     co_return;
   }
-  if (rows.value().isEmpty()) co_return;
-  // One request per call: the last row's record.
-  const DbRow &last = rows.value().constLast();
-  const QJsonObject record{
-      {QStringLiteral("id"), last.value(QStringLiteral("real_id")).toString()},
-      {QStringLiteral("state"), QJsonValue::fromVariant(last.value(QStringLiteral("state")))},
-      {QStringLiteral("time"), QJsonValue::fromVariant(last.value(QStringLiteral("time")))},
-      {QStringLiteral("page"), QJsonValue::fromVariant(last.value(QStringLiteral("page")))},
-  };
-  const ServerResponse response = co_await sendToServer_(record);
-  if (!response.success) {
-    qWarning().noquote() << "Failed to sync miz table: " + response.message;
-    co_return;
+  // Every book with an unsent position goes, one request each and the one
+  // read longest ago first, so the book read last stands first on the
+  // service; a row is marked sent only once its own request went through,
+  // and a failure leaves it and the rest for the next run.
+  QList<DbRow> unsent = rows.value();
+  std::stable_sort(unsent.begin(), unsent.end(), [](const DbRow &a, const DbRow &b) {
+    return a.value(QStringLiteral("time")).toLongLong() < b.value(QStringLiteral("time")).toLongLong();
+  });
+  for (const DbRow &row : unsent) {
+    const QJsonObject record{
+        {QStringLiteral("id"), row.value(QStringLiteral("real_id")).toString()},
+        {QStringLiteral("state"), QJsonValue::fromVariant(row.value(QStringLiteral("state")))},
+        {QStringLiteral("time"), QJsonValue::fromVariant(row.value(QStringLiteral("time")))},
+        {QStringLiteral("page"), QJsonValue::fromVariant(row.value(QStringLiteral("page")))},
+    };
+    const ServerResponse response = co_await sendToServer_(record);
+    if (!response.success) {
+      qWarning().noquote() << "Failed to sync miz table: " + response.message;
+      co_return;
+    }
+    if (!sameSession_() || !openDb_()) co_return;
+    QList<DbRow> one;
+    one.append(row);
+    const DbResult<void> marked = co_await db->markProgressSent(one);
+    if (!marked.ok()) {
+      qWarning().noquote() << "Failed to sync miz table: " + marked.error();
+      co_return;
+    }
   }
-  if (!sameSession_() || !openDb_()) co_return;
-  const DbResult<void> marked = co_await db->markProgressSent(rows.value());
-  if (!marked.ok()) qWarning().noquote() << "Failed to sync miz table: " + marked.error();
 }
 
 QCoro::Task<ServerResponse> LibService::sendToServer_(QJsonObject record) {

@@ -442,48 +442,75 @@ private Q_SLOTS:
   }
 
   // ------------------------------------------------------------- progress
+  // Every unsent position goes, one request per book, the one read longest
+  // ago first; a row counts as sent only once its own request went through,
+  // and a failure leaves it and the rows after it for the next run.
   void progressUpload_data() {
-    QTest::addColumn<int>("status");  // what the store answers; -1 drops
+    QTest::addColumn<int>("status");    // what the store answers; -1 drops
+    QTest::addColumn<int>("failFrom");  // the first request answered so (1-based); 0: none
     QTest::addColumn<int>("steps");
-    QTest::addColumn<bool>("sentAll");
-    QTest::newRow("200 marks every row sent") << 200 << int(LibService::Progress) << true;
-    QTest::newRow("after the book step") << 200 << int(LibService::Books | LibService::Progress) << true;
-    QTest::newRow("201 counts as a failure") << 201 << int(LibService::Progress) << false;
-    QTest::newRow("500") << 500 << int(LibService::Progress) << false;
-    QTest::newRow("dropped") << -1 << int(LibService::Progress) << false;
+    QTest::addColumn<QStringList>("sent");  // "id@page" of the requests, in order
+    QTest::addColumn<int>("marked");        // rows marked sent
+    const QStringList all{QStringLiteral("101@9"), QStringLiteral("102@4"), QStringLiteral("104@31")};
+    QTest::newRow("200: every book, read last goes last") << 200 << 0 << int(LibService::Progress) << all << 3;
+    QTest::newRow("after the book step") << 200 << 0 << int(LibService::Books | LibService::Progress) << all << 3;
+    QTest::newRow("201 counts as a failure") << 201 << 1 << int(LibService::Progress) << QStringList{all.first()} << 0;
+    QTest::newRow("500") << 500 << 1 << int(LibService::Progress) << QStringList{all.first()} << 0;
+    QTest::newRow("dropped") << -1 << 1 << int(LibService::Progress) << QStringList{all.first()} << 0;
+    QTest::newRow("the second fails") << 500 << 2 << int(LibService::Progress) << all.mid(0, 2) << 1;
   }
   void progressUpload() {
     QFETCH(int, status);
+    QFETCH(int, failFrom);
     QFETCH(int, steps);
-    QFETCH(bool, sentAll);
+    QFETCH(QStringList, sent);
+    QFETCH(int, marked);
     BookDbFixture f;
     QVERIFY(await(f->addToMizTable(QStringLiteral("104"), QStringLiteral("104"), 30)).ok());
+    QTest::qWait(2);
     QVERIFY(await(f->addToMizTable(QStringLiteral("101"), QStringLiteral("101"), 9)).ok());
+    QTest::qWait(2);
     QVERIFY(await(f->addToMizTable(QStringLiteral("102"), QStringLiteral("102"), 4)).ok());
+    QTest::qWait(2);
     // The first book is saved again last; its row stays first in the table.
     QVERIFY(await(f->addToMizTable(QStringLiteral("104"), QStringLiteral("104"), 31)).ok());
     const QString path = QStringLiteral("/v1/user/study");
-    if (status < 0) store().drop("POST", path);
-    else if (status != 200) store().failWith("POST", path, status, R"({"data":{}})");
+    auto fail = [&] {
+      if (status < 0) store().drop("POST", path);
+      else store().failWith("POST", path, status, R"({"data":{}})");
+    };
+    QObject scope;
+    int seen = 0;
+    if (failFrom == 1) {
+      fail();
+    } else if (failFrom > 1) {
+      // Scripted as that request arrives, the fault answers it.
+      connect(&store(), &LocalStore::requestReceived, &scope, [&](const StoreRequest &r) {
+        if (r.method == "POST" && r.path == path && ++seen == failFrom) fail();
+      });
+    }
 
     sync(f, steps);
     const QList<StoreRequest> posts = store().requestsTo("POST", path);
-    QVERIFY(!posts.isEmpty());
-    const QJsonObject body = posts.first().json().value_or(QJsonValue()).toObject();
-    QCOMPARE(body.value(QStringLiteral("id")).toString(), QStringLiteral("102"));
-    QCOMPARE(body.value(QStringLiteral("page")).toInt(), 4);
-    QCOMPARE(body.value(QStringLiteral("state")).toInt(), 1);
-    QVERIFY(body.value(QStringLiteral("time")).toDouble() > 1e12);
-    QCOMPARE(posts.first().header("accept"), QByteArray("application/json"));
-    QCOMPARE(f.rows(QStringLiteral("SELECT * FROM mizTable WHERE uploaded = 1")).size(), sentAll ? 3 : 0);
-    if (sentAll)
+    QStringList bodies;
+    for (const StoreRequest &post : posts) {
+      const QJsonObject body = post.json().value_or(QJsonValue()).toObject();
+      bodies << body.value(QStringLiteral("id")).toString() + u'@' + QString::number(body.value(QStringLiteral("page")).toInt());
+      QCOMPARE(body.value(QStringLiteral("state")).toInt(), 1);
+      QVERIFY(body.value(QStringLiteral("time")).toDouble() > 1e12);
+      QCOMPARE(post.header("accept"), QByteArray("application/json"));
+    }
+    QCOMPARE(bodies, sent);
+    QCOMPARE(f.rows(QStringLiteral("SELECT * FROM mizTable WHERE uploaded = 1")).size(), marked);
+    if (marked == 3)
       QCOMPARE(store().state(QStringLiteral("study")).toArray().first()[QStringLiteral("id")].toString(),
-               QStringLiteral("102"));
-    // Nothing unsent: no request.
+               QStringLiteral("104"));
+    // The next run sends what is still unsent, and nothing else.
     store().clearScripts();
     store().clearRequests();
     sync(f, LibService::Progress);
-    QCOMPARE(store().count("POST", path), sentAll ? 0 : 1);
+    QCOMPARE(store().count("POST", path), 3 - marked);
+    QCOMPARE(f.rows(QStringLiteral("SELECT * FROM mizTable WHERE uploaded = 0")).size(), 0);
   }
 
   // A position saved while its upload was under way stays unsent.
