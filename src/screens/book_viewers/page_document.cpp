@@ -236,8 +236,9 @@ void PageDocument::build() {
   const QList<PageRun> &runs = model_.runs();
   starts_.assign(static_cast<size_t>(runs.size()), 0);
   lengths_.assign(static_cast<size_t>(runs.size()), 0);
-  markInks_.assign(static_cast<size_t>(runs.size()), std::nullopt);
-  for (qsizetype i = 0; i < runs.size(); ++i) markInks_[static_cast<size_t>(i)] = inkOverMark(runs.at(i));
+  markInks_.clear();
+  markInks_.reserve(static_cast<size_t>(runs.size()));
+  for (const PageRun &run : runs) markInks_.push_back(inkOverMark(run));
   // Neighbouring runs of one style (a text node cut by highlights, the
   // blanks between words) go in as one piece: the document takes a position
   // per character either way, so each run's place is known without asking.

@@ -1,8 +1,7 @@
 #include "screens/main_view/main_view_screen.h"
 
-#include "core/app_scope.h"
-#include "screens/main_view/cubit/language_cubit.h"
 #include "core/api_client.h"
+#include "core/app_scope.h"
 #include "core/injector.h"
 #include "core/json.h"
 #include "core/localization.h"
@@ -12,6 +11,7 @@
 #include "screens/auth/cubit/auth_cubit.h"
 #include "screens/dashboard/cubit/dashboard_cubit.h"
 #include "screens/gift_card/gift_card_screen.h"
+#include "screens/main_view/cubit/language_cubit.h"
 #include "screens/main_view/mobile_bars.h"
 #include "screens/main_view/search_view.h"
 #include "screens/main_view/shell_header.h"
