@@ -1,5 +1,7 @@
 #include "services/account_watch.h"
 
+#include "core/api_client.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QApplicationStateChangeEvent>
@@ -20,6 +22,14 @@ void AccountWatch::paymentPageOpened() {
 }
 
 void AccountWatch::userStored(const QJsonObject &user) { Q_EMIT userChanged(user); }
+
+QCoro::Task<std::optional<QJsonObject>> AccountWatch::fetchUser(QString token) {
+  const ApiClient client;
+  QCoro::Task<ApiResponse> asking = client.send(ApiRequest::get(QStringLiteral("/v1/auth/check")).withToken(token));
+  const ApiResponse reply = co_await asking;
+  if (!reply.isSuccess() || !reply.data().isObject()) co_return std::nullopt;
+  co_return reply.data().toObject();
+}
 
 bool AccountWatch::eventFilter(QObject *watched, QEvent *event) {
   if (event->type() == QEvent::ApplicationStateChange && watched == QCoreApplication::instance() && pending_ &&

@@ -6,8 +6,10 @@
 // opened (the page answers nothing back, so the return is the moment to
 // look). The shell re-reads the user and the cart on `refreshWanted`; pages
 // that show the user's record follow `userChanged`.
+#include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QObject>
+#include <optional>
 
 class AccountWatch final : public QObject {
   Q_OBJECT
@@ -22,6 +24,9 @@ public:
   [[nodiscard]] bool paymentPending() const { return pending_; }
   // A fresh user record of the service was stored as the preference "user".
   void userStored(const QJsonObject &user);
+  // The account's record as the service holds it now, read and nothing
+  // more; nullopt when it cannot be read.
+  static QCoro::Task<std::optional<QJsonObject>> fetchUser(QString token);
 
 Q_SIGNALS:
   void refreshWanted();

@@ -249,6 +249,50 @@ private Q_SLOTS:
     }
   }
 
+  // A save whose answer is lost or unreadable: the service's record tells
+  // whether it went through, and the notice says what really happened.
+  void saveOutcomeUnclear_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("saved");   // what the store holds afterwards
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("answer lost after saving") << "after" << true << "profile_updated_successfully";
+    QTest::newRow("answer lost before saving") << "before" << false << "an_error_occurred";
+    QTest::newRow("answer unreadable") << "malformed" << false << "an_error_occurred";
+    QTest::newRow("answer lost, the account unreadable") << "after, check fails" << true << "profile_outcome_unknown";
+  }
+  void saveOutcomeUnclear() {
+    QFETCH(QString, fault);
+    QFETCH(bool, saved);
+    QFETCH(QString, notice);
+    App app;
+    open(app);
+    ProfileScreen *s = app.screen();
+    auto *name = app.find<QLineEdit>("nameField");
+    name->clear();
+    typeText(name, QStringLiteral("نام تازه"));
+    LocalStore &store = env_->store();
+    if (fault == QLatin1String("before")) store.drop("PUT", QStringLiteral("/v1/user"));
+    else if (fault == QLatin1String("malformed")) store.sendMalformed("PUT", QStringLiteral("/v1/user"));
+    else store.dropAfterActing("PUT", QStringLiteral("/v1/user"));
+    QObject scope;
+    if (fault.endsWith(QLatin1String("check fails"))) {
+      connect(&store, &LocalStore::requestReceived, &scope, [&store](const StoreRequest &r) {
+        if (r.method == "PUT") store.failWith("GET", QStringLiteral("/v1/auth/check"), 500);
+      });
+    }
+    QSignalSpy finished(s, &ProfileScreen::saveFinished);
+    QTest::mouseClick(app.find<QPushButton>("submitButton"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 15000);
+    QCOMPARE(finished.first().first().toBool(), notice == QLatin1String("profile_updated_successfully"));
+    QTRY_VERIFY(app.overlay()->hasNotice());
+    QCOMPARE(app.overlay()->currentNoticeText(), loc::t(notice.toLatin1().constData()));
+    QCOMPARE(store.count("PUT", QStringLiteral("/v1/user")), 1);  // never sent again
+    QCOMPARE(demoUser(store).value(QStringLiteral("name")).toString() == QStringLiteral("نام تازه"), saved);
+    // What the user typed stays in the form either way.
+    QCOMPARE(s->form.name, QStringLiteral("نام تازه"));
+    QVERIFY(!s->isSubmitting);
+  }
+
   // A second click while a save runs sends nothing; what the user types
   // meanwhile survives the reply, the rest is refilled from it.
   void oneSaveAtATime() {

@@ -164,6 +164,9 @@ private Q_SLOTS:
     QTest::newRow("200") << "zzzz" << 200 << "sent" << "code_submitted";
     QTest::newRow("204") << "zzzz" << 204 << "error" << "wrong_code";
     QTest::newRow("dropped unread: the credit shows it unused") << "zzzz" << -1 << "error" << "gift_card_not_redeemed";
+    // A failing service says nothing about the code.
+    QTest::newRow("500: the credit shows it unused") << "a123456789" << 500 << "error" << "gift_card_not_redeemed";
+    QTest::newRow("503: the credit shows it unused") << "zzzz" << 503 << "error" << "gift_card_not_redeemed";
   }
   void giftCardCodes() {
     QFETCH(QString, code);
@@ -192,7 +195,7 @@ private Q_SLOTS:
     QCOMPARE(sent.size(), 1);
     QCOMPARE(QString::fromUtf8(sent.first().formFields()->first().second), Utils::asciiDigits(code));
     const qint64 after = store().state(QStringLiteral("user")).toObject().value(QStringLiteral("credit")).toInteger();
-    QCOMPARE(after - before, Utils::asciiDigits(code) == QLatin1String("a123456789") ? 50000 : 0);
+    QCOMPARE(after - before, shown == QLatin1String("sent") && Utils::asciiDigits(code) == QLatin1String("a123456789") ? 50000 : 0);
   }
 
   // The card's bottom line: the support telephone and the site's host as

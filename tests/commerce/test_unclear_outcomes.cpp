@@ -250,6 +250,8 @@ private Q_SLOTS:
     QTest::newRow("answer unreadable") << "unreadable" << "error" << "gift_card_not_redeemed" << qint64(125000);
     QTest::newRow("credit unreadable afterwards") << "reload fails" << "error" << "gift_card_outcome_unknown"
                                                   << qint64(125000 + 150000);
+    // The service redeemed the card and then failed.
+    QTest::newRow("500 after redeeming") << "500 after acting" << "sent" << "code_submitted" << qint64(125000 + 150000);
   }
   void giftCardRedemption() {
     QFETCH(QString, fault);
@@ -257,7 +259,15 @@ private Q_SLOTS:
     QFETCH(QString, result);
     QFETCH(qint64, credit);
     QObject scope;
-    script(store(), &scope, faultOf(fault), "POST", QStringLiteral("/v1/gifts/code"), QStringLiteral("/v1/auth/check"));
+    if (fault == QLatin1String("500 after acting")) {
+      store().failWith("POST", QStringLiteral("/v1/gifts/code"), 500, R"({"message":"internal error"})");
+      connect(&store(), &LocalStore::requestReceived, &scope, [this](const StoreRequest &r) {
+        if (r.method == "POST" && LocalStore::matches(QStringLiteral("/v1/gifts/code"), r.segments))
+          setCredit(commercetest::credit(store()) + 150000);
+      });
+    } else {
+      script(store(), &scope, faultOf(fault), "POST", QStringLiteral("/v1/gifts/code"), QStringLiteral("/v1/auth/check"));
+    }
     commercetest::Window window;
     GiftCardScreen *panel = GiftCardScreen::show(window.window.get());
     panel->codeField()->setText(QStringLiteral("b987654321"));

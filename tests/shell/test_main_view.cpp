@@ -7,6 +7,7 @@
 #include "screens/cart/cart_screen.h"
 #include "screens/main_view/cart_badge.h"
 #include "screens/main_view/main_view_screen.h"
+#include "screens/profile/cubit/profile_cubit.h"
 #include "screens/main_view/mobile_bars.h"
 #include "screens/main_view/navigation_rail.h"
 #include "screens/main_view/shell_header.h"
@@ -650,6 +651,38 @@ private Q_SLOTS:
     QTRY_COMPARE(credit(), QStringLiteral("80,000 ") + unit);
     const QJsonObject stored = QJsonDocument::fromJson(prefs().getString(QStringLiteral("user")).value_or(QString()).toUtf8()).object();
     QCOMPARE(stored.value(QStringLiteral("credit")).toInteger(), qint64(80000));
+    settle();
+  }
+
+  // The profile's load stores the user the service holds now; the user menu
+  // shows the same credit and name.
+  void headerFollowsTheProfilesLoad() {
+    settle();
+    env_->store().clearScripts();
+    env_->store().route("GET", QStringLiteral("/v1/auth/check"), [store = &env_->store()](const StoreRequest &r) {
+      return storeroutes::isDemo(r) ? StoreReply::data(storeroutes::demoUser(*store)) : storeroutes::unauthenticated();
+    });
+    env_->store().setState(QStringLiteral("user"), env_->store().fixture(QStringLiteral("user")));
+    env_->signIn();  // the stored user as the store has it
+    Frame f(withRealShell());
+    QVERIFY(f.go(QStringLiteral("/news")));
+    QPointer<MainViewScreen> shell = MainViewScreen::globalKey;
+    const auto shown = [&] {
+      for (UserMenu *menu : shell->findChildren<UserMenu *>())
+        if (menu->isVisible()) return menu->creditShown();
+      return QString();
+    };
+    QJsonObject user = env_->store().state(QStringLiteral("user")).toObject();
+    const QString unit = user.value(QStringLiteral("credit_details")).toObject().value(QStringLiteral("unit")).toString();
+    QTRY_COMPARE(shown(), QStringLiteral("125,000 ") + unit);
+    // Spent elsewhere (another device, the site).
+    user.insert(QStringLiteral("credit"), 104000);
+    env_->store().setState(QStringLiteral("user"), user);
+    auto *profile = AppScope::instance().get<ProfileCubit>();
+    QVERIFY(profile);
+    QCoro::waitFor(profile->getData());
+    QVERIFY(std::holds_alternative<ProfileSuccessState>(profile->state()));
+    QTRY_COMPARE(shown(), QStringLiteral("104,000 ") + unit);
     settle();
   }
 

@@ -103,6 +103,8 @@ MainViewScreen::MainViewScreen(QWidget *parent) : QWidget(parent) {
   // A payment, a top-up or a gift card changed the account: the user menu's
   // credit and the cart badge follow the service.
   connect(&AccountWatch::instance(), &AccountWatch::refreshWanted, this, [this] { refreshAccount_(); });
+  // A fresh user record stored elsewhere (the profile's load): the user menu reads it.
+  connect(&AccountWatch::instance(), &AccountWatch::userChanged, this, [this] { rebuild_(); });
   // Again on a locale change; at the start the chrome below is built fresh
   // from the state just set, once.
   connect(&Localization::instance(), &Localization::localeChanged, this, &MainViewScreen::didChangeDependencies_);

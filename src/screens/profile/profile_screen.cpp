@@ -192,6 +192,14 @@ std::optional<int> ProfileScreen::idOf(const QJsonValue &value) {
   return std::nullopt;
 }
 
+bool ProfileScreen::savedAsSent(const ProfileFormValues &held, const ProfileFormValues &sent) {
+  // What the service may fill in itself (a list it does not know) is not asked of it.
+  auto same = [](const std::optional<int> &h, const std::optional<int> &s) { return !s || h == s; };
+  return held.name == sent.name && held.email == sent.email &&
+         Utils::asciiDigits(held.nationalCode) == Utils::asciiDigits(sent.nationalCode) && same(held.cityId, sent.cityId) &&
+         same(held.degreeId, sent.degreeId) && same(held.jobId, sent.jobId);
+}
+
 QJsonObject ProfileScreen::requestBody(const ProfileFormValues &v) {
   auto id = [](const std::optional<int> &i) { return i ? QJsonValue(*i) : QJsonValue(QString()); };
   return QJsonObject{
@@ -231,7 +239,26 @@ QCoro::Task<void> ProfileScreen::updateProfile(QWidget *context) {
 
   QWidget *where = ctx ? ctx.data() : this;
   bool ok = false;
-  if (reply.ok() && (reply.status == 200 || reply.status == 201)) {
+  if (reply.unclear || reply.unreadableSuccess()) {
+    // The save may have gone through without the answer saying so: the
+    // service's record tells, and the card shows that record either way.
+    qWarning() << "Error:" << reply.error;
+    QCoro::Task<std::optional<QJsonObject>> reading = AccountWatch::fetchUser(token.value_or(QString()));
+    const std::optional<QJsonObject> held = co_await std::move(reading);
+    if (!self || !AuthSession::isCurrent(session)) co_return;
+    where = ctx ? ctx.data() : this;
+    if (held && savedAsSent(valuesOf(*held), sent)) {
+      ok = true;
+      refillFrom_(*held, sent);
+      MessageService::successMsg(where, loc::t("profile_updated_successfully"));
+    } else {
+      MessageService::errorMsg(where, loc::t(held ? "an_error_occurred" : "profile_outcome_unknown"), MessageService::outcomeMs);
+    }
+    if (held) {
+      if (ShellActions *shell = ShellActions::current()) shell->checkAuth();
+      if (ProfileCubit *holder = cubit()) holder->getData();
+    }
+  } else if (reply.ok() && (reply.status == 200 || reply.status == 201)) {
     const QJsonValue saved = reply.data();
     if (saved.isObject()) {
       ok = true;

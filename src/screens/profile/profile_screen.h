@@ -115,6 +115,8 @@ public:
   // An id from a number or an integral text; nullopt for anything else.
   [[nodiscard]] static std::optional<int> idOf(const QJsonValue &value);
   [[nodiscard]] static QJsonObject requestBody(const ProfileFormValues &values);
+  // Whether the service's record holds what a save sent.
+  [[nodiscard]] static bool savedAsSent(const ProfileFormValues &held, const ProfileFormValues &sent);
   // The grouped credit, a blank and the unit; empty without a credit.
   [[nodiscard]] static QString creditText(const QJsonObject &user);
   // The name, else the formatted user name.

@@ -12,11 +12,10 @@
 namespace {
 // The account's credit as the service holds it now; nullopt when it cannot be read.
 QCoro::Task<std::optional<double>> currentCredit(QString token) {
-  const ApiClient client;
-  QCoro::Task<ApiResponse> asking = client.send(ApiRequest::get(QStringLiteral("/v1/auth/check")).withToken(token));
-  const ApiResponse reply = co_await asking;
-  if (!reply.isSuccess() || !reply.data().isObject()) co_return std::nullopt;
-  co_return json::optionalNumber(reply.data().toObject().value(QStringLiteral("credit")));
+  QCoro::Task<std::optional<QJsonObject>> reading = AccountWatch::fetchUser(std::move(token));
+  const std::optional<QJsonObject> user = co_await reading;
+  if (!user) co_return std::nullopt;
+  co_return json::optionalNumber(user->value(QStringLiteral("credit")));
 }
 }  // namespace
 
@@ -44,9 +43,9 @@ QCoro::Task<void> GiftCardCubit::setGift(QString code) {
     co_return;
   }
   if (!reply.error.isEmpty()) qWarning().noquote() << "GiftCard" << reply.error;
-  if (reply.unclear || reply.unreadableSuccess()) {
-    // The code may have been redeemed without the answer saying so; a
-    // redeemed card raises the credit.
+  // A service that failed (5xx) may have failed after redeeming; so may a
+  // lost or unreadable answer. A redeemed card raises the credit.
+  if (reply.unclear || reply.unreadableSuccess() || reply.status >= 500) {
     QCoro::Task<std::optional<double>> rereading = currentCredit(token.value_or(QString()));
     const std::optional<double> after = co_await rereading;
     if (!self) co_return;

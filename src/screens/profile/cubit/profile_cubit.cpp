@@ -3,6 +3,7 @@
 #include "core/api_client.h"
 #include "core/connectivity.h"
 #include "core/json.h"
+#include "services/account_watch.h"
 #include "services/auth_session.h"
 #include "services/pref_service.h"
 #include "utils/shared_preferences_manager.h"
@@ -102,6 +103,7 @@ QCoro::Task<void> ProfileCubit::getData() {
     co_return;
   }
   SharedPreferencesManager::instance().saveString(kUser, QString::fromUtf8(json::compact(user)));
+  AccountWatch::instance().userStored(user.toObject());
   emit(ProfileSuccessState{user.toObject(), listOf(replies[1]), listOf(replies[2]), listOf(replies[3]),
                            listOf(replies[4]), listOf(replies[5])});
 }
