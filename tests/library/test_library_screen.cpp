@@ -35,6 +35,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QDir>
+#include <QFile>
 #include <algorithm>
 #include <QTest>
 
@@ -77,6 +78,17 @@ class TestLibraryScreen final : public QObject {
     QVERIFY2(r.ok(), qPrintable(r.error()));
   }
 
+  // A stored book as a download leaves it: its row and its archive (a
+  // sample's archive carries the sample suffix).
+  void storeBook(const QString &key, const QString &name, const QString &realId) {
+    QVERIFY(QCoro::waitFor(db_->insertBook(key, name, realId)).ok());
+    const bool sample = key.endsWith(QLatin1String("000000"));
+    const QString file = sample ? realId.chopped(6) + QStringLiteral(".zip000000") : realId + QStringLiteral(".zip");
+    QFile archive(QDir(booktest::Environment::dataDir()).filePath(file));
+    QVERIFY(archive.open(QIODevice::WriteOnly));
+    archive.write("PK");
+  }
+
   // A screen of the given width, opened and settled.
   std::unique_ptr<LibraryScreen> open(int width, LibraryCubit *cubit) {
     auto screen = std::make_unique<LibraryScreen>(cubit);
@@ -108,6 +120,8 @@ private Q_SLOTS:
     store().setState(QStringLiteral("study"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("101")},
                                                                      {QStringLiteral("page"), 57}}});
     QVERIFY(QCoro::waitFor(db_->flushDatabase()).ok());
+    const QDir data(booktest::Environment::dataDir());
+    for (const QString &f : data.entryList({QStringLiteral("*.zip*")}, QDir::Files)) QFile::remove(data.filePath(f));
     Connectivity::instance().setOverride(true);
   }
   void cleanup() {
@@ -193,9 +207,9 @@ private Q_SLOTS:
   // ----------------------------------------------------------------- screen
   void screenShowsTheLists() {
     // A bought book stored here, its sample, and a book not bought.
-    QVERIFY(QCoro::waitFor(db_->insertBook(QStringLiteral("104"), QStringLiteral("b"), QStringLiteral("104"))).ok());
-    QVERIFY(QCoro::waitFor(db_->insertBook(QStringLiteral("101000000"), QStringLiteral("s"), QStringLiteral("101000000"))).ok());
-    QVERIFY(QCoro::waitFor(db_->insertBook(QStringLiteral("105"), QStringLiteral("c"), QStringLiteral("105"))).ok());
+    storeBook(QStringLiteral("104"), QStringLiteral("b"), QStringLiteral("104"));
+    storeBook(QStringLiteral("101000000"), QStringLiteral("s"), QStringLiteral("101000000"));
+    storeBook(QStringLiteral("105"), QStringLiteral("c"), QStringLiteral("105"));
     QVERIFY(QCoro::waitFor(db_->addToMizTable(QStringLiteral("104"), QStringLiteral("104"), 12)).ok());
     LibraryCubit cubit;
     auto screen = open(1280, &cubit);
@@ -323,7 +337,7 @@ private Q_SLOTS:
   // Losing the connection shows the stored books; regaining it shows the
   // lists again without loading them anew.
   void connectivitySwitchesViews() {
-    QVERIFY(QCoro::waitFor(db_->insertBook(QStringLiteral("104"), QStringLiteral("تاریخ"), QStringLiteral("104"))).ok());
+    storeBook(QStringLiteral("104"), QStringLiteral("تاریخ"), QStringLiteral("104"));
     LibraryCubit cubit;
     auto screen = open(1280, &cubit);
     const int loads = store().count("GET", kLibrary);
@@ -339,6 +353,32 @@ private Q_SLOTS:
     QCOMPARE(store().count("GET", kLibrary), loads);
   }
 
+  // A book whose archive went (found damaged and removed) is no longer
+  // downloaded: not counted, not offered offline; its row and position stay.
+  void aBookWithoutItsArchiveIsNotDownloaded() {
+    storeBook(QStringLiteral("104"), QStringLiteral("تاریخ"), QStringLiteral("104"));
+    storeBook(QStringLiteral("102"), QStringLiteral("b"), QStringLiteral("102"));
+    storeBook(QStringLiteral("101000000"), QStringLiteral("s"), QStringLiteral("101000000"));
+    QVERIFY(QCoro::waitFor(db_->addToMizTable(QStringLiteral("102"), QStringLiteral("102"), 33)).ok());
+    const QDir data(booktest::Environment::dataDir());
+    QVERIFY(QFile::remove(data.filePath(QStringLiteral("102.zip"))));
+    QVERIFY(QFile::remove(data.filePath(QStringLiteral("101.zip000000"))));
+    LibraryCubit cubit;
+    auto screen = open(1280, &cubit);
+    auto *tabs = screen->findChild<library::LibraryTabs *>();
+    QVERIFY(tabs);
+    QVERIFY(tabs->tabBar()->label(1).endsWith(QStringLiteral(" (1)")));
+    QCOMPARE(tabs->grid(1)->count(), 1);
+    Connectivity::instance().setOverride(false);
+    QTRY_VERIFY(screen->isOffline());
+    auto *offline = screen->findChild<OfflineBookBuilderWidget *>();
+    QVERIFY(offline);
+    QCOMPARE(offline->bookRows().size(), 1);
+    QCOMPARE(offline->bookRows().first().value(QStringLiteral("id")).toString(), QStringLiteral("104"));
+    const auto row = QCoro::waitFor(db_->getBook(QStringLiteral("102")));
+    QVERIFY(row.ok() && row.value().has_value());
+  }
+
   // A service that cannot be reached at all shows the stored books; one that
   // answers with a failure shows the error with its retry.
   void unreachableServiceShowsStoredBooks_data() {
@@ -350,7 +390,7 @@ private Q_SLOTS:
   void unreachableServiceShowsStoredBooks() {
     QFETCH(int, status);
     QFETCH(bool, offline);
-    QVERIFY(QCoro::waitFor(db_->insertBook(QStringLiteral("104"), QStringLiteral("تاریخ"), QStringLiteral("104"))).ok());
+    storeBook(QStringLiteral("104"), QStringLiteral("تاریخ"), QStringLiteral("104"));
     if (status < 0) store().drop("GET", kStudy);
     else store().failWith("GET", kStudy, status);
     LibraryCubit cubit;
@@ -386,7 +426,7 @@ private Q_SLOTS:
     QFETCH(bool, storedBook);
     QFETCH(bool, serviceBack);
     if (storedBook) {
-      QVERIFY(QCoro::waitFor(db_->insertBook(QStringLiteral("104"), QStringLiteral("تاریخ"), QStringLiteral("104"))).ok());
+      storeBook(QStringLiteral("104"), QStringLiteral("تاریخ"), QStringLiteral("104"));
       // Read while the service was away.
       QVERIFY(QCoro::waitFor(db_->addToMizTable(QStringLiteral("104"), QStringLiteral("104"), 12)).ok());
     }
@@ -485,7 +525,7 @@ private Q_SLOTS:
 
     page.hide();
     // Read meanwhile: the bought book 102 was opened and its page 33 reached.
-    QVERIFY(QCoro::waitFor(db_->insertBook(QStringLiteral("102"), QStringLiteral("b"), QStringLiteral("102"))).ok());
+    storeBook(QStringLiteral("102"), QStringLiteral("b"), QStringLiteral("102"));
     QVERIFY(QCoro::waitFor(db_->addToMizTable(QStringLiteral("102"), QStringLiteral("102"), 33)).ok());
     if (!serviceAnswers) {
       store().failWith("POST", kStudy, 503);

@@ -148,10 +148,14 @@ QCoro::Task<void> LibraryScreen::loadDownloadedBooks_() {
   QPointer self(this);
   BookDatabase *db = co_await BookDatabase::getInstance();
   if (!self) co_return;
-  const DbResult<QStringList> keys = co_await db->getDownloadedBooks();
+  // The rows, not only their keys: a book counts as downloaded while its
+  // archive is here.
+  const DbResult<std::optional<QList<DbRow>>> rows = co_await db->getBooks();
   if (!self) co_return;
-  if (!keys.ok()) qWarning().noquote() << "library: the downloaded books cannot be read:" << keys.error();
-  downloadedBookKeys_ = keys.valueOr({});
+  if (!rows.ok()) qWarning().noquote() << "library: the downloaded books cannot be read:" << rows.error();
+  downloadedBookKeys_.clear();
+  for (const DbRow &row : rows.valueOr(std::nullopt).value_or(QList<DbRow>()))
+    if (bookFileHere(row)) downloadedBookKeys_.append(row.value(QStringLiteral("id")).toString());
   refreshTabs_();
 }
 
@@ -162,7 +166,9 @@ QCoro::Task<void> LibraryScreen::loadDownloadedBooksData_() {
   const DbResult<std::optional<QList<DbRow>>> rows = co_await db->getBooks();
   if (!self) co_return;
   if (rows.ok()) {
-    offlineBooks_ = rows.value().value_or(QList<DbRow>());
+    offlineBooks_.clear();
+    for (const DbRow &row : rows.value().value_or(QList<DbRow>()))
+      if (bookFileHere(row)) offlineBooks_.append(row);
   } else {
     offlineError_ = rows.error();
   }

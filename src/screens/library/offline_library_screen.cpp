@@ -171,20 +171,28 @@ struct SampleRow {
   QVariantMap map;
 };
 
-std::optional<SampleRow> sampleRow(const DbRow &row) {
+const QString kSampleKeySuffix = QStringLiteral("000000");
+
+// The sample archive a row names; empty when the row is no sample's.
+QString sampleArchivePath(const DbRow &row) {
   const QString key = columnText(row, "id");
   const QString realId = columnText(row, "real_id");
-  const QString suffix = QStringLiteral("000000");
-  if (key.size() <= suffix.size() || !key.endsWith(suffix)) return std::nullopt;
+  if (key.size() <= kSampleKeySuffix.size() || !key.endsWith(kSampleKeySuffix)) return {};
   QString documentId;
   if (realId.startsWith(QLatin1String("00"))) documentId = realId.mid(2);
-  else if (realId.endsWith(suffix)) documentId = realId.chopped(suffix.size());
+  else if (realId.endsWith(kSampleKeySuffix)) documentId = realId.chopped(kSampleKeySuffix.size());
   const QString name = bookarchive::archiveFileName(documentId, true);
-  const QString bookKey = key.chopped(suffix.size());
-  if (name.isEmpty() || !bookarchive::isDigits(bookKey)) return std::nullopt;
+  if (name.isEmpty() || !bookarchive::isDigits(key.chopped(kSampleKeySuffix.size()))) return {};
+  return QDir(settings::dataDir()).filePath(name);
+}
+
+std::optional<SampleRow> sampleRow(const DbRow &row) {
   SampleRow sample;
-  sample.archivePath = QDir(settings::dataDir()).filePath(name);
-  if (!QFileInfo::exists(sample.archivePath)) return std::nullopt;
+  sample.archivePath = sampleArchivePath(row);
+  if (sample.archivePath.isEmpty() || !QFileInfo::exists(sample.archivePath)) return std::nullopt;
+  const QString key = columnText(row, "id");
+  const QString bookKey = key.chopped(kSampleKeySuffix.size());
+  const QString documentId = QFileInfo(sample.archivePath).fileName().section(QLatin1Char('.'), 0, 0);
   // The kind of book comes from the archive, as for a stored book.
   QString why;
   const auto archive = ZipArchive::open(sample.archivePath, bookarchive::archiveLimits(), &why);
@@ -207,6 +215,12 @@ std::optional<SampleRow> sampleRow(const DbRow &row) {
   return sample;
 }
 }  // namespace
+
+bool bookFileHere(const DbRow &row) {
+  QString path = sampleArchivePath(row);
+  if (path.isEmpty()) path = Utils::getSavePath_(columnText(row, "real_id"));
+  return !path.isEmpty() && QFileInfo::exists(path);
+}
 
 void openOfflineRow(QWidget *context, const DbRow &row) {
   if (const std::optional<SampleRow> sample = sampleRow(row)) {

@@ -40,5 +40,9 @@ private:
   bool isRtl_;
 };
 
+// Whether the archive of a stored book or sample is on this machine: a row
+// whose archive went (found damaged and removed) is no downloaded book.
+[[nodiscard]] bool bookFileHere(const DbRow &row);
+
 // Opens a stored book or sample from its book row (no network needed).
 void openOfflineRow(QWidget *context, const DbRow &row);
