@@ -109,7 +109,11 @@ private Q_SLOTS:
     QTest::newRow("ampersand") << "a&b" << "a&b";
     QTest::newRow("hash") << "#1" << "#1";
     QTest::newRow("percent") << "100%" << "100%";
-    QTest::newRow("blanks kept") << " کتاب " << " کتاب ";
+    // A drag usually takes the blank after the word along; exact look-ups
+    // would find nothing with it.
+    QTest::newRow("blanks around left out") << " کتاب\n" << "کتاب";
+    QTest::newRow("blank inside kept") << "دو واژه" << "دو واژه";
+    QTest::newRow("placeholder and blank left out") << QStringLiteral("کتاب\uFFFC ") << "کتاب";
     QTest::newRow("joiner") << "می‌خواهم" << "می‌خواهم";
     QTest::newRow("placeholder left out") << QStringLiteral("کت\uFFFCاب") << "کتاب";
     QTest::newRow("question mark") << "why?x=1" << "why?x=1";
@@ -206,6 +210,11 @@ private Q_SLOTS:
     const QString domain = QStringLiteral("Field: ");
     QTest::newRow("dictionary entries")
         << true << "کتاب" << ""
+        << QStringList{title + "کتاب", domain + "فرهنگ فارسی",
+                       "نوشته‌ای چاپ‌شده یا دست‌نویس که صفحه‌های آن به هم دوخته شده است.", title + "کتاب",
+                       domain + "فرهنگ عربی", "<b>نوشتن</b>؛ نامه <img src=\"file:///etc/passwd\">"};
+    QTest::newRow("dictionary entries, the blank after the word selected too")
+        << true << "کتاب " << ""
         << QStringList{title + "کتاب", domain + "فرهنگ فارسی",
                        "نوشته‌ای چاپ‌شده یا دست‌نویس که صفحه‌های آن به هم دوخته شده است.", title + "کتاب",
                        domain + "فرهنگ عربی", "<b>نوشتن</b>؛ نامه <img src=\"file:///etc/passwd\">"};

@@ -210,7 +210,8 @@ QCoro::Task<> fillTerms(QPointer<LookupPanel> panel, QString text) {
 QString queryText(const QString &selected) {
   QString text = selected;
   text.remove(QChar(0xFFFC));
-  return text.trimmed().isEmpty() ? QString() : text;
+  // A drag takes the blank after a word along; an exact look-up of it finds nothing.
+  return text.trimmed();
 }
 
 ApiRequest dictionaryRequest(const QString &text) {

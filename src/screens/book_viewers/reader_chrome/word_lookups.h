@@ -37,8 +37,8 @@ struct Outcome {
   QString error;
 };
 
-// The selection as sent: embedded-block placeholders (U+FFFC) left out,
-// blanks kept. Empty when nothing but blanks remains.
+// The selection as sent: embedded-block placeholders (U+FFFC) and the
+// blanks around it left out. Empty when nothing but blanks remains.
 QString queryText(const QString &selected);
 
 // The requests, below the dictionary's and the thesaurus's base addresses.
