@@ -44,6 +44,7 @@ Texts of(const QJsonObject &doc, Suffix suffix) {
     t.sound = true;
     t.free = digital.isDouble() && *value == 0;
     t.price = t.free ? loc::t("free") : withSuffix(*value, doc, suffix);
+    t.priceBare = t.free ? t.price : Utils::formatMoneyNumber(QString::number(*value));
   }
   if (const std::optional<qint64> cover = amount(doc.value(QStringLiteral("cover_price"))); cover && *cover > 0) {
     t.struck = withSuffix(*cover, doc, suffix);

@@ -28,6 +28,7 @@ enum class Suffix { Unit, Toman };
 
 struct Texts {
   QString price;        // the text of "free", the amount with its suffix, or empty
+  QString priceBare;    // the text of "free", the grouped amount alone, or empty
   QString struck;       // the printed price with its suffix, or empty
   QString struckBare;   // the printed price's grouped digits alone, or empty
   bool free = false;    // the price reads "free"

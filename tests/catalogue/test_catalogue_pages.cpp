@@ -21,7 +21,9 @@
 #include "screens/catalogue/list_page.h"
 #include "screens/catalogue/paged_grid.h"
 #include "screens/dashboard/handler_screen.h"
+#include "screens/dashboard/widgets/card_paint.h"
 #include "screens/dashboard/widgets/carousel_widget.h"
+#include "screens/dashboard/widgets/home_style.h"
 #include "screens/dashboard/widgets/document_card.h"
 #include "screens/documents_list/cubit/documents_list_cubit.h"
 #include "screens/documents_list/documents_list_screen.h"
@@ -246,6 +248,32 @@ private Q_SLOTS:
     for (int x = first; x <= last && same; ++x)
       for (int y = 0; y < withUnit.height() && same; ++y) same = withUnit.pixel(x, y) == amountAlone.pixel(x, y);
     QVERIFY2(!same, "the unit stands before the amount");
+  }
+
+  // A short card (three columns in a narrow window) gives its panel the
+  // room its lines need, from the cover: the title, the publisher and the
+  // divider stay above the action row at every width.
+  void narrowCardsKeepTheirLinesApart_data() {
+    QTest::addColumn<double>("cellWidth");
+    QTest::newRow("mobile, three columns") << 125.0;
+    QTest::newRow("tablet") << 170.0;
+    QTest::newRow("desktop") << 215.0;
+  }
+  void narrowCardsKeepTheirLinesApart() {
+    QFETCH(double, cellWidth);
+    const QSizeF cell(cellWidth, cellWidth / 0.53);
+    const GridCardStyle style;
+    const GridDocumentCard card(QJsonObject{{QStringLiteral("title"), QStringLiteral("عنوان")}}, style, {});
+    const QRectF box = GridDocumentCard::cardRect(cell);
+    const double panelHeight = GridDocumentCard::panelHeight(cell, style);
+    QVERIFY(panelHeight >= box.height() * 0.3 - 0.01);
+    QCOMPARE(GridDocumentCard::coverRect(cell, style).bottom(), box.bottom() - panelHeight);
+    const cardpaint::Panel rows = cardpaint::panel(
+        box, QRectF(box.left(), box.bottom() - panelHeight, box.width(), panelHeight),
+        {QFontMetricsF(home::font("yekan", 14, QFont::DemiBold)).height(), QFontMetricsF(home::font("yekan", 12)).height()}, true);
+    QVERIFY2(rows.divider.bottom() <= card.bookmarkRect(cell, true).top() + 1,  // the rectangle is whole pixels
+             qPrintable(QStringLiteral("divider at %1, actions at %2").arg(rows.divider.bottom()).arg(card.bookmarkRect(cell, true).top())));
+    QVERIFY(rows.rows.at(1).bottom() <= rows.divider.top());
   }
 
   // A card without "web_id" (or with a dot one) leads nowhere.

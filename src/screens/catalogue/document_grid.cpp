@@ -99,7 +99,7 @@ PaintedGrid::CardPaint DocumentGrid::cardPaint(int index) const {
 
 QString DocumentGrid::imageAddress(int index) const { return card(index).imageAddress(); }
 
-QRectF DocumentGrid::imageRect(QSizeF size) const { return GridDocumentCard::coverRect(size); }
+QRectF DocumentGrid::imageRect(QSizeF size) const { return GridDocumentCard::coverRect(size, style_); }
 
 void DocumentGrid::activate(int index, QPointF at) {
   const GridDocumentCard &c = card(index);

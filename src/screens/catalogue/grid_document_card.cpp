@@ -36,6 +36,7 @@ GridDocumentCard::Texts GridDocumentCard::textsFor(const QJsonObject &item, Grid
 
   const price::Texts prices = price::of(item, price::Suffix::Unit);
   t.price = prices.price;
+  t.priceBare = prices.priceBare;
   if (struck == GridCardStyle::Struck::Discount) {
     // The discount as it comes; none (0) strikes nothing beside the price.
     const QJsonValue discount = item.value(QStringLiteral("discount"));
@@ -67,9 +68,21 @@ QRectF GridDocumentCard::cardRect(QSizeF size) {
   return QRectF(QPointF(0, 0), size).adjusted(o, o, -o, -o);
 }
 
-QRectF GridDocumentCard::coverRect(QSizeF size) {
+namespace {
+QFont titleFont() { return home::font("yekan", 14, QFont::DemiBold); }
+QFont smallFont() { return home::font("yekan", 12); }
+}  // namespace
+
+double GridDocumentCard::panelHeight(QSizeF size, const GridCardStyle &style) {
   const QRectF box = cardRect(size);
-  return {box.left(), box.top(), box.width(), box.height() * kCoverPart};
+  const double title = style.titleBlock > 0 ? style.titleBlock : QFontMetricsF(titleFont()).height();
+  const double needed = cardpaint::panelMinimum({title, QFontMetricsF(smallFont()).height()});
+  return qMin(box.height(), qMax(box.height() * kPanelPart, needed));
+}
+
+QRectF GridDocumentCard::coverRect(QSizeF size, const GridCardStyle &style) {
+  const QRectF box = cardRect(size);
+  return {box.left(), box.top(), box.width(), qMin(box.height() * kCoverPart, box.height() - panelHeight(size, style))};
 }
 
 QRect GridDocumentCard::bookmarkRect(QSizeF size, bool rtl) const {
@@ -87,7 +100,7 @@ void GridDocumentCard::paintBox(QPainter &p, QSizeF size) const {
 
 // The loader scaled the cover to the box's device pixels: stretched to fill.
 void GridDocumentCard::paintCover(QPainter &p, QSizeF size, const QImage &cover) const {
-  cardpaint::roundedImage(p, coverRect(size), radius(), true, cover, home::placeholderGrey);
+  cardpaint::roundedImage(p, coverRect(size, style_), radius(), true, cover, home::placeholderGrey);
 }
 
 void GridDocumentCard::paintPanel(QPainter &p, QSizeF size, bool rtlOn) const {
@@ -96,11 +109,12 @@ void GridDocumentCard::paintPanel(QPainter &p, QSizeF size, bool rtlOn) const {
   p.setRenderHint(QPainter::Antialiasing);
   const bool right = rtlOn || style_.alwaysRight;
   const char *numbers = right ? "sans" : "yekan";
-  const QFont titleFont = home::font("yekan", 14, QFont::DemiBold);
-  const QFont smallFont = home::font("yekan", 12);
+  const QFont titleFont = ::titleFont();
+  const QFont smallFont = ::smallFont();
   const QFont rateFont = home::font(numbers, 12);
 
-  const QRectF panel(box.left(), box.bottom() - box.height() * kPanelPart, box.width(), box.height() * kPanelPart);
+  const double panelTall = panelHeight(size, style_);
+  const QRectF panel(box.left(), box.bottom() - panelTall, box.width(), panelTall);
   const double titleHeight = style_.titleBlock > 0 ? style_.titleBlock : QFontMetricsF(titleFont).height();
   const cardpaint::Panel rows = cardpaint::panel(box, panel, {titleHeight, QFontMetricsF(smallFont).height()}, true);
   cardpaint::textRow(p, rows.rows.at(0), texts_.title, titleFont, QColor(0xDD000000), right);
@@ -125,18 +139,37 @@ void GridDocumentCard::paintPanel(QPainter &p, QSizeF size, bool rtlOn) const {
   const int struckSize = rtlOn ? style_.struckSizeRtl : style_.struckSizeLtr;
   const QRectF prices = start ? QRectF(action.left(), action.top(), action.width() - kGroupWidth - 4, kRowHeight)
                               : QRectF(group.right() + 4, action.top(), action.width() - kGroupWidth - 4, kRowHeight);
-  // A narrow card makes the price smaller before it cuts it.
-  QFont priceFont = home::font(numbers, priceSize);
-  QFont struckFont = home::font(numbers, struckSize);
-  struckFont.setStrikeOut(true);
+  // A narrow card makes the prices smaller, up to three steps; when they
+  // still do not fit, the struck text goes (cut short it tells nothing), and
+  // then the price's unit, before the price is cut.
   auto widthOf = [](const QFont &f, const QString &s) { return s.isEmpty() ? 0.0 : QFontMetricsF(f).horizontalAdvance(s); };
-  for (int shrink = 1; shrink <= 3 && widthOf(priceFont, texts_.price) + widthOf(struckFont, texts_.struck) + 2 > prices.width();
-       ++shrink) {
-    priceFont = home::font(numbers, priceSize - shrink);
-    struckFont = home::font(numbers, struckSize - shrink);
-    struckFont.setStrikeOut(true);
+  auto struckAt = [&](int shrink) {
+    QFont f = home::font(numbers, struckSize - shrink);
+    f.setStrikeOut(true);
+    return f;
+  };
+  QString price = texts_.price;
+  bool struckShown = !texts_.struck.isEmpty();
+  QFont priceFont = home::font(numbers, priceSize);
+  QFont struckFont = struckAt(0);
+  auto settle = [&](bool withStruck) {
+    for (int shrink = 0; shrink <= 3; ++shrink) {
+      priceFont = home::font(numbers, priceSize - shrink);
+      struckFont = struckAt(shrink);
+      if (widthOf(priceFont, price) + (withStruck ? widthOf(struckFont, texts_.struck) + 2 : 0) <= prices.width()) return true;
+    }
+    return false;
+  };
+  bool fits = settle(struckShown);
+  if (!fits && struckShown) {
+    struckShown = false;
+    fits = settle(false);
   }
-  const double priceWidth = qMin(prices.width(), widthOf(priceFont, texts_.price));
+  if (!fits && !texts_.priceBare.isEmpty()) {
+    price = texts_.priceBare;
+    settle(false);
+  }
+  const double priceWidth = qMin(prices.width(), widthOf(priceFont, price));
   // At the row's end: the struck text, 2 of space, the price.
   const QRectF priceRect = start ? QRectF(prices.left(), prices.top(), priceWidth, kRowHeight)
                                  : QRectF(prices.right() - priceWidth, prices.top(), priceWidth, kRowHeight);
@@ -147,18 +180,15 @@ void GridDocumentCard::paintPanel(QPainter &p, QSizeF size, bool rtlOn) const {
   // unit's script.
   const Qt::LayoutDirection direction = p.layoutDirection();
   p.setLayoutDirection(rtlOn ? Qt::RightToLeft : Qt::LeftToRight);
-  p.drawText(priceRect, Qt::AlignCenter, QFontMetricsF(priceFont).elidedText(texts_.price, Qt::ElideRight, priceWidth + 1));
+  p.drawText(priceRect, Qt::AlignCenter, QFontMetricsF(priceFont).elidedText(price, Qt::ElideRight, priceWidth + 1));
   p.setLayoutDirection(direction);
-  if (!texts_.struck.isEmpty()) {
+  if (struckShown) {
     const double room = prices.width() - priceWidth - 2;
-    if (room > 8) {
-      const QRectF struckRect = start ? QRectF(priceRect.right() + 2, prices.top(), room, kRowHeight)
-                                      : QRectF(prices.left(), prices.top(), room, kRowHeight);
-      p.setFont(struckFont);
-      p.setPen(QColor(0xFF9E9E9E));
-      p.drawText(struckRect, Qt::AlignVCenter | Qt::AlignAbsolute | (start ? Qt::AlignLeft : Qt::AlignRight),
-                 QFontMetricsF(struckFont).elidedText(texts_.struck, Qt::ElideRight, room));
-    }
+    const QRectF struckRect = start ? QRectF(priceRect.right() + 2, prices.top(), room, kRowHeight)
+                                    : QRectF(prices.left(), prices.top(), room, kRowHeight);
+    p.setFont(struckFont);
+    p.setPen(QColor(0xFF9E9E9E));
+    p.drawText(struckRect, Qt::AlignVCenter | Qt::AlignAbsolute | (start ? Qt::AlignLeft : Qt::AlignRight), texts_.struck);
   }
 }
 

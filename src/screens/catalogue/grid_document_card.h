@@ -52,6 +52,7 @@ public:
     QString rate;           // the "rate" text when it reads as a number, else "0"
     bool fullStar = false;  // rate above 2.5
     QString price;          // "free" for a "digital_price" of the number 0, else amount and unit
+    QString priceBare;      // the same without the unit, for a card too narrow for it
     QString struck;         // the grouped printed price above 0, or the "discount"
   };
   [[nodiscard]] static Texts textsFor(const QJsonObject &item, GridCardStyle::Struck struck);
@@ -68,7 +69,11 @@ public:
 
   // Geometry inside a cell of `size` (the card and the room for its shadow).
   [[nodiscard]] static QRectF cardRect(QSizeF size);
-  [[nodiscard]] static QRectF coverRect(QSizeF size);
+  // The cover takes 0.7 of the card and the panel the rest, except where
+  // a short card (three columns in a narrow window) needs more for the
+  // panel's lines: the panel takes that from the cover.
+  [[nodiscard]] static QRectF coverRect(QSizeF size, const GridCardStyle &style);
+  [[nodiscard]] static double panelHeight(QSizeF size, const GridCardStyle &style);
   [[nodiscard]] QRect bookmarkRect(QSizeF size, bool rtl) const;
 
   // The layers, bottom up: the box with its shadow, the cover (or its grey

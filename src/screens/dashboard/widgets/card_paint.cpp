@@ -225,12 +225,22 @@ void roundedImage(QPainter &p, const QRectF &area, double radius, bool topOnly, 
   p.restore();
 }
 
-Panel panel(const QRectF &card, const QRectF &area, const QList<double> &rowHeights, bool dropRateWhenShort) {
-  constexpr double rateHeight = 20;
-  constexpr double dividerHeight = 1;
-  Panel out;
-  double used = kPad + 4 + rateHeight + dividerHeight + kActionHeight;
+namespace {
+constexpr double kRateHeight = 20;
+constexpr double kDividerHeight = 1;
+}  // namespace
+
+double panelMinimum(const QList<double> &rowHeights) {
+  double used = kPad + 4 + kDividerHeight + kActionHeight;
   for (double h : rowHeights) used += h;
+  return used;
+}
+
+Panel panel(const QRectF &card, const QRectF &area, const QList<double> &rowHeights, bool dropRateWhenShort) {
+  constexpr double rateHeight = kRateHeight;
+  constexpr double dividerHeight = kDividerHeight;
+  Panel out;
+  double used = panelMinimum(rowHeights) + rateHeight;
   if (dropRateWhenShort && used > area.height() + 0.5) {
     out.rateShown = false;
     used -= rateHeight;

@@ -42,7 +42,9 @@ DocumentCard::Texts DocumentCard::textsFor(const QJsonObject &item) {
   t.rate = rateNumber ? json::text(rate).trimmed() : QStringLiteral("0");
   t.fullStar = rateNumber && *rateNumber > 2.5;
 
-  t.price = price::of(item, price::Suffix::Toman).price;
+  const price::Texts prices = price::of(item, price::Suffix::Toman);
+  t.price = prices.price;
+  t.priceBare = prices.priceBare;
   return t;
 }
 
@@ -145,13 +147,22 @@ void DocumentCard::paintEvent(QPaintEvent *) {
   p.setPen(QColor(0xFF212121));
   const QRectF priceRect = right ? QRectF(inner.left(), inner.top(), inner.width() - kGroupWidth - 4, kRowHeight)
                                  : QRectF(group.right() + 4, inner.top(), inner.width() - kGroupWidth - 4, kRowHeight);
-  // A narrow card makes the price smaller before it cuts it.
+  // A narrow card makes the price smaller, then leaves its unit out, before it cuts it.
   QFont fitted = priceFont;
-  for (int size = 13; size >= 10 && QFontMetricsF(fitted).horizontalAdvance(texts_.price) > priceRect.width(); --size)
-    fitted = home::font(family, size);
+  QString price = texts_.price;
+  const auto fit = [&] {
+    fitted = priceFont;
+    for (int size = 13; size >= 10 && QFontMetricsF(fitted).horizontalAdvance(price) > priceRect.width(); --size)
+      fitted = home::font(family, size);
+    return QFontMetricsF(fitted).horizontalAdvance(price) <= priceRect.width();
+  };
+  if (!fit() && !texts_.priceBare.isEmpty()) {
+    price = texts_.priceBare;
+    fit();
+  }
   p.setFont(fitted);
   p.drawText(priceRect, Qt::AlignTrailing | Qt::AlignVCenter,
-             QFontMetricsF(fitted).elidedText(texts_.price, Qt::ElideRight, priceRect.width()));
+             QFontMetricsF(fitted).elidedText(price, Qt::ElideRight, priceRect.width()));
 }
 
 void DocumentCard::mousePressEvent(QMouseEvent *event) {

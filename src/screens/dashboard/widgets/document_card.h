@@ -25,6 +25,7 @@ public:
     QString rate;       // the "rate" text when it reads as a number, else "0"
     bool fullStar = false;  // rate above 2.5
     QString price;      // "free", "<grouped amount>  <toman>", or empty
+    QString priceBare;  // the same without "toman", for a card too narrow for it
   };
   [[nodiscard]] static Texts textsFor(const QJsonObject &item);
 
