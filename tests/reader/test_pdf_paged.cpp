@@ -230,6 +230,10 @@ private Q_SLOTS:
       row("next on the last page", "left", 12, 12);
       row("previous on page 1", "right", 1, 1);
       row("drag past the last page", "dragRight", 12, 12);
+      // Presses quicker than a turn each count.
+      row("three quick Left keys", "left3", 5, 8);
+      row("three quick Right keys", "right3", 5, 2);
+      row("quick Left keys past the last page", "left3", 11, 12);
     }
   }
   void pageOrderIsRightToLeft() {
@@ -259,6 +263,10 @@ private Q_SLOTS:
     };
     if (action == QLatin1String("left")) QTest::keyClick(reader.get(), Qt::Key_Left);
     if (action == QLatin1String("right")) QTest::keyClick(reader.get(), Qt::Key_Right);
+    for (int i = 0; i < 3; ++i) {
+      if (action == QLatin1String("left3")) QTest::keyClick(reader.get(), Qt::Key_Left);
+      if (action == QLatin1String("right3")) QTest::keyClick(reader.get(), Qt::Key_Right);
+    }
     if (action == QLatin1String("nextArrow")) nextArrow->click();
     if (action == QLatin1String("prevArrow")) prevArrow->click();
     if (action == QLatin1String("nextButton")) nextButton->click();

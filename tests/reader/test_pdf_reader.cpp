@@ -683,6 +683,36 @@ private Q_SLOTS:
     reader->setGeometry(window_->rect());
   }
 
+  // Zoomed out as far as a narrow view allows, then widened (the window, or
+  // the side pane closing): the least zoom rises and the page read stays.
+  void wideningAtTheLeastZoomKeepsThePage_data() {
+    QTest::addColumn<int>("page");
+    QTest::newRow("first page") << 1;
+    QTest::newRow("a middle page") << 6;
+    QTest::newRow("the last page") << 12;
+  }
+  void wideningAtTheLeastZoomKeepsThePage() {
+    QFETCH(int, page);
+    std::unique_ptr<PDFViewer2Page> reader(openReader(files().book12, QString::number(++nextBook), std::nullopt));
+    // Taller than a page at this width: a wider view fits a larger page.
+    reader->resize(600, 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(reader->isViewerReady(), 20000);
+    PdfContinuousView *view = reader->view();
+    for (int i = 0; i < 20 && view->zoom() > view->minimumZoom(); ++i) view->zoomStep(false);
+    QTRY_VERIFY(!view->isAnimating());
+    reader->goToPage(page);
+    QTRY_VERIFY(!view->isAnimating());
+    QTRY_COMPARE(reader->currentPageNumber(), page);
+    const double narrowZoom = view->zoom();
+    reader->resize(1400, 1000);
+    QCoreApplication::processEvents();
+    QVERIFY(view->zoom() > narrowZoom);  // the case at hand: the least zoom rose
+    QTRY_VERIFY_WITH_TIMEOUT(!reader->recentreTimer()->isActive() && !view->isAnimating(), 3000);
+    QCOMPARE(view->currentPageNumber(), page);
+    QTRY_COMPARE(reader->currentPageNumber(), page);
+    reader->setGeometry(window_->rect());
+  }
+
   void leavingDuringASearchOrAResize() {
     {
       std::unique_ptr<PDFViewer2Page> reader(openReader(files().book300, QString::number(++nextBook), std::nullopt));

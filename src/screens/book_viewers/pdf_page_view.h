@@ -35,6 +35,8 @@ public:
   [[nodiscard]] int pageCount() const { return doc_ ? doc_->pageCount() : 0; }
   // The 0-based position shown (the page is position + 1).
   [[nodiscard]] int position() const { return position_; }
+  // Where the view is going: the end of a turn under way, else the position.
+  [[nodiscard]] int targetPosition() const { return isAnimating() ? turnTarget_ : position_; }
   [[nodiscard]] bool isAnimating() const { return turn_.state() == QAbstractAnimation::Running; }
   // The fractional position drawn last (between two pages while turning).
   [[nodiscard]] double shownPosition() const { return shown_; }

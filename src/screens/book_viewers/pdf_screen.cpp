@@ -333,14 +333,19 @@ QCoro::Task<> PDFViewerPage::saveLastPage(int page, bool queue) {
   co_await std::move(save);
 }
 
+// From where a turn under way ends: presses quicker than a turn each count.
 void PDFViewerPage::goNextPage() {
-  if (!documentSource_ || currentPageNumber_ >= pageCount_) return;
-  view_->animateTo(currentPageNumber_);
+  if (!documentSource_) return;
+  const int target = view_->targetPosition() + 1;
+  if (target >= pageCount_) return;
+  view_->animateTo(target);
 }
 
 void PDFViewerPage::goPrevious() {
-  if (!documentSource_ || currentPageNumber_ <= 1) return;
-  view_->animateTo(currentPageNumber_ - 2);
+  if (!documentSource_) return;
+  const int target = view_->targetPosition() - 1;
+  if (target < 0) return;
+  view_->animateTo(target);
 }
 
 void PDFViewerPage::jumpToPage(int page) {

@@ -236,7 +236,15 @@ void PdfContinuousView::resizeEvent(QResizeEvent *) {
     becomeReadyIfLaidOut();
     return;
   }
-  if (zoom_ < minimumZoom()) zoom_ = minimumZoom();
+  if (zoom_ < minimumZoom()) {
+    // A wider view raises the least zoom: the point at the centre of the
+    // view as it was stays there, or the place in the book would move with
+    // the ratio of the zooms.
+    const double least = minimumZoom();
+    const QPointF half(previous.width() / 2.0, previous.height() / 2.0);
+    if (!previous.isEmpty()) offset_ = (offset_ + half) / zoom_ * least - half;
+    zoom_ = least;
+  }
   offset_ = pdfview::clampOffset(layout_, zoom_, viewSize(), offset_);
   lastSize_ = viewSize();
   viewChanged();
