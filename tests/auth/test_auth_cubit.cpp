@@ -19,6 +19,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 namespace {
@@ -355,8 +356,12 @@ private Q_SLOTS:
     QTRY_VERIFY(AuthService::isLoggedInNow());
     QCoro::waitFor(prefs().flush());
     QCOMPARE(keyring->entries.value(entry), LocalStore::demoToken());
-    for (const char *key : {"locale", "lang", "lang_id", "dir", "favorites", "101-fontFamily"})
-      prefs().setString(QLatin1String(key), QStringLiteral("x"));
+    for (const char *key : {"favorites", "101-fontFamily"}) prefs().setString(QLatin1String(key), QStringLiteral("x"));
+    const QList<QPair<QString, QString>> language{{QStringLiteral("locale"), QStringLiteral("en_US")},
+                                                  {QStringLiteral("lang"), QStringLiteral("en")},
+                                                  {QStringLiteral("lang_id"), QStringLiteral("2")},
+                                                  {QStringLiteral("dir"), QStringLiteral("ltr")}};
+    for (const auto &[key, value] : language) prefs().setString(key, value);
     prefs().setBool(QStringLiteral("isUpdateDialogShown"), true);
     BookDatabase *db = QCoro::waitFor(BookDatabase::getInstance());
     QVERIFY(db && db->isOpen());
@@ -371,13 +376,16 @@ private Q_SLOTS:
     authtest::StateRecorder seen(leaving);
     QCoro::waitFor(leaving.logOut());
     QCOMPARE(router->history(), QStringList{QStringLiteral("/login")});
-    for (const char *key : {"token", "user", "cart", "favorites", "locale", "lang", "lang_id", "dir", "101-fontFamily",
-                            "isUpdateDialogShown"})
+    for (const char *key : {"token", "user", "cart", "favorites", "101-fontFamily", "isUpdateDialogShown"})
       QVERIFY2(!prefs().contains(QLatin1String(key)), key);
+    // The interface language is the machine's and stays.
+    for (const auto &[key, value] : language) QCOMPARE(prefs().getString(key), std::optional<QString>(value));
     QVERIFY(!keyring->entries.contains(entry));
     QFile file(prefs().filePath());
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll().trimmed(), QByteArray("{}"));
+    QJsonObject left;
+    for (const auto &[key, value] : language) left.insert(key, value);
+    QCOMPARE(QJsonDocument::fromJson(file.readAll()).object(), left);  // the file holds nothing else
     QTRY_COMPARE(QCoro::waitFor(db->rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM books"))).value().first().value(QStringLiteral("n")).toInt(), 0);
     QCOMPARE(QCoro::waitFor(db->rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM bookmarks"))).value().first().value(QStringLiteral("n")).toInt(), 0);
     for (const QString &path : extracted) QVERIFY2(!QFile::exists(path), qPrintable(path));

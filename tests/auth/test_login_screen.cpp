@@ -125,16 +125,45 @@ private Q_SLOTS:
     }
   }
 
-  // A running request does not block the key: a second press sends again.
+  // Enter does what the button does: while its request runs, a second press
+  // sends nothing (a second text message, a used code refused).
+  void enterWhileARequestRuns_data() {
+    QTest::addColumn<QString>("form");
+    QTest::newRow("phone number") << "phone";
+    QTest::newRow("user name and password") << "password";
+    QTest::newRow("code") << "code";
+  }
   void enterWhileARequestRuns() {
-    store().hold("POST", kPhone);
-    type(view()->phoneField, QStringLiteral("09121234567"));
-    QTest::keyClick(view()->phoneField->lineEdit(), Qt::Key_Return);
-    QTRY_VERIFY(view()->loginButton->isLoading());
-    QTest::keyClick(view()->phoneField->lineEdit(), Qt::Key_Return);
-    QTRY_COMPARE(store().heldCount(), 2);
+    QFETCH(QString, form);
+    QLineEdit *field = nullptr;
+    QString path;
+    if (form == QLatin1String("password")) {
+      screen_->toggleMode_();
+      type(view()->usernameField, QStringLiteral("demo"));
+      type(view()->passwordField, QStringLiteral("demo1234"));
+      field = view()->passwordField->lineEdit();
+      path = kToken;
+    } else {
+      type(view()->phoneField, QStringLiteral("09121234567"));
+      field = view()->phoneField->lineEdit();
+      path = kPhone;
+      if (form == QLatin1String("code")) {
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_VERIFY(screen_->showCode());
+        type(view()->codeForm->field(), QStringLiteral("1234"));
+        field = view()->codeForm->field()->lineEdit();
+        path = kCode;
+      }
+    }
+    store().hold("POST", path);
+    QTest::keyClick(field, Qt::Key_Return);
+    QTRY_COMPARE(store().heldCount(), 1);
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::qWait(200);
+    QCOMPARE(store().count("POST", path), 1);
     store().releaseHeld();
-    QTRY_VERIFY(screen_->showCode());
+    if (form == QLatin1String("phone")) QTRY_VERIFY(screen_->showCode());
+    else QTRY_VERIFY(SharedPreferencesManager::instance().getString(QStringLiteral("token")).has_value());
   }
 
   void validatorsRunOnlyOnSubmit() {

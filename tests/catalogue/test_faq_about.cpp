@@ -8,9 +8,11 @@
 #include "core/localization.h"
 #include "core/router.h"
 #include "screens/aboutus/about_us_screen.h"
+#include "screens/competitions/community_style.h"
 #include "screens/faq/faq_screen.h"
 #include "utils/shared_preferences_manager.h"
 #include "widgets/accordion.h"
+#include "widgets/clamped_text.h"
 #include "widgets/inert_html_view.h"
 #include "widgets/responsive.h"
 
@@ -18,6 +20,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include "widgets/clamped_text.h"
+
 #include <QTest>
 #include <memory>
 
@@ -124,8 +128,9 @@ private Q_SLOTS:
     QCOMPARE(shape(FAQScreen::buildHierarchy(records)), tree);
   }
 
-  // The topic cards keep their 5 : 1 shape at every width, whatever their
-  // descriptions hold.
+  // The topic cards keep their 5 : 1 shape, whatever their descriptions
+  // hold, unless that is too low for the title over a line of description:
+  // then they are just that high, never cutting the title.
   void topicsKeepTheirShape_data() {
     QTest::addColumn<int>("width");
     QTest::newRow("desktop") << 1280;
@@ -143,8 +148,15 @@ private Q_SLOTS:
     QTRY_VERIFY(!cards().isEmpty() && cards().first()->width() < width / 2);
     QTest::qWait(50);
     for (QWidget *card : cards()) {
-      QVERIFY(card->height() > 0);
-      QVERIFY2(qAbs(card->width() - 5 * card->height()) <= 5, qPrintable(QStringLiteral("%1 x %2").arg(card->width()).arg(card->height())));
+      auto *title = card->findChild<ClampedText *>(QStringLiteral("topicTitle"));
+      auto *description = card->findChild<QWidget *>(QStringLiteral("topicDescription"));
+      QVERIFY(title && description);
+      const QString size = QStringLiteral("%1 x %2").arg(card->width()).arg(card->height());
+      QVERIFY2(title->height() >= title->heightForWidth(title->width()), qPrintable(size));
+      QVERIFY2(description->isVisible() && description->geometry().bottom() <= card->height(), qPrintable(size));
+      const int least = 8 + title->height() + 4 + QFontMetrics(community::font("yekan", 14)).lineSpacing() + 8;
+      if (card->width() / 5 >= least) QVERIFY2(qAbs(card->width() - 5 * card->height()) <= 5, qPrintable(size));
+      else QVERIFY2(qAbs(card->height() - least) <= 1, qPrintable(size));
     }
   }
 

@@ -138,4 +138,4 @@ void grabCommunity(const QString &outDir) {
 }
 }  // namespace
 
-LORVENDA_SCREENS(grabCommunity)
+LORVENDA_NAMED_SCREENS(grabCommunity, "community")

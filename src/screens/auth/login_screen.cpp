@@ -66,6 +66,9 @@ void LoginScreen::keyPressEvent(QKeyEvent *event) {
   // The keypad's Enter is another key; a held key submits once.
   if (event->key() == Qt::Key_Return && !event->isAutoRepeat()) {
     event->accept();
+    // Enter does what the button does: nothing while its request runs (a
+    // second text message, a used code refused).
+    if (cubit_ && (showCode_ ? holds<CodeLoadingState>(cubit_->state()) : holds<LoginLoadingState>(cubit_->state()))) return;
     if (showCode_) submitCode_();
     else submitLogin_();
     return;

@@ -62,8 +62,10 @@ protected:
   }
 };
 
-// A grid cell: the topic card keeps the 5 : 1 shape of its column, at any
-// width; the description shows as many whole lines as the card has room for.
+// A grid cell: the topic card keeps the 5 : 1 shape of its column, but is
+// never lower than its title over one line of its description (two columns
+// in a phone's width would cut the title through its letters); the
+// description shows as many whole lines as the card has room for.
 class TopicCard final : public QWidget {
 public:
   explicit TopicCard(QWidget *parent = nullptr) : QWidget(parent) {
@@ -77,7 +79,10 @@ public:
     lineSpacing_ = qMax(1, QFontMetrics(descriptionFont).lineSpacing());
   }
   bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int w) const override { return qMax(1, w / 5); }
+  int heightForWidth(int w) const override {
+    const int least = title_ ? 8 + title_->heightForWidth(qMax(1, w - 32)) + 4 + lineSpacing_ + 8 : 1;
+    return qMax(least, w / 5);
+  }
   QSize sizeHint() const override { return {400, 80}; }
   QSize minimumSizeHint() const override { return {0, 0}; }
 

@@ -38,8 +38,10 @@ public:
   // Removes the extracted books, clears every preference (awaited, keyring
   // entry included) and starts emptying the book database; work started
   // before it writes nothing back.
-  // Sign-out and the login screen's clear-data action.
-  static QCoro::Task<void> forgetLocalData();
+  // Sign-out (which keeps the interface language) and the login screen's
+  // clear-data action (which keeps nothing).
+  enum class KeepLanguage { No, Yes };
+  static QCoro::Task<void> forgetLocalData(KeepLanguage keep = KeepLanguage::No);
 
   // Ends a Google sign-in that waits for the browser (GoogleErrorState follows).
   void cancelGoogleLogin();
