@@ -67,6 +67,11 @@ bool isAsciiHex(QChar c) {
 
 bool Utils::isAppDirectionRTL() { return Localization::instance().isRtl(); }
 
+QString Utils::inInterfaceDirection(const QString &text) {
+  if (text.isEmpty()) return text;
+  return QChar(isAppDirectionRTL() ? 0x200F : 0x200E) + text;
+}
+
 QString Utils::formatMoneyNumber(const QString &text) {
   if (text.isEmpty()) return {};
   QString out;

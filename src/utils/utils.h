@@ -17,6 +17,10 @@ public:
 
   // Direction of the current interface locale.
   static bool isAppDirectionRTL();
+  // The text led by the interface's direction mark: a plain label lays an
+  // amount followed by a Persian unit out in the direction of its first
+  // letter, which would put the unit first in a left-to-right interface.
+  static QString inInterfaceDirection(const QString &text);
   // Groups a text in threes from the right with ",".
   static QString formatMoneyNumber(const QString &text);
   // The file-type badge of a document card (45 x 45, drawn 7 px higher).

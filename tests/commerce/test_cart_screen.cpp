@@ -15,6 +15,7 @@
 #include "widgets/accordion.h"
 #include "widgets/fitted_label.h"
 
+#include <QRegularExpression>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
@@ -48,6 +49,32 @@ private Q_SLOTS:
   void initTestCase() { QVERIFY(frame_.start()); }
   void init() { frame_.fresh({"4002", "4004"}); }
   void cleanupTestCase() { frame_.finish(); }
+
+  // A row's amounts read in the interface's direction although the unit
+  // the service sends is Persian: a plain label takes its direction from
+  // its text, and in a left-to-right interface the unit would come first.
+  void rowAmountsReadInTheInterfaceDirection_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("left to right") << "en_US";
+    QTest::newRow("right to left") << "fa_IR";
+  }
+  void rowAmountsReadInTheInterfaceDirection() {
+    QFETCH(QString, locale);
+    store().setState(QStringLiteral("cart"), QJsonArray{QStringLiteral("4002")});
+    const testenv::InLocale inLocale(locale);
+    Page p;
+    QVERIFY(p.loaded());
+    const bool rtl = locale == QLatin1String("fa_IR");
+    int amounts = 0;
+    for (const char *name : {"price", "struckPrice"})
+      for (QLabel *l : p.page->findChildren<QLabel *>(QLatin1String(name))) {
+        if (l->text().isEmpty()) continue;
+        ++amounts;
+        QVERIFY2(l->text().contains(QRegularExpression(QStringLiteral("\\p{Arabic}"))), qPrintable(l->text()));  // the unit
+        QCOMPARE(l->text().isRightToLeft(), rtl);
+      }
+    QVERIFY(amounts >= 1);
+  }
 
   // ---------------------------------------------------------------- rules
 

@@ -266,6 +266,14 @@ private Q_SLOTS:
     QVERIFY2(left.left() <= m.left() + 2, qPrintable(QString::number(left.left())));
     QVERIFY2(right.right() >= strip->width() - m.right() - 3, qPrintable(QString::number(right.right())));
     QCOMPARE(strip->isRightToLeft(), locale == QLatin1String("fa_IR"));
+    // The sample serial reads left to right in either direction.
+    auto *serial = panel->findChild<QWidget *>(QStringLiteral("giftSerial"));
+    QVERIFY(serial);
+    QList<QLabel *> digits = serial->findChildren<QLabel *>();
+    std::sort(digits.begin(), digits.end(), [](QLabel *a, QLabel *b) { return a->x() < b->x(); });
+    QString read;
+    for (QLabel *d : digits) read += d->text();
+    QCOMPARE(read, QStringLiteral("52471"));
   }
 
   // The code field shows its sample code while it is empty, also focused

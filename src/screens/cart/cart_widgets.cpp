@@ -217,14 +217,14 @@ CartItemRow::CartItemRow(const QJsonObject &doc, bool mobile, bool rtl, QWidget 
   QBoxLayout *pl = mobile ? static_cast<QBoxLayout *>(new QVBoxLayout(priceBox)) : new QHBoxLayout(priceBox);
   pl->setContentsMargins(0, 0, 0, 0);
   pl->setSpacing(mobile ? 0 : 10);
-  auto *struck = new QLabel(prices.struck, priceBox);
+  auto *struck = new QLabel(Utils::inInterfaceDirection(prices.struck), priceBox);
   struck->setObjectName(QStringLiteral("struckPrice"));
   QFont sf = docpage::font("sans", mobile ? 12 : 14);
   sf.setStrikeOut(true);
   struck->setFont(sf);
   struck->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
   struck->setVisible(!prices.struck.isEmpty());
-  auto *price = new QLabel(prices.price, priceBox);
+  auto *price = new QLabel(Utils::inInterfaceDirection(prices.price), priceBox);
   price->setObjectName(QStringLiteral("price"));
   price->setFont(docpage::font("sans", mobile ? 14 : 18, true));
   price->setStyleSheet(QStringLiteral("color: #009883;"));

@@ -189,12 +189,17 @@ QWidget *GiftCardScreen::card() {
   fl->addWidget(white(loc::t("gift_card_source_sample"), 12, false, face));
   fl->addStretch(1);
   fl->addWidget(white(loc::t("serial_number"), 14, false, face));
-  auto *digits = new QHBoxLayout;
+  // A number reads left to right in every language: the row is not mirrored.
+  auto *serial = new QWidget(face);
+  serial->setObjectName(QStringLiteral("giftSerial"));
+  serial->setLayoutDirection(Qt::LeftToRight);
+  auto *digits = new QHBoxLayout(serial);
+  digits->setContentsMargins(0, 0, 0, 0);
   digits->setSpacing(8);
   digits->addStretch(1);
-  for (const char *d : {"5", "2", "4", "7", "1"}) digits->addWidget(digitBox(QString::fromLatin1(d), face));
+  for (const char *d : {"5", "2", "4", "7", "1"}) digits->addWidget(digitBox(QString::fromLatin1(d), serial));
   digits->addStretch(1);
-  fl->addLayout(digits);
+  fl->addWidget(serial);
   fl->addStretch(1);
   col->addWidget(face);
 

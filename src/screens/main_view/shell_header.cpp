@@ -383,7 +383,7 @@ void UserMenu::openMenu_() {
 
   auto *credit = entry(1, ":/assets/icons/credit_icon.png", loc::t("my_credit"), ink);
   if (loaded_) {
-    auto *creditValue = new FittedLabel(credit_, credit);
+    auto *creditValue = new FittedLabel(Utils::inInterfaceDirection(credit_), credit);
     creditValue->setObjectName(QStringLiteral("creditText"));
     creditValue->setFont(shell::font(rtl ? "sans" : "yekan", 14));
     credit->layout()->addWidget(creditValue);
