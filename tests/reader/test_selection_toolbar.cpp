@@ -3,6 +3,7 @@
 #include "reader/viewer_fixture.h"
 #include "screens/book_viewers/custom_text_selection_controls.h"
 #include "screens/book_viewers/highlight_bottom_sheet.h"
+#include "screens/book_viewers/page_text_view.h"
 #include "services/message_service.h"
 
 #include <QApplication>
@@ -265,6 +266,29 @@ private Q_SLOTS:
     QTRY_COMPARE(QApplication::clipboard()->text(), copied);
     QCOMPARE(f.overlay()->currentNoticeText(), loc::t("copied_to_clipboard"));
     QVERIFY(!t.controls->toolbar());
+  }
+
+  // After a copy the selection stays on the page without its toolbar; a
+  // drag that starts inside it selects anew and brings the toolbar back.
+  void aDragInsideTheOldSelectionSelectsAnew() {
+    Fixture f;
+    Toolbar t(f, kLines);
+    t.select(14, 19);
+    static_cast<QToolButton *>(t.button("toolbarCopy"))->click();
+    QTRY_VERIFY(!t.controls->toolbar());
+    PageTextView *view = f.viewer->textView();
+    QVERIFY(view->hasSelection());
+    const QRect line = view->runRects(f.viewer->model().runAt(14)).first();
+    const QPoint from(line.center().x(), line.center().y());
+    const QPoint to(line.left() + 2, line.center().y());
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(view->viewport(), (from + to) / 2);
+    QTest::mouseMove(view->viewport(), to);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
+    QVERIFY(view->hasSelection());
+    QVERIFY2(view->selectionStart() != 14 || view->selectionEnd() != 19,
+             qPrintable(QStringLiteral("%1..%2").arg(view->selectionStart()).arg(view->selectionEnd())));
+    QTRY_VERIFY(t.controls->toolbar() && t.controls->toolbar()->isVisible());
   }
 
   void copyFailsWithoutFootnoteRows() {

@@ -241,6 +241,10 @@ void PageTextView::mousePressEvent(QMouseEvent *e) {
   if (e->button() == Qt::LeftButton) {
     pressPos_ = e->position().toPoint();
     pressed_ = true;
+    // A press starts a new selection, also inside the old one (left on the
+    // page after a copy or a share): the editor would take it for dragging
+    // the selected text away and the selection would never change.
+    if (hasSelection()) clearSelection();
   }
   QTextEdit::mousePressEvent(e);
 }
