@@ -14,7 +14,6 @@
 #include <cmath>
 
 namespace {
-constexpr double kCoverPart = 0.7;
 constexpr double kPanelPart = 0.3;
 constexpr int kBoxRadius = 16;
 constexpr int kClipRadius = 15;
@@ -71,18 +70,22 @@ QRectF GridDocumentCard::cardRect(QSizeF size) {
 namespace {
 QFont titleFont() { return home::font("yekan", 14, QFont::DemiBold); }
 QFont smallFont() { return home::font("yekan", 12); }
+// The heights of the panel's text lines: the title (or its block) and the publisher.
+QList<double> lineHeights(const GridCardStyle &style) {
+  return {style.titleBlock > 0 ? style.titleBlock : QFontMetricsF(titleFont()).height(), QFontMetricsF(smallFont()).height()};
+}
+double panelHeightIn(const QRectF &box, const QList<double> &lines) {
+  return qMin(box.height(), qMax(box.height() * kPanelPart, cardpaint::panelMinimum(lines)));
+}
 }  // namespace
 
 double GridDocumentCard::panelHeight(QSizeF size, const GridCardStyle &style) {
-  const QRectF box = cardRect(size);
-  const double title = style.titleBlock > 0 ? style.titleBlock : QFontMetricsF(titleFont()).height();
-  const double needed = cardpaint::panelMinimum({title, QFontMetricsF(smallFont()).height()});
-  return qMin(box.height(), qMax(box.height() * kPanelPart, needed));
+  return panelHeightIn(cardRect(size), lineHeights(style));
 }
 
 QRectF GridDocumentCard::coverRect(QSizeF size, const GridCardStyle &style) {
   const QRectF box = cardRect(size);
-  return {box.left(), box.top(), box.width(), qMin(box.height() * kCoverPart, box.height() - panelHeight(size, style))};
+  return {box.left(), box.top(), box.width(), box.height() - panelHeight(size, style)};
 }
 
 QRect GridDocumentCard::bookmarkRect(QSizeF size, bool rtl) const {
@@ -113,10 +116,10 @@ void GridDocumentCard::paintPanel(QPainter &p, QSizeF size, bool rtlOn) const {
   const QFont smallFont = ::smallFont();
   const QFont rateFont = home::font(numbers, 12);
 
-  const double panelTall = panelHeight(size, style_);
+  const QList<double> lines = lineHeights(style_);
+  const double panelTall = panelHeightIn(box, lines);
   const QRectF panel(box.left(), box.bottom() - panelTall, box.width(), panelTall);
-  const double titleHeight = style_.titleBlock > 0 ? style_.titleBlock : QFontMetricsF(titleFont).height();
-  const cardpaint::Panel rows = cardpaint::panel(box, panel, {titleHeight, QFontMetricsF(smallFont).height()}, true);
+  const cardpaint::Panel rows = cardpaint::panel(box, panel, lines, true);
   cardpaint::textRow(p, rows.rows.at(0), texts_.title, titleFont, QColor(0xDD000000), right);
   cardpaint::textRow(p, rows.rows.at(1), texts_.publisher, smallFont, QColor(0xFF616161), right);
   if (rows.rateShown) cardpaint::rateRow(p, rows.rate, texts_.rate, texts_.fullStar, right || style_.rateRight, rateFont);

@@ -144,6 +144,16 @@ void LibraryScreen::syncLibData() {
   Q_UNUSED(sync);
 }
 
+namespace {
+// The stored books whose archive is on this machine.
+QList<DbRow> withFileHere(const std::optional<QList<DbRow>> &rows) {
+  QList<DbRow> out;
+  for (const DbRow &row : rows.value_or(QList<DbRow>()))
+    if (bookFileHere(row)) out.append(row);
+  return out;
+}
+}  // namespace
+
 QCoro::Task<void> LibraryScreen::loadDownloadedBooks_() {
   QPointer self(this);
   BookDatabase *db = co_await BookDatabase::getInstance();
@@ -154,8 +164,8 @@ QCoro::Task<void> LibraryScreen::loadDownloadedBooks_() {
   if (!self) co_return;
   if (!rows.ok()) qWarning().noquote() << "library: the downloaded books cannot be read:" << rows.error();
   downloadedBookKeys_.clear();
-  for (const DbRow &row : rows.valueOr(std::nullopt).value_or(QList<DbRow>()))
-    if (bookFileHere(row)) downloadedBookKeys_.append(row.value(QStringLiteral("id")).toString());
+  for (const DbRow &row : withFileHere(rows.valueOr(std::nullopt)))
+    downloadedBookKeys_.append(row.value(QStringLiteral("id")).toString());
   refreshTabs_();
 }
 
@@ -166,9 +176,7 @@ QCoro::Task<void> LibraryScreen::loadDownloadedBooksData_() {
   const DbResult<std::optional<QList<DbRow>>> rows = co_await db->getBooks();
   if (!self) co_return;
   if (rows.ok()) {
-    offlineBooks_.clear();
-    for (const DbRow &row : rows.value().value_or(QList<DbRow>()))
-      if (bookFileHere(row)) offlineBooks_.append(row);
+    offlineBooks_ = withFileHere(rows.value());
   } else {
     offlineError_ = rows.error();
   }

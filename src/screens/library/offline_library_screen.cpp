@@ -173,26 +173,35 @@ struct SampleRow {
 
 const QString kSampleKeySuffix = QStringLiteral("000000");
 
-// The sample archive a row names; empty when the row is no sample's.
-QString sampleArchivePath(const DbRow &row) {
+// What a sample's row names: its archive, its document and its book.
+struct SampleNames {
+  QString archivePath;
+  QString documentId;
+  QString bookKey;
+};
+
+// Nullopt when the row is no sample's.
+std::optional<SampleNames> sampleNames(const DbRow &row) {
   const QString key = columnText(row, "id");
   const QString realId = columnText(row, "real_id");
-  if (key.size() <= kSampleKeySuffix.size() || !key.endsWith(kSampleKeySuffix)) return {};
-  QString documentId;
-  if (realId.startsWith(QLatin1String("00"))) documentId = realId.mid(2);
-  else if (realId.endsWith(kSampleKeySuffix)) documentId = realId.chopped(kSampleKeySuffix.size());
-  const QString name = bookarchive::archiveFileName(documentId, true);
-  if (name.isEmpty() || !bookarchive::isDigits(key.chopped(kSampleKeySuffix.size()))) return {};
-  return QDir(settings::dataDir()).filePath(name);
+  if (key.size() <= kSampleKeySuffix.size() || !key.endsWith(kSampleKeySuffix)) return std::nullopt;
+  SampleNames names;
+  if (realId.startsWith(QLatin1String("00"))) names.documentId = realId.mid(2);
+  else if (realId.endsWith(kSampleKeySuffix)) names.documentId = realId.chopped(kSampleKeySuffix.size());
+  names.bookKey = key.chopped(kSampleKeySuffix.size());
+  const QString name = bookarchive::archiveFileName(names.documentId, true);
+  if (name.isEmpty() || !bookarchive::isDigits(names.bookKey)) return std::nullopt;
+  names.archivePath = QDir(settings::dataDir()).filePath(name);
+  return names;
 }
 
 std::optional<SampleRow> sampleRow(const DbRow &row) {
+  const std::optional<SampleNames> names = sampleNames(row);
+  if (!names || !QFileInfo::exists(names->archivePath)) return std::nullopt;
   SampleRow sample;
-  sample.archivePath = sampleArchivePath(row);
-  if (sample.archivePath.isEmpty() || !QFileInfo::exists(sample.archivePath)) return std::nullopt;
-  const QString key = columnText(row, "id");
-  const QString bookKey = key.chopped(kSampleKeySuffix.size());
-  const QString documentId = QFileInfo(sample.archivePath).fileName().section(QLatin1Char('.'), 0, 0);
+  sample.archivePath = names->archivePath;
+  const QString &bookKey = names->bookKey;
+  const QString &documentId = names->documentId;
   // The kind of book comes from the archive, as for a stored book.
   QString why;
   const auto archive = ZipArchive::open(sample.archivePath, bookarchive::archiveLimits(), &why);
@@ -217,8 +226,8 @@ std::optional<SampleRow> sampleRow(const DbRow &row) {
 }  // namespace
 
 bool bookFileHere(const DbRow &row) {
-  QString path = sampleArchivePath(row);
-  if (path.isEmpty()) path = Utils::getSavePath_(columnText(row, "real_id"));
+  const std::optional<SampleNames> sample = sampleNames(row);
+  const QString path = sample ? sample->archivePath : Utils::getSavePath_(columnText(row, "real_id"));
   return !path.isEmpty() && QFileInfo::exists(path);
 }
 

@@ -453,8 +453,7 @@ QCoro::Task<QJsonValue> MainViewScreen::checkAuth() {
     co_return QJsonArray();
   }
   storeUser(QString::fromUtf8(json::compact(data)));
-  AccountWatch::instance().userStored(data.toObject());
-  if (self) self->rebuild_();
+  AccountWatch::instance().userStored(data.toObject());  // the shell rebuilds on it
   co_return r.json.value_or(QJsonValue(QJsonObject()));
 }
 

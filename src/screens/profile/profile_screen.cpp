@@ -254,9 +254,11 @@ QCoro::Task<void> ProfileScreen::updateProfile(QWidget *context) {
     } else {
       MessageService::errorMsg(where, loc::t(held ? "an_error_occurred" : "profile_outcome_unknown"), MessageService::outcomeMs);
     }
+    // The holder's load stores the record and the header follows it; a
+    // third read of the account would add nothing.
     if (held) {
-      if (ShellActions *shell = ShellActions::current()) shell->checkAuth();
       if (ProfileCubit *holder = cubit()) holder->getData();
+      else if (ShellActions *shell = ShellActions::current()) shell->checkAuth();
     }
   } else if (reply.ok() && (reply.status == 200 || reply.status == 201)) {
     const QJsonValue saved = reply.data();

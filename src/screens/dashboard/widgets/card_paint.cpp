@@ -237,13 +237,11 @@ double panelMinimum(const QList<double> &rowHeights) {
 }
 
 Panel panel(const QRectF &card, const QRectF &area, const QList<double> &rowHeights, bool dropRateWhenShort) {
-  constexpr double rateHeight = kRateHeight;
-  constexpr double dividerHeight = kDividerHeight;
   Panel out;
-  double used = panelMinimum(rowHeights) + rateHeight;
+  double used = panelMinimum(rowHeights) + kRateHeight;
   if (dropRateWhenShort && used > area.height() + 0.5) {
     out.rateShown = false;
-    used -= rateHeight;
+    used -= kRateHeight;
   }
   const qsizetype gaps = rowHeights.size() + (out.rateShown ? 2 : 1);
   const double gap = qMax(0.0, (area.height() - used) / double(qMax<qsizetype>(1, gaps)));
@@ -255,8 +253,8 @@ Panel panel(const QRectF &card, const QRectF &area, const QList<double> &rowHeig
     return r;
   };
   for (double h : rowHeights) out.rows << next(h);
-  if (out.rateShown) out.rate = next(rateHeight);
-  out.divider = next(dividerHeight);
+  if (out.rateShown) out.rate = next(kRateHeight);
+  out.divider = next(kDividerHeight);
   return out;
 }
 
