@@ -585,6 +585,52 @@ private Q_SLOTS:
                                                                           .value(QStringLiteral("web_id")).toString());
   }
 
+  // A favourite removed from its tile leaves the tab and its count without a
+  // reload, and the other tabs stay as they are; a removal the service
+  // refused, or a tile the stored copy never held, keeps its place.
+  void removedFavoriteLeavesItsTab_data() {
+    QTest::addColumn<QString>("copy");  // the stored favourite ids
+    QTest::addColumn<int>("status");    // the service's answer to the toggle
+    QTest::addColumn<QString>("sent");  // the toggle's method
+    QTest::addColumn<int>("left");      // favourites shown afterwards
+    QTest::newRow("removed") << R"(["103","105"])" << 200 << "DELETE" << 1;
+    QTest::newRow("removal refused") << R"(["103","105"])" << 500 << "DELETE" << 2;
+    QTest::newRow("copy without the book: added") << R"(["105"])" << 200 << "POST" << 2;
+  }
+  void removedFavoriteLeavesItsTab() {
+    QFETCH(QString, copy);
+    QFETCH(int, status);
+    QFETCH(QString, sent);
+    QFETCH(int, left);
+    SharedPreferencesManager::instance().setString(QStringLiteral("favorites"), copy);
+    const QString path = sent == QLatin1String("DELETE") ? QStringLiteral("/v1/user/doc/favorite/:id/document") : kFavorite;
+    if (status != 200) store().failWith(sent.toLatin1(), path, status, R"({"message":"no"})");
+    LibraryCubit cubit;
+    auto screen = open(1280, &cubit);
+    auto *tabs = screen->findChild<library::LibraryTabs *>();
+    QVERIFY(tabs);
+    tabs->tabBar()->setCurrentIndex(2);
+    QTRY_COMPARE(tabs->currentGrid()->cells().size(), 2);
+    const QPointer<library::BookGrid> all = tabs->grid(0);
+    const int loads = store().count("GET", kFavorite);
+
+    QWidget *tile = tabs->currentGrid()->cells().first();
+    QCOMPARE(static_cast<library::BookTile *>(tile)->texts().first(),
+             store().document(QStringLiteral("103")).value(QStringLiteral("title")).toString());
+    const QRectF bar(tile->width() * 0.05, tile->height() - 30, tile->width() * 0.9, 24);
+    const QPoint bookmark = (tile->isRightToLeft() ? QPointF(bar.right() - 12, bar.top() + 12) : bar.topLeft() + QPointF(12, 12)).toPoint();
+    QTest::mouseClick(tile, Qt::LeftButton, {}, bookmark);
+    QTRY_COMPARE(store().count(sent.toLatin1(), path), 1);
+    testenv::settleNetwork();
+    QTRY_COMPARE(tabs->grid(2)->count(), left);
+    QTest::qWait(50);
+    QCOMPARE(tabs->grid(2)->count(), left);
+    QVERIFY(tabs->tabBar()->label(2).endsWith(QStringLiteral(" (%1)").arg(left)));
+    QCOMPARE(tabs->tabBar()->currentIndex(), 2);
+    QCOMPARE(tabs->grid(0), all.data());  // the other lists were not built again
+    QCOMPARE(store().count("GET", kFavorite), loads);
+  }
+
   // On the tablet and mobile layouts each favourite keeps its star, rate,
   // publisher and whole price on the tile, none drawn over another.
   void favoriteTileStaysReadable_data() {

@@ -291,7 +291,7 @@ private:
     FavoriteService service;
     QCoro::Task<std::optional<QJsonValue>> toggling =
         service.addToFavorite(json::text(document_, QStringLiteral("id")), this);
-    Q_UNUSED(toggling);  // the lists are not reloaded; the notice tells the outcome
+    Q_UNUSED(toggling);  // not reloaded: the notice tells the outcome, a removal takes the tile away
   }
 
   QJsonObject record_;

@@ -47,6 +47,13 @@ bool sameView(const LibraryState &a, const LibraryState &b) {
   return x->library == y->library && x->study == y->study && x->favorites == y->favorites && x->userId == y->userId;
 }
 
+// The same lists but for the favourites: only that tab changes.
+bool onlyFavoritesDiffer(const LibraryState &a, const LibraryState &b) {
+  const auto *x = std::get_if<LibrarySuccessState>(&a);
+  const auto *y = std::get_if<LibrarySuccessState>(&b);
+  return x && y && x->library == y->library && x->study == y->study && x->userId == y->userId;
+}
+
 QWidget *page(const char *name, QWidget *content) {
   auto *w = new QWidget;
   w->setObjectName(QString::fromLatin1(name));
@@ -73,6 +80,11 @@ LibraryScreen::LibraryScreen(LibraryCubit *cubit, QWidget *parent) : QWidget(par
         // The offline view draws no state of the holder.
         if (offline_ && offlineOffersRetry_ == !isOffline_) return;
       } else if (shown_ && sameView(*shown_, cubit_->state())) {
+        return;
+      } else if (shown_ && tabs_ && onlyFavoritesDiffer(*shown_, cubit_->state())) {
+        // The other tabs and the scroll place stay as they are.
+        shown_ = cubit_->state();
+        tabs_->setFavorites(std::get<LibrarySuccessState>(*shown_).favorites);
         return;
       }
       build_();

@@ -231,8 +231,12 @@ void LibraryTabs::setLists(const QJsonArray &filtered, const QJsonArray &downloa
   place();
 }
 
-void LibraryTabs::setFiltered(const QJsonArray &filtered) {
-  setGrid(0, new LibraryBuilderWidget(filtered));
+void LibraryTabs::setFiltered(const QJsonArray &filtered) { replaceGrid(0, new LibraryBuilderWidget(filtered)); }
+
+void LibraryTabs::setFavorites(const QJsonArray &favorites) { replaceGrid(2, new FavoriteBuilderWidget(favorites)); }
+
+void LibraryTabs::replaceGrid(int index, BookGrid *grid) {
+  setGrid(index, grid);
   updateLabels();
   updateGeometry();
   place();

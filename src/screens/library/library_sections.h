@@ -82,6 +82,8 @@ public:
   void setLists(const QJsonArray &filtered, const QJsonArray &downloaded, const QJsonArray &favorites);
   // Replaces only the first tab's list (a new search).
   void setFiltered(const QJsonArray &filtered);
+  // Replaces only the favourites' list (one removed).
+  void setFavorites(const QJsonArray &favorites);
   [[nodiscard]] LibraryTabBar *tabBar() const { return bar_; }
   [[nodiscard]] BookGrid *grid(int index) const { return grids_.at(size_t(index)); }
   [[nodiscard]] BookGrid *currentGrid() const { return grids_.at(size_t(bar_->currentIndex())); }
@@ -101,6 +103,7 @@ private:
   void updateLabels();
   void place();
   void setGrid(int index, BookGrid *grid);
+  void replaceGrid(int index, BookGrid *grid);
 
   LibraryTabBar *bar_;
   std::array<QPointer<BookGrid>, 3> grids_;

@@ -2,6 +2,7 @@
 
 #include "core/api_client.h"
 #include "core/json.h"
+#include "services/favorite_service.h"
 #include "services/pref_service.h"
 #include "services/auth_session.h"
 #include "services/reading_positions.h"
@@ -9,6 +10,7 @@
 
 #include <QDebug>
 #include <QPointer>
+#include <utility>
 
 namespace {
 ApiRequest listRequest(const QString &path, const QString &token, bool allItems) {
@@ -25,7 +27,28 @@ QString why(const ApiResponse &r) {
 }
 }  // namespace
 
-LibraryCubit::LibraryCubit(QObject *parent) : Cubit<LibraryState>(LibraryInitial{}, parent) { loadInitialData(); }
+LibraryCubit::LibraryCubit(QObject *parent)
+    : Cubit<LibraryState>(LibraryInitial{}, parent), favoriteCopy_(FavoriteService::storedFavorites()) {
+  connect(&FavoriteNotifier::instance(), &FavoriteNotifier::changed, this, &LibraryCubit::followFavorites);
+  loadInitialData();
+}
+
+void LibraryCubit::followFavorites(const QJsonArray &favorites) {
+  // Only ids that left the copy count: a copy that never held a record says
+  // nothing about it.
+  const QJsonArray before = std::exchange(favoriteCopy_, favorites);
+  const auto *shown = std::get_if<LibrarySuccessState>(&state());
+  if (!shown) return;
+  QJsonArray kept;
+  for (const QJsonValue &record : shown->favorites) {
+    const QString id = FavoriteService::normalizeId(json::object(record.toObject(), QStringLiteral("document")).value(QStringLiteral("id")));
+    if (!FavoriteService::contains(before, id) || FavoriteService::contains(favorites, id)) kept.append(record);
+  }
+  if (kept.size() == shown->favorites.size()) return;
+  LibrarySuccessState next = *shown;
+  next.favorites = kept;
+  emit(std::move(next));
+}
 
 QCoro::Task<void> LibraryCubit::loadInitialData() { return load(false); }
 

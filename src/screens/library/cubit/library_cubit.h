@@ -5,6 +5,7 @@
 #include "screens/library/cubit/library_state.h"
 
 #include <QCoro/QCoroTask>
+#include <QJsonArray>
 #include <QJsonObject>
 
 class LibraryCubit final : public Cubit<LibraryState> {
@@ -26,5 +27,8 @@ public:
 
 private:
   QCoro::Task<void> load(bool quiet);
+  // A favourite removed anywhere leaves the shown list without a reload.
+  void followFavorites(const QJsonArray &favorites);
   quint64 generation_ = 0;
+  QJsonArray favoriteCopy_;  // the stored favourite ids as last seen
 };
