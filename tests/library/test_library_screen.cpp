@@ -214,18 +214,19 @@ private Q_SLOTS:
     LibraryCubit cubit;
     auto screen = open(1280, &cubit);
     QVERIFY(screen->isSettled());
+    // Opening sent the waiting progress, and only that; the reading list
+    // asked again afterwards holds the book it was for.
+    QTRY_COMPARE(store().count("POST", kStudy), 1);
+    QTRY_COMPARE(screen->findChild<library::StudyStrip *>()->itemCount(), 2);
+    QCOMPARE(store().count("GET", QStringLiteral("/v1/user/doc/note")), 0);
+    // The screen loads on opening although the holder's own first load ran too.
+    QVERIFY(store().count("GET", kLibrary) >= 2);
     auto *tabs = screen->findChild<library::LibraryTabs *>();
     QVERIFY(tabs);
     QCOMPARE(tabs->grid(0)->count(), 3);
     QCOMPARE(tabs->grid(1)->count(), 1);  // samples and books not bought never count
     QCOMPARE(tabs->grid(2)->count(), 2);
     QVERIFY(tabs->tabBar()->label(1).endsWith(QStringLiteral(" (1)")));
-    QCOMPARE(screen->findChild<library::StudyStrip *>()->itemCount(), 1);
-    // Opening sent the waiting progress, and only that.
-    QTRY_COMPARE(store().count("POST", kStudy), 1);
-    QCOMPARE(store().count("GET", QStringLiteral("/v1/user/doc/note")), 0);
-    // The screen loads on opening although the holder's own first load ran too.
-    QVERIFY(store().count("GET", kLibrary) >= 2);
 
     // The search narrows the first tab only, ignoring letter case.
     QPointer<QLineEdit> field = screen->findChild<QLineEdit *>(QStringLiteral("librarySearchField"));

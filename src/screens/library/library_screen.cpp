@@ -149,10 +149,16 @@ QCoro::Task<void> LibraryScreen::initState_() {
 
 void LibraryScreen::syncLibData() {
   // Started, not awaited: only the reading progress goes up from here.
-  QCoro::Task<void> sync = []() -> QCoro::Task<void> {
+  QCoro::Task<void> sync = [](QPointer<LibraryScreen> self) -> QCoro::Task<void> {
     BookDatabase *db = co_await BookDatabase::getInstance();
+    if (!db) co_return;
+    const DbResult<QList<DbRow>> unsent = co_await db->getUnsentProgress();
     co_await LibService::synchronise(db, LibService::Progress);
-  }();
+    // Progress left from an earlier run went up after the lists were read:
+    // the reading list is asked again, quietly.
+    if (!self || !unsent.ok() || unsent.value().isEmpty() || self->showsOffline()) co_return;
+    if (const QPointer<LibraryCubit> cubit = self->cubit_) co_await cubit->refresh();
+  }(this);
   Q_UNUSED(sync);
 }
 
