@@ -206,7 +206,7 @@ private Q_SLOTS:
     QTest::addColumn<QString>("word");
     QTest::addColumn<QString>("failure");
     QTest::addColumn<QStringList>("expected");
-    const QString title = QStringLiteral("items: ");
+    const QString title = QStringLiteral("Title: ");
     const QString domain = QStringLiteral("Field: ");
     QTest::newRow("dictionary entries")
         << true << "کتاب" << ""
@@ -331,10 +331,10 @@ private Q_SLOTS:
     word_lookups::showDictionaryBottomSheet(f->window(), QStringLiteral("دانش"));
     QVERIFY(sheet() != first.data());
     QCOMPARE(f->overlay()->openDialogs().size(), 1);
-    QCOMPARE(shown(), (QStringList{"items: دانش", "Field: فرهنگ فارسی", "آگاهی، دانستن."}));
+    QCOMPARE(shown(), (QStringList{"Title: دانش", "Field: فرهنگ فارسی", "آگاهی، دانستن."}));
     QTRY_COMPARE(store.count("GET", "/dictionary/v3/search"), 2);
     QTest::qWait(800);
-    QCOMPARE(shown(), (QStringList{"items: دانش", "Field: فرهنگ فارسی", "آگاهی، دانستن."}));
+    QCOMPARE(shown(), (QStringList{"Title: دانش", "Field: فرهنگ فارسی", "آگاهی، دانستن."}));
     // Dismissed before its reply: nothing is left on screen.
     store.delay("GET", "/dictionary/v3/search", 300, 1);
     word_lookups::showEstelahBottomSheet(f->window(), QStringLiteral("book"));
@@ -354,7 +354,7 @@ private Q_SLOTS:
     QCOMPARE(opened.size(), 1);
     QCOMPARE(decodedQuery(opened.first(), "q"), QStringLiteral("two words"));
     toolbar->inputs().onThesaurus(QStringLiteral("book"));
-    QCOMPARE(shown().first(), QStringLiteral("items: book"));
+    QCOMPARE(shown().first(), QStringLiteral("Title: book"));
     f->closeSheets();
     f->env.store().delay("GET", "/dictionary/v3/search", 500, 1);
     toolbar->inputs().onDictionary(QStringLiteral("book"));

@@ -184,7 +184,7 @@ QCoro::Task<> fillDictionary(QPointer<LookupPanel> panel, QString text) {
   if (outcome.items.isEmpty()) co_return panel->showMessage(loc::t("no_data_available"));
   QList<QWidget *> cards;
   for (const DictionaryEntry &e : outcome.items)
-    cards << card({loc::t("title") + QStringLiteral(": ") + e.title,
+    cards << card({loc::t("lookup_title") + QStringLiteral(": ") + e.title,
                    loc::t("domain") + QStringLiteral(": ") + e.source, e.text});
   panel->showCards(cards);
 }
@@ -197,7 +197,7 @@ QCoro::Task<> fillTerms(QPointer<LookupPanel> panel, QString text) {
   if (outcome.items.isEmpty()) co_return panel->showMessage(loc::t("no_data_available"));
   QList<QWidget *> cards;
   for (const Term &t : outcome.items) {
-    QStringList lines{loc::t("title") + QStringLiteral(": ") + t.title,
+    QStringList lines{loc::t("lookup_title") + QStringLiteral(": ") + t.title,
                       loc::t("domain") + QStringLiteral(": ") + t.domain};
     if (t.hasDescription) lines << t.description;
     cards << new TermCard(card(lines), t.link);
