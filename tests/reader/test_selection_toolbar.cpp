@@ -12,6 +12,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QToolButton>
 
 using viewertest::Fixture;
@@ -143,6 +147,41 @@ private Q_SLOTS:
     // The midpoint's height is the top of the selected line.
     const QRect line = f.viewer->textView()->runRects(f.viewer->model().runAt(14)).first();
     QVERIFY(std::abs(f.viewer->textView()->selectionMidpoint().y() - line.top()) <= 1);
+  }
+
+  // A word at the start of a wrapped line, selected with or without the
+  // blank the line before ends in: the toolbar's anchor is over that word.
+  void toolbarSitsOverAWordStartingALine_data() {
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<int>("before");  // blanks of the line before in the selection
+    QTest::newRow("English word") << QStringLiteral("garden") << 0;
+    QTest::newRow("English word with the blank before") << QStringLiteral("garden") << 1;
+    QTest::newRow("Persian word") << QStringLiteral("زمین") << 0;
+    QTest::newRow("Persian word with the blank before") << QStringLiteral("زمین") << 1;
+  }
+  void toolbarSitsOverAWordStartingALine() {
+    QFETCH(QString, word);
+    QFETCH(int, before);
+    QStringList words;
+    for (int i = 0; i < 80; ++i) words << word;
+    Fixture f;
+    Toolbar t(f, words.join(QLatin1Char(' ')));
+    PageTextView *view = f.viewer->textView();
+    const QTextBlock block = view->document()->firstBlock();
+    QTRY_VERIFY(block.layout() && block.layout()->lineCount() > 2);
+    const int lineStart = block.position() + block.layout()->lineAt(1).textStart();
+    QVERIFY(!view->document()->characterAt(lineStart).isSpace());
+    t.select(lineStart - before, lineStart + int(word.size()));
+    QVERIFY(t.controls->toolbar());
+    QTextCursor c(view->document());
+    c.setPosition(lineStart);
+    const QRect first = view->cursorRect(c);
+    c.setPosition(lineStart + int(word.size()));
+    const QRect last = view->cursorRect(c);
+    const QPoint mid = view->selectionMidpoint();
+    QVERIFY2(std::abs(mid.y() - first.top()) <= 2, qPrintable(QStringLiteral("%1 vs %2").arg(mid.y()).arg(first.top())));
+    QVERIFY2(mid.x() >= std::min(first.x(), last.x()) - 1 && mid.x() <= std::max(first.x(), last.x()) + 1,
+             qPrintable(QStringLiteral("%1 outside %2..%3").arg(mid.x()).arg(first.x()).arg(last.x())));
   }
 
   void closingTheReaderTakesTheToolbar() {

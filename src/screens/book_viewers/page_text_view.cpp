@@ -213,8 +213,19 @@ QRect PageTextView::textRegion() const {
 
 QPoint PageTextView::selectionMidpoint() const {
   if (!page_) return {};
-  const QPointF a = page_->caretTop(textCursor().selectionStart());
-  const QPointF b = page_->caretTop(textCursor().selectionEnd());
+  // Blanks at either end may lie on the line before or after the words (a
+  // drag that began past a line's end): the words alone decide.
+  int start = textCursor().selectionStart();
+  int end = textCursor().selectionEnd();
+  const QTextDocument *doc = document();
+  while (start < end && doc->characterAt(start).isSpace()) ++start;
+  while (end > start && doc->characterAt(end - 1).isSpace()) --end;
+  if (start == end) {
+    start = textCursor().selectionStart();
+    end = textCursor().selectionEnd();
+  }
+  const QPointF a = page_->caretTop(start);
+  const QPointF b = page_->caretTop(end);
   const QPointF mid((a.x() + b.x()) / 2, a.y());
   return (mid - QPointF(scrollOffset())).toPoint();
 }
