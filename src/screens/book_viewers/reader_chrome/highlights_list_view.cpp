@@ -7,6 +7,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextOption>
 #include <QScrollBar>
 #include <QStyle>
 
@@ -225,13 +226,21 @@ void HighlightsListView::paintRow(QPainter &p, int row, const QRect &r) {
   const QRect dot(titleLine.left() + leadWidth + 4, titleLine.center().y() - kDot / 2 + 1, kDot, kDot);
   p.drawEllipse(visual(dot));
   const QRect side(titleLine.left() + third, titleLine.top(), contentWidth - third, titleLine.height());
+  // The book's text and the note run in their own direction, so a Persian
+  // quote cut short in a left-to-right interface ends in the ellipsis.
+  const auto ownDirection = [&p](const QRect &rect, Qt::Alignment alignment, const QString &text) {
+    QTextOption option(alignment);
+    option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    option.setWrapMode(QTextOption::NoWrap);
+    p.drawText(QRectF(rect), text, option);
+  };
   p.setPen(kTitle);
-  p.drawText(visual(side), Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter,
-             fm.elidedText(oneLine(t.side), Qt::ElideRight, side.width()));
+  ownDirection(visual(side), Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter,
+               fm.elidedText(oneLine(t.side), Qt::ElideRight, side.width()));
   p.setFont(subtitleFont);
   p.setPen(kSubtitle);
   const QString second = QFontMetrics(subtitleFont).elidedText(oneLine(t.second), Qt::ElideRight, secondLine.width());
-  p.drawText(visual(secondLine), leading, second);
+  ownDirection(visual(secondLine), leading, second);
 
   for (const auto &[part, icon, rect] : {std::tuple{Part::Edit, &editIcon_, editButtonRect(row)},
                                          std::tuple{Part::Delete, &deleteIcon_, deleteButtonRect(row)}}) {
