@@ -41,15 +41,21 @@ private Q_SLOTS:
     QTest::addColumn<QString>("archive");  // file name in the data folder; empty: none
     QTest::addColumn<QString>("kind");     // what the archive holds
     QTest::addColumn<QString>("route");    // empty: nothing opens
-    QTest::newRow("text book") << "101" << "101" << "101.zip" << "text" << "/txtViewer";
-    QTest::newRow("PDF book") << "104" << "104" << "104.zip" << "pdf" << "/pdfViewer";
-    QTest::newRow("EPUB book") << "102" << "102" << "102.zip" << "epub" << "/epubViewer";
-    QTest::newRow("PDF sample") << "104000000" << "00104" << "104.zip000000" << "pdf" << "/pdfViewer/sample";
-    QTest::newRow("EPUB sample") << "102000000" << "00102" << "102.zip000000" << "epub" << "/epubViewer/sample";
-    QTest::newRow("text sample") << "103000000" << "103000000" << "103.zip000000" << "text" << "/txtViewer/sample";
-    QTest::newRow("sample without its archive") << "105000000" << "00105" << "" << "" << "";
-    QTest::newRow("book without its archive") << "105" << "105" << "" << "" << "";
-    QTest::newRow("damaged archive") << "104" << "104" << "104.zip" << "junk" << "";
+    QTest::addColumn<QString>("word");     // a sample's stored word for "sample"; empty: this language's
+    QTest::newRow("text book") << "101" << "101" << "101.zip" << "text" << "/txtViewer" << "";
+    QTest::newRow("PDF book") << "104" << "104" << "104.zip" << "pdf" << "/pdfViewer" << "";
+    QTest::newRow("EPUB book") << "102" << "102" << "102.zip" << "epub" << "/epubViewer" << "";
+    QTest::newRow("PDF sample") << "104000000" << "00104" << "104.zip000000" << "pdf" << "/pdfViewer/sample" << "";
+    QTest::newRow("EPUB sample") << "102000000" << "00102" << "102.zip000000" << "epub" << "/epubViewer/sample" << "";
+    QTest::newRow("text sample") << "103000000" << "103000000" << "103.zip000000" << "text" << "/txtViewer/sample" << "";
+    QTest::newRow("sample without its archive") << "105000000" << "00105" << "" << "" << "" << "";
+    QTest::newRow("book without its archive") << "105" << "105" << "" << "" << "" << "";
+    QTest::newRow("damaged archive") << "104" << "104" << "104.zip" << "junk" << "" << "";
+    // Downloaded while the interface spoke another language.
+    QTest::newRow("text sample stored in English")
+        << "103000000" << "103000000" << "103.zip000000" << "text" << "/txtViewer/sample" << "Sample";
+    QTest::newRow("EPUB sample stored in French")
+        << "102000000" << "00102" << "102.zip000000" << "epub" << "/epubViewer/sample" << "Extrait";
   }
   void rowOpensItsArchive() {
     QFETCH(QString, key);
@@ -57,6 +63,7 @@ private Q_SLOTS:
     QFETCH(QString, archive);
     QFETCH(QString, kind);
     QFETCH(QString, route);
+    QFETCH(QString, word);
     const QString bookKey = key.endsWith(QLatin1String("000000")) ? key.chopped(6) : key;
     if (kind == QLatin1String("text")) {
       bookgen::TextBookOptions options;
@@ -71,7 +78,8 @@ private Q_SLOTS:
       storeArchive(archive, "not a zip archive");
     }
     const bool sample = key != bookKey;
-    const QString name = sample ? loc::t("sample") + QStringLiteral(" کتاب ") + bookKey : QStringLiteral("کتاب ") + bookKey;
+    const QString title = QStringLiteral("کتاب ") + bookKey;
+    const QString name = sample ? (word.isEmpty() ? loc::t("sample") : word) + QLatin1Char(' ') + title : title;
     QVERIFY(booktest::await(env_.db().insertBook(key, name, realId)).ok());
     const auto rows = booktest::await(env_.db().getBooks());
     QVERIFY(rows.ok() && rows.value().has_value());
@@ -96,10 +104,13 @@ private Q_SLOTS:
     const QVariantMap data = push.args.value(QStringLiteral("data")).toMap();
     QCOMPARE(data.value(QStringLiteral("id")).toString(), sample && realId.startsWith(QLatin1String("00")) ? realId.mid(2)
                                                           : sample ? bookKey : realId);
+    // A sample opens under the book's own title, whatever language named its row.
+    if (sample) QCOMPARE(data.value(QStringLiteral("title")).toString(), title);
     // The row keeps its name: a sample is not called a sample twice.
     const auto row = booktest::await(env_.db().getBook(key));
     QVERIFY(row.ok() && row.value().has_value());
-    QCOMPARE(row.value()->value(QStringLiteral("name")).toString(), name);
+    const QString kept = row.value()->value(QStringLiteral("name")).toString();
+    QVERIFY2(kept == name || (sample && kept == loc::t("sample") + QLatin1Char(' ') + title), qPrintable(kept));
     QCOMPARE(env_.store().requests().size(), 0);  // no network needed
   }
 };

@@ -180,6 +180,19 @@ struct SampleNames {
   QString bookKey;
 };
 
+// The word for "sample" in this language first, then in every other.
+QStringList sampleWords() {
+  static const QStringList others = [] {
+    QStringList out;
+    for (const AppLocale &locale : Localization::supportedLocales()) {
+      const QString word = Localization::loadFile(locale).value(QStringLiteral("sample"));
+      if (!word.isEmpty() && !out.contains(word)) out << word;
+    }
+    return out;
+  }();
+  return QStringList{loc::t("sample")} + others;
+}
+
 // Nullopt when the row is no sample's.
 std::optional<SampleNames> sampleNames(const DbRow &row) {
   const QString key = columnText(row, "id");
@@ -216,10 +229,14 @@ std::optional<SampleRow> sampleRow(const DbRow &row) {
   case bookarchive::BookKind::None: return std::nullopt;
   }
   sample.bookKey = bookKey.toLongLong();
-  // The stored name carries the word for "sample" already; the opening adds it again.
+  // The stored name carries the word for "sample" already, in the language
+  // of the day it was downloaded; the opening adds it again.
   QString title = columnText(row, "name");
-  const QString prefix = loc::t("sample") + QLatin1Char(' ');
-  if (title.startsWith(prefix)) title = title.mid(prefix.size());
+  for (const QString &word : sampleWords()) {
+    if (!title.startsWith(word + QLatin1Char(' '))) continue;
+    title = title.mid(word.size() + 1);
+    break;
+  }
   sample.map = {{QStringLiteral("id"), documentId}, {QStringLiteral("web_id"), bookKey}, {QStringLiteral("title"), title}};
   return sample;
 }
