@@ -218,6 +218,60 @@ private Q_SLOTS:
       QTRY_COMPARE(store().count("GET", QStringLiteral("/v1/user/doc/favorite")), 1);
     }
   }
+
+  // A consent left open in the browser ends with the account it was begun
+  // for: after a sign-out, or a sign-in another way, it signs nobody in and
+  // switches no account; the holder's spinner stops without a notice.
+  void lateConsentSignsNobodyIn_data() {
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("checkHeld");  // the consent is given first, the check waits
+    QTest::addColumn<QString>("token");   // stored in the end
+    QTest::newRow("sign-out while the browser is out") << "sign-out" << false << QString();
+    QTest::newRow("sign-out during the check") << "sign-out" << true << QString();
+    QTest::newRow("password on another holder") << "password elsewhere" << false << "password";
+    QTest::newRow("password on the same holder") << "password here" << false << "password";
+    QTest::newRow("password during the check") << "password here" << true << "password";
+  }
+  void lateConsentSignsNobodyIn() {
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, checkHeld);
+    QFETCH(QString, token);
+    const QString check = QStringLiteral("/v1/auth/google/check");
+    authtest::Browser tab;
+    tab.mode = checkHeld ? authtest::Browser::Mode::Follow : authtest::Browser::Mode::Ignore;
+    if (checkHeld) store().hold("POST", check);
+    AuthCubit cubit;
+    authtest::StateRecorder seen(cubit);
+    auto signing = cubit.googleLogin();
+    QTRY_COMPARE(tab.opened.size(), 1);
+    if (checkHeld) QTRY_COMPARE(store().heldCount(), 1);
+
+    AuthCubit other;
+    if (meanwhile == QLatin1String("sign-out")) {
+      QCoro::waitFor(other.logOut());
+    } else {
+      AuthCubit &holder = meanwhile == QLatin1String("password here") ? cubit : other;
+      QCoro::waitFor(holder.loginByPassword(QStringLiteral("demo"), QStringLiteral("demo1234")));
+    }
+    auto &prefs = SharedPreferencesManager::instance();
+    const std::optional<QString> before = prefs.getString(QStringLiteral("token"));
+    QCOMPARE(before.has_value(), token == QLatin1String("password"));
+
+    if (checkHeld) {
+      store().releaseHeld();
+    } else if (meanwhile != QLatin1String("password here")) {
+      // The same holder's sign-in closed the loopback; elsewhere it still waits.
+      tab.mode = authtest::Browser::Mode::Follow;
+      tab.open(tab.opened.first());
+    }
+    QCoro::waitFor(std::move(signing));
+    testenv::settleNetwork();
+    QCOMPARE(store().count("POST", check), checkHeld ? 1 : 0);
+    QCOMPARE(prefs.getString(QStringLiteral("token")), before);
+    QCOMPARE(seen.count(QStringLiteral("GoogleSentState")), 0);
+    QCOMPARE(seen.count(QStringLiteral("GoogleErrorState")), 0);
+    QVERIFY(!holds<GoogleLoadingState>(cubit.state()));
+  }
 };
 
 LORVENDA_TEST(TestGoogleSignIn)

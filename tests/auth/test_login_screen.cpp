@@ -351,6 +351,34 @@ private Q_SLOTS:
     QCOMPARE(screen_->codePhone(), QStringLiteral("989121234567"));
   }
 
+  // The code form follows the text message whatever the page shows when the
+  // reply comes: the mode switched meanwhile, or a second Enter meant for
+  // the number that finds the code form already up.
+  void codeFormAfterTheRequest_data() {
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("mode switched to the user name") << "toggle";
+    QTest::newRow("second Enter on the code form") << "enter";
+  }
+  void codeFormAfterTheRequest() {
+    QFETCH(QString, meanwhile);
+    store().hold("POST", kPhone);
+    type(view()->phoneField, QStringLiteral("09121234567"));
+    QTest::keyClick(view()->phoneField->lineEdit(), Qt::Key_Return);
+    QTRY_COMPARE(store().heldCount(), 1);
+    if (meanwhile == QLatin1String("toggle")) screen_->toggleMode_();
+    store().releaseHeld();
+    QTRY_VERIFY(screen_->showCode());
+    QVERIFY(screen_->isPhone());
+    QCOMPARE(screen_->codePhone(), QStringLiteral("989121234567"));
+    QTRY_VERIFY(view()->codeForm->field()->isVisible());
+    if (meanwhile == QLatin1String("enter")) QTest::keyClick(view()->codeForm->field()->lineEdit(), Qt::Key_Return);
+    QTest::qWait(200);
+    QCOMPARE(router_->currentPath(), QStringLiteral("/login"));
+    QCOMPARE(view()->codeForm->field()->errorText(), QString());
+    QCOMPARE(noticeText(screen_.get()), QString());
+    QCOMPARE(store().count("POST", kCode), 0);
+  }
+
   void errorNotices_data() {
     QTest::addColumn<int>("width");
     QTest::addColumn<bool>("username");
@@ -658,6 +686,33 @@ private Q_SLOTS:
     QCoro::waitFor(cubit_->loginByPassword(QStringLiteral("demo"), QStringLiteral("demo1234")));
     QTRY_COMPARE(router_->history(), QStringList{QStringLiteral("/dashboard")});
     QCOMPARE(store().count("POST", kPhone), 0);
+  }
+
+  // Google waits for the browser with a cancel in its button, as on the
+  // login page; a code request spins the button with nothing to cancel.
+  void googleCancel() {
+    screen_ = std::make_unique<RegisterScreen>(cubit_.get());
+    screen_->resize(1280, 800);
+    screen_->show();
+    QTRY_VERIFY(parts().googleButton);
+    authtest::Browser tab;
+    tab.mode = authtest::Browser::Mode::Ignore;
+    QTest::mouseClick(parts().googleButton, Qt::LeftButton);
+    QTRY_COMPARE(tab.opened.size(), 1);
+    QTRY_VERIFY(parts().googleButton->isLoading());
+    QTRY_VERIFY(parts().googleCancel->isVisible());
+    QTest::mouseClick(parts().googleCancel, Qt::LeftButton);
+    QTRY_VERIFY(!parts().googleButton->isLoading());
+    QVERIFY(!AuthService::isLoggedInNow());
+
+    store().hold("POST", kPhone);
+    type(parts().phoneField, QStringLiteral("09121234567"));
+    QTest::mouseClick(parts().getCodeButton, Qt::LeftButton);
+    QTRY_COMPARE(store().heldCount(), 1);
+    QTRY_VERIFY(parts().googleButton->isLoading());
+    QVERIFY(!parts().googleCancel->isVisible());
+    store().releaseHeld();
+    QTRY_VERIFY(screen_->showCode());
   }
 
   void loginLinkPushesLogin() {

@@ -734,14 +734,29 @@ private Q_SLOTS:
     QTRY_VERIFY_WITH_TIMEOUT(f.view->findChild<FittedLabel *>(QStringLiteral("languageTitle")), 10000);
   }
 
-  void syncShowsNoticeEvenWhenCheckFails() {
-    env_->store().failWith("GET", QStringLiteral("/v1/auth/check"), 500, "{}", 1);
+  // The sync button says the account is in sync only when the service
+  // answered for it; a failed or refused check is told as such.
+  void syncNotice_data() {
+    QTest::addColumn<int>("status");  // of the account check; 0: the connection drops
+    QTest::addColumn<bool>("done");
+    QTest::newRow("answered") << 200 << true;
+    QTest::newRow("service error") << 500 << false;
+    QTest::newRow("sign-in refused") << 401 << false;
+    QTest::newRow("no reply") << 0 << false;
+  }
+  void syncNotice() {
+    QFETCH(int, status);
+    QFETCH(bool, done);
     Frame f(withRealShell());
     QVERIFY(f.go(QStringLiteral("/news")));
+    testenv::settleNetwork();
+    const QString check = QStringLiteral("/v1/auth/check");
+    if (status == 0) env_->store().drop("GET", check);
+    else if (status != 200) env_->store().failWith("GET", check, status, "{}");
     QCoro::waitFor(MainViewScreen::globalKey->syncData());
     Overlay *overlay = Overlay::of(MainViewScreen::globalKey);
-    QTRY_COMPARE(overlay->currentNoticeText(), loc::t("sync_done"));
-    QCOMPARE(overlay->currentNoticeColor(), QColor(0xFF009883));
+    QTRY_COMPARE(overlay->currentNoticeText(), done ? loc::t("sync_done") : loc::t("something_wrong"));
+    QCOMPARE(overlay->currentNoticeColor() == QColor(0xFF009883), done);
     env_->store().clearScripts();
   }
 };

@@ -69,6 +69,9 @@ void LoginScreen::keyPressEvent(QKeyEvent *event) {
     // Enter does what the button does: nothing while its request runs (a
     // second text message, a used code refused).
     if (cubit_ && (showCode_ ? holds<CodeLoadingState>(cubit_->state()) : holds<LoginLoadingState>(cubit_->state()))) return;
+    // A quick second press meant for the number finds the code form just
+    // shown: an empty code is not called wrong.
+    if (showCode_ && code_.isEmpty()) return;
     if (showCode_) submitCode_();
     else submitLogin_();
     return;
@@ -131,14 +134,12 @@ void LoginScreen::onState_(const AuthState &state) {
   if (!isVisible()) return;
   if (!showCode_) {
     if (holds<LoginSentState>(state)) {
-      // The mode counts as it is now: this state also ends a password sign-in.
-      if (!isPhone_) {
-        goHome_();
-        return;
-      }
-      // The code went to the number of the request, whatever the field holds now.
+      // Nobody is signed in, so it ended a text-message request: the code
+      // went to the number of the request, whatever the field or the mode
+      // shows now.
       const QString sent = auth::sentPhone(requestedPhone_, phone_);
       if (sent.isEmpty()) return;
+      isPhone_ = true;
       codePhone_ = sent;
       showCode_ = true;
       refresh_();

@@ -66,7 +66,14 @@ QWidget *RegisterScreen::registerForm_(QWidget *parent) {
   connect(google, &AuthButton::clicked, this, [this] {
     if (cubit_) cubit_->googleLogin();
   });
+  auto *cancel = new AuthLink(loc::t("cancel"), Qt::white, true, shell::font("sans", 13), nullptr);
+  cancel->setObjectName(QStringLiteral("googleCancel"));
+  connect(cancel, &AuthLink::clicked, this, [this] {
+    if (cubit_) cubit_->cancelGoogleLogin();
+  });
+  google->setLoadingExtra(cancel);
   parts_.googleButton = google;
+  parts_.googleCancel = cancel;
   col->addSpacing(15 + 16);
   col->addWidget(google, 0, Qt::AlignHCenter);
 
@@ -173,6 +180,8 @@ void RegisterScreen::refresh_() {
   const AuthState state = cubit_ ? cubit_->state() : AuthState{};
   const bool requesting = holds<LoginLoadingState>(state);
   if (parts_.googleButton) parts_.googleButton->setLoading(requesting || holds<GoogleLoadingState>(state));
+  // The button also spins for a code request, which has nothing to cancel.
+  if (parts_.googleCancel) parts_.googleCancel->setVisible(holds<GoogleLoadingState>(state));
   if (parts_.getCodeButton) parts_.getCodeButton->setLoading(requesting);
   parts_.codeForm->confirmButton()->setLoading(holds<CodeLoadingState>(state));
   if (showCode_ && !wasCode && parts_.codeForm->autofocus()) parts_.codeForm->field()->lineEdit()->setFocus();

@@ -9,6 +9,7 @@
 
 class AuthButton;
 class AuthCubit;
+class AuthLink;
 class AuthTextField;
 class CodeForm;
 class QStackedLayout;
@@ -28,6 +29,8 @@ public:
   struct Parts {
     QPointer<AuthTextField> phoneField;
     QPointer<AuthButton> googleButton;
+    // Shown in the Google button while the browser is out.
+    QPointer<AuthLink> googleCancel;
     QPointer<AuthButton> getCodeButton;
     QPointer<CodeForm> codeForm;
     QStackedLayout *forms = nullptr;

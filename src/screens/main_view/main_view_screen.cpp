@@ -468,7 +468,7 @@ QCoro::Task<void> MainViewScreen::refreshAccount_() {
 
 QCoro::Task<void> MainViewScreen::syncData() {
   QPointer<MainViewScreen> self(this);
-  co_await checkAuth();
+  const QJsonValue checked = co_await checkAuth();
   if (!self) co_return;
   // A language list that failed (the service was away at start) would leave
   // the header without its language control for the whole run.
@@ -477,7 +477,10 @@ QCoro::Task<void> MainViewScreen::syncData() {
     languages->getLanguages();
   // The rebuilt chrome reads the user and its badge fetches the cart.
   getUserData();
-  MessageService::successMsg(this, loc::t("sync_done"));
+  // Only an account the service answered for is in sync; a check that
+  // failed or was refused says so.
+  if (checked.isObject()) MessageService::successMsg(this, loc::t("sync_done"));
+  else MessageService::errorMsg(this, loc::t("something_wrong"));
   rebuild_();
   Q_EMIT synced();
 }

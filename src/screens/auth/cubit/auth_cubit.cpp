@@ -108,7 +108,16 @@ bool AuthCubit::signedIn(const AuthState &state) {
   return ends && AuthService::isLoggedInNow();
 }
 
-void AuthCubit::storeSignIn(const QString &token, const QJsonObject &user) {
+bool AuthCubit::storeSignIn(quint64 session, const QString &token, const QJsonObject &user) {
+  if (!AuthSession::isCurrent(session)) return false;
+  // Another account now: work begun before (a Google consent still open in
+  // the browser, a load of the signed-out screens) writes nothing over it.
+  AuthSession::end();
+  if (google_) google_->cancel();
+  if (checkingGoogle_) {
+    checkingGoogle_ = false;
+    ++googleCheck_;
+  }
   // A user record without a cart list leaves an empty local cart.
   const QJsonArray cart = json::array(json::object(user, QStringLiteral("cart")), QStringLiteral("data"));
   const QJsonValue id = user.value(QStringLiteral("id"));
@@ -116,6 +125,12 @@ void AuthCubit::storeSignIn(const QString &token, const QJsonObject &user) {
   writePref(QStringLiteral("token"), token);
   writePref(QStringLiteral("user"), QString::fromUtf8(json::compact(user)));
   writePref(QStringLiteral("cart"), QString::fromUtf8(json::compact(cart)));
+  return true;
+}
+
+template <typename Loading>
+void AuthCubit::dropStale() {
+  if (holds<Loading>(state())) emit(LoggedOutState{});
 }
 
 void AuthCubit::fetchFavorites() {
@@ -138,6 +153,7 @@ QCoro::Task<void> AuthCubit::loginByPassword(QString username, QString password)
                            {QStringLiteral("scope"), QString()},
                            {QStringLiteral("username"), username},
                            {QStringLiteral("password"), password}};
+  const quint64 session = AuthSession::current();
   emit(LoginLoadingState{});
   auto sending = httpClient_.send(ApiRequest::postForm(QStringLiteral("/v1/oauth/token"), form).changingState(false));
   const ApiResponse reply = co_await std::move(sending);
@@ -154,7 +170,10 @@ QCoro::Task<void> AuthCubit::loginByPassword(QString username, QString password)
     emit(LoginErrorState{genericError()});
     co_return;
   }
-  storeSignIn(token.accessToken, *token.user);
+  if (!storeSignIn(session, token.accessToken, *token.user)) {
+    dropStale<LoginLoadingState>();
+    co_return;
+  }
   emit(LoginSentState{});
 }
 
@@ -172,6 +191,7 @@ QCoro::Task<void> AuthCubit::sendSms(QString phone) {
 QCoro::Task<void> AuthCubit::verifyCode(QString phone, QString code) {
   QPointer<AuthCubit> self(this);
   const ApiFormFields form{{QStringLiteral("phone"), phone}, {QStringLiteral("confirm_code"), code}};
+  const quint64 session = AuthSession::current();
   emit(CodeLoadingState{});
   auto sending = httpClient_.send(ApiRequest::postForm(QStringLiteral("/v1/oauth/phone/token"), form));
   const ApiResponse reply = co_await std::move(sending);
@@ -187,13 +207,17 @@ QCoro::Task<void> AuthCubit::verifyCode(QString phone, QString code) {
     emit(CodeErrorState{genericError()});
     co_return;
   }
-  storeSignIn(token.accessToken, *token.user);
+  if (!storeSignIn(session, token.accessToken, *token.user)) {
+    dropStale<CodeLoadingState>();
+    co_return;
+  }
   fetchFavorites();
   emit(CodeSentState{});
 }
 
 QCoro::Task<void> AuthCubit::googleLogin() {
   QPointer<AuthCubit> self(this);
+  const quint64 session = AuthSession::current();
   emit(GoogleLoadingState{});
   // The service lives as long as this flow, whatever happens to the holder.
   std::unique_ptr<GoogleAuthService, DeleteLater> service(
@@ -204,12 +228,18 @@ QCoro::Task<void> AuthCubit::googleLogin() {
   const std::optional<QString> idToken = co_await std::move(signing);
   if (!self) co_return;
   if (google_ == service.get()) google_.clear();
+  // A consent given after a sign-out, or after a sign-in another way, goes
+  // no further: the browser tab must not bring an account back.
+  if (!AuthSession::isCurrent(session)) {
+    dropStale<GoogleLoadingState>();
+    co_return;
+  }
   if (!idToken) {
     qWarning() << "Failed to sign in with Google.";
     emit(GoogleErrorState{genericError()});
     co_return;
   }
-  auto checking = sendTokenToBackend(*idToken);
+  auto checking = checkGoogleToken(*idToken, session);
   co_await std::move(checking);
 }
 
@@ -224,6 +254,11 @@ void AuthCubit::cancelGoogleLogin() {
 }
 
 QCoro::Task<void> AuthCubit::sendTokenToBackend(QString token) {
+  auto checking = checkGoogleToken(std::move(token), AuthSession::current());
+  co_await std::move(checking);
+}
+
+QCoro::Task<void> AuthCubit::checkGoogleToken(QString token, quint64 session) {
   QPointer<AuthCubit> self(this);
   const ApiFormFields form{{QStringLiteral("token"), token}};
   const quint64 check = ++googleCheck_;
@@ -242,7 +277,10 @@ QCoro::Task<void> AuthCubit::sendTokenToBackend(QString token) {
     emit(GoogleErrorState{genericError()});
     co_return;
   }
-  storeSignIn(answer.accessToken, *answer.user);
+  if (!storeSignIn(session, answer.accessToken, *answer.user)) {
+    dropStale<GoogleLoadingState>();
+    co_return;
+  }
   fetchFavorites();
   emit(GoogleSentState{});
 }

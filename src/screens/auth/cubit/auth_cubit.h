@@ -62,8 +62,16 @@ public:
 
 private:
   static QString genericError();
-  // Starts the writes of a sign-in; the store takes them at once.
-  static void storeSignIn(const QString &token, const QJsonObject &user);
+  // Starts the writes of a sign-in begun in `session`; the store takes them
+  // at once. False, with nothing stored, when a sign-out or a sign-in another
+  // way came first. A stored sign-in ends every other one still under way.
+  bool storeSignIn(quint64 session, const QString &token, const QJsonObject &user);
+  // A sign-in that found the account changed under it: its own spinner, if
+  // still shown, stops without a word.
+  template <typename Loading>
+  void dropStale();
+  // The service's check of a Google token, for a sign-in begun in `session`.
+  QCoro::Task<void> checkGoogleToken(QString token, quint64 session);
   // The favourites copy of the account just signed in, fetched without awaiting.
   static void fetchFavorites();
 
