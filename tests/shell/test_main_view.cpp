@@ -11,6 +11,7 @@
 #include "screens/main_view/mobile_bars.h"
 #include "screens/main_view/navigation_rail.h"
 #include "screens/main_view/shell_header.h"
+#include "screens/main_view/update_check.h"
 #include "services/cart_service.h"
 #include "shell_fixture.h"
 #include "store_routes.h"
@@ -547,6 +548,13 @@ private Q_SLOTS:
     QVERIFY(!shell->currentRailItems()[0].isSelected);
     QVERIFY(shell->updatePromptShown());
     QCOMPARE(f.router->currentPath(), QStringLiteral("/dashboard"));
+    // Once the prompt goes, the rail shows the page on screen again.
+    auto *prompt = shell->window()->findChild<UpdatePromptBar *>();
+    QVERIFY(prompt);
+    Q_EMIT prompt->dismissed();
+    QTRY_VERIFY(!shell->updatePromptShown());
+    QTRY_VERIFY(shell->currentRailItems()[0].isSelected);
+    QVERIFY(!shell->currentRailItems()[indexOf("update")].isSelected);
     // A library tap navigates.
     shell->selectItems_(indexOf("library"));
     QTRY_COMPARE(f.router->currentPath(), QStringLiteral("/library"));

@@ -610,7 +610,11 @@ void MainViewScreen::updateModal() {
   rebuild_();
   QPointer<MainViewScreen> self(this);
   // Whenever the bar goes (time-out, swipe, "no"), the prompt may show again.
-  connect(prompt, &QObject::destroyed, this, [this] { isUpdatePromptShown = false; });
+  connect(prompt, &QObject::destroyed, this, [this] {
+    isUpdatePromptShown = false;
+    // The update item was lit only while its prompt showed: the rail shows the page again.
+    if (router_ && !router_->currentPath().isEmpty()) followRail_(router_->currentPath());
+  });
   connect(prompt, &UpdatePromptBar::dismissed, this, [overlay, id] {
     if (overlay) overlay->removeNotice(id);
   });
