@@ -80,13 +80,30 @@ QCoro::Task<std::optional<QJsonValue>> FavoriteService::addToFavorite(QString do
   const QJsonArray before = storedFavorites();
   const bool remove = contains(before, documentId);
 
-  ApiRequest request;
-  request.method = remove ? QByteArray("DELETE") : QByteArray("POST");
-  request.path = remove ? kPath + QLatin1Char('/') + ApiClient::segment(documentId) + QStringLiteral("/document") : kPath;
-  request.body = ApiFormFields{{QStringLiteral("id"), documentId}};
+  const ApiFormFields form{{QStringLiteral("id"), documentId}};
+  ApiRequest request =
+      remove ? ApiRequest::del(kPath + QLatin1Char('/') + ApiClient::segment(documentId) + QStringLiteral("/document"))
+             : ApiRequest::postForm(kPath, form);
+  request.body = form;
   request.withToken(token.value_or(QString()));
   const ApiClient client;
   const ApiResponse reply = co_await client.send(std::move(request));
+
+  if (reply.unclear || reply.unreadableSuccess()) {
+    // The service may have made the change: its own list says whether it did.
+    qWarning().noquote() << "fav: no clear answer" << reply.error;
+    const std::optional<QJsonArray> list = co_await getAllFav();
+    if (!list || !AuthSession::isCurrent(session)) {
+      MessageService::errorMsg(ctx, QString::fromUtf8(errorText));
+      co_return std::nullopt;
+    }
+    if (contains(*list, documentId) == remove) {
+      MessageService::errorMsg(ctx, QString::fromUtf8(errorText));
+      co_return std::nullopt;
+    }
+    MessageService::successMsg(ctx, QString::fromUtf8(remove ? removedText : addedText));
+    co_return QJsonValue();
+  }
 
   const QJsonValue data = reply.data();
   const QJsonValue addedId = json::object(json::object(data), QStringLiteral("document")).value(QStringLiteral("id"));

@@ -529,19 +529,23 @@ private Q_SLOTS:
 
   // A payment the service refuses, or whose bank page cannot be opened,
   // is told: the tap does not just go nowhere, and Pay can be tapped again.
+  // A server error may have come after the service acted: the reload tells.
   void bankRefusalsAreTold_data() {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("path");  // the route the store fails
     QTest::addColumn<QByteArray>("body");
-    QTest::newRow("own purchase, 500") << "pay_from_bank" << "/v1/cart/payment/1" << QByteArray("oops");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("own purchase, 500") << "pay_from_bank" << "/v1/cart/payment/1" << QByteArray("oops") << "payment_not_done";
     QTest::newRow("own purchase, a reference no page takes")
-        << "pay_from_bank" << "/v1/cart/payment/1" << QByteArray(R"({"status":false,"data":{"refId":"a&b"}})");
-    QTest::newRow("wallet charge, 500") << "walletPay" << "/v1/credit/:id/payment/1" << QByteArray("oops");
+        << "pay_from_bank" << "/v1/cart/payment/1" << QByteArray(R"({"status":false,"data":{"refId":"a&b"}})")
+        << "an_error_occurred";
+    QTest::newRow("wallet charge, 500") << "walletPay" << "/v1/credit/:id/payment/1" << QByteArray("oops") << "payment_not_done";
   }
   void bankRefusalsAreTold() {
     QFETCH(QString, control);
     QFETCH(QString, path);
     QFETCH(QByteArray, body);
+    QFETCH(QString, notice);
     const bool charge = control == QLatin1String("walletPay");
     store().failWith("GET", path, body.startsWith("{\"status\"") ? 200 : 500, body);
     Browser browser(false);
@@ -556,7 +560,7 @@ private Q_SLOTS:
       p.page->invoice()->payButton()->click();
       p.dialogButton("pay_from_bank")->click();
     }
-    QTRY_COMPARE_WITH_TIMEOUT(p.window.lastNotice(), loc::t("an_error_occurred"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(p.window.lastNotice(), loc::t(notice.toLatin1().constData()), 10000);
     QVERIFY(QTest::qWaitFor([&] { return !p.page->busy(); }, 10000));
     QCOMPARE(store().count("GET", path), 1);
     QVERIFY(browser.opened.isEmpty());
@@ -607,7 +611,7 @@ private Q_SLOTS:
     QTest::newRow("200") << 0 << QByteArray() << true << "book_added_to_library";
     QTest::newRow("204") << 204 << QByteArray() << false << "an_error_occurred";
     QTest::newRow("422 with a message") << 422 << QByteArray(R"({"message":"اعتبار شما کافی نیست."})") << false << "=اعتبار شما کافی نیست.";
-    QTest::newRow("500 without a message") << 500 << QByteArray("oops") << false << "an_error_occurred";
+    QTest::newRow("500: the reload shows it not bought") << 500 << QByteArray("oops") << false << "payment_not_done";
     QTest::newRow("dropped unread: the reload shows it not bought") << -1 << QByteArray() << false << "payment_not_done";
   }
   void ownPurchaseFromCredit() {
@@ -647,7 +651,7 @@ private Q_SLOTS:
     QTest::newRow("status false, no reference") << 201 << QByteArray(R"({"status":false,"data":{"refId":""}})") << false << false << "an_error_occurred";
     QTest::newRow("no data") << 200 << QByteArray(R"({"message":"ok"})") << false << false << "an_error_occurred";
     QTest::newRow("422 in the service's words") << 422 << QByteArray(R"({"message":"no"})") << false << false << "=no";
-    QTest::newRow("500 without words") << 500 << QByteArray("oops") << false << false << "an_error_occurred";
+    QTest::newRow("500: the reload shows it not given") << 500 << QByteArray("oops") << false << false << "payment_not_done";
   }
   void giftFromCredit() {
     QFETCH(int, status);

@@ -35,12 +35,16 @@ enum class Fault {
   BeforeActing, // the store closes the connection without reading the request
   ReloadFails,  // after acting, and what would tell the outcome fails too
   Unreadable,   // a success whose body cannot be read; the store did not act
+  ServerError,  // a 500; the store did not act
+  ServerErrorAfterActing,  // a 500 after the store acted
 };
 
 Fault faultOf(const QString &name) {
   if (name == QLatin1String("before")) return Fault::BeforeActing;
   if (name == QLatin1String("reload fails")) return Fault::ReloadFails;
   if (name == QLatin1String("unreadable")) return Fault::Unreadable;
+  if (name == QLatin1String("500")) return Fault::ServerError;
+  if (name == QLatin1String("500 after")) return Fault::ServerErrorAfterActing;
   return Fault::AfterActing;
 }
 
@@ -50,6 +54,8 @@ void script(LocalStore &store, QObject *scope, Fault fault, const QByteArray &me
             const QString &reload = {}) {
   if (fault == Fault::BeforeActing) store.drop(method, pattern);
   else if (fault == Fault::Unreadable) store.sendMalformed(method, pattern);
+  else if (fault == Fault::ServerError) store.failWith(method, pattern, 500);
+  else if (fault == Fault::ServerErrorAfterActing) store.failAfterActing(method, pattern, 500);
   else store.dropAfterActing(method, pattern);
   if (fault != Fault::ReloadFails) return;
   QObject::connect(&store, &LocalStore::requestReceived, scope, [&store, method, pattern, reload](const StoreRequest &r) {
@@ -92,6 +98,10 @@ private Q_SLOTS:
     QTest::newRow("credit purchase, dropped unread") << "credit" << "before" << "payment_not_done" << false;
     QTest::newRow("credit purchase, reload fails too") << "credit" << "reload fails" << "payment_outcome_unknown" << true;
     QTest::newRow("credit purchase, answer unreadable") << "credit" << "unreadable" << "payment_not_done" << false;
+    QTest::newRow("credit purchase, server error") << "credit" << "500" << "payment_not_done" << false;
+    QTest::newRow("credit purchase, server error after paying") << "credit" << "500 after" << "book_added_to_library" << true;
+    QTest::newRow("gift from credit, server error after paying") << "gift credit" << "500 after" << "book_added_to_library" << true;
+    QTest::newRow("free checkout, server error after settling") << "free" << "500 after" << "book_added_to_library" << true;
     QTest::newRow("bank payment start") << "bank" << "after" << "payment_not_done" << false;
     QTest::newRow("free checkout") << "free" << "after" << "book_added_to_library" << true;
     QTest::newRow("gift from credit") << "gift credit" << "after" << "book_added_to_library" << true;
@@ -143,8 +153,8 @@ private Q_SLOTS:
     // What the store holds.
     if (gift) {
       const QJsonArray gifts = store().state(QStringLiteral("gifts")).toArray();
-      // An unreadable answer came from a store that did not act.
-      QCOMPARE(gifts.size(), fault == QLatin1String("unreadable") ? 0 : 1);
+      // An unreadable answer, or a plain 500, came from a store that did not act.
+      QCOMPARE(gifts.size(), fault == QLatin1String("unreadable") || fault == QLatin1String("500") ? 0 : 1);
       for (const QJsonValue &g : gifts) QCOMPARE(g.toObject().value(QStringLiteral("paid")).toBool(), settled);
     } else if (action == QLatin1String("charge")) {
       QCOMPARE(store().state(QStringLiteral("payments")).toObject().size(), 1);

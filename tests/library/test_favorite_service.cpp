@@ -111,23 +111,43 @@ private Q_SLOTS:
     QCOMPARE(changed.size(), 1);
   }
 
-  void failedToggleKeepsTheCopy_data() {
-    QTest::addColumn<int>("how");  // 0 status 500, 1 dropped, 2 add reply without a document id
-    QTest::newRow("500") << 0;
-    QTest::newRow("dropped") << 1;
-    QTest::newRow("reply without document id") << 2;
+  // A refused toggle keeps the copy. One without a clear answer is sent once
+  // and never again; the service's list then says what happened, and the
+  // copy becomes that list.
+  void toggleWithoutSuccess_data() {
+    QTest::addColumn<QString>("fault");  // 500, drop, drop-after-acting, no-id
+    QTest::addColumn<QString>("id");     // 103 is added, 101 removed
+    QTest::addColumn<bool>("done");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("changes");    // FavoriteNotifier signals
+    QTest::newRow("add refused") << "500" << "103" << false << R"(["101"])" << 0;
+    QTest::newRow("add reply without document id") << "no-id" << "103" << false << R"(["101"])" << 0;
+    QTest::newRow("add dropped before acting") << "drop" << "103" << false << R"(["101","102"])" << 1;
+    QTest::newRow("add dropped after acting") << "drop-after-acting" << "103" << true << R"(["101","102","103"])" << 1;
+    QTest::newRow("remove dropped before acting") << "drop" << "101" << false << R"(["101","102"])" << 1;
+    QTest::newRow("remove dropped after acting") << "drop-after-acting" << "101" << true << R"(["102"])" << 1;
   }
-  void failedToggleKeepsTheCopy() {
-    QFETCH(int, how);
+  void toggleWithoutSuccess() {
+    QFETCH(QString, fault);
+    QFETCH(QString, id);
+    QFETCH(bool, done);
+    QFETCH(QString, after);
+    QFETCH(int, changes);
     SharedPreferencesManager::instance().setString(QStringLiteral("favorites"), QStringLiteral(R"(["101"])"));
-    if (how == 0) env_->store().failWith("POST", QStringLiteral("/v1/user/doc/favorite"), 500);
-    if (how == 1) env_->store().drop("POST", QStringLiteral("/v1/user/doc/favorite"));
-    if (how == 2) env_->store().failWith("POST", QStringLiteral("/v1/user/doc/favorite"), 200, R"({"data":{}})");
+    const bool remove = id == QLatin1String("101");
+    const QByteArray method = remove ? "DELETE" : "POST";
+    const QString path = remove ? QStringLiteral("/v1/user/doc/favorite/101/document") : QStringLiteral("/v1/user/doc/favorite");
+    LocalStore &store = env_->store();
+    if (fault == QLatin1String("500")) store.failWith(method, path, 500);
+    if (fault == QLatin1String("drop")) store.drop(method, path);
+    if (fault == QLatin1String("drop-after-acting")) store.dropAfterActing(method, path);
+    if (fault == QLatin1String("no-id")) store.failWith(method, path, 200, R"({"data":{}})");
     QSignalSpy changed(&FavoriteNotifier::instance(), &FavoriteNotifier::changed);
     FavoriteService service;
-    QVERIFY(!QCoro::waitFor(service.addToFavorite(QStringLiteral("103"), nullptr)).has_value());
-    QCOMPARE(storedText(), QStringLiteral(R"(["101"])"));
-    QCOMPARE(changed.size(), 0);
+    QCOMPARE(QCoro::waitFor(service.addToFavorite(id, nullptr)).has_value(), done);
+    QCOMPARE(store.count(method, path), 1);
+    QCOMPARE(parse(storedText()), parse(after));
+    QCOMPARE(changed.size(), changes);
   }
 
   // A reply that arrives after a sign-out leaves the cleared copy alone.

@@ -304,8 +304,9 @@ private Q_SLOTS:
     QVERIFY(!s->chrome()->isTextFieldShown());
   }
 
-  // Enter submits too; the text stays for the next opening; a tap on the
-  // bar's free area toggles the box; full screen hides it with the bar.
+  // Enter submits too; the text stays for the next opening, selected, so a
+  // number typed then replaces it; a tap on the bar's free area toggles the
+  // box; full screen hides it with the bar.
   void goToBoxKeepsItsText() {
     Fixture f;
     f.addBook(range(1, 60), std::optional<int>(10));
@@ -332,6 +333,13 @@ private Q_SLOTS:
     QTest::keyClick(box->field(), Qt::Key_Return);
     QVERIFY(f.waitForPage(40));
     QVERIFY(!box->isVisible());
+
+    QTest::mouseClick(bar->pageBox(), Qt::LeftButton);
+    QCOMPARE(box->field()->text(), QStringLiteral("40"));
+    QCOMPARE(box->field()->selectedText(), QStringLiteral("40"));
+    QTest::keyClicks(box->field(), QStringLiteral("25"));
+    QTest::keyClick(box->field(), Qt::Key_Return);
+    QVERIFY(f.waitForPage(25));
   }
 
   // Full screen keeps the page, the side tabs and the bookmark toggle; the

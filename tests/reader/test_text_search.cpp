@@ -189,6 +189,32 @@ private Q_SLOTS:
     else QVERIFY2(first < 40, qPrintable(QString::number(first)));
   }
 
+  // A snippet longer than its two lines is cut with an ellipsis: marks before
+  // the cut stay on their words, a mark across it ends there, and a mark of a
+  // word cut off colours nothing, least of all the ellipsis.
+  void snippetCutKeepsMarksOffTheEllipsis() {
+    MarkedSnippet s;
+    for (int i = 0; i < 40; ++i) s.text += QStringLiteral("ستاره‌ها در آسمان شب ");
+    s.markColor = Qt::yellow;
+    QFont font(QStringLiteral("sans"));
+    font.setPixelSize(14);
+    const int cut = static_cast<int>(fitSnippet(s, font, 220, 2).text.size()) - 1;
+    QVERIFY(cut > 10 && cut < s.text.size() - 20);
+    s.marks = {{0, 5}, {cut - 3, cut + 4}, {cut + 6, cut + 11}, {static_cast<int>(s.text.size()) - 6, static_cast<int>(s.text.size()) - 1}};
+    const DrawnSnippet drawn = fitSnippet(s, font, 220, 2);
+    QCOMPARE(drawn.text.size(), cut + 1);
+    QCOMPARE(drawn.text.back(), QChar(0x2026));
+    QCOMPARE(drawn.text.left(cut), s.text.left(cut));
+    QList<std::pair<int, int>> marked;
+    for (const QTextLayout::FormatRange &r : drawn.marks) marked.append({r.start, r.start + r.length});
+    QCOMPARE(marked, (QList<std::pair<int, int>>{{0, 5}, {cut - 3, cut}}));
+    // A snippet that fits keeps every mark and gets no ellipsis.
+    MarkedSnippet shortOne{QStringLiteral("ستاره در آسمان"), {{0, 5}, {9, 14}}, Qt::yellow};
+    const DrawnSnippet whole = fitSnippet(shortOne, font, 220, 2);
+    QCOMPARE(whole.text, shortOne.text);
+    QCOMPARE(whole.marks.size(), 2);
+  }
+
   void searchCases_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("hits");

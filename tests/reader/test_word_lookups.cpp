@@ -279,6 +279,18 @@ private Q_SLOTS:
       word_lookups::showEstelahBottomSheet(f->window(), word);
     const QStringList got = shown(25000);
     QCOMPARE(got, expected);
+    // Each line reads in its own direction inside the right-to-left reader:
+    // "Title: کتاب" with the English label first, a Persian text from the right.
+    if (auto *list = sheet() ? sheet()->findChild<QScrollArea *>(QStringLiteral("lookupList")) : nullptr;
+        list && list->isVisible() && list->widget()) {
+      for (QLabel *l : list->widget()->findChildren<QLabel *>()) {
+        const QString text = l->text();
+        if (text.startsWith(QStringLiteral("Title: ")) || text.startsWith(QStringLiteral("Field: ")))
+          QCOMPARE(l->layoutDirection(), Qt::LeftToRight);
+        else if (!text.isEmpty() && text.front().script() == QChar::Script_Arabic)
+          QCOMPARE(l->layoutDirection(), Qt::RightToLeft);
+      }
+    }
     const QString token = QString::fromUtf8(qgetenv("LORVENDA_DICTIONARY_TOKEN"));
     for (const QString &line : console() + got) QVERIFY2(!line.contains(token), qPrintable(line));
     if (failure == "hold") store.releaseHeld();

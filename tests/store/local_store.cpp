@@ -276,6 +276,10 @@ void LocalStore::drop(const QByteArray &method, const QString &pattern, int time
   script(method, pattern, {StoreFailureKind::Drop, 200, {}, 0, times});
 }
 
+void LocalStore::failAfterActing(const QByteArray &method, const QString &pattern, int status, int times) {
+  script(method, pattern, {StoreFailureKind::StatusAfterActing, status, {}, 0, times});
+}
+
 void LocalStore::dropAfterActing(const QByteArray &method, const QString &pattern, int times) {
   script(method, pattern, {StoreFailureKind::DropAfterActing, 200, {}, 0, times});
 }
@@ -325,9 +329,9 @@ bool LocalStore::scriptFromText(const QString &text, QString *error) {
   if (method.isEmpty()) return fail(QStringLiteral("no method"));
   if (!pattern.startsWith(QLatin1Char('/'))) return fail(QStringLiteral("the pattern must start with /"));
   StoreFailure f;
-  if (kind == QLatin1String("status")) {
+  if (kind == QLatin1String("status") || kind == QLatin1String("status-after-acting")) {
     if (!n || *n < 100 || *n > 599) return fail(QStringLiteral("status needs a status from 100 to 599"));
-    f.kind = StoreFailureKind::Status;
+    f.kind = kind == QLatin1String("status") ? StoreFailureKind::Status : StoreFailureKind::StatusAfterActing;
     f.status = *n;
   } else if (kind == QLatin1String("delay")) {
     if (!n) return fail(QStringLiteral("delay needs the milliseconds"));
@@ -493,6 +497,10 @@ void LocalStore::handle(StoreConnection *connection, StoreRequest request) {
     (void)answer(request);
     connection->drop();
     Q_EMIT requestAnswered(request, 0, true);
+    break;
+  case StoreFailureKind::StatusAfterActing:
+    (void)answer(request);
+    send(connection, StoreReply::message(failure->status, QStringLiteral("Internal server error")));
     break;
   }
 }

@@ -66,8 +66,10 @@ struct StoreReply {
 };
 
 // Drop closes the connection before the endpoint runs; DropAfterActing runs
-// it (its state changes stay) and then closes without sending the reply.
-enum class StoreFailureKind { Status, MalformedBody, Delay, Hold, Drop, DropAfterActing };
+// it (its state changes stay) and then closes without sending the reply;
+// StatusAfterActing runs it and then answers with the failure's status, as
+// a service that fails after it has acted.
+enum class StoreFailureKind { Status, MalformedBody, Delay, Hold, Drop, DropAfterActing, StatusAfterActing };
 
 struct StoreFailure {
   StoreFailureKind kind = StoreFailureKind::Status;
@@ -112,12 +114,14 @@ public:
   void hold(const QByteArray &method, const QString &pattern, int times = -1);
   void drop(const QByteArray &method, const QString &pattern, int times = -1);
   void dropAfterActing(const QByteArray &method, const QString &pattern, int times = -1);
+  void failAfterActing(const QByteArray &method, const QString &pattern, int status, int times = -1);
   void clearScripts();
   // A failure written as text, as the store program's --fault takes it:
   //   KIND:METHOD:PATTERN[:N]
-  // KIND is status, malformed, delay, hold, drop or drop-after-acting; N is
-  // the delay in ms (delay, required), the status (status, required) or how
-  // many requests it applies to (the others; default every one). False with
+  // KIND is status, status-after-acting, malformed, delay, hold, drop or
+  // drop-after-acting; N is the delay in ms (delay, required), the status
+  // (status and status-after-acting, required) or how many requests it
+  // applies to (the others; default every one). False with
   // *error when the text is not such a failure.
   bool scriptFromText(const QString &text, QString *error);
   // Held replies whose client is still connected.

@@ -31,8 +31,9 @@ int main(int argc, char **argv) {
   const QCommandLineOption forceOption(QStringLiteral("force-update"), QStringLiteral("Make the offered update mandatory."));
   const QCommandLineOption faultOption(
       QStringLiteral("fault"),
-      QStringLiteral("Fail an endpoint: KIND:METHOD:PATTERN[:N], KIND one of status (N: the status), malformed, "
-                     "delay (N: ms), hold, drop, drop-after-acting (N: how many requests, default all). Repeatable."),
+      QStringLiteral("Fail an endpoint: KIND:METHOD:PATTERN[:N], KIND one of status (N: the status), "
+                     "status-after-acting (N: the status sent after the endpoint acted), malformed, delay (N: ms), "
+                     "hold, drop, drop-after-acting (N: how many requests, default all). Repeatable."),
       QStringLiteral("fault"));
   const QCommandLineOption logOption(QStringLiteral("log-requests"),
                                      QStringLiteral("Print \"METHOD path -> status\" for every request to stderr."));

@@ -339,7 +339,10 @@ void ReaderChrome::showTextField() {
   if (goToShown_) return;
   goToShown_ = true;
   placeGoToBox();
-  if (goTo_->isVisible()) goTo_->field()->setFocus();
+  if (!goTo_->isVisible()) return;
+  goTo_->field()->setFocus();
+  // The last number stays in sight, selected: a new one typed replaces it.
+  goTo_->field()->selectAll();
 }
 
 void ReaderChrome::hideTextField() {

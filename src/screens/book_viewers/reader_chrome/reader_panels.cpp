@@ -70,9 +70,7 @@ GoToBox::GoToBox(bool enterSubmits, QWidget *parent) : QFrame(parent) {
   go_->setCursor(Qt::PointingHandCursor);
   go_->setFont(sans(14));
   go_->setFixedSize(82, 35);
-  go_->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #009688; border: none; "
-                                    "border-top-right-radius: 8px; border-bottom-right-radius: 8px; }"
-                                    "QPushButton:hover { background: #00897B; }"));
+  styleGoButton();
   field_ = new QLineEdit(this);
   field_->setObjectName(QStringLiteral("readerGoToField"));
   field_->setFixedHeight(35);
@@ -92,6 +90,19 @@ GoToBox::GoToBox(bool enterSubmits, QWidget *parent) : QFrame(parent) {
 
   connect(go_, &QPushButton::clicked, this, [this] { Q_EMIT submitted(field_->text()); });
   if (enterSubmits) connect(field_, &QLineEdit::returnPressed, this, [this] { Q_EMIT submitted(field_->text()); });
+}
+
+void GoToBox::styleGoButton() {
+  const QString side = isRightToLeft() ? QStringLiteral("right") : QStringLiteral("left");
+  go_->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #009688; border: none; "
+                                    "border-top-%1-radius: 8px; border-bottom-%1-radius: 8px; }"
+                                    "QPushButton:hover { background: #00897B; }")
+                         .arg(side));
+}
+
+void GoToBox::changeEvent(QEvent *event) {
+  QFrame::changeEvent(event);
+  if (event->type() == QEvent::LayoutDirectionChange) styleGoButton();
 }
 
 void GoToBox::setColors(const QColor &background, const QColor &title) {

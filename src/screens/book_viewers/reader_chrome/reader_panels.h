@@ -35,8 +35,12 @@ Q_SIGNALS:
 
 protected:
   void paintEvent(QPaintEvent *) override;
+  void changeEvent(QEvent *event) override;
 
 private:
+  // Rounds the button's outer corners, on whichever side it stands.
+  void styleGoButton();
+
   QColor background_ = Qt::white;
   QLabel *title_;
   QLineEdit *field_;

@@ -196,52 +196,68 @@ void layoutLines(QTextLayout &layout, double width, int maxLines) {
   layout.endLayout();
 }
 
-void drawSnippet(QPainter *p, const QRectF &box, const MarkedSnippet &s, const QFont &font, const QColor &color,
-                 int maxLines) {
-  QString text = s.text.trimmed().isEmpty() ? QString() : s.text;
+QTextOption snippetOption(const QString &text) {
   QTextOption option;
   const bool rtl = text.isRightToLeft();
   option.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
   option.setAlignment(Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft));
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  auto formats = [&](int length) {
-    QList<QTextLayout::FormatRange> ranges;
-    for (const auto &[start, end] : s.marks) {
-      if (start >= length) continue;
-      QTextLayout::FormatRange r;
-      r.start = start;
-      r.length = std::min(end, length) - start;
-      r.format.setBackground(s.markColor);
-      r.format.setFontWeight(QFont::Bold);
-      ranges << r;
-    }
-    return ranges;
-  };
+  return option;
+}
+
+// The marks that fall within the first `length` characters, cut there.
+QList<QTextLayout::FormatRange> markFormats(const MarkedSnippet &s, int length) {
+  QList<QTextLayout::FormatRange> ranges;
+  for (const auto &[start, end] : s.marks) {
+    if (start >= length) continue;
+    QTextLayout::FormatRange r;
+    r.start = start;
+    r.length = std::min(end, length) - start;
+    r.format.setBackground(s.markColor);
+    r.format.setFontWeight(QFont::Bold);
+    ranges << r;
+  }
+  return ranges;
+}
+}  // namespace
+
+DrawnSnippet fitSnippet(const MarkedSnippet &s, const QFont &font, double width, int maxLines) {
+  QString text = s.text.trimmed().isEmpty() ? QString() : s.text;
+  const QTextOption option = snippetOption(text);
   QTextLayout probe(text, font);
   probe.setTextOption(option);
-  probe.setFormats(formats(static_cast<int>(text.size())));
+  probe.setFormats(markFormats(s, static_cast<int>(text.size())));
   probe.beginLayout();
   int lines = 0, secondStart = -1;
   while (true) {
     QTextLine line = probe.createLine();
     if (!line.isValid()) break;
-    line.setLineWidth(box.width());
+    line.setLineWidth(width);
     if (++lines == maxLines) secondStart = line.textStart();
   }
   probe.endLayout();
-  if (lines > maxLines && secondStart >= 0) {
-    // Cut the last line to fit with an ellipsis after it.
-    QFont bold = font;
-    bold.setWeight(QFont::Bold);
-    const QFontMetricsF fm(bold);
-    const QString rest = text.mid(secondStart);
-    QString cut = fm.elidedText(rest, Qt::ElideRight, box.width() - fm.horizontalAdvance(QStringLiteral("…")));
-    if (cut.endsWith(QChar(0x2026))) cut.chop(1);
-    text = text.left(secondStart) + cut.trimmed() + QChar(0x2026);
-  }
-  QTextLayout layout(text, font);
-  layout.setTextOption(option);
-  layout.setFormats(formats(static_cast<int>(text.size())));
+  if (lines <= maxLines || secondStart < 0) return {text, markFormats(s, static_cast<int>(text.size()))};
+  // Cut the last line to fit with an ellipsis after it; the text before the
+  // cut keeps its places, so the marks stay on their words, and a mark of a
+  // word cut off does not colour the ellipsis.
+  QFont bold = font;
+  bold.setWeight(QFont::Bold);
+  const QFontMetricsF fm(bold);
+  QString cut = fm.elidedText(text.mid(secondStart), Qt::ElideRight, width - fm.horizontalAdvance(QStringLiteral("…")));
+  if (cut.endsWith(QChar(0x2026))) cut.chop(1);
+  while (!cut.isEmpty() && cut.back().isSpace()) cut.chop(1);
+  text = text.left(secondStart) + cut;
+  const int kept = static_cast<int>(text.size());
+  return {text + QChar(0x2026), markFormats(s, kept)};
+}
+
+namespace {
+void drawSnippet(QPainter *p, const QRectF &box, const MarkedSnippet &s, const QFont &font, const QColor &color,
+                 int maxLines) {
+  const DrawnSnippet fitted = fitSnippet(s, font, box.width(), maxLines);
+  QTextLayout layout(fitted.text, font);
+  layout.setTextOption(snippetOption(fitted.text));
+  layout.setFormats(fitted.marks);
   layoutLines(layout, box.width(), maxLines);
   p->save();
   p->setPen(color);

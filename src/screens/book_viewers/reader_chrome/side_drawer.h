@@ -3,6 +3,7 @@
 // start or end side above a dimmed layer, and the search drawer's content
 // (field, counts, results with marked snippets) that the readers fill.
 #include <QAbstractListModel>
+#include <QTextLayout>
 #include <QList>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -67,6 +68,14 @@ struct MarkedSnippet {
 // Reads marked HTML: text nodes in order; the content of a span whose style
 // holds "background-color" is a mark of that colour.
 MarkedSnippet markedSnippet(const QString &html);
+
+// What a row draws of a snippet: at most `maxLines` lines of `width`, the
+// last one cut with an ellipsis when the text goes on, and the marks on it.
+struct DrawnSnippet {
+  QString text;
+  QList<QTextLayout::FormatRange> marks;
+};
+DrawnSnippet fitSnippet(const MarkedSnippet &s, const QFont &font, double width, int maxLines);
 
 class SearchResultModel final : public QAbstractListModel {
   Q_OBJECT

@@ -83,6 +83,9 @@ QWidget *card(const QStringList &lines) {
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
+    // Each line in its own direction, whatever the reader around it: an
+    // interface label leads its line, a Persian text reads from the right.
+    label->setLayoutDirection(line.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     label->setFont(reader_style::sans(14));
     label->setTextInteractionFlags(Qt::NoTextInteraction);
     col->addWidget(label);
