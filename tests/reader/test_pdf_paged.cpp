@@ -331,9 +331,15 @@ private Q_SLOTS:
     settle(reader.get());
     QCOMPARE(reader->currentPageNumber(), shown);
     QVERIFY(!reader->isTextFieldShown());
-    // The field keeps its text for the next opening.
+    // The field keeps its text for the next opening, selected, so a number
+    // typed then replaces it.
     reader->toggleTextField();
     QCOMPARE(reader->goToField()->text(), text);
+    QCOMPARE(reader->goToField()->selectedText(), text);
+    QTest::keyClicks(reader->goToField(), QStringLiteral("7"));
+    reader->findChild<QPushButton *>(QStringLiteral("pdfPagedGoButton"))->click();
+    settle(reader.get());
+    QCOMPARE(reader->currentPageNumber(), 7);
   }
 
   // Every app-bar button keeps its white icon on the bar's colour under the mouse.

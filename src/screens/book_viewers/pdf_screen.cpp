@@ -402,6 +402,8 @@ void PDFViewerPage::showTextField() {
   goToBox_->setProperty("present", true);
   refresh();
   goToField_->setFocus();
+  // The last number stays in sight, selected: a new one typed replaces it.
+  goToField_->selectAll();
 }
 
 void PDFViewerPage::hideTextField() {
