@@ -604,8 +604,9 @@ private Q_SLOTS:
     for (const int paneWidth : {PDFViewer2Page::kSidePaneWidth, 0}) {
       reader->toggleSidePane();
       QTRY_COMPARE(reader->sidePane()->width(), paneWidth);
-      QCOMPARE(toggle->parentWidget()->width(), window_->width() - paneWidth);
-      QVERIFY2(inCorner(), qPrintable(QStringLiteral("at %1 in %2").arg(toggle->x()).arg(toggle->parentWidget()->width())));
+      // The view takes the rest once the layout has run after the pane.
+      QTRY_COMPARE(toggle->parentWidget()->width(), window_->width() - paneWidth);
+      QTRY_VERIFY2(inCorner(), qPrintable(QStringLiteral("at %1 in %2").arg(toggle->x()).arg(toggle->parentWidget()->width())));
     }
   }
 
