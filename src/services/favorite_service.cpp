@@ -84,7 +84,8 @@ QCoro::Task<std::optional<QJsonValue>> FavoriteService::addToFavorite(QString do
   ApiRequest request =
       remove ? ApiRequest::del(kPath + QLatin1Char('/') + ApiClient::segment(documentId) + QStringLiteral("/document"))
              : ApiRequest::postForm(kPath, form);
-  request.body = form;
+  // The DELETE carries the id form too.
+  if (remove) request.body = form;
   request.withToken(token.value_or(QString()));
   const ApiClient client;
   const ApiResponse reply = co_await client.send(std::move(request));
@@ -93,11 +94,7 @@ QCoro::Task<std::optional<QJsonValue>> FavoriteService::addToFavorite(QString do
     // The service may have made the change: its own list says whether it did.
     qWarning().noquote() << "fav: no clear answer" << reply.error;
     const std::optional<QJsonArray> list = co_await getAllFav();
-    if (!list || !AuthSession::isCurrent(session)) {
-      MessageService::errorMsg(ctx, QString::fromUtf8(errorText));
-      co_return std::nullopt;
-    }
-    if (contains(*list, documentId) == remove) {
+    if (!list || !AuthSession::isCurrent(session) || contains(*list, documentId) == remove) {
       MessageService::errorMsg(ctx, QString::fromUtf8(errorText));
       co_return std::nullopt;
     }
