@@ -90,6 +90,9 @@ struct ApiResponse {
   // A success whose body is there but cannot be read (cut short, a page of
   // some portal in between): what the service did is not known from it.
   [[nodiscard]] bool unreadableSuccess() const { return isSuccess() && !json && !body.trimmed().isEmpty(); }
+  // The service's own failure (5xx). For a request that changes its state
+  // it may come after the service acted: what it did is not known either.
+  [[nodiscard]] bool serverFailed() const { return status >= 500 && status <= 599; }
   [[nodiscard]] QJsonObject object() const;
   // The envelope's "data".
   [[nodiscard]] QJsonValue data() const;

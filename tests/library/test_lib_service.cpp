@@ -235,26 +235,34 @@ private Q_SLOTS:
   // The service kept a highlight but its reply was lost: the upload is not
   // made again; the service's list says what happened. Deleted here before
   // the list came, the service's copy is deleted there next.
+  // A failure status the service sends after it acted (a 5xx) leaves the
+  // outcome as open as a lost reply.
   void uploadWhoseReplyWasLost_data() {
+    QTest::addColumn<int>("lostAs");  // 0: the connection drops; else the status that comes
     QTest::addColumn<bool>("listFailsFirst");
     QTest::addColumn<bool>("deletedMeanwhile");
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<int>("serverNotes");
     const QString synced9100 = QStringLiteral("updated/1/9100/یادداشت سرور");
-    QTest::newRow("the list tells at once") << false << false
-                                            << QStringList{synced9100, QStringLiteral("updated/1/9101/یادداشت من")} << 2;
-    QTest::newRow("the list tells a synchronisation later")
-        << true << false << QStringList{synced9100, QStringLiteral("updated/1/9101/یادداشت من")} << 2;
-    QTest::newRow("deleted before the list told") << true << true << QStringList{synced9100} << 1;
+    const QStringList both{synced9100, QStringLiteral("updated/1/9101/یادداشت من")};
+    QTest::newRow("the list tells at once") << 0 << false << false << both << 2;
+    QTest::newRow("the list tells a synchronisation later") << 0 << true << false << both << 2;
+    QTest::newRow("deleted before the list told") << 0 << true << true << QStringList{synced9100} << 1;
+    QTest::newRow("500 after acting") << 500 << false << false << both << 2;
+    QTest::newRow("502 after acting, the list a synchronisation later") << 502 << true << false << both << 2;
   }
   void uploadWhoseReplyWasLost() {
+    QFETCH(int, lostAs);
     QFETCH(bool, listFailsFirst);
     QFETCH(bool, deletedMeanwhile);
     QFETCH(QStringList, rows);
     QFETCH(int, serverNotes);
     BookDbFixture f;
     QVERIFY(await(f->insertHighlight2(localItem(QStringLiteral("new"), 0, QStringLiteral("-1")))).ok());
-    store().dropAfterActing("POST", kNotePath, 1);
+    if (lostAs == 0)
+      store().dropAfterActing("POST", kNotePath, 1);
+    else
+      store().failAfterActing("POST", kNotePath, lostAs, 1);
     if (listFailsFirst) store().failWith("GET", kNotePath, 500, {}, 1);
     sync(f);
     QCOMPARE(store().state(kNotes).toArray().size(), 2);  // the service kept it

@@ -10,6 +10,7 @@
 #include "library/book_db_fixture.h"
 #include "bar_button_check.h"
 #include "pdf_fixture.h"
+#include "reader/line_edit_room.h"
 #include "screens/book_viewers/pdf_mode_handover.h"
 #include "screens/book_viewers/pdf_page_view.h"
 #include "screens/book_viewers/pdf_screen.h"
@@ -297,6 +298,53 @@ private Q_SLOTS:
     QCOMPARE(PDFViewerPage::percentRead(1, 1), 0);
     // Page 1 of the slider stands at the right in every language.
     QCOMPARE(reader->slider()->layoutDirection(), Qt::RightToLeft);
+  }
+
+  // A press on the bar lands on the page under the pointer (page 1 at the
+  // right), not ten pages on; the handle then follows a drag.
+  void pressOnTheSliderGoesThere_data() {
+    QTest::addColumn<double>("fromLeft");  // where the press lands, share of the bar's width
+    QTest::addColumn<int>("page");         // about the page under it, of 12
+    QTest::newRow("middle") << 0.5 << 7;
+    QTest::newRow("near the right") << 0.9 << 2;
+    QTest::newRow("near the left") << 0.1 << 11;
+  }
+  void pressOnTheSliderGoesThere() {
+    QFETCH(double, fromLeft);
+    QFETCH(int, page);
+    const QString book = QString::number(++nextBook);
+    auto reader = readerOn(3, book);
+    QVERIFY(reader);
+    QSlider *slider = reader->slider();
+    QTRY_VERIFY(slider->isVisible() && slider->width() > 200);
+    const QPoint at(static_cast<int>(slider->width() * fromLeft), slider->height() / 2);
+    QTest::mousePress(slider, Qt::LeftButton, {}, at);
+    QVERIFY2(std::abs(reader->currentPageNumber() - page) <= 1, qPrintable(QString::number(reader->currentPageNumber())));
+    const int pressed = reader->currentPageNumber();
+    // Dragging on from there moves on towards the left: later pages.
+    const QPoint further = at - QPoint(slider->width() / 6, 0);
+    QTest::mouseMove(slider, further);
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, further);
+    settle(reader.get());
+    QVERIFY(reader->currentPageNumber() > pressed || pressed == 12);
+    QCOMPARE(lastPageOf(book).toInt(), reader->currentPageNumber());
+  }
+
+  // The go-to field's hint reads whole in the longer languages too.
+  void goToHintReadsWhole() {
+    const AppLocale before = Localization::instance().locale();
+    const auto restore = qScopeGuard([&] { Localization::instance().setLocale(before); });
+    for (const AppLocale &locale : Localization::supportedLocales()) {
+      QVERIFY(Localization::instance().setLocale(locale));
+      auto reader = readerOn(1, QString::number(++nextBook));
+      QVERIFY(reader);
+      auto *field = reader->findChild<QLineEdit *>(QStringLiteral("pdfPagedGoToField"));
+      QVERIFY(field);
+      reader->showTextField();
+      QVERIFY(field->isVisible());
+      QVERIFY2(lineEditTextRoom(field) >= field->fontMetrics().horizontalAdvance(field->placeholderText()),
+               qPrintable(locale.language + QLatin1Char(' ') + field->placeholderText()));
+    }
   }
 
   void goToBox_data() {

@@ -2,6 +2,7 @@
 // the go-to box, full screen and the app bar.
 #include "common/test_registry.h"
 #include "common/typing.h"
+#include "reader/line_edit_room.h"
 #include "reader/text_reader_fixture.h"
 #include "screens/main_view/cubit/theme_cubit.h"
 #include "utils/shared_preferences_manager.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 
 using textreader::Fixture;
@@ -221,6 +223,29 @@ private Q_SLOTS:
     QCOMPARE(s.fontFamily, expectedFamily);
   }
 
+  // On a page longer than the view the page's scroll bar runs down the same
+  // edge as the bookmark in a left-to-right interface: the bookmark stands
+  // clear of it, and back at its place once a short page hides the bar.
+  void bookmarkClearOfTheScrollBar() {
+    Fixture f(QSize(1280, 720));
+    f.addBook(range(1, 2), std::optional<int>(3));
+    QString longPage;
+    for (int i = 0; i < 80; ++i) longPage += QStringLiteral("A long page, line %1.<br>").arg(i);
+    f.db.sql(QStringLiteral("INSERT INTO contents (t1, t2, t3, t4, t5) VALUES (3, 0, 3, ?, ?)"),
+             {longPage, textreader::kBook.toLongLong()});
+    TextViewerScreen *s = f.open();
+    QCOMPARE(s->currentPageNumber(), 3);
+    BookmarkToggle *toggle = s->chrome()->bookmarkToggle();
+    const QScrollBar *bar = s->viewer()->textView()->verticalScrollBar();
+    const auto rectIn = [&](const QWidget *w) { return QRect(w->mapTo(s->chrome(), QPoint(0, 0)), w->size()); };
+    QTRY_VERIFY(bar->isVisible());
+    QTRY_VERIFY(!rectIn(bar).intersects(rectIn(toggle)));
+    QVERIFY(rectIn(bar).top() < rectIn(toggle).bottom());  // the two share rows
+    QCoro::waitFor(s->goToPage(1));
+    QTRY_VERIFY(!bar->isVisible());
+    QTRY_COMPARE(toggle->geometry().right() + 1, toggle->parentWidget()->width() - 12);
+  }
+
   // Bookmarks: the toggle adds and removes the page shown, the sheet lists
   // them and jumps; twice on one page leaves no row.
   void bookmarks() {
@@ -302,6 +327,21 @@ private Q_SLOTS:
     QCOMPARE(s->currentPageNumber(), page);
     QVERIFY(!box->isVisible());
     QVERIFY(!s->chrome()->isTextFieldShown());
+  }
+
+  // The field's hint reads whole in every language, however long its word.
+  void goToHintReadsWhole() {
+    const AppLocale before = Localization::instance().locale();
+    const auto restore = qScopeGuard([&] { Localization::instance().setLocale(before); });
+    for (const AppLocale &locale : Localization::supportedLocales()) {
+      QVERIFY(Localization::instance().setLocale(locale));
+      GoToBox box(false);
+      box.show();
+      QVERIFY(box.width() >= GoToBox::kWidth);
+      const QLineEdit *field = box.field();
+      QVERIFY2(lineEditTextRoom(field) >= field->fontMetrics().horizontalAdvance(field->placeholderText()),
+               qPrintable(locale.language + QLatin1Char(' ') + field->placeholderText()));
+    }
   }
 
   // Enter submits too; the text stays for the next opening, selected, so a

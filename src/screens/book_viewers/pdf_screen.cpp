@@ -25,11 +25,46 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QToolButton>
 
 namespace {
+// A press on the bar goes to the page under the pointer, as the other
+// readers' sliders do, rather than a step of ten pages; the handle then
+// follows the pointer while the button is held.
+class PageJumpSlider final : public QSlider {
+public:
+  using QSlider::QSlider;
+
+protected:
+  void mousePressEvent(QMouseEvent *e) override {
+    if (e->button() == Qt::LeftButton && maximum() > minimum()) {
+      QStyleOptionSlider opt;
+      initStyleOption(&opt);
+      const QRect handle = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
+      if (!handle.contains(e->position().toPoint())) {
+        const QRect groove = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, this);
+        const int span = groove.width() - handle.width();
+        const int at = e->position().toPoint().x() - groove.x() - handle.width() / 2;
+        setValue(QStyle::sliderValueFromPosition(minimum(), maximum(), at, span, opt.upsideDown));
+        // The press then counts as one on the handle, so a drag goes on from it.
+        initStyleOption(&opt);
+        const QPoint moved = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this).center();
+        QMouseEvent onHandle(e->type(), QPointF(moved), QPointF(mapToGlobal(moved)), e->button(), e->buttons(),
+                             e->modifiers(), e->pointingDevice());
+        QSlider::mousePressEvent(&onHandle);
+        e->setAccepted(onHandle.isAccepted());
+        return;
+      }
+    }
+    QSlider::mousePressEvent(e);
+  }
+};
+
 QToolButton *sideArrow(QWidget *parent, const char *name, bool pointsLeft, const QString &tip) {
   auto *b = new QToolButton(parent);
   b->setObjectName(QString::fromLatin1(name));
@@ -138,7 +173,7 @@ void PDFViewerPage::buildUi() {
   auto *bottom = new QVBoxLayout(bottomBar_);
   bottom->setContentsMargins(8, 4, 8, 8);
   bottom->setSpacing(4);
-  slider_ = new QSlider(Qt::Horizontal, bottomBar_);
+  slider_ = new PageJumpSlider(Qt::Horizontal, bottomBar_);
   slider_->setObjectName(QStringLiteral("pdfPagedSlider"));
   // The bar runs right to left: the part read (from page 1 at the right to
   // the handle) is the add-page of the mirrored slider.
@@ -200,7 +235,6 @@ void PDFViewerPage::buildUi() {
 
   goToBox_ = new QFrame(this);
   goToBox_->setObjectName(QStringLiteral("pdfPagedGoToBox"));
-  goToBox_->setFixedSize(175, 60);
   goToBox_->setStyleSheet(QStringLiteral("#pdfPagedGoToBox { background: white; border-radius: 6px;"
                                          " border: 1px solid #e0e0e0; }"));
   auto *goRow = new QHBoxLayout(goToBox_);
@@ -223,6 +257,9 @@ void PDFViewerPage::buildUi() {
   connect(go, &QPushButton::clicked, this, &PDFViewerPage::submitGoTo);
   goRow->addWidget(goToField_, 1);
   goRow->addWidget(go);
+  // As wide as the field's hint needs in the longer languages.
+  const int fieldWidth = goToField_->fontMetrics().horizontalAdvance(goToField_->placeholderText()) + 16;
+  goToBox_->setFixedSize(std::max(175, 12 + 4 + 82 + fieldWidth), 60);
   goToBox_->hide();
   ReaderDrawerOptions drawerOptions = options_.sample ? ReaderDrawerOptions::samplePdf() : ReaderDrawerOptions::pagedPdf();
   // A reader switched to from a sample still asks about the book, not the sample key.

@@ -204,7 +204,7 @@ QCoro::Task<void> CartScreen::shoppingByCredit(QWidget *) {
     if (!self) co_return;
   } else if (!self) {
     co_return;
-  } else if (reply.unclear || reply.unreadableSuccess() || CartCubit::serverError(reply)) {
+  } else if (reply.unclear || reply.unreadableSuccess() || reply.serverFailed()) {
     QCoro::Task<void> learning = afterUnclear(Payment::Own, ids);
     co_await learning;
   } else if (reply.hasReply() && reply.status >= 200 && reply.status < 300) {
@@ -248,7 +248,7 @@ QCoro::Task<void> CartScreen::shoppingGiftByCredit(QWidget *) {
       qWarning() << "Error: " << "the gift reply does not show the purchase settled";
       MessageService::errorMsg(this, loc::t("an_error_occurred"));
     }
-  } else if (self && (reply.unclear || reply.unreadableSuccess() || CartCubit::serverError(reply))) {
+  } else if (self && (reply.unclear || reply.unreadableSuccess() || reply.serverFailed())) {
     QCoro::Task<void> learning = afterUnclear(Payment::Gift, ids);
     co_await learning;
   } else if (self) {

@@ -9,11 +9,13 @@
 #include "services/book_database.h"
 #include "widgets/loading_widget.h"
 
+#include <QAbstractScrollArea>
 #include <QDebug>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -85,11 +87,29 @@ ReaderChrome::~ReaderChrome() {
 void ReaderChrome::setPage(QWidget *page) {
   if (page_) page_->deleteLater();
   page_ = page;
+  if (pageScrollBar_) pageScrollBar_->removeEventFilter(this);
+  pageScrollBar_ = nullptr;
   if (page) {
     page->setParent(body_);
     page->show();
+    // The bookmark keeps clear of the page's scroll bar, which comes and goes
+    // with the page's length (its box is what is shown and hidden).
+    if (auto *area = page->findChild<QAbstractScrollArea *>()) {
+      pageScrollBar_ = area->verticalScrollBar()->parentWidget();
+      if (pageScrollBar_) pageScrollBar_->installEventFilter(this);
+    }
   }
   placeBody();
+}
+
+void ReaderChrome::placeBookmark() {
+  int right = body_->width() - 12;
+  if (pageScrollBar_ && pageScrollBar_->isVisibleTo(body_)) {
+    const QRect bar(pageScrollBar_->mapTo(body_, QPoint(0, 0)), pageScrollBar_->size());
+    if (bar.top() < bookmark_->height() && bar.left() < right && bar.right() >= right - bookmark_->width())
+      right = bar.left() - 4;
+  }
+  bookmark_->move(right - bookmark_->width(), 0);
 }
 
 void ReaderChrome::setSearchDrawer(SearchDrawer *drawer) {
@@ -144,7 +164,7 @@ void ReaderChrome::placeBody() {
   const int tabTop = std::clamp(tabBottom - 60, 0, std::max(0, r.height() - 60));
   previousTab_->move(r.width() - previousTab_->width(), tabTop);
   nextTab_->move(0, tabTop);
-  bookmark_->move(r.width() - 12 - bookmark_->width(), 0);
+  placeBookmark();
   for (QWidget *w : {static_cast<QWidget *>(bottomBar_), static_cast<QWidget *>(previousTab_),
                      static_cast<QWidget *>(nextTab_), static_cast<QWidget *>(bookmark_)})
     w->raise();
@@ -164,6 +184,11 @@ void ReaderChrome::placeGoToBox() {
 
 bool ReaderChrome::eventFilter(QObject *watched, QEvent *event) {
   if (watched == body_ && event->type() == QEvent::Resize) placeBody();
+  if (watched == pageScrollBar_) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Show || type == QEvent::Hide || type == QEvent::Move || type == QEvent::Resize) placeBookmark();
+    return false;
+  }
   if (event->type() == QEvent::MouseButtonDblClick && watched != body_) {
     auto *e = static_cast<QMouseEvent *>(event);
     if (e->button() == Qt::LeftButton && !adapter_->isLoading()) {

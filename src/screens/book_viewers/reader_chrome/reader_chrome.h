@@ -105,6 +105,7 @@ protected:
 private:
   void onAction(ReaderAction action);
   void placeBody();
+  void placeBookmark();
   void placeGoToBox();
 
   ReaderAdapter *adapter_;
@@ -124,6 +125,7 @@ private:
   QWidget *body_;
   QWidget *loading_;
   QPointer<QWidget> page_;
+  QPointer<QWidget> pageScrollBar_;  // the box of the page's vertical scroll bar
   ReaderBottomBar *bottomBar_;
   SideTab *previousTab_;
   SideTab *nextTab_;

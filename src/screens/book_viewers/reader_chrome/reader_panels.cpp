@@ -7,6 +7,7 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -17,6 +18,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <limits>
 
 using reader_style::kBrand;
@@ -47,7 +49,6 @@ std::optional<int> parseGoToNumber(const QString &text) {
 
 GoToBox::GoToBox(bool enterSubmits, QWidget *parent) : QFrame(parent) {
   setObjectName(QStringLiteral("readerGoToBox"));
-  setFixedWidth(kWidth);
   auto *shadow = new QGraphicsDropShadowEffect(this);
   shadow->setBlurRadius(14);
   shadow->setOffset(0, 2);
@@ -87,6 +88,11 @@ GoToBox::GoToBox(bool enterSubmits, QWidget *parent) : QFrame(parent) {
   row->addWidget(go_);
   row->addWidget(field_, 1);
   box->addLayout(row);
+  // The hint reads whole in every language ("Страница" is twice "Page"):
+  // the box grows past its usual width when the field needs it. Beside the
+  // text the field holds its padding, border and own margins.
+  const int fieldWidth = QFontMetrics(typed).horizontalAdvance(field_->placeholderText()) + 22;
+  setFixedWidth(std::max(kWidth, 20 + 82 + fieldWidth));
 
   connect(go_, &QPushButton::clicked, this, [this] { Q_EMIT submitted(field_->text()); });
   if (enterSubmits) connect(field_, &QLineEdit::returnPressed, this, [this] { Q_EMIT submitted(field_->text()); });

@@ -22,7 +22,7 @@ bool accepted(const ApiResponse &reply) { return reply.isSuccess(); }
 CartCubit::Ending endingOf(const ApiResponse &reply) {
   CartCubit::Ending ending;
   // A server error may come after the payment was made: only the reload tells.
-  ending.unclear = reply.unclear || CartCubit::serverError(reply);
+  ending.unclear = reply.unclear || reply.serverFailed();
   if (!ending.unclear && reply.hasReply() && (reply.status < 200 || reply.status > 299)) ending.refusal = reply.message();
   return ending;
 }

@@ -69,9 +69,6 @@ public:
     std::optional<QString> refusal;
   };
   [[nodiscard]] const Ending &lastEnding() const { return ending_; }
-  // A 5xx reply to a payment: the service failed somewhere, perhaps after it
-  // took the money, so the outcome is not known from it.
-  [[nodiscard]] static bool serverError(const ApiResponse &reply) { return reply.status >= 500 && reply.status <= 599; }
 
   // Runs one action on a holder of its own that goes when the action ends.
   // `action` is called once with the holder and must return the action's
