@@ -93,6 +93,9 @@ struct ApiResponse {
   // The service's own failure (5xx). For a request that changes its state
   // it may come after the service acted: what it did is not known either.
   [[nodiscard]] bool serverFailed() const { return status >= 500 && status <= 599; }
+  // What a request that changes the service's state did is not known from
+  // this reply: the service's list, cart or credit has to tell.
+  [[nodiscard]] bool outcomeUnknown() const { return unclear || unreadableSuccess() || serverFailed(); }
   [[nodiscard]] QJsonObject object() const;
   // The envelope's "data".
   [[nodiscard]] QJsonValue data() const;

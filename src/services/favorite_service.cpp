@@ -90,7 +90,7 @@ QCoro::Task<std::optional<QJsonValue>> FavoriteService::addToFavorite(QString do
   const ApiClient client;
   const ApiResponse reply = co_await client.send(std::move(request));
 
-  if (reply.unclear || reply.unreadableSuccess()) {
+  if (reply.outcomeUnknown()) {
     // The service may have made the change: its own list says whether it did.
     qWarning().noquote() << "fav: no clear answer" << reply.error;
     const std::optional<QJsonArray> list = co_await getAllFav();

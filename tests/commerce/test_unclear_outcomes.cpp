@@ -177,6 +177,28 @@ private Q_SLOTS:
     }
   }
 
+  // The page listed a book that has left the service's cart meanwhile; the
+  // service buys what its cart holds and then fails. The reload shows the
+  // other book in the library: the purchase went through, whatever the page
+  // listed.
+  void unclearPaymentFromAStalePage() {
+    store().setState(QStringLiteral("cart"), ids({"4002", "4004"}));
+    setLocalCart({"4002", "4004"});
+    CartPage p;
+    QVERIFY(p.loaded());
+    QCOMPARE(p.page->items.size(), 2);
+    store().setState(QStringLiteral("cart"), ids({"4002"}));
+    QObject scope;
+    script(store(), &scope, Fault::ServerErrorAfterActing, "GET", QStringLiteral("/v1/cart/credit/1"));
+    p.page->invoice()->payButton()->click();
+    p.dialogButton("pay_from_credit")->click();
+    QVERIFY(QTest::qWaitFor([&] { return !p.page->busy(); }, 15000));
+    QTRY_COMPARE_WITH_TIMEOUT(p.window.lastNotice(), loc::t("book_added_to_library"), 5000);
+    QCOMPARE(store().count("GET", QStringLiteral("/v1/cart/credit/1")), 1);
+    QVERIFY(stateIds(store(), "bought").contains(QStringLiteral("4002")));
+    QCOMPARE(localCart(), QStringList());
+  }
+
   // Until the reload that tells the outcome has answered, the dialog offers
   // no payment.
   void noSecondOfferBeforeTheReloadAnswers() {
@@ -226,6 +248,10 @@ private Q_SLOTS:
     // cart read again says so, never "removed".
     QTest::newRow("remove, answer unreadable") << false << "unreadable" << false << "an_error_occurred" << QStringList{"4002"};
     QTest::newRow("add, answer unreadable") << true << "unreadable" << false << "an_error_occurred" << QStringList{"4002"};
+    // A 500 may come after the change was made: the cart read again tells.
+    QTest::newRow("add, 500 after adding") << true << "500 after" << true << "book_added_to_cart" << QStringList{"4004", "4002"};
+    QTest::newRow("remove, 500 after removing") << false << "500 after" << true << "book_removed_from_cart" << QStringList();
+    QTest::newRow("add, 500 without adding") << true << "500" << false << "an_error_occurred" << QStringList{"4002"};
   }
   void cartChange() {
     QFETCH(bool, add);
@@ -293,6 +319,7 @@ private Q_SLOTS:
     QTest::addColumn<qint64>("applied");  // the discount the store holds
     QTest::newRow("answer lost") << "after" << qint64(20000);
     QTest::newRow("answer unreadable") << "unreadable" << qint64(0);
+    QTest::newRow("500 after applying") << "500 after" << qint64(20000);
   }
   // A discount code's lost or unreadable answer: nothing on the service
   // tells the amount, so the page says so, keeps the code and the invoice as

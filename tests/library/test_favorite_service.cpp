@@ -115,12 +115,15 @@ private Q_SLOTS:
   // and never again; the service's list then says what happened, and the
   // copy becomes that list.
   void toggleWithoutSuccess_data() {
-    QTest::addColumn<QString>("fault");  // 500, drop, drop-after-acting, no-id
+    QTest::addColumn<QString>("fault");  // 500, 500-after-acting, drop, drop-after-acting, no-id
     QTest::addColumn<QString>("id");     // 103 is added, 101 removed
     QTest::addColumn<bool>("done");
     QTest::addColumn<QString>("after");
     QTest::addColumn<int>("changes");    // FavoriteNotifier signals
-    QTest::newRow("add refused") << "500" << "103" << false << R"(["101"])" << 0;
+    // The service's own failure may come before or after it acted: its list tells.
+    QTest::newRow("add failed by the service") << "500" << "103" << false << R"(["101","102"])" << 1;
+    QTest::newRow("add failed by the service after acting") << "500-after-acting" << "103" << true
+                                                            << R"(["101","102","103"])" << 1;
     QTest::newRow("add reply without document id") << "no-id" << "103" << false << R"(["101"])" << 0;
     QTest::newRow("add dropped before acting") << "drop" << "103" << false << R"(["101","102"])" << 1;
     QTest::newRow("add dropped after acting") << "drop-after-acting" << "103" << true << R"(["101","102","103"])" << 1;
@@ -141,6 +144,7 @@ private Q_SLOTS:
     if (fault == QLatin1String("500")) store.failWith(method, path, 500);
     if (fault == QLatin1String("drop")) store.drop(method, path);
     if (fault == QLatin1String("drop-after-acting")) store.dropAfterActing(method, path);
+    if (fault == QLatin1String("500-after-acting")) store.failAfterActing(method, path, 500);
     if (fault == QLatin1String("no-id")) store.failWith(method, path, 200, R"({"data":{}})");
     QSignalSpy changed(&FavoriteNotifier::instance(), &FavoriteNotifier::changed);
     FavoriteService service;

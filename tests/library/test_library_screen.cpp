@@ -595,7 +595,7 @@ private Q_SLOTS:
     QTest::addColumn<QString>("sent");  // the toggle's method
     QTest::addColumn<int>("left");      // favourites shown afterwards
     QTest::newRow("removed") << R"(["103","105"])" << 200 << "DELETE" << 1;
-    QTest::newRow("removal refused") << R"(["103","105"])" << 500 << "DELETE" << 2;
+    QTest::newRow("removal refused") << R"(["103","105"])" << 422 << "DELETE" << 2;
     QTest::newRow("copy without the book: added") << R"(["105"])" << 200 << "POST" << 2;
   }
   void removedFavoriteLeavesItsTab() {

@@ -138,11 +138,17 @@ QCoro::Task<CartScreen::Outcome> CartScreen::learnOutcome(QStringList ids, bool 
       if (seen.contains(id)) co_return Outcome::NotDone;
     co_return Outcome::Done;
   }
+  // The service buys what its own cart holds, which the page may show out of
+  // date (a book taken out elsewhere): the purchase went through when a book
+  // of the page has left the cart for the library.
+  QSet<QString> inCart;
+  for (const QJsonValue &doc : success->cart.value(QStringLiteral("data")).toArray())
+    inCart.insert(CartService::normalizeId(json::text(json::object(doc), QStringLiteral("id"))));
   const QJsonArray library = json::array(json::object(success->user, QStringLiteral("library")), QStringLiteral("data"));
   for (const QJsonValue &doc : library) seen.insert(CartService::normalizeId(json::text(json::object(doc), QStringLiteral("id"))));
   for (const QString &id : ids)
-    if (!seen.contains(id)) co_return Outcome::NotDone;
-  co_return Outcome::Done;
+    if (seen.contains(id) && !inCart.contains(id)) co_return Outcome::Done;
+  co_return Outcome::NotDone;
 }
 
 QCoro::Task<void> CartScreen::afterUnclear(Payment payment, QStringList ids) {
@@ -204,7 +210,7 @@ QCoro::Task<void> CartScreen::shoppingByCredit(QWidget *) {
     if (!self) co_return;
   } else if (!self) {
     co_return;
-  } else if (reply.unclear || reply.unreadableSuccess() || reply.serverFailed()) {
+  } else if (reply.outcomeUnknown()) {
     QCoro::Task<void> learning = afterUnclear(Payment::Own, ids);
     co_await learning;
   } else if (reply.hasReply() && reply.status >= 200 && reply.status < 300) {
@@ -248,7 +254,7 @@ QCoro::Task<void> CartScreen::shoppingGiftByCredit(QWidget *) {
       qWarning() << "Error: " << "the gift reply does not show the purchase settled";
       MessageService::errorMsg(this, loc::t("an_error_occurred"));
     }
-  } else if (self && (reply.unclear || reply.unreadableSuccess() || reply.serverFailed())) {
+  } else if (self && reply.outcomeUnknown()) {
     QCoro::Task<void> learning = afterUnclear(Payment::Gift, ids);
     co_await learning;
   } else if (self) {

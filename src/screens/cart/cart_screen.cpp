@@ -271,7 +271,7 @@ QCoro::Task<QJsonValue> CartScreen::onCodeSubmit(QString code) {
   const ApiResponse reply = co_await sending;
   if (!self) co_return QJsonArray();
 
-  if (reply.unclear || reply.unreadableSuccess()) {
+  if (reply.outcomeUnknown()) {
     // The code may have been applied without the answer saying so: the page
     // reloads and says that it cannot tell, keeping the code and the amounts.
     qWarning().noquote() << "related" << reply.error;

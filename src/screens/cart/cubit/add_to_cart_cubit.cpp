@@ -74,13 +74,13 @@ QCoro::Task<void> AddToCartCubit::change(QString id, bool add, QWidget *context)
                          << (!reply.error.isEmpty()      ? reply.error
                              : reply.unreadableSuccess() ? QStringLiteral("the reply cannot be read")
                                                          : QStringLiteral("status %1").arg(reply.status));
-    if (!reply.unclear && !reply.unreadableSuccess()) {
+    if (!reply.outcomeUnknown()) {
       fail();
       co_return;
     }
     // The change may have been made without the answer saying so (no
-    // answer, or one that cannot be read): the server cart tells (and
-    // becomes the local copy).
+    // answer, one that cannot be read, or the service failing after it
+    // acted): the server cart tells (and becomes the local copy).
     CartService again;
     QCoro::Task<void> reread = again.whenSynced();
     co_await reread;

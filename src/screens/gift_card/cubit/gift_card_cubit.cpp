@@ -45,7 +45,7 @@ QCoro::Task<void> GiftCardCubit::setGift(QString code) {
   if (!reply.error.isEmpty()) qWarning().noquote() << "GiftCard" << reply.error;
   // A service that failed (5xx) may have failed after redeeming; so may a
   // lost or unreadable answer. A redeemed card raises the credit.
-  if (reply.unclear || reply.unreadableSuccess() || reply.status >= 500) {
+  if (reply.outcomeUnknown()) {
     QCoro::Task<std::optional<double>> rereading = currentCredit(token.value_or(QString()));
     const std::optional<double> after = co_await rereading;
     if (!self) co_return;
