@@ -211,7 +211,7 @@ QCoro::Task<bool> LibService::sendHighlightsToServer(HighlightItem item) {
   if (!r.isSuccess()) {
     qWarning().noquote() << "Failed to send highlight: " + describe(r);
     // The service may have kept it: sent again only if its list says not.
-    if ((r.unclear || r.serverFailed()) && item.id && sameSession_() && openDb_()) {
+    if (r.outcomeUnknown() && item.id && sameSession_() && openDb_()) {
       const DbResult<void> marked = co_await db->markHighlightUnclear(*item.id);
       if (!marked.ok()) qWarning().noquote() << "Failed to send highlight: " + marked.error();
     }

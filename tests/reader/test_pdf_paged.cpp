@@ -2,6 +2,7 @@
 // one page order right to left whatever the language, the go-to box, the
 // bookmark toggle and sheet, full screen, renders asked in order, and the
 // error view for files it cannot show.
+#include "common/test_env.h"
 #include "common/test_registry.h"
 #include "common/typing.h"
 #include "core/localization.h"
@@ -332,10 +333,9 @@ private Q_SLOTS:
 
   // The go-to field's hint reads whole in the longer languages too.
   void goToHintReadsWhole() {
-    const AppLocale before = Localization::instance().locale();
-    const auto restore = qScopeGuard([&] { Localization::instance().setLocale(before); });
     for (const AppLocale &locale : Localization::supportedLocales()) {
-      QVERIFY(Localization::instance().setLocale(locale));
+      const testenv::InLocale inLocale(locale.name());
+      QVERIFY(Localization::instance().locale() == locale);
       auto reader = readerOn(1, QString::number(++nextBook));
       QVERIFY(reader);
       auto *field = reader->findChild<QLineEdit *>(QStringLiteral("pdfPagedGoToField"));

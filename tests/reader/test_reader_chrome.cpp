@@ -331,10 +331,9 @@ private Q_SLOTS:
 
   // The field's hint reads whole in every language, however long its word.
   void goToHintReadsWhole() {
-    const AppLocale before = Localization::instance().locale();
-    const auto restore = qScopeGuard([&] { Localization::instance().setLocale(before); });
     for (const AppLocale &locale : Localization::supportedLocales()) {
-      QVERIFY(Localization::instance().setLocale(locale));
+      const testenv::InLocale inLocale(locale.name());
+      QVERIFY(Localization::instance().locale() == locale);
       GoToBox box(false);
       box.show();
       QVERIFY(box.width() >= GoToBox::kWidth);
