@@ -376,16 +376,13 @@ private Q_SLOTS:
     authtest::StateRecorder seen(leaving);
     QCoro::waitFor(leaving.logOut());
     QCOMPARE(router->history(), QStringList{QStringLiteral("/login")});
-    for (const char *key : {"token", "user", "cart", "favorites", "101-fontFamily", "isUpdateDialogShown"})
+    for (const char *key : {"token", "user", "cart", "favorites", "101-fontFamily", "isUpdateDialogShown", "locale", "lang",
+                            "lang_id", "dir"})
       QVERIFY2(!prefs().contains(QLatin1String(key)), key);
-    // The interface language is the machine's and stays.
-    for (const auto &[key, value] : language) QCOMPARE(prefs().getString(key), std::optional<QString>(value));
     QVERIFY(!keyring->entries.contains(entry));
     QFile file(prefs().filePath());
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QJsonObject left;
-    for (const auto &[key, value] : language) left.insert(key, value);
-    QCOMPARE(QJsonDocument::fromJson(file.readAll()).object(), left);  // the file holds nothing else
+    QCOMPARE(QJsonDocument::fromJson(file.readAll()).object(), QJsonObject());
     QTRY_COMPARE(QCoro::waitFor(db->rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM books"))).value().first().value(QStringLiteral("n")).toInt(), 0);
     QCOMPARE(QCoro::waitFor(db->rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM bookmarks"))).value().first().value(QStringLiteral("n")).toInt(), 0);
     for (const QString &path : extracted) QVERIFY2(!QFile::exists(path), qPrintable(path));

@@ -381,9 +381,10 @@ private Q_SLOTS:
     QCOMPARE(store().count("POST", QStringLiteral("/v1/cart/payment/gift")), gift ? 1 : 0);
     QCOMPARE(commercetest::serverCart(store()), QStringList());
     QCOMPARE(store().state(QStringLiteral("bought")).toArray().contains(QStringLiteral("4003")), !gift);
-    // The service settled either at once: the page says so and empties the local copy.
+    // The service settled either at once: the page says so (a gift's books
+    // are not the reader's) and empties the local copy.
     QCOMPARE(localCart(), QStringList());
-    QCOMPARE(p.window.lastNotice(), loc::t("book_added_to_library"));
+    QCOMPARE(p.window.lastNotice(), loc::t(gift ? "gift_bought" : "book_added_to_library"));
     QVERIFY(browser.opened.isEmpty());
   }
 
@@ -527,6 +528,31 @@ private Q_SLOTS:
     QVERIFY(browser.opened.isEmpty());
   }
 
+  // A gift sent through the bank's button that the service pays from the
+  // credit at once: the reader is told the gift was bought, not that books
+  // came to their own library, which stays as it was.
+  void giftSettledThroughTheBankButton() {
+    setCredit(200000);
+    Browser browser(false);
+    Page p;
+    QVERIFY(p.loaded());
+    SharedPreferencesManager::instance().setString(QStringLiteral("cart"), QStringLiteral(R"([{"id":"4002","title":"a"}])"));
+    const QStringList ownedBefore = commercetest::stateIds(store(), "bought");
+    p.page->emailController = QStringLiteral("friend@example.com");
+    p.page->nameController = QStringLiteral("Sara");
+    p.page->messageController = QStringLiteral("Hi");
+    p.page->submitGiftForm();
+    p.dialogButton("pay_from_bank")->click();
+    QVERIFY(QTest::qWaitFor([&] { return !p.page->busy(); }, 10000));
+    QTRY_COMPARE(p.window.lastNotice(), loc::t("gift_bought"));
+    QVERIFY(!p.window.noticeIsError());
+    QVERIFY(browser.opened.isEmpty());
+    QCOMPARE(store().count("POST", QStringLiteral("/v1/cart/payment/gift")), 1);
+    QCOMPARE(store().state(QStringLiteral("gifts")).toArray().size(), 1);
+    QCOMPARE(commercetest::stateIds(store(), "bought"), ownedBefore);
+    QCOMPARE(localCart(), QStringList());
+  }
+
   // A payment the service refuses, or whose bank page cannot be opened,
   // is told: the tap does not just go nowhere, and Pay can be tapped again.
   // A server error may have come after the service acted: the reload tells.
@@ -646,7 +672,7 @@ private Q_SLOTS:
     QTest::addColumn<bool>("done");
     QTest::addColumn<bool>("opens");
     QTest::addColumn<QString>("notice");  // a text key, "=" and the text itself, or empty: none
-    QTest::newRow("settled") << 200 << QByteArray(R"({"status":true,"data":{"refId":""}})") << true << false << "book_added_to_library";
+    QTest::newRow("settled") << 200 << QByteArray(R"({"status":true,"data":{"refId":""}})") << true << false << "gift_bought";
     QTest::newRow("bank reference") << 200 << QByteArray(R"({"status":false,"data":{"refId":"r-9"}})") << false << true << "";
     QTest::newRow("status false, no reference") << 201 << QByteArray(R"({"status":false,"data":{"refId":""}})") << false << false << "an_error_occurred";
     QTest::newRow("no data") << 200 << QByteArray(R"({"message":"ok"})") << false << false << "an_error_occurred";

@@ -100,11 +100,11 @@ private Q_SLOTS:
     QTest::newRow("credit purchase, answer unreadable") << "credit" << "unreadable" << "payment_not_done" << false;
     QTest::newRow("credit purchase, server error") << "credit" << "500" << "payment_not_done" << false;
     QTest::newRow("credit purchase, server error after paying") << "credit" << "500 after" << "book_added_to_library" << true;
-    QTest::newRow("gift from credit, server error after paying") << "gift credit" << "500 after" << "book_added_to_library" << true;
+    QTest::newRow("gift from credit, server error after paying") << "gift credit" << "500 after" << "gift_bought" << true;
     QTest::newRow("free checkout, server error after settling") << "free" << "500 after" << "book_added_to_library" << true;
     QTest::newRow("bank payment start") << "bank" << "after" << "payment_not_done" << false;
     QTest::newRow("free checkout") << "free" << "after" << "book_added_to_library" << true;
-    QTest::newRow("gift from credit") << "gift credit" << "after" << "book_added_to_library" << true;
+    QTest::newRow("gift from credit") << "gift credit" << "after" << "gift_bought" << true;
     QTest::newRow("gift from credit, answer unreadable") << "gift credit" << "unreadable" << "payment_not_done" << false;
     QTest::newRow("gift through the bank") << "gift bank" << "after" << "payment_not_done" << false;
     QTest::newRow("wallet charge") << "charge" << "after" << "payment_not_done" << false;
@@ -165,7 +165,7 @@ private Q_SLOTS:
     if (action == QLatin1String("credit") || action == QLatin1String("gift credit"))
       QCOMPARE(credit(store()), settled ? qint64(125000 - 45000) : qint64(125000));
     // What the reader is shown.
-    const bool shownDone = notice == QLatin1String("book_added_to_library");
+    const bool shownDone = notice == QLatin1String("book_added_to_library") || notice == QLatin1String("gift_bought");
     QCOMPARE(localCart(), shownDone ? QStringList() : QStringList{document});
     if (fault == QLatin1String("reload fails")) {
       QTRY_COMPARE(p.state(), QStringLiteral("error"));

@@ -92,23 +92,23 @@ QStringList CartScreen::documentIds() const {
   return ids;
 }
 
-QCoro::Task<void> CartScreen::creditSucceeded() {
+QCoro::Task<void> CartScreen::creditSucceeded(bool gift) {
   QPointer<CartScreen> self(this);
-  QCoro::Task<void> settled = CartCubit::purchaseSettled(this);
+  QCoro::Task<void> settled = CartCubit::purchaseSettled(this, gift);
   co_await settled;
   if (!self) co_return;
   if (dialog_) dialog_->close();
   if (Router *router = Router::instance()) router->push(QStringLiteral("/library"));
 }
 
-QCoro::Task<void> CartScreen::paid(QPointer<CartScreen> page) {
+QCoro::Task<void> CartScreen::paid(QPointer<CartScreen> page, bool gift) {
   // The local copy follows even when the page has gone meanwhile.
   if (!page) {
-    QCoro::Task<void> settled = CartCubit::purchaseSettled(nullptr);
+    QCoro::Task<void> settled = CartCubit::purchaseSettled(nullptr, gift);
     co_await settled;
     co_return;
   }
-  QCoro::Task<void> settled = page->creditSucceeded();
+  QCoro::Task<void> settled = page->creditSucceeded(gift);
   co_await settled;
 }
 
@@ -164,7 +164,7 @@ QCoro::Task<void> CartScreen::afterUnclear(Payment payment, QStringList ids) {
   if (!self) co_return;
   switch (outcome) {
   case Outcome::Done: {
-    QCoro::Task<void> settled = creditSucceeded();
+    QCoro::Task<void> settled = creditSucceeded(payment == Payment::Gift);
     co_await settled;
     break;
   }
@@ -205,7 +205,7 @@ QCoro::Task<void> CartScreen::shoppingByCredit(QWidget *) {
   const ApiResponse reply = co_await sending;
 
   if (reply.isSuccess() && !reply.unreadableSuccess()) {
-    QCoro::Task<void> settled = paid(self);
+    QCoro::Task<void> settled = paid(self, false);
     co_await settled;
     if (!self) co_return;
   } else if (!self) {
@@ -248,7 +248,7 @@ QCoro::Task<void> CartScreen::shoppingGiftByCredit(QWidget *) {
       CartCubit::openPaymentGateway(*refId);
       if (self && dialog_) dialog_->close();
     } else if (status.isBool() ? status.toBool() : refId.has_value()) {
-      QCoro::Task<void> settled = paid(self);
+      QCoro::Task<void> settled = paid(self, true);
       co_await settled;
     } else if (self) {
       qWarning() << "Error: " << "the gift reply does not show the purchase settled";

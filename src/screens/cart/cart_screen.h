@@ -120,9 +120,9 @@ private:
   // until its outcome is known.
   template <typename Action>
   void runFresh(Payment payment, Action action);
-  QCoro::Task<void> creditSucceeded();
+  QCoro::Task<void> creditSucceeded(bool gift);
   // A payment the service settled: what it leaves here, also when `page` has gone.
-  static QCoro::Task<void> paid(QPointer<CartScreen> page);
+  static QCoro::Task<void> paid(QPointer<CartScreen> page, bool gift);
 
   // The page is built again on every answer: the keyboard goes back to the
   // field or button of the same name rather than elsewhere in the window.

@@ -306,23 +306,16 @@ QCoro::Task<void> AuthCubit::logOut() {
   // Work of this account still under way must not write anything back.
   AuthSession::end();
   for (const char *key : {"token", "user", "favorites", "cart"}) removePref(QString::fromLatin1(key));
-  auto forgetting = forgetLocalData(KeepLanguage::Yes);
+  auto forgetting = forgetLocalData();
   co_await std::move(forgetting);
   if (Router *router = Router::instance()) router->pushAndRemoveAll(QStringLiteral("/login"));
 }
 
-QCoro::Task<void> AuthCubit::forgetLocalData(KeepLanguage keep) {
+QCoro::Task<void> AuthCubit::forgetLocalData() {
   AuthSession::end();
   bookarchive::removeExtractedBooks();
   auto &prefs = SharedPreferencesManager::instance();
-  // The interface language is the machine's, not the account's: the
-  // sign-in screens that follow have no way to choose it again.
-  QList<QPair<QString, QString>> language;
-  if (keep == KeepLanguage::Yes)
-    for (const char *key : {"locale", "lang", "lang_id", "dir"})
-      if (const std::optional<QString> value = prefs.getString(QLatin1String(key))) language.append({QLatin1String(key), *value});
   prefs.clear();
-  for (const auto &[key, value] : std::as_const(language)) prefs.setString(key, value);
   // The file and the keyring entry are gone before anything else happens.
   auto flushing = prefs.flush();
   co_await std::move(flushing);

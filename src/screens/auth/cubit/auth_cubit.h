@@ -36,12 +36,10 @@ public:
   QCoro::Task<void> logOut();
 
   // Removes the extracted books, clears every preference (awaited, keyring
-  // entry included) and starts emptying the book database; work started
-  // before it writes nothing back.
-  // Sign-out (which keeps the interface language) and the login screen's
-  // clear-data action (which keeps nothing).
-  enum class KeepLanguage { No, Yes };
-  static QCoro::Task<void> forgetLocalData(KeepLanguage keep = KeepLanguage::No);
+  // entry and interface language included) and starts emptying the book
+  // database; work started before it writes nothing back. Sign-out and the
+  // login screen's clear-data action.
+  static QCoro::Task<void> forgetLocalData();
 
   // Ends a Google sign-in that waits for the browser (GoogleErrorState follows).
   void cancelGoogleLogin();

@@ -142,20 +142,20 @@ bool CartCubit::openPaymentGateway(const QString &refId, QString *error) {
   return opened;
 }
 
-QCoro::Task<void> CartCubit::purchaseSettled(QWidget *context) {
+QCoro::Task<void> CartCubit::purchaseSettled(QWidget *context, bool gift) {
   QPointer<QWidget> ctx(context);
   CartService service;
   QCoro::Task<void> emptied = service.setCart({});
   co_await emptied;
   // The credit, the library and the cart all changed: the shell shows them anew.
   AccountWatch::instance().changed();
-  if (ctx) MessageService::successMsg(ctx, loc::t("book_added_to_library"));
+  if (ctx) MessageService::successMsg(ctx, loc::t(gift ? "gift_bought" : "book_added_to_library"));
 }
 
 namespace {
 // A purchase the service settled in its reply: the cart page gives way to the library.
-QCoro::Task<void> settledToLibrary(QWidget *context) {
-  QCoro::Task<void> settled = CartCubit::purchaseSettled(context);
+QCoro::Task<void> settledToLibrary(QWidget *context, bool gift) {
+  QCoro::Task<void> settled = CartCubit::purchaseSettled(context, gift);
   co_await settled;
   if (Router *router = Router::instance()) {
     router->pop();
@@ -187,7 +187,7 @@ QCoro::Task<QJsonValue> CartCubit::onCartSubmit(QWidget *context, bool) {
   }
   // Settled, whichever button asked: a free cart, or one a discount brought to 0.
   if (status.toBool()) {
-    QCoro::Task<void> settled = settledToLibrary(ctx);
+    QCoro::Task<void> settled = settledToLibrary(ctx, false);
     co_await settled;
     co_return QJsonValue(true);
   }
@@ -217,7 +217,7 @@ QCoro::Task<QJsonValue> CartCubit::onCartSubmitGift(GiftRecord gift, QWidget *co
   }
   const QJsonValue status = reply.object().value(QStringLiteral("status"));
   if (status.isBool() && status.toBool()) {
-    QCoro::Task<void> settled = settledToLibrary(ctx);
+    QCoro::Task<void> settled = settledToLibrary(ctx, true);
     co_await settled;
     co_return reply.object();
   }

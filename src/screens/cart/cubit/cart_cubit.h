@@ -57,8 +57,9 @@ public:
   // The reply's "data" "refId" when it is a text; nullopt otherwise.
   static std::optional<QString> refIdOf(const ApiResponse &reply);
   // What a settled purchase leaves in this program: no local cart, a fresh
-  // badge, the success notice in the window of `context`.
-  static QCoro::Task<void> purchaseSettled(QWidget *context);
+  // badge, the success notice in the window of `context` (a gift's own: its
+  // books go to the one it was bought for, not to this library).
+  static QCoro::Task<void> purchaseSettled(QWidget *context, bool gift = false);
 
   // How the last action's request ended, beside its result. `unclear`: it
   // may have reached the service without an answer saying what it did; the
