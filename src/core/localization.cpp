@@ -155,6 +155,12 @@ bool Localization::setLocale(const AppLocale &loc) {
   return true;
 }
 
+bool Localization::resetToStart() {
+  if (!load(startLocale())) return false;
+  Q_EMIT localeChanged();
+  return true;
+}
+
 QString Localization::text(const QString &key) const {
   auto it = texts_.constFind(key);
   if (it != texts_.constEnd()) return *it;

@@ -42,6 +42,9 @@ public:
   [[nodiscard]] QString error() const { return error_; }
   // Switches, persists "locale", flips the layout direction and announces it.
   bool setLocale(const AppLocale &loc);
+  // Back to the language of a first start, as when no choice is stored
+  // (nothing is stored either); announced like a switch.
+  bool resetToStart();
   [[nodiscard]] QString text(const QString &key) const;
   // Translations of one locale file (for tests and the key check).
   static QHash<QString, QString> loadFile(const AppLocale &loc, QString *error = nullptr);

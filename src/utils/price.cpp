@@ -37,6 +37,15 @@ QString withSuffix(qint64 value, const QJsonObject &doc, Suffix suffix) {
   return unit.isEmpty() ? grouped : grouped + QLatin1Char(' ') + unit;
 }
 
+QString credit(const QJsonObject &user) {
+  const QJsonValue value = user.value(QStringLiteral("credit"));
+  if (!value.isDouble() && !value.isString()) return {};
+  const QString grouped = Utils::formatMoneyNumber(json::text(value));
+  if (grouped.isEmpty()) return {};
+  const QString unit = json::text(json::object(user, QStringLiteral("credit_details")), QStringLiteral("unit"));
+  return unit.isEmpty() ? grouped : grouped + QLatin1Char(' ') + unit;
+}
+
 Texts of(const QJsonObject &doc, Suffix suffix) {
   Texts t;
   const QJsonValue digital = doc.value(QStringLiteral("digital_price"));

@@ -39,4 +39,9 @@ Texts of(const QJsonObject &doc, Suffix suffix);
 // The grouped amount with the suffix ("25,000 تومان").
 QString withSuffix(qint64 amount, const QJsonObject &doc, Suffix suffix);
 
+// An account's credit ("credit", a number or its text) grouped, with one
+// blank and the "unit" of its "credit_details" when there is one; empty
+// when the record has no credit.
+QString credit(const QJsonObject &user);
+
 }  // namespace price

@@ -3,6 +3,7 @@
 // a sign-out that leaves nothing of the account behind.
 #include "auth_fixture.h"
 #include "common/fake_keyring.h"
+#include "common/test_env.h"
 #include "common/test_registry.h"
 #include "core/json.h"
 #include "core/localization.h"
@@ -15,6 +16,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -362,6 +364,7 @@ private Q_SLOTS:
                                                   {QStringLiteral("lang_id"), QStringLiteral("2")},
                                                   {QStringLiteral("dir"), QStringLiteral("ltr")}};
     for (const auto &[key, value] : language) prefs().setString(key, value);
+    testenv::InLocale english(QStringLiteral("en_US"));
     prefs().setBool(QStringLiteral("isUpdateDialogShown"), true);
     BookDatabase *db = QCoro::waitFor(BookDatabase::getInstance());
     QVERIFY(db && db->isOpen());
@@ -383,6 +386,9 @@ private Q_SLOTS:
     QFile file(prefs().filePath());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(QJsonDocument::fromJson(file.readAll()).object(), QJsonObject());
+    // The sign-in screen that follows speaks as on a first start.
+    QCOMPARE(Localization::instance().locale().name(), QStringLiteral("fa_IR"));
+    QCOMPARE(QGuiApplication::layoutDirection(), Qt::RightToLeft);
     QTRY_COMPARE(QCoro::waitFor(db->rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM books"))).value().first().value(QStringLiteral("n")).toInt(), 0);
     QCOMPARE(QCoro::waitFor(db->rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM bookmarks"))).value().first().value(QStringLiteral("n")).toInt(), 0);
     for (const QString &path : extracted) QVERIFY2(!QFile::exists(path), qPrintable(path));

@@ -34,7 +34,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTextLayout>
 #include <QTest>
 #include <memory>
 
@@ -534,25 +536,51 @@ private Q_SLOTS:
   // A fresh record of the service (after a payment, a top-up or a gift
   // card) shows its credit at once, in both layouts; the form keeps what
   // was typed.
+  // In the reading order of the interface, whatever the unit's script:
+  // the amount first, then the unit, laid out as the label lays out its line.
+  static bool amountBeforeUnit(const QLabel *label, const QString &unit) {
+    const QString text = label->text();
+    QTextLayout layout(text, label->font());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(100000);
+    layout.endLayout();
+    const qreal amount = line.cursorToX(text.indexOf(QRegularExpression(QStringLiteral("[0-9]"))));
+    const qreal unitAt = line.cursorToX(text.indexOf(unit));
+    return Localization::instance().isRtl() ? amount > unitAt : amount < unitAt;
+  }
+  static QString visible(QString text) {
+    text.remove(QChar(0x200E));
+    text.remove(QChar(0x200F));
+    return text;
+  }
+
   void creditFollowsTheAccount_data() {
     QTest::addColumn<int>("width");
     QTest::addColumn<bool>("prefixed");
-    QTest::newRow("desktop") << 1280 << false;
-    QTest::newRow("mobile") << 420 << true;
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("desktop") << 1280 << false << "fa_IR";
+    QTest::newRow("mobile") << 420 << true << "fa_IR";
+    QTest::newRow("desktop, left to right") << 1280 << false << "pa_PA";
+    QTest::newRow("mobile, left to right") << 420 << true << "en_US";
   }
   void creditFollowsTheAccount() {
     QFETCH(int, width);
     QFETCH(bool, prefixed);
+    QFETCH(QString, locale);
+    testenv::InLocale language(locale);
     App app(width);
     open(app);
     const QString prefix = prefixed ? loc::t("your_current_credit") + QStringLiteral(": ") : QString();
     const QString unit = demoUser(env_->store()).value(QStringLiteral("credit_details")).toObject().value(QStringLiteral("unit")).toString();
-    QCOMPARE(app.labelText("creditText"), prefix + QStringLiteral("125,000 ") + unit);
+    QCOMPARE(visible(app.labelText("creditText")), prefix + QStringLiteral("125,000 ") + unit);
+    QVERIFY(amountBeforeUnit(app.find<QLabel>("creditText"), unit));
     QJsonObject fresh = demoUser(env_->store());
     fresh.insert(QStringLiteral("credit"), 275000);
     fresh.insert(QStringLiteral("name"), QStringLiteral("not taken"));
     AccountWatch::instance().userStored(fresh);
-    QCOMPARE(app.labelText("creditText"), prefix + QStringLiteral("275,000 ") + unit);
+    QCOMPARE(visible(app.labelText("creditText")), prefix + QStringLiteral("275,000 ") + unit);
+    QVERIFY(amountBeforeUnit(app.find<QLabel>("creditText"), unit));
     QCOMPARE(app.screen()->currentUser->value(QStringLiteral("credit")).toInteger(), qint64(275000));
     QVERIFY(app.screen()->form.name != QLatin1String("not taken"));
   }

@@ -486,7 +486,8 @@ private Q_SLOTS:
 
   // Back from a reader opened over it, the library counts the book now
   // stored and shows the reading list with the progress just made, without
-  // a loading view in between; a service failing meanwhile leaves the lists.
+  // a loading view in between; a service failing meanwhile leaves the lists,
+  // one out of reach gives way to the stored books and their retry.
   // From the search field's bottom to the tab bar's top, in the shown view;
   // the tabs take the height they ask for at their width.
   static int tabsBelowSearch(QWidget *screen) {
@@ -503,12 +504,14 @@ private Q_SLOTS:
   }
 
   void returnFromAReaderRefreshes_data() {
-    QTest::addColumn<bool>("serviceAnswers");
-    QTest::newRow("the service answers") << true;
-    QTest::newRow("the service fails") << false;
+    QTest::addColumn<QString>("service");
+    QTest::newRow("the service answers") << "answers";
+    QTest::newRow("the service fails") << "fails";
+    QTest::newRow("the service cannot be reached") << "unreachable";
   }
   void returnFromAReaderRefreshes() {
-    QFETCH(bool, serviceAnswers);
+    QFETCH(QString, service);
+    const bool serviceAnswers = service == QLatin1String("answers");
     QWidget page;  // what the router hides under a reader and shows again
     page.resize(1280, 1000);
     LibraryCubit cubit;
@@ -528,9 +531,12 @@ private Q_SLOTS:
     // Read meanwhile: the bought book 102 was opened and its page 33 reached.
     storeBook(QStringLiteral("102"), QStringLiteral("b"), QStringLiteral("102"));
     QVERIFY(QCoro::waitFor(db_->addToMizTable(QStringLiteral("102"), QStringLiteral("102"), 33)).ok());
-    if (!serviceAnswers) {
+    if (service == QLatin1String("fails")) {
       store().failWith("POST", kStudy, 503);
       store().failWith("GET", kStudy, 503);
+    } else if (service == QLatin1String("unreachable")) {
+      store().drop("POST", kStudy);
+      store().drop("GET", kStudy);
     }
     const int loads = store().count("GET", kStudy);
     page.show();
@@ -538,9 +544,11 @@ private Q_SLOTS:
     QTRY_VERIFY(screen->findChild<library::LibraryTabs *>()->tabBar()->label(1).endsWith(QStringLiteral(" (1)")));
     // The tabs stand right under the search field, as they did before.
     for (int i = 0; i < 5; ++i) QTest::qWait(20);
-    QCOMPARE(tabsBelowSearch(screen), 0);
+    if (service != QLatin1String("unreachable")) QCOMPARE(tabsBelowSearch(screen), 0);
     QTRY_COMPARE(store().count("POST", kStudy), 1);
-    QTRY_COMPARE(store().count("GET", kStudy), loads + 1);
+    // A read the service never answered may be asked again.
+    if (service == QLatin1String("unreachable")) QTRY_VERIFY(store().count("GET", kStudy) > loads);
+    else QTRY_COMPARE(store().count("GET", kStudy), loads + 1);
     const auto strip = [screen] {
       for (library::StudyStrip *s : screen->findChildren<library::StudyStrip *>())
         if (s->isVisibleTo(screen)) return s->itemCount();
@@ -548,6 +556,11 @@ private Q_SLOTS:
     };
     if (serviceAnswers) {
       QTRY_COMPARE(strip(), 2);
+    } else if (service == QLatin1String("unreachable")) {
+      QTRY_VERIFY(showing<OfflineBookBuilderWidget>(screen));
+      QVERIFY(screen->showsOffline());
+      QVERIFY(screen->findChild<QWidget *>(QStringLiteral("offlineRetryBar"))->isVisibleTo(screen));
+      QVERIFY(!showing<library::LibraryTabs>(screen));
     } else {
       testenv::settleNetwork();
       QCoreApplication::processEvents();

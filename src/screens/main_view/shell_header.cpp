@@ -8,6 +8,7 @@
 #include "screens/main_view/cart_badge.h"
 #include "screens/main_view/cubit/language_cubit.h"
 #include "screens/main_view/shell_widgets.h"
+#include "utils/price.h"
 #include "utils/utils.h"
 #include "widgets/fitted_label.h"
 #include "widgets/hover_text.h"
@@ -301,12 +302,7 @@ QString UserMenu::displayName(const QJsonObject &user) {
   return Utils::phoneNumberFormatter(json::text(user, QStringLiteral("username")));
 }
 
-QString UserMenu::creditText(const std::optional<QJsonObject> &user) {
-  if (!user) return {};
-  const QString amount = Utils::formatMoneyNumber(json::text(*user, QStringLiteral("credit")));
-  const QString unit = json::text(json::object(*user, QStringLiteral("credit_details")), QStringLiteral("unit"));
-  return unit.isEmpty() ? amount : amount + QLatin1Char(' ') + unit;
-}
+QString UserMenu::creditText(const std::optional<QJsonObject> &user) { return user ? price::credit(*user) : QString(); }
 
 void UserMenu::load_() {
   if (!shell_) return;

@@ -10,6 +10,7 @@
 #include "screens/profile/cubit/profile_cubit.h"
 #include "screens/profile/profile_screen.h"
 #include "screens/profile/profile_widgets.h"
+#include "utils/price.h"
 #include "utils/utils.h"
 #include "widgets/fitted_label.h"
 #include "widgets/hover_text.h"
@@ -39,13 +40,9 @@ QString ProfileScreen::displayName(const QJsonObject &user) {
 }
 
 QString ProfileScreen::creditText(const QJsonObject &user) {
-  const QJsonValue credit = user.value(QStringLiteral("credit"));
-  if (!credit.isDouble() && !credit.isString()) return {};
-  const QString amount = json::text(credit);
-  if (amount.isEmpty()) return {};
-  const QString unit = json::text(json::object(user, QStringLiteral("credit_details")), QStringLiteral("unit"));
-  return unit.isEmpty() ? Utils::formatMoneyNumber(amount)
-                        : Utils::formatMoneyNumber(amount) + QLatin1Char(' ') + unit;
+  // The unit is Persian: without a mark the line would read from the right
+  // in every interface, the unit before the amount.
+  return Utils::inInterfaceDirection(price::credit(user));
 }
 
 // ---------------------------------------------------------------- desktop

@@ -308,6 +308,9 @@ QCoro::Task<void> AuthCubit::logOut() {
   for (const char *key : {"token", "user", "favorites", "cart"}) removePref(QString::fromLatin1(key));
   auto forgetting = forgetLocalData();
   co_await std::move(forgetting);
+  // The chosen language went with the preferences: the sign-in screens
+  // that follow speak as on a first start.
+  Localization::instance().resetToStart();
   if (Router *router = Router::instance()) router->pushAndRemoveAll(QStringLiteral("/login"));
 }
 

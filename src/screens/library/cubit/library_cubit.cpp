@@ -84,8 +84,11 @@ QCoro::Task<void> LibraryCubit::load(bool quiet) {
   for (const ApiResponse *r : {&library, &study, &favorites}) {
     if (r->ok() && r->status == 200 && r->data().isArray()) continue;
     qWarning().noquote() << "library:" << why(*r);
-    // A quiet refresh keeps lists on screen, but ends a load it took over from.
-    if (!quiet || !std::holds_alternative<LibrarySuccessState>(state())) emit(LibraryErrorState{!r->hasReply()});
+    // A quiet refresh keeps lists on screen when the service answered, but
+    // ends a load it took over from; a service out of reach is told as at
+    // an opening (the stored books, with a retry), never shown as lists.
+    if (!quiet || !r->hasReply() || !std::holds_alternative<LibrarySuccessState>(state()))
+      emit(LibraryErrorState{!r->hasReply()});
     co_return;
   }
   // The readers open a book this machine has no position for where the service has one.
