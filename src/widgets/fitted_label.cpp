@@ -6,9 +6,15 @@
 #include <algorithm>
 
 QString fitText(QFont &font, const QString &text, int width, qsizetype kept) {
+  const auto tooWide = [&] { return QFontMetrics(font).horizontalAdvance(text) > width; };
   const double wide = QFontMetricsF(font).horizontalAdvance(text);
-  if (wide > width && font.pixelSize() > 0)
-    font.setPixelSize(std::max(font.pixelSize() * 2 / 3, static_cast<int>(font.pixelSize() * width / wide)));
+  if (wide > width && font.pixelSize() > 0) {
+    const int smallest = font.pixelSize() * 2 / 3;
+    font.setPixelSize(std::max(smallest, static_cast<int>(font.pixelSize() * width / wide)));
+    // Advances do not shrink exactly in step with the size.
+    while (font.pixelSize() > smallest && tooWide()) font.setPixelSize(font.pixelSize() - 1);
+  }
+  if (!tooWide()) return text;
   kept = std::clamp<qsizetype>(kept, 0, text.size());
   const QString tail = text.right(kept);
   const QFontMetrics fm(font);

@@ -252,6 +252,34 @@ private Q_SLOTS:
     QVERIFY(shown.endsWith(title.right(kept)));
     if (cut) QVERIFY(shown.chopped(kept).endsWith(QChar(0x2026)));
   }
+
+  // Whatever the width: where the smallest allowed size holds the whole
+  // text, the text is shown whole (glyph advances do not shrink exactly in
+  // step with the size, so the size the width suggests may still be a
+  // little too wide).
+  void textFitsWheneverASmallerSizeCan_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("Russian tab with its count") << QStringLiteral("Производители(0)") << 3;
+    QTest::newRow("French title") << QStringLiteral("Caractéristiques") << 0;
+    QTest::newRow("Persian with its count") << QStringLiteral("تولیدکنندگان(12)") << 4;
+  }
+  void textFitsWheneverASmallerSizeCan() {
+    QFETCH(QString, text);
+    QFETCH(int, kept);
+    for (const char *face : {"sans", "yekan"}) {
+      const QFont given = docpage::font(face, 16);
+      QFont smallest = given;
+      smallest.setPixelSize(given.pixelSize() * 2 / 3);
+      for (int width = 40; width <= 220; ++width) {
+        QFont font = given;
+        const QString shown = fitText(font, text, width, kept);
+        if (QFontMetrics(smallest).horizontalAdvance(text) >= width) continue;
+        QVERIFY2(shown == text, qPrintable(QStringLiteral("%1 at %2: %3").arg(QLatin1String(face)).arg(width).arg(shown)));
+        QVERIFY(QFontMetrics(font).horizontalAdvance(text) <= width);
+      }
+    }
+  }
 };
 
 LORVENDA_TEST(TestPageWidgets)

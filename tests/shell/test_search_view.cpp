@@ -465,6 +465,28 @@ private Q_SLOTS:
     QVERIFY(!cards.at(1)->findChild<ElidedText *>(QStringLiteral("searchCardPublisher")));
   }
 
+  // Every tab names its kind whole with a few hits, in every language (a
+  // smaller face where the name is long, never the name cut).
+  void tabNamesShowWhole_data() {
+    QTest::addColumn<QString>("locale");
+    for (const AppLocale &loc : Localization::supportedLocales()) QTest::newRow(qPrintable(loc.name())) << loc.name();
+  }
+  void tabNamesShowWhole() {
+    QFETCH(QString, locale);
+    testenv::InLocale language(locale);
+    serve(reply({hit(QStringLiteral("1"), QStringLiteral("a"))}, 1, {}, 12));
+    Open o = open(QStringLiteral("w"));
+    QTRY_VERIFY(!o.view->isLoading());
+    auto *tabs = o.view->findChild<SearchTabStrip *>();
+    QVERIFY(tabs);
+    QTRY_COMPARE(tabs->labels().size(), 4);
+    for (int i = 0; i < tabs->labels().size(); ++i) {
+      const QString label = tabs->labels().at(i);
+      QFont font = searchhits::font("sans", 16);
+      QCOMPARE(searchhits::fitTab(font, label, tabs->tabRect(i).width() - 8), label);
+    }
+  }
+
   // Totals: the service's count however few hits are listed, 64-bit; a
   // kind with none keeps its tab with "(0)" and no link, and has no
   // section on the mobile form.
