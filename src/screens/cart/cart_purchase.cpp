@@ -129,25 +129,24 @@ QCoro::Task<CartScreen::Outcome> CartScreen::learnOutcome(QStringList ids, bool 
   const auto *success = std::get_if<CartSuccessState>(&cubit->state());
   if (!success) co_return Outcome::Unknown;
 
-  QSet<QString> seen;
+  const auto idsOf = [](const QJsonArray &docs) {
+    QSet<QString> out;
+    for (const QJsonValue &doc : docs) out.insert(CartService::normalizeId(json::text(json::object(doc), QStringLiteral("id"))));
+    return out;
+  };
+  const QSet<QString> inCart = idsOf(success->cart.value(QStringLiteral("data")).toArray());
   if (gift) {
     // A gift takes its documents out of the giver's cart.
-    for (const QJsonValue &doc : success->cart.value(QStringLiteral("data")).toArray())
-      seen.insert(CartService::normalizeId(json::text(json::object(doc), QStringLiteral("id"))));
     for (const QString &id : ids)
-      if (seen.contains(id)) co_return Outcome::NotDone;
+      if (inCart.contains(id)) co_return Outcome::NotDone;
     co_return Outcome::Done;
   }
   // The service buys what its own cart holds, which the page may show out of
   // date (a book taken out elsewhere): the purchase went through when a book
   // of the page has left the cart for the library.
-  QSet<QString> inCart;
-  for (const QJsonValue &doc : success->cart.value(QStringLiteral("data")).toArray())
-    inCart.insert(CartService::normalizeId(json::text(json::object(doc), QStringLiteral("id"))));
-  const QJsonArray library = json::array(json::object(success->user, QStringLiteral("library")), QStringLiteral("data"));
-  for (const QJsonValue &doc : library) seen.insert(CartService::normalizeId(json::text(json::object(doc), QStringLiteral("id"))));
+  const QSet<QString> owned = idsOf(json::array(json::object(success->user, QStringLiteral("library")), QStringLiteral("data")));
   for (const QString &id : ids)
-    if (seen.contains(id) && !inCart.contains(id)) co_return Outcome::Done;
+    if (owned.contains(id) && !inCart.contains(id)) co_return Outcome::Done;
   co_return Outcome::NotDone;
 }
 
