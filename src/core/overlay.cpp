@@ -229,9 +229,11 @@ protected:
   }
 
 private:
+  // Only what the card shows: focus given to a page its stack hides goes
+  // nowhere, and Esc would then miss the layer.
   QWidget *firstFocusable() const {
     for (QWidget *w : card_->findChildren<QWidget *>()) {
-      if (w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) return w;
+      if (w->isVisibleTo(card_) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) return w;
     }
     return nullptr;
   }

@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStackedLayout>
 #include <QTest>
 #include <memory>
 
@@ -341,6 +342,46 @@ private Q_SLOTS:
     QWidget *layer = win->findChild<QWidget *>(QStringLiteral("overlaySheet"));
     QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(400, 50));
     QVERIFY(sheet.isNull() || !sheet->isOpen());
+  }
+
+  // Esc pressed in the window, as a keyboard sends it, closes the sheet
+  // whatever its panel holds: a field it can type in, a focusable page its
+  // stack does not show yet (a list that waits for its reply), or nothing.
+  void escapeReachesTheSheet_data() {
+    QTest::addColumn<QString>("content");
+    QTest::newRow("a field") << QStringLiteral("field");
+    QTest::newRow("a focusable page not shown") << QStringLiteral("hidden");
+    QTest::newRow("nothing focusable") << QStringLiteral("none");
+  }
+  void escapeReachesTheSheet() {
+    QFETCH(QString, content);
+    auto win = shownWindow(800, 600);
+    QVERIFY(win);
+    // Something of the page had the focus before the sheet came.
+    auto *page = new QLineEdit(win.get());
+    page->show();
+    win->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(win.get()));
+    page->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), page);
+
+    auto *body = new QWidget;
+    body->setMinimumHeight(200);
+    auto *stack = new QStackedLayout(body);
+    stack->addWidget(new QLabel(QStringLiteral("waiting")));
+    if (content == QLatin1String("field")) stack->addWidget(new QLineEdit);
+    if (content == QLatin1String("hidden")) {
+      stack->addWidget(new QLineEdit);
+      stack->setCurrentIndex(0);
+    }
+    if (content == QLatin1String("field")) stack->setCurrentIndex(1);
+    QPointer<OverlayHandle> sheet = Overlay::of(win.get())->showBottomSheet(body, SheetOptions{});
+    QVERIFY(sheet);
+    QSignalSpy closed(sheet.data(), &OverlayHandle::closed);
+    QTest::keyClick(win->windowHandle(), Qt::Key_Escape);
+    QCOMPARE(closed.size(), 1);
+    // The page has its focus back.
+    QTRY_COMPARE(QApplication::focusWidget(), page);
   }
 
   // ---------------------------------------------------------------- loading animation
