@@ -137,6 +137,31 @@ private Q_SLOTS:
     QCOMPARE(info.struckText, struck);
   }
 
+  // The amount and its Persian unit read in the interface's direction, as
+  // the cart's rows do: left alone the unit's letters would turn the line and
+  // a left-to-right interface would read the unit first.
+  void cardAmountsReadInTheInterfaceDirection_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("left to right") << "en_US";
+    QTest::newRow("right to left") << "fa_IR";
+  }
+  void cardAmountsReadInTheInterfaceDirection() {
+    QFETCH(QString, locale);
+    const testenv::InLocale inLocale(locale);
+    Window w(1280, 800);
+    DocumentDetailsScreen page(QStringLiteral("unused"));
+    auto *card = new PurchaseCard(page.state(), docWith({{"digital_price", 19000}, {"cover_price", 25000}}), false,
+                                  w.window.get());
+    w.window->layout()->addWidget(card);
+    const bool rtl = locale == QLatin1String("fa_IR");
+    for (const char *name : {"priceText", "struckPrice"}) {
+      auto *l = card->findChild<QLabel *>(QLatin1String(name));
+      QVERIFY2(l, name);
+      QVERIFY2(l->text().contains(QStringLiteral("تومان")), qPrintable(l->text()));
+      QCOMPARE(l->text().isRightToLeft(), rtl);
+    }
+  }
+
   void fileTypeLabels_data() {
     QTest::addColumn<QJsonValue>("type");
     QTest::addColumn<QString>("locale");

@@ -247,13 +247,14 @@ QWidget *PurchaseCard::priceRow(QWidget *parent) {
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(8);
   QLabel *title = label(loc::t("price") + QStringLiteral(": "), docpage::font(family(rtl), mobile_ ? 14 : 16, true), ink, row);
-  QLabel *struck = label(info_.struckText, docpage::font(family(rtl), mobile_ ? 14 : 16), grey, row);
+  // An amount with a Persian unit would otherwise read in the unit's direction.
+  QLabel *struck = label(Utils::inInterfaceDirection(info_.struckText), docpage::font(family(rtl), mobile_ ? 14 : 16), grey, row);
   QFont sf = struck->font();
   sf.setStrikeOut(true);
   struck->setFont(sf);
   struck->setObjectName(QStringLiteral("struckPrice"));
   struck->setVisible(!info_.struckText.isEmpty());
-  QLabel *price = label(info_.priceText, docpage::font(family(rtl), mobile_ ? 16 : 22, true), brand, row);
+  QLabel *price = label(Utils::inInterfaceDirection(info_.priceText), docpage::font(family(rtl), mobile_ ? 16 : 22, true), brand, row);
   price->setObjectName(QStringLiteral("priceText"));
   auto *amounts = new QWidget(row);
   auto *a = new QHBoxLayout(amounts);
