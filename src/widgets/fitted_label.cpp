@@ -33,15 +33,27 @@ void FittedLabel::setText(const QString &text) {
   refit();
 }
 
+void FittedLabel::setShrinkable(bool shrinkable) {
+  if (shrinkable_ == shrinkable) return;
+  shrinkable_ = shrinkable;
+  base_ = font();
+  refit();
+}
+
+// The size hints ask for the whole text at the font set from outside, not
+// at whatever size it was fitted to.
+QFontMetrics FittedLabel::wholeMetrics() const { return shrinkable_ ? QFontMetrics(base_) : fontMetrics(); }
+
 QSize FittedLabel::sizeHint() const {
   const QMargins m = contentsMargins();
-  const int w = fontMetrics().horizontalAdvance(full_) + m.left() + m.right() + 2 * margin() + 1;
+  const int w = wholeMetrics().horizontalAdvance(full_) + m.left() + m.right() + 2 * margin() + 1;
   return {w, QLabel::sizeHint().height()};
 }
 
 QSize FittedLabel::minimumSizeHint() const {
   const QMargins m = contentsMargins();
-  const int w = std::min(fontMetrics().horizontalAdvance(full_), fontMetrics().horizontalAdvance(QStringLiteral("W…")));
+  const QFontMetrics fm = wholeMetrics();
+  const int w = std::min(fm.horizontalAdvance(full_), fm.horizontalAdvance(QStringLiteral("W…")));
   return {w + m.left() + m.right() + 2 * margin(), QLabel::minimumSizeHint().height()};
 }
 
@@ -52,7 +64,8 @@ void FittedLabel::resizeEvent(QResizeEvent *event) {
 
 void FittedLabel::changeEvent(QEvent *event) {
   QLabel::changeEvent(event);
-  if (event->type() == QEvent::FontChange) {
+  if (event->type() == QEvent::FontChange && !shrinking_) {
+    if (shrinkable_) base_ = font();
     updateGeometry();
     refit();
   }
@@ -60,6 +73,15 @@ void FittedLabel::changeEvent(QEvent *event) {
 
 void FittedLabel::refit() {
   const int room = contentsRect().width() - 2 * margin();
+  if (shrinkable_) {
+    QFont fitted = base_;
+    if (room > 0) fitText(fitted, full_, room);
+    if (fitted != font()) {
+      shrinking_ = true;
+      setFont(fitted);
+      shrinking_ = false;
+    }
+  }
   const QFontMetrics fm = fontMetrics();
   const bool fits = fm.horizontalAdvance(full_) <= room;
   const QString shown = fits ? full_ : fm.elidedText(full_, Qt::ElideRight, std::max(0, room));

@@ -19,6 +19,9 @@ public:
   void setText(const QString &text);
   [[nodiscard]] QString fullText() const { return full_; }
   [[nodiscard]] bool isElided() const { return elided_; }
+  // A text too wide draws smaller first (as fitText does), and only what is
+  // still too wide at the smallest size is cut.
+  void setShrinkable(bool shrinkable);
 
   // As wide as the whole text, but content with a few characters.
   [[nodiscard]] QSize sizeHint() const override;
@@ -30,6 +33,10 @@ protected:
 
 private:
   void refit();
+  [[nodiscard]] QFontMetrics wholeMetrics() const;
   QString full_;
   bool elided_ = false;
+  bool shrinkable_ = false;
+  bool shrinking_ = false;  // the font being set is the fitted one
+  QFont base_;              // the font set from outside
 };

@@ -280,6 +280,36 @@ private Q_SLOTS:
       }
     }
   }
+
+  // A shrinkable label draws a name too wide for its box smaller rather than
+  // cut, grows back when the room comes back, and keeps asking for the width
+  // of its own size.
+  void shrinkableLabelShrinksAndGrowsBack() {
+    QWidget box;
+    auto *label = new FittedLabel(QStringLiteral("Français"), &box);
+    label->setFont(docpage::font("sans", 14));
+    label->setShrinkable(true);
+    const QFont given = label->font();
+    const int whole = QFontMetrics(given).horizontalAdvance(QStringLiteral("Français"));
+    const int hint = label->sizeHint().width();
+    box.resize(400, 60);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    label->resize(whole * 5 / 6, 30);
+    QCOMPARE(label->text(), QStringLiteral("Français"));
+    QVERIFY(!label->isElided());
+    QVERIFY(label->font().pixelSize() < given.pixelSize());
+    QCOMPARE(label->sizeHint().width(), hint);
+    label->resize(whole + 20, 30);
+    QCOMPARE(label->font().pixelSize(), given.pixelSize());
+    // Past the smallest size, it is cut after all.
+    label->resize(whole / 3, 30);
+    QVERIFY(label->isElided());
+    // A font set later is the new size it starts from.
+    label->setFont(docpage::font("sans", 20));
+    label->resize(400, 30);
+    QCOMPARE(label->font().pixelSize(), 20);
+  }
 };
 
 LORVENDA_TEST(TestPageWidgets)

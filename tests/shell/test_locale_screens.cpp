@@ -3,6 +3,7 @@
 // menus, built in each language at each width, show no text as empty boxes
 // and no label cut off by its box.
 #include "common/test_registry.h"
+#include "widgets/fitted_label.h"
 #include "core/app_scope.h"
 #include "core/fonts.h"
 #include "core/localization.h"
@@ -81,6 +82,9 @@ QStringList problemsIn(QWidget *root) {
     const int needed = label->fontMetrics().horizontalAdvance(text);
     const int room = label->contentsRect().width() - 2 * label->margin();
     if (needed > room) problems << QStringLiteral("%1 is cut off: %2 wide in %3").arg(describe(w, text)).arg(needed).arg(room);
+    // A fitted label fits by cutting its text short.
+    if (auto *fitted = qobject_cast<FittedLabel *>(label); fitted && fitted->isElided())
+      problems << QStringLiteral("%1 is cut short from \"%2\"").arg(describe(w, text), fitted->fullText());
     // The label's box itself must lie inside every widget that holds it.
     for (QWidget *p = w->parentWidget(); p && p != root->parentWidget(); p = p->parentWidget()) {
       const QRect inParent(w->mapTo(p, QPoint(0, 0)), w->size());

@@ -229,6 +229,8 @@ void LanguageDropDown::build_() {
   title->setObjectName(QStringLiteral("languageTitle"));
   title->setFont(shell::font("sans", 14));
   title->setStyleSheet(QStringLiteral("background: transparent;"));
+  // Some names ("Français") are wider than the fixed face leaves them.
+  title->setShrinkable(true);
   row->addWidget(title, 1);
   auto *flag = new NetworkImageLabel(face);
   flag->setFixedSize(26, 26);
