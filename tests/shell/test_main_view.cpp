@@ -4,6 +4,10 @@
 #include "my_app.h"
 #include "core/app_scope.h"
 #include "screens/main_view/cubit/language_cubit.h"
+#include "screens/auth/auth_widgets.h"
+#include "screens/auth/cubit/auth_cubit.h"
+#include "screens/auth/login_screen.h"
+#include "screens/auth/login_view.h"
 #include "screens/cart/cart_screen.h"
 #include "screens/main_view/cart_badge.h"
 #include "screens/main_view/main_view_screen.h"
@@ -25,6 +29,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QFile>
 #include <QTemporaryDir>
@@ -766,6 +771,34 @@ private Q_SLOTS:
     QTRY_COMPARE(overlay->currentNoticeText(), done ? loc::t("sync_done") : loc::t("something_wrong"));
     QCOMPARE(overlay->currentNoticeColor() == QColor(0xFF009883), done);
     env_->store().clearScripts();
+  }
+
+  // After a sign-out the sign-in form takes the keyboard, as it does when
+  // reached from the welcome screen, though a field of the shell had it.
+  void signOutLeavesTheKeyboardToTheSignInForm() {
+    ScreenFactories f = withRealShell();
+    f.login = [] { return static_cast<QWidget *>(new LoginScreen); };
+    shelltest::Frame frame(f);
+    frame.view->resize(1280, 800);
+    frame.view->show();
+    frame.view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frame.view.get()));
+    QVERIFY(frame.go(QStringLiteral("/dashboard")));
+    QLineEdit *search = nullptr;
+    QTRY_VERIFY((search = frame.view->findChild<QWidget *>(QStringLiteral("headerSearch"))
+                              ? frame.view->findChild<QWidget *>(QStringLiteral("headerSearch"))->findChild<QLineEdit *>()
+                              : nullptr));
+    search->setFocus();
+    QTRY_VERIFY(search->hasFocus());
+
+    AuthCubit::logOutWithNewInstance();
+    LoginScreen *login = nullptr;
+    QTRY_VERIFY((login = frame.view->findChild<LoginScreen *>()) && login->view() && login->isVisible());
+    QTRY_VERIFY(login->view()->phoneField->lineEdit()->hasFocus());
+    // What is typed lands in the field.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("0912"));
+    QCOMPARE(login->view()->phoneField->text(), QStringLiteral("0912"));
+    Localization::instance().setLocale({QStringLiteral("fa"), QStringLiteral("IR")});
   }
 };
 

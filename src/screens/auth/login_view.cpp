@@ -8,11 +8,13 @@
 #include "screens/auth/welcome_widgets.h"
 #include "screens/main_view/shell_widgets.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -233,6 +235,18 @@ void LoginView::resizeEvent(QResizeEvent *event) {
     clearDataLabel->move(10, height() - 10 - clearDataLabel->height());
     clearDataLabel->raise();
   }
+}
+
+void LoginView::showEvent(QShowEvent *event) {
+  QWidget::showEvent(event);
+  if (everShown_) return;
+  everShown_ = true;
+  // The field asked for the keyboard before the view was in its window; the
+  // page it replaces may hold it still (the shell's search at a sign-out).
+  QTimer::singleShot(0, this, [this] {
+    const QWidget *focused = QApplication::focusWidget();
+    if (isVisible() && (!focused || !isAncestorOf(focused))) focusFirstField();
+  });
 }
 
 void LoginView::sync() {

@@ -39,6 +39,7 @@ public:
 
 protected:
   void resizeEvent(QResizeEvent *event) override;
+  void showEvent(QShowEvent *event) override;
 
 private:
   QWidget *loginForm_(QWidget *parent);
@@ -54,4 +55,5 @@ private:
   QWidget *userBlock_ = nullptr;
   bool shownCode_ = false;
   bool shownPhone_ = true;
+  bool everShown_ = false;
 };
