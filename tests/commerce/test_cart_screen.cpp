@@ -19,6 +19,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QLayout>
 #include <QLineEdit>
 #include <QScopeGuard>
@@ -302,6 +303,25 @@ private Q_SLOTS:
     QVERIFY(p.dialogButton("pay_from_bank"));
     QCOMPARE(p.dialogButton("pay_from_credit") != nullptr, offered);
     QVERIFY(!p.dialogButton("delete_gift"));
+  }
+
+  // Tab leaves the gift message for the button; it types nothing into it.
+  void giftMessageTabMovesOn() {
+    Page p;
+    QVERIFY(p.loaded());
+    auto *message = p.find<QPlainTextEdit>("messageField");
+    QVERIFY(message);
+    p.window.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(p.window.window.get()));
+    p.find<Accordion>("cartSections")->setOpenIndex(2);
+    QVERIFY(QTest::qWaitFor([&] { return message->isVisible(); }));
+    message->setFocus();
+    QTRY_VERIFY(message->hasFocus());
+    QTest::keyClicks(message, QStringLiteral("Hello"));
+    QTest::keyClick(message, Qt::Key_Tab);
+    QCOMPARE(message->toPlainText(), QStringLiteral("Hello"));
+    QCOMPARE(p.page->messageController, QStringLiteral("Hello"));
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("giftButton"));
   }
 
   // The gift form turns the gift on only when valid, and then opens the

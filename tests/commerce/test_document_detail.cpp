@@ -10,6 +10,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QLayout>
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -165,6 +166,21 @@ private Q_SLOTS:
     QTRY_COMPARE(w.lastNotice(), QString::fromUtf8(DocumentDetailCubit::commentSentText));
     QCOMPARE(form->commentField()->toPlainText(), text);
     QCOMPARE(CommentsWidget::rateText(form->rating()), rate);
+  }
+
+  // Tab leaves the comment for the send button; it types nothing into it.
+  void commentTabMovesOn() {
+    commercetest::Window w(1000, 400);
+    auto *form = new CommentsWidget(QJsonObject{{"data", QJsonArray()}}, QJsonObject{{"id", "4001"}}, w.window.get());
+    w.window->layout()->addWidget(form);
+    w.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+    form->commentField()->setFocus();
+    QTRY_VERIFY(form->commentField()->hasFocus());
+    QTest::keyClicks(form->commentField(), QStringLiteral("Nice book"));
+    QTest::keyClick(form->commentField(), Qt::Key_Tab);
+    QCOMPARE(form->commentField()->toPlainText(), QStringLiteral("Nice book"));
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("sendCommentButton"));
   }
 
   void failedCommentLeavesNoTrace() {

@@ -31,6 +31,8 @@ CommentsWidget::CommentsWidget(const QJsonObject &comments, const QJsonObject &d
   f->addWidget(label(loc::t("your_comment"), docpage::font("yekan", 14, true), ink, form_));
   commentController_ = new QPlainTextEdit(form_);
   commentController_->setObjectName(QStringLiteral("commentField"));
+  // Tab goes on to the send button rather than into the comment.
+  commentController_->setTabChangesFocus(true);
   commentController_->setFixedHeight(120);
   commentController_->setFont(docpage::font("sans", 16));
   commentController_->setPlaceholderText(loc::t("my_opinion_is"));

@@ -174,6 +174,8 @@ QWidget *CartScreen::giftSection() {
   col->addWidget(caption(loc::t("message"), box));
   auto *message = new QPlainTextEdit(messageController, box);
   message->setObjectName(QStringLiteral("messageField"));
+  // Tab goes on to the gift button; a tab typed into a message helps no one.
+  message->setTabChangesFocus(true);
   message->setFont(docpage::font("sans", 14));
   message->setFixedHeight(message->fontMetrics().lineSpacing() * 4 + 20);
   connect(message, &QPlainTextEdit::textChanged, this, [this, message] { messageController = message->toPlainText(); });
