@@ -109,6 +109,9 @@ public:
       : QWidget(window), overlay_(overlay), sheet_(sheet), dismissible_(dismissible), barrier_(barrier) {
     setObjectName(sheet ? QStringLiteral("overlaySheet") : QStringLiteral("overlayDialog"));
     setFocusPolicy(Qt::ClickFocus);
+    // Taken before the panel is in the window: a panel that focuses its own
+    // field would otherwise be taken for what had the keyboard.
+    previousFocus_ = window ? window->focusWidget() : nullptr;
     panel_ = panel;
     card_ = new OverlayCard(this, panel, transparent, bg, radius);
     handle_ = new OverlayHandle(this, sheet);
@@ -167,8 +170,6 @@ public:
   }
 
   void takeFocus() {
-    QWidget *win = parentWidget();
-    previousFocus_ = win ? win->focusWidget() : nullptr;
     QWidget *first = firstFocusable();
     (first ? first : this)->setFocus(Qt::OtherFocusReason);
   }

@@ -800,6 +800,34 @@ private Q_SLOTS:
     QCOMPARE(login->view()->phoneField->text(), QStringLiteral("0912"));
     Localization::instance().setLocale({QStringLiteral("fa"), QStringLiteral("IR")});
   }
+
+  // Esc closes the quick search and gives the keyboard back to the header's
+  // search field: what is typed next lands there.
+  void quickSearchGivesTheKeyboardBack() {
+    shelltest::Frame frame(withRealShell());
+    frame.view->resize(1280, 800);
+    frame.view->show();
+    frame.view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frame.view.get()));
+    QVERIFY(frame.go(QStringLiteral("/dashboard")));
+    const auto headerField = [&]() -> QLineEdit * {
+      QWidget *box = frame.view->findChild<QWidget *>(QStringLiteral("headerSearch"));
+      return box ? box->findChild<QLineEdit *>() : nullptr;
+    };
+    QTRY_VERIFY(headerField());
+    headerField()->setFocus();
+    QTRY_VERIFY(headerField()->hasFocus());
+    QTest::keyClicks(headerField(), QStringLiteral("ab"));
+    QTest::keyClick(headerField(), Qt::Key_Return);
+    Overlay *overlay = Overlay::of(frame.view.get());
+    QTRY_VERIFY(overlay->topDialog());
+    QTRY_VERIFY(QApplication::focusWidget() && overlay->topDialog()->panel()->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!overlay->topDialog());
+    QTRY_VERIFY(headerField() && headerField()->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("cd"));
+    QCOMPARE(headerField()->text(), QStringLiteral("abcd"));
+  }
 };
 
 LORVENDA_TEST(TestMainView)
