@@ -101,6 +101,27 @@ private:
   int radius_;
 };
 
+bool cycleFocusWithin(QWidget *container, bool next) {
+  QList<QWidget *> chain;
+  for (QWidget *w : container->findChildren<QWidget *>()) {
+    if (w->isVisibleTo(container) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) chain << w;
+  }
+  if (chain.isEmpty()) return true;
+  // Order the candidates as the window's focus chain has them.
+  QList<QWidget *> ordered;
+  QWidget *w = chain.first();
+  for (int i = 0; i < 10000 && ordered.size() < chain.size(); ++i) {
+    if (chain.contains(w) && !ordered.contains(w)) ordered << w;
+    w = w->nextInFocusChain();
+    if (!w) break;
+  }
+  const int at = ordered.indexOf(QApplication::focusWidget());
+  const int n = static_cast<int>(ordered.size());
+  const int to = at < 0 ? 0 : (at + (next ? 1 : n - 1)) % n;
+  ordered.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  return true;
+}
+
 // A dimmed layer over the whole window with one card on it.
 class OverlayLayer final : public QWidget {
 public:
@@ -208,26 +229,7 @@ protected:
     if (e->key() == Qt::Key_Escape && dismissible_) handle_->close();
   }
   // Tab stays inside the open dialog.
-  bool focusNextPrevChild(bool next) override {
-    QList<QWidget *> chain;
-    for (QWidget *w : card_->findChildren<QWidget *>()) {
-      if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) chain << w;
-    }
-    if (chain.isEmpty()) return true;
-    // Order the candidates as the window's focus chain has them.
-    QList<QWidget *> ordered;
-    QWidget *w = chain.first();
-    for (int i = 0; i < 10000 && ordered.size() < chain.size(); ++i) {
-      if (chain.contains(w) && !ordered.contains(w)) ordered << w;
-      w = w->nextInFocusChain();
-      if (!w) break;
-    }
-    const int at = ordered.indexOf(QApplication::focusWidget());
-    const int n = static_cast<int>(ordered.size());
-    const int to = at < 0 ? 0 : (at + (next ? 1 : n - 1)) % n;
-    ordered.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    return true;
-  }
+  bool focusNextPrevChild(bool next) override { return cycleFocusWithin(card_, next); }
 
 private:
   // Only what the card shows: focus given to a page its stack hides goes

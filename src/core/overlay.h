@@ -49,6 +49,11 @@ struct SheetOptions {
   int slideMs = 250;
 };
 
+// Gives the focus to the next (or previous) focusable widget `container`
+// shows, round and round, and never to one outside it: Tab stays inside an
+// open dialog or drawer. Always true, as focusNextPrevChild's answer.
+bool cycleFocusWithin(QWidget *container, bool next);
+
 // One open dialog or sheet. It lives until the dialog closes; keep it in a
 // QPointer. Await the outcome with qCoro(handle, &OverlayHandle::closed).
 class OverlayHandle final : public QObject {

@@ -20,6 +20,10 @@
 #include "widgets/hover_text.h"
 #include "widgets/picture_box.h"
 
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -114,6 +118,39 @@ class TestReaderDrawer : public QObject {
 private Q_SLOTS:
   void init() { Localization::instance().setLocale({QStringLiteral("en"), QStringLiteral("US")}); }
   void cleanup() { testenv::settleNetwork(); }
+
+  // Tab goes round the open drawer's controls and never to the page under
+  // it, so Esc still reaches the drawer after any number of Tabs.
+  void tabStaysInTheDrawer() {
+    QWidget window;
+    window.resize(800, 600);
+    auto *page = new QLineEdit(&window);
+    page->setObjectName(QStringLiteral("pageField"));
+    auto *drawer = new SideDrawer(SideDrawer::Side::End, &window);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    auto *field = new QLineEdit;
+    column->addWidget(field);
+    for (int i = 0; i < 2; ++i) {
+      auto *button = new QToolButton;
+      button->setFocusPolicy(Qt::StrongFocus);
+      column->addWidget(button);
+    }
+    drawer->setContent(content);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    drawer->open();
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    QSignalSpy closed(drawer, &SideDrawer::closed);
+    for (int i = 0; i < 7; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QVERIFY2(drawer->isAncestorOf(QApplication::focusWidget()), qPrintable(QString::number(i)));
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(closed.size(), 1);
+  }
 
   // Full readers ask with the book key as it is; samples drop only the
   // trailing "000000"; an id left empty asks nothing and shows "Error".

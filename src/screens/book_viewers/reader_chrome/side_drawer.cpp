@@ -2,6 +2,7 @@
 
 #include "core/html_tree.h"
 #include "core/localization.h"
+#include "core/overlay.h"
 #include "core/router_view.h"
 #include "screens/book_viewers/reader_chrome/reader_style.h"
 #include "screens/book_viewers/reader_icons.h"
@@ -111,6 +112,10 @@ void SideDrawer::paintEvent(QPaintEvent *) {
 void SideDrawer::mousePressEvent(QMouseEvent *e) {
   if (!panel_->geometry().contains(e->position().toPoint())) close();
 }
+
+// Tab stays in the open drawer: a control of the page under it would take
+// the keys, Esc among them.
+bool SideDrawer::focusNextPrevChild(bool next) { return cycleFocusWithin(panel_, next); }
 
 void SideDrawer::keyPressEvent(QKeyEvent *e) {
   if (e->key() == Qt::Key_Escape) {

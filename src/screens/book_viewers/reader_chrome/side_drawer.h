@@ -41,6 +41,7 @@ protected:
   void paintEvent(QPaintEvent *) override;
   void mousePressEvent(QMouseEvent *e) override;
   void keyPressEvent(QKeyEvent *e) override;
+  bool focusNextPrevChild(bool next) override;
 
 private:
   void place();
