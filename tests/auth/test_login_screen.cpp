@@ -253,7 +253,8 @@ private Q_SLOTS:
   }
 
   // Digits typed on a Persian or Arabic keyboard, or pasted with blanks,
-  // read as ASCII ones in both fields and go out so.
+  // dashes or the direction marks of a copy from Persian text, read as
+  // ASCII ones in both fields and go out so.
   void keyboardDigits_data() {
     QTest::addColumn<QString>("phone");
     QTest::addColumn<QString>("code");
@@ -262,6 +263,10 @@ private Q_SLOTS:
     const QStringList codes = typing::keyboardForms(QStringLiteral("1234"));
     for (int i = 0; i < phones.size(); ++i) QTest::newRow(typing::kFormNames[i]) << phones[i] << codes[i] << false;
     QTest::newRow("pasted with blanks") << phones.last() << codes.last() << true;
+    QTest::newRow("pasted with dashes") << QStringLiteral("0912-123-4567") << QStringLiteral("12-34") << true;
+    QTest::newRow("pasted with brackets and dots") << QStringLiteral("(۰۹۱۲) ۱۲۳.۴۵۶۷") << QStringLiteral("۱۲.۳۴") << true;
+    QTest::newRow("pasted with direction marks")
+        << QStringLiteral("\u200F\u202A۰۹۱۲\u2010۱۲۳\u2010۴۵۶۷\u202C") << QStringLiteral("\u200E1234\u200E") << true;
   }
   void keyboardDigits() {
     QFETCH(QString, phone);
