@@ -492,7 +492,9 @@ private Q_SLOTS:
     QTRY_VERIFY(app.dialog());
     QCOMPARE(app.dialog()->findChild<QLabel *>(QStringLiteral("allCredit"))->text(),
              loc::t("all_credit") + QStringLiteral(" 125,000 تومان"));
-    QCOMPARE(labelsOf(app.dialog()), (QStringList{"1. نشر چراغ سبز 25,000", "2. انتشارات آفتاب 40,000"}));
+    QStringList credits = labelsOf(app.dialog());
+    for (QString &row : credits) row.remove(QChar(0x200F)).remove(QChar(0x200E));
+    QCOMPARE(credits, (QStringList{"1. نشر چراغ سبز 25,000", "2. انتشارات آفتاب 40,000"}));
     app.overlay()->topDialog()->close();
 
     // Empty lists and no credit details: title, gap and close button only.
@@ -509,6 +511,30 @@ private Q_SLOTS:
       app.overlay()->topDialog()->close();
       QTRY_VERIFY(!app.dialog());
     }
+  }
+
+  // A credit row starts with its number on the interface's side, whatever
+  // the script of the publisher's name.
+  void creditRowsReadInTheInterfaceDirection_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("left to right") << "en_US";
+    QTest::newRow("right to left") << "fa_IR";
+  }
+  void creditRowsReadInTheInterfaceDirection() {
+    QFETCH(QString, locale);
+    const testenv::InLocale inLocale(locale);
+    App app;
+    open(app);
+    app.screen()->creditInfo = QJsonObject{
+        {QStringLiteral("publisher_credits"),
+         QJsonArray{QJsonObject{{QStringLiteral("title"), QStringLiteral("نشر چراغ سبز")}, {QStringLiteral("credit"), 25000}},
+                    QJsonObject{{QStringLiteral("title"), QStringLiteral("Green Lamp")}, {QStringLiteral("credit"), 40000}}}}};
+    app.screen()->creditDetailModal_();
+    QTRY_VERIFY(app.dialog());
+    const QList<QLabel *> rows = app.dialog()->findChildren<QLabel *>(QStringLiteral("rowText"));
+    QCOMPARE(rows.size(), 2);
+    for (QLabel *row : rows) QVERIFY2(row->text().isRightToLeft() == (locale == QLatin1String("fa_IR")), qPrintable(row->text()));
+    app.overlay()->topDialog()->close();
   }
 
   // A name holding markup shows as typed; an avatar address that is not

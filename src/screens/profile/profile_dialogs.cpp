@@ -180,7 +180,8 @@ OverlayHandle *ProfileScreen::creditDetailModal_() {
         const QString credit = json::text(p, QStringLiteral("credit"));
         QString row = QStringLiteral("%1. %2").arg(i + 1).arg(json::text(p, QStringLiteral("title")));
         if (!credit.isEmpty()) row += QLatin1Char(' ') + Utils::formatMoneyNumber(credit);
-        auto *label = rowText(row, isRTL);
+        // A Persian title must not turn the row around in a left-to-right interface.
+        auto *label = rowText(Utils::inInterfaceDirection(row), isRTL);
         label->setContentsMargins(0, 4, 0, 4);
         rows << label;
       }
