@@ -62,14 +62,27 @@ QString describe(const QWidget *w, const QString &text) {
 }
 
 // What the shown widgets below (and including) `root` draw wrongly: texts
-// with empty boxes, and labels narrower than their one-line text or
-// reaching past a widget that holds them.
+// with empty boxes, labels narrower than their one-line text or reaching
+// past a widget that holds them, and fixed-size pictures squeezed or cut.
 QStringList problemsIn(QWidget *root) {
   QStringList problems;
   QList<QWidget *> widgets = root->findChildren<QWidget *>();
   widgets.prepend(root);
   for (QWidget *w : widgets) {
     if (!w->isVisible() || w->window() != root->window()) continue;
+    // A picture of fixed size (a flag, an icon) is drawn whole: neither
+    // squeezed by a row too narrow for it nor reaching past what holds it.
+    if (auto *picture = qobject_cast<QLabel *>(w);
+        picture && picture->text().isEmpty() && picture->minimumSize() == picture->maximumSize() &&
+        !picture->minimumSize().isEmpty()) {
+      if (picture->size() != picture->minimumSize())
+        problems << QStringLiteral("%1 is squeezed to %2x%3").arg(describe(w, QString())).arg(w->width()).arg(w->height());
+      for (QWidget *p = w->parentWidget(); p && p != root->parentWidget(); p = p->parentWidget())
+        if (!p->rect().contains(QRect(w->mapTo(p, QPoint(0, 0)), w->size()))) {
+          problems << QStringLiteral("%1 reaches past %2").arg(describe(w, QString()), describe(p, QString()));
+          break;
+        }
+    }
     QString text;
     if (auto *label = qobject_cast<QLabel *>(w)) text = label->text();
     else if (auto *edit = qobject_cast<QLineEdit *>(w)) text = edit->text().isEmpty() ? edit->placeholderText() : edit->text();

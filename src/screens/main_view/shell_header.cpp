@@ -29,13 +29,16 @@
 namespace {
 const QString kSampleProfile = QStringLiteral(":/assets/icons/profile_sample.png");
 
+constexpr int kMenuBorder = 1;
+
 QMenu *roundedMenu(QWidget *parent, int width) {
   auto *menu = new QMenu(parent);
   menu->setWindowFlags(menu->windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
   rounded_popup::apply(menu, 16);
   menu->setFixedWidth(width);
-  menu->setStyleSheet(QStringLiteral("QMenu { background: white; border: 1px solid #E6E6E6; border-radius: 16px;"
-                                     " padding: 6px 0; }"));
+  menu->setStyleSheet(QStringLiteral("QMenu { background: white; border: %1px solid #E6E6E6; border-radius: 16px;"
+                                     " padding: 6px 0; }")
+                          .arg(kMenuBorder));
   return menu;
 }
 
@@ -249,10 +252,14 @@ void LanguageDropDown::openMenu_() {
     auto *row = new ClickableRow;
     row->setObjectName(QStringLiteral("languageEntry"));
     row->setFixedHeight(40);
+    // Inside the menu's border: a row as wide as a long name ("Французский")
+    // would push its flag past the menu's edge.
+    row->setMaximumWidth(128 - 2 * kMenuBorder);
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(12, 0, 12, 0);
     auto *title = new FittedLabel(l.shownTitle(), row);
     title->setFont(shell::font("sans", 14));
+    title->setShrinkable(true);
     h->addWidget(title, 1);
     auto *flag = new NetworkImageLabel(row);
     flag->setFixedSize(26, 26);
