@@ -113,11 +113,24 @@ bool SharedPreferencesManager::readFile() {
     values_ = doc.object();
     return true;
   }
-  // Keep the damaged file for inspection; start empty.
   const QString stem = path_ + QStringLiteral(".damaged-") +
                        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
   QString aside = stem;
   for (int n = 1; QFileInfo::exists(aside); ++n) aside = stem + QLatin1Char('-') + QString::number(n);
+  // A stray byte that is no UTF-8 costs one character, not the session and
+  // every setting: the rest of the file is read as it stands, and a copy of
+  // it as found is kept for inspection.
+  if (err.error == QJsonParseError::IllegalUTF8String) {
+    const QJsonDocument salvaged = QJsonDocument::fromJson(QString::fromUtf8(bytes).toUtf8(), &err);
+    if (err.error == QJsonParseError::NoError && salvaged.isObject()) {
+      values_ = salvaged.object();
+      if (!QFile::copy(path_, aside)) qWarning() << "Preferences: cannot keep a copy of the damaged file at" << aside;
+      qWarning() << "Preferences: bytes that are no UTF-8 read as replacement characters; the file as found is at"
+                 << aside;
+      return true;
+    }
+  }
+  // Keep the damaged file for inspection; start empty.
   if (::rename(native.constData(), QFile::encodeName(aside).constData()) != 0) {
     lastError_ = QStringLiteral("cannot move the damaged %1 aside: %2")
                      .arg(path_, QString::fromLocal8Bit(std::strerror(errno)));

@@ -115,6 +115,37 @@ private Q_SLOTS:
     QVERIFY(QDir(dir_.path()).entryList({QStringLiteral("preferences.json.damaged-*")}).isEmpty());
   }
 
+  // A byte that is no UTF-8 inside one value costs that character only:
+  // the session and the other settings stay, and the file as found is kept.
+  void strayByteKeepsTheRestOfTheFile() {
+    const QString path = dir_.path() + QStringLiteral("/preferences.json");
+    QByteArray contents = QJsonDocument(QJsonObject{{QStringLiteral("cart"), QStringLiteral("[{\"id\": 4011}]")},
+                                                    {QStringLiteral("token"), QStringLiteral("t-1")},
+                                                    {QStringLiteral("101-fontSize"), 22}})
+                              .toJson(QJsonDocument::Compact);
+    const qsizetype at = contents.indexOf("id");
+    QVERIFY(at > 0);
+    contents[at] = char(0xFF);
+    {
+      QFile f(path);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(contents);
+    }
+    openFresh(dir_.path());
+    QCOMPARE(prefs().getString(QStringLiteral("token")), std::optional<QString>(QStringLiteral("t-1")));
+    QCOMPARE(prefs().getInt(QStringLiteral("101-fontSize")), std::optional<qint64>(22));
+    QCOMPARE(prefs().getString(QStringLiteral("cart")), std::optional<QString>(QStringLiteral("[{\"\uFFFDd\": 4011}]")));
+    const QStringList aside = QDir(dir_.path()).entryList({QStringLiteral("preferences.json.damaged-*")});
+    QCOMPARE(aside.size(), 1);
+    QFile kept(dir_.path() + QLatin1Char('/') + aside.first());
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), contents);
+    // The next save writes a sound file.
+    prefs().setString(QStringLiteral("lang"), QStringLiteral("en"));
+    QCoro::waitFor(prefs().flush());
+    QCOMPARE(fileContents().value(QStringLiteral("token")).toString(), QStringLiteral("t-1"));
+  }
+
   void loginCheck_data() {
     QTest::addColumn<QVariant>("token");
     QTest::addColumn<QVariant>("user");
