@@ -33,6 +33,7 @@
 #include "services/book_database.h"
 #include "services/book_import.h"
 #include "utils/shared_preferences_manager.h"
+#include "widgets/key_activation.h"
 
 #include <QApplication>
 #include <QDir>
@@ -51,6 +52,7 @@
 MyApp::MyApp(ScreenFactories factories, QWidget *parent)
     : QWidget(parent), injector_(std::make_unique<Injector>()) {
   setObjectName(QStringLiteral("myApp"));
+  if (QCoreApplication *app = QCoreApplication::instance()) app->installEventFilter(new keys::EnterPressesButtons(this));
   provideStateHolders(AppScope::instance());
   // The root rebuilds on the theme, so its holder is made at once.
   if (auto *theme = AppScope::instance().get<ThemeCubit>()) theme->listen([this](const AppTheme &) { applyTheme_(); }, this);

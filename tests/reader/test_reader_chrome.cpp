@@ -425,6 +425,29 @@ private Q_SLOTS:
     QVERIFY(s->chrome()->isSearchDrawerOpen());
   }
 
+  // Without a mouse: Tab from the page reaches the app bar's buttons and
+  // Space on Back leaves the book; a click on a button leaves the keyboard
+  // with the page, so the arrow keys still turn pages.
+  void appBarByKeyboard() {
+    Fixture f;
+    f.addBook(range(1, 3), std::optional<int>(1));
+    TextViewerScreen *s = f.open();
+    QWidget *page = s->viewer()->textView();
+    page->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(page->window()));
+    page->setFocus();
+    QTRY_VERIFY(page->hasFocus() || page->isAncestorOf(QApplication::focusWidget()));
+    QToolButton *back = s->chrome()->appBar()->actionButton(ReaderAction::Back);
+    QTest::mouseClick(s->chrome()->appBar()->actionButton(ReaderAction::Settings), Qt::LeftButton);
+    QVERIFY(!qobject_cast<QToolButton *>(QApplication::focusWidget()));
+    if (QWidget *sheet = f.topSheet()) QTest::keyClick(sheet, Qt::Key_Escape);
+    for (int i = 0; i < 30 && QApplication::focusWidget() != back; ++i)
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : page, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), back);
+    QTest::keyClick(back, Qt::Key_Space);
+    QTRY_VERIFY(f.closed);
+  }
+
   // However narrow the window, each label under an icon is its whole word,
   // drawn inside its button (a smaller face rather than a cut); where even
   // that cannot be, the icons stand alone with their words as tool tips.

@@ -828,6 +828,40 @@ private Q_SLOTS:
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("cd"));
     QCOMPARE(headerField()->text(), QStringLiteral("abcd"));
   }
+
+  // Without a mouse: Tab from the header's search field reaches the
+  // header's buttons and the rail, and Enter on them does what a click does.
+  void headerAndRailByKeyboard_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("route");
+    QTest::newRow("cart button") << "cartButton" << "/cart";
+    QTest::newRow("rail: library") << "railItem_library" << "/library";
+  }
+  void headerAndRailByKeyboard() {
+    QFETCH(QString, target);
+    QFETCH(QString, route);
+    shelltest::Frame frame(withRealShell());
+    frame.view->resize(1280, 800);
+    frame.view->show();
+    frame.view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frame.view.get()));
+    QVERIFY(frame.go(QStringLiteral("/dashboard")));
+    QWidget *box = nullptr;
+    QTRY_VERIFY((box = frame.view->findChild<QWidget *>(QStringLiteral("headerSearch"))) && box->findChild<QLineEdit *>());
+    QTRY_VERIFY(frame.view->findChild<QWidget *>(target));
+    QWidget *wanted = frame.view->findChild<QWidget *>(target);
+    box->findChild<QLineEdit *>()->setFocus();
+    QTRY_VERIFY(QApplication::focusWidget());
+    // The button itself or the cell that holds it takes the keyboard.
+    const auto reached = [&] {
+      QWidget *f = QApplication::focusWidget();
+      return f && (f == wanted || wanted->isAncestorOf(f) || f->isAncestorOf(wanted));
+    };
+    for (int i = 0; i < 60 && !reached(); ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY2(reached(), qPrintable(QApplication::focusWidget()->objectName()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(frame.history().last(), route);
+  }
 };
 
 LORVENDA_TEST(TestMainView)

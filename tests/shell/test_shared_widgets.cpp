@@ -7,12 +7,15 @@
 #include "widgets/error_widget.h"
 #include "widgets/hover_text.h"
 #include "widgets/iframe_widget.h"
+#include "widgets/key_activation.h"
 #include "widgets/loading_widget.h"
 #include "widgets/login_needed_widget.h"
 #include "widgets/responsive.h"
 #include "widgets/welcome_loading_animation.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -24,6 +27,7 @@
 #include <QSignalSpy>
 #include <QStackedLayout>
 #include <QTest>
+#include <QToolButton>
 #include <memory>
 
 namespace {
@@ -515,6 +519,76 @@ private Q_SLOTS:
     QCOMPARE(text->text(), loc::t("data_error"));
     QTest::mouseClick(error->retryButton(), Qt::LeftButton);
     QCOMPARE(retries, 1);
+  }
+
+  // A clickable widget of the application's own: Tab reaches it (a click
+  // leaves the keyboard where it was), Enter and Space press it once per
+  // key, a held key does not repeat, and a ring shows only while it has
+  // the keyboard.
+  void activatableWidgetByKeyboard() {
+    auto win = shownWindow();
+    QVERIFY(win);
+    auto *field = new QLineEdit(win.get());
+    auto *target = new QWidget(win.get());
+    target->setGeometry(10, 60, 80, 40);
+    int pressed = 0;
+    keys::makeActivatable(target, [&pressed] { ++pressed; });
+    field->show();
+    target->show();
+    win->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(win.get()));
+    field->setFocus();
+    QTest::mouseClick(target, Qt::LeftButton);
+    QVERIFY(field->hasFocus());
+    auto *ring = target->findChild<QWidget *>(QStringLiteral("focusRing"));
+    QVERIFY(ring && !ring->isVisible());
+    QTest::keyClick(field, Qt::Key_Tab);
+    QTRY_VERIFY(target->hasFocus());
+    QVERIFY(ring->isVisible());
+    QCOMPARE(ring->geometry(), target->rect());
+    QTest::keyClick(target, Qt::Key_Return);
+    QTest::keyClick(target, Qt::Key_Enter);
+    QTest::keyClick(target, Qt::Key_Space);
+    QCOMPARE(pressed, 3);
+    QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(target, &held);
+    QTest::keyClick(target, Qt::Key_A);
+    QCOMPARE(pressed, 3);
+    QTest::keyClick(target, Qt::Key_Tab);
+    QTRY_VERIFY(!target->hasFocus());
+    QVERIFY(!ring->isVisible());
+  }
+
+  // Enter presses the focused push or tool button once, as Space does; a
+  // dialog's own default button is left to the dialog, so it is pressed
+  // once and not twice; a held Enter presses nothing more.
+  void enterPressesTheFocusedButton() {
+    auto win = shownWindow();
+    QVERIFY(win);
+    keys::EnterPressesButtons filter;
+    qApp->installEventFilter(&filter);
+    auto *push = new QPushButton(QStringLiteral("push"), win.get());
+    auto *tool = new QToolButton(win.get());
+    tool->move(0, 50);
+    auto *defaulted = new QPushButton(QStringLiteral("auto default"), win.get());
+    defaulted->move(0, 100);
+    defaulted->setAutoDefault(true);
+    for (QWidget *w : {static_cast<QWidget *>(push), static_cast<QWidget *>(tool), static_cast<QWidget *>(defaulted)}) w->show();
+    win->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(win.get()));
+    for (QAbstractButton *b : {static_cast<QAbstractButton *>(push), static_cast<QAbstractButton *>(tool),
+                               static_cast<QAbstractButton *>(defaulted)}) {
+      QSignalSpy clicked(b, &QAbstractButton::clicked);
+      b->setFocus();
+      QTRY_VERIFY(b->hasFocus());
+      QTest::keyClick(b, Qt::Key_Return);
+      QKeyEvent held(QEvent::KeyPress, Qt::Key_Enter, Qt::NoModifier, QString(), true);
+      QApplication::sendEvent(b, &held);
+      QTRY_COMPARE(clicked.count(), 1);
+      QTest::qWait(20);
+      QCOMPARE(clicked.count(), 1);
+    }
+    qApp->removeEventFilter(&filter);
   }
 
   void errorWidgetRetryThatThrowsIsContained() {

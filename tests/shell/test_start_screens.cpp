@@ -199,6 +199,28 @@ private Q_SLOTS:
     QCOMPARE(f.history(), QStringList{QStringLiteral("/welcome")});
   }
 
+  // Without a mouse: Tab reaches the start button (a click does not take
+  // the keyboard), and Enter or Space starts.
+  void welcomeButtonByKeyboard_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("Space") << int(Qt::Key_Space);
+  }
+  void welcomeButtonByKeyboard() {
+    QFETCH(int, key);
+    shelltest::Frame f(startFactories());
+    QVERIFY(f.go(QStringLiteral("/welcome")));
+    auto *area = f.page()->findChild<WelcomeArea *>();
+    QTRY_VERIFY(area && area->startButton()->isVisible());
+    QWidget *start = area->startButton();
+    start->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(start->window()));
+    QTest::keyClick(start->window(), Qt::Key_Tab);
+    QTRY_VERIFY(start->hasFocus());
+    QTest::keyClick(start, Qt::Key(key));
+    QTRY_COMPARE(f.history(), (QStringList{QStringLiteral("/welcome"), QStringLiteral("/login")}));
+  }
+
   // A store that exists but cannot be read stops the start with a message,
   // before anything could overwrite it.
   void unreadablePreferencesStopTheStart() {

@@ -6,6 +6,7 @@
 #include "core/router.h"
 #include "screens/auth/welcome_widgets.h"
 #include "screens/main_view/shell_widgets.h"
+#include "widgets/key_activation.h"
 #include "widgets/responsive.h"
 #include "widgets/welcome_loading_animation.h"
 
@@ -25,6 +26,9 @@ public:
   explicit StartButton(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("welcomeStart"));
     setCursor(Qt::PointingHandCursor);
+    // Round, so its ring is a circle; dark, so it shows on the brand colour.
+    keys::makeActivatable(this, [] { if (Router *r = Router::instance()) r->push(QStringLiteral("/login")); }, 1000,
+                          QColor(0xFF00564A));
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setColor(QColor(0x5A000000));
     shadow->setOffset(0, 3);

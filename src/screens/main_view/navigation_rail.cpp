@@ -3,6 +3,7 @@
 #include "screens/main_view/shell_widgets.h"
 #include "widgets/fitted_label.h"
 #include "widgets/hover_text.h"
+#include "widgets/key_activation.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -19,6 +20,9 @@ public:
   explicit RailCell(std::function<void()> onClick, QWidget *parent = nullptr)
       : QWidget(parent), onClick_(std::move(onClick)) {
     setCursor(Qt::PointingHandCursor);
+    keys::makeActivatable(this, [this] {
+      if (onClick_) onClick_();
+    });
   }
 
 protected:

@@ -12,6 +12,7 @@
 #include "utils/utils.h"
 #include "widgets/fitted_label.h"
 #include "widgets/hover_text.h"
+#include "widgets/key_activation.h"
 #include "widgets/rounded_popup.h"
 
 #include <QDebug>
@@ -241,6 +242,7 @@ void LanguageDropDown::build_() {
   flag->setSource(chosen->image.value_or(QString()));
   row->addWidget(flag);
   connect(face, &ClickableRow::clicked, this, &LanguageDropDown::openMenu_);
+  keys::makeActivatable(face, [this] { openMenu_(); }, 16);
   box_->addWidget(face);
 }
 
@@ -281,6 +283,7 @@ UserMenu::UserMenu(ShellActions *shell, QWidget *parent) : QWidget(parent), shel
   setObjectName(QStringLiteral("userMenu"));
   setFixedSize(264, 48);
   setCursor(Qt::PointingHandCursor);
+  keys::makeActivatable(this, [this] { openMenu_(); }, 16);
   auto *row = new QHBoxLayout(this);
   row->setContentsMargins(10, 0, 8, 0);
   row->setSpacing(8);

@@ -3,6 +3,7 @@
 #include "core/assets.h"
 #include "core/fonts.h"
 #include "core/localization.h"
+#include "widgets/key_activation.h"
 
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -125,6 +126,7 @@ ShellTile::ShellTile(QWidget *child, QSize tileSize, int radius, QWidget *parent
   box->setContentsMargins(shadow, shadow, shadow, shadow);
   box->setSpacing(0);
   if (child_) box->addWidget(child_, 0, Qt::AlignCenter);
+  keys::makeActivatable(this, [this] { Q_EMIT clicked(); }, radius + shadow);
 }
 
 void ShellTile::paintEvent(QPaintEvent *) {

@@ -38,7 +38,8 @@ QToolButton *barButton(QWidget *parent) {
   auto *b = new QToolButton(parent);
   b->setAutoRaise(true);
   b->setCursor(Qt::PointingHandCursor);
-  b->setFocusPolicy(Qt::NoFocus);
+  // Tab reaches it; a click leaves the keyboard with the text.
+  b->setFocusPolicy(Qt::TabFocus);
   b->setStyleSheet(reader_style::kBarButtonStyle);
   return b;
 }
@@ -288,13 +289,13 @@ ReaderBottomBar::ReaderBottomBar(bool themedLabels, QWidget *parent) : QWidget(p
   next_->setObjectName(QStringLiteral("readerNext"));
   for (QPushButton *b : {previous_, next_}) {
     b->setCursor(Qt::PointingHandCursor);
-    b->setFocusPolicy(Qt::NoFocus);
+    b->setFocusPolicy(Qt::TabFocus);
     b->setFixedHeight(30);
   }
   pageBox_ = new QPushButton(this);
   pageBox_->setObjectName(QStringLiteral("readerPageBox"));
   pageBox_->setCursor(Qt::PointingHandCursor);
-  pageBox_->setFocusPolicy(Qt::NoFocus);
+  pageBox_->setFocusPolicy(Qt::TabFocus);
   pageBox_->setFixedHeight(30);
   pageBox_->setFont(sans(13));
   pageBox_->setIcon(reader_icons::icon("arrow_drop_up", Qt::white, 20));
