@@ -529,19 +529,35 @@ private Q_SLOTS:
     QCOMPARE(view()->phoneField->text(), QStringLiteral("0912"));
   }
 
+  // By mouse, or from the keyboard alone: Tab from the number reaches the
+  // link and Enter follows it.
   void registerLink_data() {
     QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("keyboard");
     QTest::addColumn<QStringList>("history");
-    QTest::newRow("card replaces the stack") << 1280 << QStringList{QStringLiteral("/register")};
+    QTest::newRow("card replaces the stack") << 1280 << false << QStringList{QStringLiteral("/register")};
     QTest::newRow("full screen keeps the login page below")
-        << 420 << QStringList{QStringLiteral("/login"), QStringLiteral("/register")};
+        << 420 << false << QStringList{QStringLiteral("/login"), QStringLiteral("/register")};
+    QTest::newRow("keyboard") << 1280 << true << QStringList{QStringLiteral("/register")};
   }
   void registerLink() {
     QFETCH(int, width);
+    QFETCH(bool, keyboard);
     QFETCH(QStringList, history);
     screen_->resize(width, 800);
     QTRY_COMPARE(view()->fullScreen(), width < Responsive::tabletFrom);
-    QTest::mouseClick(view()->registerLink, Qt::LeftButton);
+    if (!keyboard) {
+      QTest::mouseClick(view()->registerLink, Qt::LeftButton);
+    } else {
+      screen_->window()->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(screen_->window()));
+      view()->phoneField->lineEdit()->setFocus();
+      QTRY_VERIFY(view()->phoneField->lineEdit()->hasFocus());
+      for (int i = 0; i < 20 && !view()->registerLink->hasFocus(); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QVERIFY(view()->registerLink->hasFocus());
+      QTest::keyClick(view()->registerLink, Qt::Key_Return);
+    }
     QTRY_COMPARE(router_->history(), history);
   }
 

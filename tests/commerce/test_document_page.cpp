@@ -394,6 +394,13 @@ private Q_SLOTS:
     click(bookmark(page));
     QTRY_COMPARE(bookmarkIcon(page), kOutlined);
     QCOMPARE(store().state(QStringLiteral("favorites")).toArray(), QJsonArray());
+    // From the keyboard: Space on the focused icon.
+    QTRY_VERIFY(bookmark(page));
+    QCOMPARE(bookmark(page)->focusPolicy(), Qt::TabFocus);
+    bookmark(page)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(bookmark(page), Qt::Key_Space);
+    QTRY_COMPARE(bookmarkIcon(page), kFilled);
+    QCOMPARE(store().state(QStringLiteral("favorites")).toArray(), QJsonArray{QStringLiteral("4002")});
   }
 
   // The share icon shows the document's card in the share panel, with the

@@ -6,6 +6,7 @@
 #include "screens/auth/welcome_widgets.h"
 #include "screens/main_view/shell_widgets.h"
 #include "widgets/digits_validator.h"
+#include "widgets/key_activation.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -280,6 +281,7 @@ AuthLink::AuthLink(const QString &text, const QColor &color, bool underline, QFo
   QPalette pal = palette();
   pal.setColor(QPalette::WindowText, color);
   setPalette(pal);
+  keys::makeActivatable(this, [this] { Q_EMIT clicked(); }, 4);
 }
 
 void AuthLink::mouseReleaseEvent(QMouseEvent *event) {

@@ -5,6 +5,7 @@
 #include "utils/utils.h"
 #include "widgets/drag_scroll.h"
 #include "widgets/hover_text.h"
+#include "widgets/key_activation.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -442,6 +443,7 @@ IconButton::IconButton(Icon icon, int size, const QColor &color, QWidget *parent
     : QWidget(parent), icon_(icon), color_(color) {
   setFixedSize(size, size);
   setCursor(Qt::PointingHandCursor);
+  keys::makeActivatable(this, [this] { Q_EMIT clicked(); }, size / 2.0);
 }
 
 void IconButton::setIcon(Icon icon) {
