@@ -20,7 +20,8 @@ bool pressKey(const QKeyEvent *e) {
 // Drawn over its widget, as its last child, while the widget has the keyboard.
 class FocusRing final : public QWidget {
 public:
-  FocusRing(QWidget *target, qreal radius, QColor color) : QWidget(target), radius_(radius), color_(color) {
+  FocusRing(QWidget *target, qreal radius, QColor color, qreal inset)
+      : QWidget(target), radius_(radius), color_(color), inset_(inset) {
     setObjectName(QStringLiteral("focusRing"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
@@ -33,18 +34,20 @@ protected:
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(color_, 2));
     p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius_, radius_);
+    p.drawRoundedRect(QRectF(rect()).adjusted(inset_, inset_, -inset_, -inset_), radius_, radius_);
   }
 
 private:
   qreal radius_;
   QColor color_;
+  qreal inset_;
 };
 
 class Activation final : public QObject {
 public:
-  Activation(QWidget *target, std::function<void()> activate, qreal radius, const QColor &color)
-      : QObject(target), target_(target), activate_(std::move(activate)), ring_(new FocusRing(target, radius, color)) {
+  Activation(QWidget *target, std::function<void()> activate, qreal radius, const QColor &color, qreal inset)
+      : QObject(target), target_(target), activate_(std::move(activate)),
+        ring_(new FocusRing(target, radius, color, inset)) {
     target->setFocusPolicy(Qt::TabFocus);
     target->installEventFilter(this);
   }
@@ -84,8 +87,8 @@ private:
 
 }  // namespace
 
-void makeActivatable(QWidget *target, std::function<void()> activate, qreal radius, const QColor &color) {
-  if (target) new Activation(target, std::move(activate), radius, color);
+void makeActivatable(QWidget *target, std::function<void()> activate, qreal radius, const QColor &color, qreal inset) {
+  if (target) new Activation(target, std::move(activate), radius, color, inset);
 }
 
 bool EnterPressesButtons::eventFilter(QObject *watched, QEvent *event) {

@@ -12,10 +12,10 @@ namespace keys {
 
 // `target` is reached by Tab (a click does not take the keyboard from where
 // it is) and pressed by Enter or Space, which call `activate`; while it has
-// the keyboard it wears a ring of `radius` in `color`. The widget keeps its
-// mouse handling.
+// the keyboard it wears a ring of `radius` in `color`, `inset` pixels inside
+// its edge. The widget keeps its mouse handling.
 void makeActivatable(QWidget *target, std::function<void()> activate, qreal radius = 8,
-                     const QColor &color = QColor(0xFF009883));
+                     const QColor &color = QColor(0xFF009883), qreal inset = 1);
 
 // Enter presses the focused push or tool button as Space does; Qt leaves
 // Enter to the default buttons of its own dialogs. A held Enter presses

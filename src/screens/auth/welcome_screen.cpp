@@ -26,9 +26,10 @@ public:
   explicit StartButton(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("welcomeStart"));
     setCursor(Qt::PointingHandCursor);
-    // Round, so its ring is a circle; dark, so it shows on the brand colour.
+    // Round, so its ring is a circle; white and inside the edge, so it shows
+    // on the brand colour.
     keys::makeActivatable(this, [] { if (Router *r = Router::instance()) r->push(QStringLiteral("/login")); }, 1000,
-                          QColor(0xFF00564A));
+                          Qt::white, 6);
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setColor(QColor(0x5A000000));
     shadow->setOffset(0, 3);

@@ -302,7 +302,8 @@ ReaderBottomBar::ReaderBottomBar(bool themedLabels, QWidget *parent) : QWidget(p
   pageBox_->setIconSize(QSize(20, 20));
   pageBox_->setStyleSheet(QStringLiteral("QPushButton { background: #009883; color: white; border: none; "
                                          "border-radius: 4px; padding: 0 8px; }"
-                                         "QPushButton:hover { background: #0A8A78; }"));
+                                         "QPushButton:hover { background: #0A8A78; }"
+                                         "QPushButton:focus { border: 2px solid #00564A; padding: 0 6px; }"));
   row->addWidget(previous_);
   row->addWidget(pageBox_);
   row->addWidget(next_);
@@ -333,7 +334,8 @@ void ReaderBottomBar::update(int first, int last, int current, int shownCurrent,
   // Absolute corners: the previous button's right ones, the next button's left ones.
   const QString base = QStringLiteral("QPushButton { color: %1; background: transparent; border: 0.75px solid #9E9E9E; "
                                       "padding: 0 12px; %2 }"
-                                      "QPushButton:hover { background: rgba(0, 152, 131, 0.10); }")
+                                      "QPushButton:hover { background: rgba(0, 152, 131, 0.10); }"
+                                      "QPushButton:focus { border: 2px solid #009883; padding: 0 11px; }")
                            .arg(label);
   previous_->setStyleSheet(base.arg(QStringLiteral("border-top-right-radius: 6px; border-bottom-right-radius: 6px;")));
   next_->setStyleSheet(base.arg(QStringLiteral("border-top-left-radius: 6px; border-bottom-left-radius: 6px;")));
