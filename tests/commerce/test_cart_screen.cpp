@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QLayout>
@@ -765,6 +766,26 @@ private Q_SLOTS:
     store().releaseHeld();
     QVERIFY(QTest::qWaitFor([&] { return !p.page->busy(); }, 10000));
     QVERIFY(p.page->invoice()->payButton()->isEnabled());
+  }
+
+  // From the keyboard: Space on the focused remove box removes its book
+  // with one request; a held key sends nothing more.
+  void removeByKeyboard() {
+    store().setState(QStringLiteral("cart"), ids({"4002", "4004"}));
+    Page p;
+    QVERIFY(p.loaded());
+    QWidget *remove = p.find<QWidget>("removeFromCart");
+    QVERIFY(remove);
+    QCOMPARE(remove->focusPolicy(), Qt::TabFocus);
+    remove->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(remove, Qt::Key_Space);
+    QKeyEvent held(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+    if (QWidget *still = p.find<QWidget>("removeFromCart")) QApplication::sendEvent(still, &held);
+    QTRY_COMPARE_WITH_TIMEOUT(store().count("POST", QStringLiteral("/v1/cart")), 1, 5000);
+    QVERIFY(QTest::qWaitFor([&] { return !p.page->busy() && p.state() == QLatin1String("success"); }, 10000));
+    QTRY_COMPARE(p.page->items.size(), qsizetype(1));
+    commercetest::settle(store());
+    QCOMPARE(store().count("POST", QStringLiteral("/v1/cart")), 1);
   }
 
   // A double-click is one tap, also when the first click's answer is in

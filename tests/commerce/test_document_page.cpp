@@ -491,6 +491,39 @@ private Q_SLOTS:
     QCOMPARE(tabs()->currentIndex(), 2);
   }
 
+  // From the keyboard: the strip takes the keyboard by Tab, and the arrows
+  // move along the titles as drawn (the left one goes on in a right-to-left
+  // page), stopping at either end.
+  void tabsByKeyboard_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("onward");
+    QTest::newRow("right to left") << "fa_IR" << int(Qt::Key_Left);
+    QTest::newRow("left to right") << "en_US" << int(Qt::Key_Right);
+  }
+  void tabsByKeyboard() {
+    QFETCH(QString, locale);
+    QFETCH(int, onward);
+    const testenv::InLocale inLocale(locale);
+    const auto back = Qt::Key(onward == Qt::Key_Left ? Qt::Key_Right : Qt::Key_Left);
+    Window w(1280, 800);
+    DocumentDetailsScreen *page = w.open(QStringLiteral("4001"));
+    QVERIFY(waitForState(page, "success"));
+    DetailTabs *tabs = nullptr;
+    QTRY_VERIFY((tabs = page->findChild<DetailTabs *>(QStringLiteral("detailTabs"))));
+    QWidget *strip = tabs->tabBar();
+    QCOMPARE(strip->focusPolicy(), Qt::TabFocus);
+    strip->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(strip, back);
+    QCOMPARE(tabs->currentIndex(), 0);
+    QTest::keyClick(strip, Qt::Key(onward));
+    QCOMPARE(tabs->currentIndex(), 1);
+    QTest::keyClick(strip, Qt::Key(onward));
+    QTest::keyClick(strip, Qt::Key(onward));
+    QCOMPARE(tabs->currentIndex(), 2);
+    QTest::keyClick(strip, back);
+    QCOMPARE(tabs->currentIndex(), 1);
+  }
+
   void videoAndTexts_data() {
     QTest::addColumn<QString>("id");
     QTest::addColumn<bool>("video");

@@ -9,6 +9,7 @@
 #include "widgets/inert_html_view.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -29,6 +30,8 @@ public:
     setFont(docpage::font("yekan", fontSize));
     setFixedHeight(fontSize + 30);
     setCursor(Qt::PointingHandCursor);
+    // Tab reaches the strip; the arrow keys then choose a title.
+    setFocusPolicy(Qt::TabFocus);
   }
   void setCurrent(int index) {
     current_ = index;
@@ -74,7 +77,31 @@ protected:
       p.setFont(f);
       p.drawText(box, Qt::AlignCenter, title);
       if (i == current_) p.fillRect(QRect(r.left(), r.bottom() - 2, r.width(), 3), brand);
+      if (i == current_ && hasFocus()) {
+        p.setPen(QPen(brand, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(r).adjusted(2, 2, -2, -5), 6, 6);
+      }
     }
+  }
+  // The arrows move along the titles as they are drawn: in a right-to-left
+  // page the left arrow goes to the next one.
+  void keyPressEvent(QKeyEvent *event) override {
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    int step = 0;
+    if (event->key() == Qt::Key_Right) step = rtl ? -1 : 1;
+    else if (event->key() == Qt::Key_Left) step = rtl ? 1 : -1;
+    const int next = current_ + step;
+    if (step == 0 || next < 0 || next >= titles_.size()) return QWidget::keyPressEvent(event);
+    if (onTap_) onTap_(next);
+  }
+  void focusInEvent(QFocusEvent *event) override {
+    QWidget::focusInEvent(event);
+    update();
+  }
+  void focusOutEvent(QFocusEvent *event) override {
+    QWidget::focusOutEvent(event);
+    update();
   }
   void mouseReleaseEvent(QMouseEvent *event) override {
     if (event->button() != Qt::LeftButton) return;

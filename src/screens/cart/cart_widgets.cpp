@@ -10,6 +10,7 @@
 #include "utils/price.h"
 #include "utils/utils.h"
 #include "widgets/fitted_label.h"
+#include "widgets/key_activation.h"
 #include "widgets/welcome_loading_animation.h"
 
 #include <QHBoxLayout>
@@ -77,6 +78,9 @@ public:
     setFixedSize(size);
     setCursor(Qt::PointingHandCursor);
     setObjectName(QStringLiteral("removeFromCart"));
+    keys::makeActivatable(this, [this] {
+      if (onTap) onTap();
+    }, 8, kRed, 3);
   }
   std::function<void()> onTap;
 
