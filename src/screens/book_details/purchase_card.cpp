@@ -223,6 +223,7 @@ QWidget *PurchaseCard::ratingRow(QWidget *parent) {
   r->setSpacing(3);
   auto *star = new IconButton(Icon::Star, 18, docpage::star, rating);
   star->setCursor(Qt::ArrowCursor);
+  star->setFocusPolicy(Qt::NoFocus);  // a picture here, not a control
   r->addWidget(star);
   QLabel *rate = label(json::text(doc_, QStringLiteral("rate")), docpage::font(family(rtl), 15, true), ink, rating);
   rate->setObjectName(QStringLiteral("rateText"));
