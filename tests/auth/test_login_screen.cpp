@@ -553,9 +553,7 @@ private Q_SLOTS:
       QVERIFY(QTest::qWaitForWindowActive(screen_->window()));
       view()->phoneField->lineEdit()->setFocus();
       QTRY_VERIFY(view()->phoneField->lineEdit()->hasFocus());
-      for (int i = 0; i < 20 && !view()->registerLink->hasFocus(); ++i)
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-      QVERIFY(view()->registerLink->hasFocus());
+      QVERIFY(typing::tabUntil([this] { return view()->registerLink->hasFocus(); }, view()->phoneField->lineEdit(), 20));
       QTest::keyClick(view()->registerLink, Qt::Key_Return);
     }
     QTRY_COMPARE(router_->history(), history);

@@ -5,8 +5,10 @@
 #include <QKeyEvent>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QWidget>
 #include <array>
+#include <functional>
 
 namespace typing {
 
@@ -18,6 +20,14 @@ inline void typeText(QWidget *w, const QString &text) {
     QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
     QApplication::sendEvent(w, &release);
   }
+}
+
+// Presses Tab where the keyboard is (or at `from` while nothing has it)
+// until `reached` holds, at most `most` times; whether it was reached.
+inline bool tabUntil(const std::function<bool()> &reached, QWidget *from, int most = 60) {
+  for (int i = 0; i < most && !reached(); ++i)
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : from, Qt::Key_Tab);
+  return reached();
 }
 
 // The names of the forms keyboardForms() gives, in its order.

@@ -441,8 +441,7 @@ private Q_SLOTS:
     QTest::mouseClick(s->chrome()->appBar()->actionButton(ReaderAction::Settings), Qt::LeftButton);
     QVERIFY(!qobject_cast<QToolButton *>(QApplication::focusWidget()));
     if (QWidget *sheet = f.topSheet()) QTest::keyClick(sheet, Qt::Key_Escape);
-    for (int i = 0; i < 30 && QApplication::focusWidget() != back; ++i)
-      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : page, Qt::Key_Tab);
+    typing::tabUntil([back] { return QApplication::focusWidget() == back; }, page, 30);
     QCOMPARE(QApplication::focusWidget(), back);
     QTest::keyClick(back, Qt::Key_Space);
     QTRY_VERIFY(f.closed);

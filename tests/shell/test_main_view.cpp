@@ -1,4 +1,5 @@
 #include "common/test_registry.h"
+#include "common/typing.h"
 #include "core/localization.h"
 #include "core/overlay.h"
 #include "my_app.h"
@@ -47,6 +48,20 @@ ScreenFactories withRealShell() {
   ScreenFactories f = shelltest::recordingFactories();
   f.mainView = [] { return static_cast<QWidget *>(new MainViewScreen); };
   return f;
+}
+
+// The shell at the desktop width, its window active, on the home page.
+bool showHomeActive(Frame &frame) {
+  frame.view->resize(1280, 800);
+  frame.view->show();
+  frame.view->activateWindow();
+  return QTest::qWaitForWindowActive(frame.view.get()) && frame.go(QStringLiteral("/dashboard"));
+}
+
+// The header's search field, once the header is built.
+QLineEdit *headerField(Frame &frame) {
+  QWidget *box = frame.view->findChild<QWidget *>(QStringLiteral("headerSearch"));
+  return box ? box->findChild<QLineEdit *>() : nullptr;
 }
 
 LanguageModel language(const char *id, std::optional<QString> shortCode, const char *direction = "rtl") {
@@ -779,15 +794,9 @@ private Q_SLOTS:
     ScreenFactories f = withRealShell();
     f.login = [] { return static_cast<QWidget *>(new LoginScreen); };
     shelltest::Frame frame(f);
-    frame.view->resize(1280, 800);
-    frame.view->show();
-    frame.view->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(frame.view.get()));
-    QVERIFY(frame.go(QStringLiteral("/dashboard")));
+    QVERIFY(showHomeActive(frame));
     QLineEdit *search = nullptr;
-    QTRY_VERIFY((search = frame.view->findChild<QWidget *>(QStringLiteral("headerSearch"))
-                              ? frame.view->findChild<QWidget *>(QStringLiteral("headerSearch"))->findChild<QLineEdit *>()
-                              : nullptr));
+    QTRY_VERIFY((search = headerField(frame)));
     search->setFocus();
     QTRY_VERIFY(search->hasFocus());
 
@@ -805,15 +814,8 @@ private Q_SLOTS:
   // search field: what is typed next lands there.
   void quickSearchGivesTheKeyboardBack() {
     shelltest::Frame frame(withRealShell());
-    frame.view->resize(1280, 800);
-    frame.view->show();
-    frame.view->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(frame.view.get()));
-    QVERIFY(frame.go(QStringLiteral("/dashboard")));
-    const auto headerField = [&]() -> QLineEdit * {
-      QWidget *box = frame.view->findChild<QWidget *>(QStringLiteral("headerSearch"));
-      return box ? box->findChild<QLineEdit *>() : nullptr;
-    };
+    QVERIFY(showHomeActive(frame));
+    const auto headerField = [&] { return ::headerField(frame); };
     QTRY_VERIFY(headerField());
     headerField()->setFocus();
     QTRY_VERIFY(headerField()->hasFocus());
@@ -841,24 +843,19 @@ private Q_SLOTS:
     QFETCH(QString, target);
     QFETCH(QString, route);
     shelltest::Frame frame(withRealShell());
-    frame.view->resize(1280, 800);
-    frame.view->show();
-    frame.view->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(frame.view.get()));
-    QVERIFY(frame.go(QStringLiteral("/dashboard")));
-    QWidget *box = nullptr;
-    QTRY_VERIFY((box = frame.view->findChild<QWidget *>(QStringLiteral("headerSearch"))) && box->findChild<QLineEdit *>());
+    QVERIFY(showHomeActive(frame));
+    QLineEdit *search = nullptr;
+    QTRY_VERIFY((search = headerField(frame)));
     QTRY_VERIFY(frame.view->findChild<QWidget *>(target));
     QWidget *wanted = frame.view->findChild<QWidget *>(target);
-    box->findChild<QLineEdit *>()->setFocus();
+    search->setFocus();
     QTRY_VERIFY(QApplication::focusWidget());
     // The button itself or the cell that holds it takes the keyboard.
     const auto reached = [&] {
       QWidget *f = QApplication::focusWidget();
       return f && (f == wanted || wanted->isAncestorOf(f) || f->isAncestorOf(wanted));
     };
-    for (int i = 0; i < 60 && !reached(); ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QVERIFY2(reached(), qPrintable(QApplication::focusWidget()->objectName()));
+    QVERIFY2(typing::tabUntil(reached, search), qPrintable(QApplication::focusWidget()->objectName()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTRY_COMPARE(frame.history().last(), route);
   }

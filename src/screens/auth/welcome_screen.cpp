@@ -28,8 +28,7 @@ public:
     setCursor(Qt::PointingHandCursor);
     // Round, so its ring is a circle; white and inside the edge, so it shows
     // on the brand colour.
-    keys::makeActivatable(this, [] { if (Router *r = Router::instance()) r->push(QStringLiteral("/login")); }, 1000,
-                          Qt::white, 6);
+    keys::makeActivatable(this, [] { start(); }, 1000, Qt::white, 6);
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setColor(QColor(0x5A000000));
     shadow->setOffset(0, 3);
@@ -64,7 +63,7 @@ protected:
     const QPointF c = QRectF(rect()).center();
     const QPointF d = event->position() - c;
     if (d.x() * d.x() + d.y() * d.y() > (width() / 2.0) * (width() / 2.0)) return;
-    if (Router *r = Router::instance()) r->push(QStringLiteral("/login"));
+    start();
   }
   void changeEvent(QEvent *event) override {
     QWidget::changeEvent(event);
@@ -73,6 +72,9 @@ protected:
   }
 
 private:
+  static void start() {
+    if (Router *r = Router::instance()) r->push(QStringLiteral("/login"));
+  }
   QLabel *arrow_;
   FittedText *text_;
 };
