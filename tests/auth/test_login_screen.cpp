@@ -208,6 +208,19 @@ private Q_SLOTS:
     QVERIFY(view()->passwordField->isObscured());
     screen_->toggleObscure_();
     QCOMPARE(view()->passwordField->lineEdit()->echoMode(), QLineEdit::Normal);
+    // The eye by keyboard: the next stop after the password, Space presses it.
+    screen_->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(screen_->window()));
+    QWidget *eye = view()->passwordField->findChild<QWidget *>(QStringLiteral("eyeButton"));
+    QVERIFY(eye);
+    view()->passwordField->lineEdit()->setFocus();
+    QTRY_VERIFY(view()->passwordField->lineEdit()->hasFocus());
+    QTest::keyClick(view()->passwordField->lineEdit(), Qt::Key_Tab);
+    QVERIFY(eye->hasFocus());
+    QTest::keyClick(eye, Qt::Key_Space);
+    QVERIFY(view()->passwordField->isObscured());
+    QTest::keyClick(eye, Qt::Key_Return);
+    QVERIFY(!view()->passwordField->isObscured());
     QTest::mouseClick(view()->modeToggle, Qt::LeftButton);
     QVERIFY(screen_->isPhone());
     QCOMPARE(view()->modeToggle->text(), loc::t("login_with_username"));

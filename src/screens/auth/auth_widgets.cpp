@@ -101,6 +101,7 @@ AuthTextField::AuthTextField(const AuthFieldStyle &style, QString *text, QWidget
     eye_->setCursor(Qt::PointingHandCursor);
     eye_->setFixedSize(28, 28);
     eye_->installEventFilter(this);
+    keys::makeActivatable(eye_, [this] { Q_EMIT eyeToggled(); }, 14, Qt::white);
     row->addWidget(eye_);
     setObscured(true);
   }
