@@ -380,6 +380,14 @@ private Q_SLOTS:
                                                       << QStringLiteral("two") << QStringLiteral("4-7,8-11");
     QTest::newRow("a hit of drawn characters alone") << QStringLiteral("a\n\nb") << QList<int>{1, 2}
                                                      << QStringLiteral("\n\n") << QString();
+    // Blanks side by side count as one, in the query and in the page, as
+    // the search that found the page counts them.
+    QTest::newRow("blanks typed twice") << QStringLiteral("شب کوچه") << QList<int>() << QStringLiteral("شب  کوچه")
+                                        << QStringLiteral("0-7");
+    QTest::newRow("blanks kept by a page") << QStringLiteral("a   b a b") << QList<int>() << QStringLiteral("a b")
+                                           << QStringLiteral("0-5,6-9");
+    QTest::newRow("a blank across a paragraph end drawn only") << QStringLiteral("one.\ntwo") << QList<int>{4}
+                                                               << QStringLiteral("one. two") << QStringLiteral("0-7");
   }
   void keywordMarks() {
     QFETCH(QString, text);

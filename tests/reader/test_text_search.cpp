@@ -106,6 +106,10 @@ private Q_SLOTS:
     QTest::newRow("a dot is a dot") << "a.b axb" << "." << "a" + open + "." + close + "b axb";
     QTest::newRow("a non-joiner typed or not") << QStringLiteral("یک گفت\u200cوگو") << QStringLiteral("گفتوگو")
                                                << QStringLiteral("یک ") + open + QStringLiteral("گفت\u200cوگو") + close;
+    QTest::newRow("blanks typed twice") << "a river runs" << "river  runs" << "a " + open + "river runs" + close;
+    // The snippet is the book's text, never markup.
+    QTest::newRow("the snippet's text is escaped") << "a <b> & c" << "&" << "a &lt;b&gt; " + open + "&amp;" + close + " c";
+    QTest::newRow("escaped with no text") << "x<i>y" << "" << "x&lt;i&gt;y";
   }
   void searchHighlightText() {
     QFETCH(QString, snippet);
@@ -154,6 +158,31 @@ private Q_SLOTS:
     drawer->resultList()->clicked(drawer->model()->index(2));
     QVERIFY(f.waitForPage(11));
     QVERIFY(!c->isSearchDrawerOpen());
+  }
+
+  // Blanks typed twice find what one finds, and the page and the snippets
+  // mark what was found.
+  void blanksTypedTwiceFindAndMark() {
+    Fixture f;
+    f.addBook(range(1, 12), std::optional<int>(1));
+    TextViewerScreen *s = f.open();
+    ReaderChrome *c = s->chrome();
+    c->openSearchDrawer();
+    SearchDrawer *drawer = c->searchDrawer();
+    drawer->field()->setText(QStringLiteral("river  runs   on page 1"));
+    QTest::keyClick(drawer->field(), Qt::Key_Return);
+    QVERIFY(textreader::waitUntil([&] { return s->searchHitCount() > 0; }));
+    f.waitForIdle();
+    QCOMPARE(s->searchHitCount(), 4);
+    const MarkedSnippet snip = drawer->model()->snippet(0);
+    QCOMPARE(snip.marks.size(), 1);
+    QCOMPARE(snip.text.mid(snip.marks.first().first, snip.marks.first().second - snip.marks.first().first),
+             QStringLiteral("river runs on page 1"));
+    QStringList marked;
+    const PageModel &m = s->viewer()->model();
+    for (const HighlightRange &r : m.ranges())
+      if (r.isKeyword) marked << r.highliteText;
+    QCOMPARE(marked, QStringList{QStringLiteral("river runs on page 1")});
   }
 
   // A result row's title starts where the interface reads from, as its

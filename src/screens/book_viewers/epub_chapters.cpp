@@ -135,21 +135,7 @@ QList<SearchResult> searchInBook(const QStringList &chapters, const QString &tex
 }
 
 QString searchHighlightText(const QString &snippet, const QString &text) {
-  static const QString open = QStringLiteral("<span style=\"background-color: yellow; font-weight: bold;\">");
-  static const QString close = QStringLiteral("</span>");
-  const QString wanted = html::foldBlanks(text);
-  if (wanted.isEmpty()) return html::escape(snippet, false);
-  QString out;
-  qsizetype from = 0;
-  for (const auto &[at, length] : searchfold::find(snippet, wanted, Qt::CaseInsensitive)) {
-    out += html::escape(QStringView(snippet).mid(from, at - from), false);
-    out += open;
-    out += html::escape(QStringView(snippet).mid(at, length), false);
-    out += close;
-    from = at + length;
-  }
-  out += html::escape(QStringView(snippet).mid(from), false);
-  return out;
+  return searchfold::markHits(snippet, text, u"background-color: yellow; font-weight: bold;");
 }
 
 int distinctChapters(const QList<SearchResult> &results) {

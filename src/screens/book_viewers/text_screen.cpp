@@ -230,17 +230,6 @@ CustomTextSelectionControls *TextViewerScreen::makeToolbar(int pageNumber, const
 // ---------------------------------------------------------------- search
 
 QString TextViewerScreen::searchHighlightText(const QString &snippet, const QString &text) {
-  if (text.isEmpty()) return snippet;
   // Marked where the search found it, a non-joiner or an Arabic letter form apart.
-  QString out;
-  qsizetype from = 0;
-  for (const auto &[at, length] : searchfold::find(snippet, text, Qt::CaseInsensitive)) {
-    out += QStringView(snippet).mid(from, at - from);
-    out += QStringLiteral("<span style=\"background-color: #FED16A; font-weight: bold;\">");
-    out += QStringView(snippet).mid(at, length);
-    out += QStringLiteral("</span>");
-    from = at + length;
-  }
-  out += QStringView(snippet).mid(from);
-  return out;
+  return searchfold::markHits(snippet, text, u"background-color: #FED16A; font-weight: bold;");
 }
