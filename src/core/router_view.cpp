@@ -2,6 +2,7 @@
 
 #include "core/router.h"
 
+#include <QApplication>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
 #include <QShowEvent>
@@ -145,9 +146,26 @@ void RouterView::discard(QWidget *widget) {
   widget->deleteLater();
 }
 
+namespace {
+// A menu or list a page opened goes with the page when another is shown
+// (a download that ends opens its book under the header's menu).
+void closePopupsWithin(const QWidget *view) {
+  QWidget *popup = QApplication::activePopupWidget();
+  while (popup) {
+    const QWidget *w = popup->parentWidget();
+    while (w && w != view) w = w->parentWidget();
+    if (!w || !popup->close()) return;
+    QWidget *next = QApplication::activePopupWidget();
+    if (next == popup) return;
+    popup = next;
+  }
+}
+}  // namespace
+
 void RouterView::syncOnce() {
   if (!router_) return;
   const QList<RouteMatch> stack = router_->stack();
+  if (stack.isEmpty() || stack.last().serial != currentSerial_) closePopupsWithin(this);
 
   auto referenced = [&](const Top &t) {
     return std::any_of(stack.begin(), stack.end(), [&](const RouteMatch &e) {

@@ -788,6 +788,39 @@ private Q_SLOTS:
     env_->store().clearScripts();
   }
 
+  // A page shown over the shell (a book whose download ended) closes the
+  // header's open menus: none stays over the new page.
+  void headerMenusCloseWhenAnotherPageShows_data() {
+    QTest::addColumn<QString>("menu");
+    QTest::newRow("user menu") << "user";
+    QTest::newRow("language menu") << "language";
+  }
+  void headerMenusCloseWhenAnotherPageShows() {
+    QFETCH(QString, menu);
+    shelltest::Frame frame(withRealShell());
+    QVERIFY(showHomeActive(frame));
+    QPointer<QMenu> open;
+    if (menu == QLatin1String("user")) {
+      UserMenu *user = nullptr;
+      QTRY_VERIFY((user = frame.view->findChild<UserMenu *>()) && user->isVisible());
+      QTest::mouseClick(user, Qt::LeftButton);
+      QTRY_VERIFY((open = user->menu()) && open->isVisible());
+    } else {
+      LanguageDropDown *languages = nullptr;
+      QWidget *face = nullptr;
+      QTRY_VERIFY((languages = frame.view->findChild<LanguageDropDown *>()) &&
+                  (face = languages->findChild<QWidget *>(QStringLiteral("languageFace"))) && face->isVisible());
+      QTest::mouseClick(face, Qt::LeftButton);
+      QTRY_VERIFY((open = languages->menu()) && open->isVisible());
+    }
+    QWidget *shell = frame.view->currentPage();
+    frame.pushPath(QStringLiteral("/txtViewer"),
+                   {{QStringLiteral("bookId"), QStringLiteral("2001")}, {QStringLiteral("textFilePath"), QString()}});
+    QTRY_VERIFY(frame.view->currentPage() != shell);
+    QTRY_VERIFY(!open || !open->isVisible());
+    QVERIFY(!QApplication::activePopupWidget());
+  }
+
   // After a sign-out the sign-in form takes the keyboard, as it does when
   // reached from the welcome screen, though a field of the shell had it.
   void signOutLeavesTheKeyboardToTheSignInForm() {
