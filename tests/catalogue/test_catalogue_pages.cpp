@@ -256,6 +256,7 @@ private Q_SLOTS:
   void narrowCardsKeepTheirLinesApart_data() {
     QTest::addColumn<double>("cellWidth");
     QTest::newRow("mobile, three columns") << 125.0;
+    QTest::newRow("seven columns at 1366") << 165.0;
     QTest::newRow("tablet") << 170.0;
     QTest::newRow("desktop") << 215.0;
   }
@@ -274,6 +275,31 @@ private Q_SLOTS:
     QVERIFY2(rows.divider.bottom() <= card.bookmarkRect(cell, true).top() + 1,  // the rectangle is whole pixels
              qPrintable(QStringLiteral("divider at %1, actions at %2").arg(rows.divider.bottom()).arg(card.bookmarkRect(cell, true).top())));
     QVERIFY(rows.rows.at(1).bottom() <= rows.divider.top());
+    QVERIFY(rows.rateShown);
+  }
+
+  // A narrow card keeps the book's discount: the unit, the same on every
+  // card, gives way first, and what shows fits the row whole.
+  void narrowCardsKeepTheDiscount_data() {
+    QTest::addColumn<double>("cellWidth");
+    QTest::addColumn<bool>("rtl");
+    QTest::newRow("seven columns, right to left") << 165.0 << true;
+    QTest::newRow("seven columns, left to right") << 165.0 << false;
+    QTest::newRow("five columns") << 215.0 << true;
+  }
+  void narrowCardsKeepTheDiscount() {
+    QFETCH(double, cellWidth);
+    QFETCH(bool, rtl);
+    const GridDocumentCard card(QJsonObject{{QStringLiteral("digital_price"), 30000},
+                                            {QStringLiteral("cover_price"), 45000},
+                                            {QStringLiteral("unit"), QStringLiteral("تومان")}},
+                                GridCardStyle{}, {});
+    const GridDocumentCard::Prices fitted = card.fitPrices(QSizeF(cellWidth, cellWidth / 0.53), rtl);
+    QVERIFY(fitted.struckShown);
+    QVERIFY2(fitted.price.startsWith(QStringLiteral("30,000")), qPrintable(fitted.price));
+    const double used = QFontMetricsF(fitted.priceFont).horizontalAdvance(fitted.price) + 2 +
+                        QFontMetricsF(fitted.struckFont).horizontalAdvance(card.texts().struck);
+    QVERIFY2(used <= fitted.row.width(), qPrintable(QStringLiteral("%1 > %2").arg(used).arg(fitted.row.width())));
   }
 
   // A card without "web_id" (or with a dot one) leads nowhere.

@@ -74,8 +74,10 @@ QFont smallFont() { return home::font("yekan", 12); }
 QList<double> lineHeights(const GridCardStyle &style) {
   return {style.titleBlock > 0 ? style.titleBlock : QFontMetricsF(titleFont()).height(), QFontMetricsF(smallFont()).height()};
 }
+// A short card's panel takes the room its rows need from the cover, the
+// rating's included.
 double panelHeightIn(const QRectF &box, const QList<double> &lines) {
-  return qMin(box.height(), qMax(box.height() * kPanelPart, cardpaint::panelMinimum(lines)));
+  return qMin(box.height(), qMax(box.height() * kPanelPart, cardpaint::panelMinimum(lines, true)));
 }
 }  // namespace
 
@@ -138,40 +140,13 @@ void GridDocumentCard::paintPanel(QPainter &p, QSizeF size, bool rtlOn) const {
                             : QRectF(group.right() - cartSide, group.center().y() - cartSide / 2, cartSide, cartSide);
   cardpaint::cartIcon(p, cart);
 
-  const int priceSize = rtlOn ? style_.priceSizeRtl : style_.priceSizeLtr;
-  const int struckSize = rtlOn ? style_.struckSizeRtl : style_.struckSizeLtr;
-  const QRectF prices = start ? QRectF(action.left(), action.top(), action.width() - kGroupWidth - 4, kRowHeight)
-                              : QRectF(group.right() + 4, action.top(), action.width() - kGroupWidth - 4, kRowHeight);
-  // A narrow card makes the prices smaller, up to three steps; when they
-  // still do not fit, the struck text goes (cut short it tells nothing), and
-  // then the price's unit, before the price is cut.
+  const Prices fitted = fitPrices(size, rtlOn);
+  const QRectF &prices = fitted.row;
+  const QString &price = fitted.price;
+  const bool struckShown = fitted.struckShown;
+  const QFont &priceFont = fitted.priceFont;
+  const QFont &struckFont = fitted.struckFont;
   auto widthOf = [](const QFont &f, const QString &s) { return s.isEmpty() ? 0.0 : QFontMetricsF(f).horizontalAdvance(s); };
-  auto struckAt = [&](int shrink) {
-    QFont f = home::font(numbers, struckSize - shrink);
-    f.setStrikeOut(true);
-    return f;
-  };
-  QString price = texts_.price;
-  bool struckShown = !texts_.struck.isEmpty();
-  QFont priceFont = home::font(numbers, priceSize);
-  QFont struckFont = struckAt(0);
-  auto settle = [&](bool withStruck) {
-    for (int shrink = 0; shrink <= 3; ++shrink) {
-      priceFont = home::font(numbers, priceSize - shrink);
-      struckFont = struckAt(shrink);
-      if (widthOf(priceFont, price) + (withStruck ? widthOf(struckFont, texts_.struck) + 2 : 0) <= prices.width()) return true;
-    }
-    return false;
-  };
-  bool fits = settle(struckShown);
-  if (!fits && struckShown) {
-    struckShown = false;
-    fits = settle(false);
-  }
-  if (!fits && !texts_.priceBare.isEmpty()) {
-    price = texts_.priceBare;
-    settle(false);
-  }
   const double priceWidth = qMin(prices.width(), widthOf(priceFont, price));
   // At the row's end: the struck text, 2 of space, the price.
   const QRectF priceRect = start ? QRectF(prices.left(), prices.top(), priceWidth, kRowHeight)
@@ -193,6 +168,56 @@ void GridDocumentCard::paintPanel(QPainter &p, QSizeF size, bool rtlOn) const {
     p.setPen(QColor(0xFF9E9E9E));
     p.drawText(struckRect, Qt::AlignVCenter | Qt::AlignAbsolute | (start ? Qt::AlignLeft : Qt::AlignRight), texts_.struck);
   }
+}
+
+GridDocumentCard::Prices GridDocumentCard::fitPrices(QSizeF size, bool rtlOn) const {
+  const QRectF box = cardRect(size);
+  const bool right = rtlOn || style_.alwaysRight;
+  const char *numbers = right ? "sans" : "yekan";
+  const double rowWidth = box.width() * 0.9 - 2.0 * style_.actionInset;
+  const QRectF action(box.left() + (box.width() - rowWidth) / 2, box.bottom() - 4 - kRowHeight, rowWidth, kRowHeight);
+  const bool start = rtlOn;
+  const int priceSize = rtlOn ? style_.priceSizeRtl : style_.priceSizeLtr;
+  const int struckSize = rtlOn ? style_.struckSizeRtl : style_.struckSizeLtr;
+  const QRectF prices = start ? QRectF(action.left(), action.top(), action.width() - kGroupWidth - 4, kRowHeight)
+                              : QRectF(action.left() + kGroupWidth + 4, action.top(), action.width() - kGroupWidth - 4, kRowHeight);
+  // A narrow card makes the prices smaller, up to three steps; when they
+  // still do not fit, the price's unit goes (every card has the same one)
+  // before the struck text (this book's discount; cut short it tells
+  // nothing), and the price is cut last.
+  auto widthOf = [](const QFont &f, const QString &s) { return s.isEmpty() ? 0.0 : QFontMetricsF(f).horizontalAdvance(s); };
+  auto struckAt = [&](int shrink) {
+    QFont f = home::font(numbers, struckSize - shrink);
+    f.setStrikeOut(true);
+    return f;
+  };
+  QString price = texts_.price;
+  bool struckShown = !texts_.struck.isEmpty();
+  QFont priceFont = home::font(numbers, priceSize);
+  QFont struckFont = struckAt(0);
+  auto settle = [&](bool withStruck) {
+    for (int shrink = 0; shrink <= 3; ++shrink) {
+      priceFont = home::font(numbers, priceSize - shrink);
+      struckFont = struckAt(shrink);
+      if (widthOf(priceFont, price) + (withStruck ? widthOf(struckFont, texts_.struck) + 2 : 0) <= prices.width()) return true;
+    }
+    return false;
+  };
+  bool fits = settle(struckShown);
+  if (!fits && struckShown && !texts_.priceBare.isEmpty()) {
+    price = texts_.priceBare;
+    fits = settle(true);
+    if (!fits) price = texts_.price;
+  }
+  if (!fits && struckShown) {
+    struckShown = false;
+    fits = settle(false);
+  }
+  if (!fits && !texts_.priceBare.isEmpty()) {
+    price = texts_.priceBare;
+    settle(false);
+  }
+  return {price, struckShown, priceFont, struckFont, prices};
 }
 
 void GridDocumentCard::paintMarks(QPainter &p, QSizeF size) const {

@@ -6,6 +6,7 @@
 // GridCardStyle. A card is what one cell of a DocumentGrid shows: it reads
 // its item once and paints in layers (the box and shadow shared by every
 // card of a size, the cover, the panel), which the grid keeps as pictures.
+#include <QFont>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -86,6 +87,17 @@ public:
   void paintMarks(QPainter &p, QSizeF size) const;
   // The panel under the cover.
   void paintPanel(QPainter &p, QSizeF size, bool rtl) const;
+
+  // What the action row shows of the prices in a card of `size`: the price
+  // (with its unit or bare), whether the struck text shows, and their fonts.
+  struct Prices {
+    QString price;
+    bool struckShown = false;
+    QFont priceFont;
+    QFont struckFont;
+    QRectF row;  // the room of both
+  };
+  [[nodiscard]] Prices fitPrices(QSizeF size, bool rtl) const;
 
 private:
   [[nodiscard]] double radius() const;

@@ -230,15 +230,15 @@ constexpr double kRateHeight = 20;
 constexpr double kDividerHeight = 1;
 }  // namespace
 
-double panelMinimum(const QList<double> &rowHeights) {
-  double used = kPad + 4 + kDividerHeight + kActionHeight;
+double panelMinimum(const QList<double> &rowHeights, bool withRate) {
+  double used = kPad + 4 + kDividerHeight + kActionHeight + (withRate ? kRateHeight : 0);
   for (double h : rowHeights) used += h;
   return used;
 }
 
 Panel panel(const QRectF &card, const QRectF &area, const QList<double> &rowHeights, bool dropRateWhenShort) {
   Panel out;
-  double used = panelMinimum(rowHeights) + kRateHeight;
+  double used = panelMinimum(rowHeights, true);
   if (dropRateWhenShort && used > area.height() + 0.5) {
     out.rateShown = false;
     used -= kRateHeight;

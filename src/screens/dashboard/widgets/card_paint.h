@@ -38,8 +38,8 @@ struct Panel {
   QRectF divider;
 };
 Panel panel(const QRectF &card, const QRectF &area, const QList<double> &rowHeights, bool dropRateWhenShort);
-// The least height of such a panel whose rating may be left out.
-double panelMinimum(const QList<double> &rowHeights);
+// The least height of such a panel, with or without the rating.
+double panelMinimum(const QList<double> &rowHeights, bool withRate = false);
 // One line of text in `r`, cut with an ellipsis, at the right or the left.
 void textRow(QPainter &p, const QRectF &r, const QString &text, const QFont &font, const QColor &color, bool right);
 // The star (full above 2.5, else half) and the rate beside it.
