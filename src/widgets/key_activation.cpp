@@ -2,14 +2,27 @@
 
 #include <QAbstractButton>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QToolButton>
 #include <QWidget>
 
 namespace keys {
 namespace {
+
+// Whether the keyboard is where it is by the keys (Tab, Backtab, a
+// shortcut), after a focus event, given what held before: a window leaving
+// and coming back, or a popup, keeps it; a click or any other move ends it.
+bool byKeysAfter(const QEvent *event, bool before) {
+  const Qt::FocusReason reason = static_cast<const QFocusEvent *>(event)->reason();
+  if (reason == Qt::ActiveWindowFocusReason || (event->type() == QEvent::FocusOut && reason == Qt::PopupFocusReason))
+    return before;
+  return event->type() == QEvent::FocusIn &&
+         (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason);
+}
 
 bool pressKey(const QKeyEvent *e) {
   if (e->isAutoRepeat() || (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) return false;
@@ -62,11 +75,16 @@ protected:
         }
         break;
       case QEvent::FocusIn:
+        // The ring is for one who moves with the keys: not for a click, nor
+        // for the first stop a window hands the focus as it becomes active.
+        byKeys_ = byKeysAfter(event, byKeys_);
+        if (!byKeys_) break;
         ring_->setGeometry(target_->rect());
         ring_->raise();
         ring_->show();
         break;
       case QEvent::FocusOut:
+        byKeys_ = byKeysAfter(event, byKeys_);
         ring_->hide();
         break;
       case QEvent::Resize:
@@ -82,9 +100,41 @@ private:
   QWidget *target_;
   std::function<void()> activate_;
   FocusRing *ring_;
+  bool byKeys_ = false;
+};
+
+class KeyFocusMark final : public QObject {
+public:
+  explicit KeyFocusMark(QWidget *target) : QObject(target), target_(target) {
+    target->setProperty(kKeyFocusProperty, false);
+    target->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (watched != target_ || (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut)) return false;
+    byKeys_ = byKeysAfter(event, byKeys_);
+    const bool marked = event->type() == QEvent::FocusIn && byKeys_;
+    if (target_->property(kKeyFocusProperty).toBool() != marked) {
+      target_->setProperty(kKeyFocusProperty, marked);
+      // A style sheet reads the property when the widget is polished again.
+      target_->style()->unpolish(target_);
+      target_->style()->polish(target_);
+      target_->update();
+    }
+    return false;
+  }
+
+private:
+  QWidget *target_;
+  bool byKeys_ = false;
 };
 
 }  // namespace
+
+void markKeyboardFocus(QWidget *target) {
+  if (target) new KeyFocusMark(target);
+}
 
 void makeActivatable(QWidget *target, std::function<void()> activate, qreal radius, const QColor &color, qreal inset) {
   if (target) new Activation(target, std::move(activate), radius, color, inset);

@@ -17,6 +17,13 @@ namespace keys {
 void makeActivatable(QWidget *target, std::function<void()> activate, qreal radius = 8,
                      const QColor &color = QColor(0xFF009883), qreal inset = 1);
 
+// The dynamic property that markKeyboardFocus() keeps: true while the
+// widget has the keyboard and got it by the keys (Tab, Backtab, a shortcut),
+// for a style sheet's ring ([keyFocus="true"]); a click, or the focus a
+// window hands its first stop as it becomes active, leaves it false.
+inline constexpr char kKeyFocusProperty[] = "keyFocus";
+void markKeyboardFocus(QWidget *target);
+
 // Enter presses the focused push or tool button as Space does; Qt leaves
 // Enter to the default buttons of its own dialogs. A held Enter presses
 // nothing more, on those too.

@@ -6,6 +6,7 @@
 #include "reader/text_reader_fixture.h"
 #include "screens/main_view/cubit/theme_cubit.h"
 #include "utils/shared_preferences_manager.h"
+#include "widgets/key_activation.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -443,6 +444,7 @@ private Q_SLOTS:
     if (QWidget *sheet = f.topSheet()) QTest::keyClick(sheet, Qt::Key_Escape);
     typing::tabUntil([back] { return QApplication::focusWidget() == back; }, page, 30);
     QCOMPARE(QApplication::focusWidget(), back);
+    QVERIFY(back->property(keys::kKeyFocusProperty).toBool());
     QTest::keyClick(back, Qt::Key_Space);
     QTRY_VERIFY(f.closed);
   }

@@ -559,6 +559,80 @@ private Q_SLOTS:
     QVERIFY(!ring->isVisible());
   }
 
+  // The ring marks where the keyboard is for one who uses the keys: the
+  // focus a window hands its first stop as it becomes active, or a click
+  // gives, wears none; Tab puts it on, and it comes back with the window
+  // only where Tab had left it.
+  void ringOnlyForTheKeyboard() {
+    auto win = std::make_unique<QWidget>();
+    win->resize(300, 200);
+    auto *first = new QWidget(win.get());
+    first->setGeometry(10, 10, 80, 40);
+    auto *second = new QWidget(win.get());
+    second->setGeometry(10, 60, 80, 40);
+    keys::makeActivatable(first, [] {});
+    keys::makeActivatable(second, [] {});
+    const auto ring = [](QWidget *w) { return w->findChild<QWidget *>(QStringLiteral("focusRing")); };
+    win->show();
+    win->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(win.get()));
+    // Whichever stop the activation chose, it wears no ring.
+    QTRY_VERIFY(first->hasFocus() || second->hasFocus() || !QApplication::focusWidget());
+    QVERIFY(!ring(first)->isVisible() && !ring(second)->isVisible());
+    first->setFocus(Qt::MouseFocusReason);
+    QVERIFY(!ring(first)->isVisible());
+    QTest::keyClick(first, Qt::Key_Tab);
+    QTRY_VERIFY(second->hasFocus());
+    QVERIFY(ring(second)->isVisible());
+    // Away and back: the ring comes back where Tab left it.
+    auto other = std::make_unique<QWidget>();
+    other->resize(100, 100);
+    other->show();
+    other->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(other.get()));
+    QVERIFY(!ring(second)->isVisible());
+    win->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(win.get()));
+    QTRY_VERIFY(second->hasFocus());
+    QVERIFY(ring(second)->isVisible());
+    // A click elsewhere puts it off for good.
+    first->setFocus(Qt::MouseFocusReason);
+    QVERIFY(!ring(second)->isVisible() && !ring(first)->isVisible());
+    other->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(other.get()));
+    win->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(win.get()));
+    QTRY_VERIFY(first->hasFocus());
+    QVERIFY(!ring(first)->isVisible());
+  }
+
+  // A style sheet's ring follows the same rule through the property.
+  void keyFocusMarkOnlyForTheKeyboard() {
+    auto win = std::make_unique<QWidget>();
+    win->resize(300, 200);
+    auto *first = new QPushButton(QStringLiteral("a"), win.get());
+    first->setGeometry(10, 10, 80, 30);
+    auto *second = new QPushButton(QStringLiteral("b"), win.get());
+    second->setGeometry(10, 60, 80, 30);
+    for (QPushButton *b : {first, second}) {
+      b->setFocusPolicy(Qt::TabFocus);
+      keys::markKeyboardFocus(b);
+    }
+    const auto marked = [](QWidget *w) { return w->property(keys::kKeyFocusProperty).toBool(); };
+    win->show();
+    win->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(win.get()));
+    QTRY_VERIFY(first->hasFocus() || second->hasFocus() || !QApplication::focusWidget());
+    QVERIFY(!marked(first) && !marked(second));
+    QTest::keyClick(win.get(), Qt::Key_Tab);
+    QTRY_VERIFY(first->hasFocus() || second->hasFocus());
+    QWidget *reached = first->hasFocus() ? first : second;
+    QWidget *other = reached == first ? second : first;
+    QVERIFY(marked(reached));
+    other->setFocus(Qt::MouseFocusReason);
+    QVERIFY(!marked(reached) && !marked(other));
+  }
+
   // Enter presses the focused push or tool button once, as Space does; a
   // dialog's own default button is left to the dialog, so it is pressed
   // once and not twice; a held Enter presses nothing more.

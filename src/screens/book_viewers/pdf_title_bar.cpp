@@ -1,6 +1,7 @@
 #include "screens/book_viewers/pdf_title_bar.h"
 
 #include "screens/book_viewers/reader_chrome/reader_style.h"
+#include "widgets/key_activation.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -28,6 +29,7 @@ QToolButton *iconButton(QWidget *bar, const char *name, const QIcon &icon) {
   if (!icon.isNull()) b->setIcon(icon);
   b->setIconSize(QSize(24, 24));
   b->setStyleSheet(reader_style::kBarButtonStyle);
+  keys::markKeyboardFocus(b);
   return b;
 }
 
@@ -41,6 +43,7 @@ QToolButton *action(QWidget *bar, const char *name, const QString &label, const 
   b->setText(label);
   b->setFont(reader_style::sans(10));
   b->setStyleSheet(reader_style::kBarButtonStyle);
+  keys::markKeyboardFocus(b);
   return b;
 }
 

@@ -4,6 +4,7 @@
 #include "screens/book_viewers/reader_chrome/reader_style.h"
 #include "screens/book_viewers/reader_icons.h"
 #include "widgets/fitted_label.h"
+#include "widgets/key_activation.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,6 +42,7 @@ QToolButton *barButton(QWidget *parent) {
   // Tab reaches it; a click leaves the keyboard with the text.
   b->setFocusPolicy(Qt::TabFocus);
   b->setStyleSheet(reader_style::kBarButtonStyle);
+  keys::markKeyboardFocus(b);
   return b;
 }
 }  // namespace
@@ -291,11 +293,13 @@ ReaderBottomBar::ReaderBottomBar(bool themedLabels, QWidget *parent) : QWidget(p
     b->setCursor(Qt::PointingHandCursor);
     b->setFocusPolicy(Qt::TabFocus);
     b->setFixedHeight(30);
+    keys::markKeyboardFocus(b);
   }
   pageBox_ = new QPushButton(this);
   pageBox_->setObjectName(QStringLiteral("readerPageBox"));
   pageBox_->setCursor(Qt::PointingHandCursor);
   pageBox_->setFocusPolicy(Qt::TabFocus);
+  keys::markKeyboardFocus(pageBox_);
   pageBox_->setFixedHeight(30);
   pageBox_->setFont(sans(13));
   pageBox_->setIcon(reader_icons::icon("arrow_drop_up", Qt::white, 20));
@@ -303,7 +307,7 @@ ReaderBottomBar::ReaderBottomBar(bool themedLabels, QWidget *parent) : QWidget(p
   pageBox_->setStyleSheet(QStringLiteral("QPushButton { background: #009883; color: white; border: none; "
                                          "border-radius: 4px; padding: 0 8px; }"
                                          "QPushButton:hover { background: #0A8A78; }"
-                                         "QPushButton:focus { border: 2px solid #00564A; padding: 0 6px; }"));
+                                         "QPushButton[keyFocus=\"true\"] { border: 2px solid #00564A; padding: 0 6px; }"));
   row->addWidget(previous_);
   row->addWidget(pageBox_);
   row->addWidget(next_);
@@ -335,7 +339,7 @@ void ReaderBottomBar::update(int first, int last, int current, int shownCurrent,
   const QString base = QStringLiteral("QPushButton { color: %1; background: transparent; border: 0.75px solid #9E9E9E; "
                                       "padding: 0 12px; %2 }"
                                       "QPushButton:hover { background: rgba(0, 152, 131, 0.10); }"
-                                      "QPushButton:focus { border: 2px solid #009883; padding: 0 11px; }")
+                                      "QPushButton[keyFocus=\"true\"] { border: 2px solid #009883; padding: 0 11px; }")
                            .arg(label);
   previous_->setStyleSheet(base.arg(QStringLiteral("border-top-right-radius: 6px; border-bottom-right-radius: 6px;")));
   next_->setStyleSheet(base.arg(QStringLiteral("border-top-left-radius: 6px; border-bottom-left-radius: 6px;")));

@@ -31,6 +31,7 @@ inline const QString kBarButtonStyle =
                    "QToolButton:hover { background: rgba(255, 255, 255, 0.14); }"
                    "QToolButton:pressed { background: rgba(255, 255, 255, 0.24); }"
                    "QToolButton:disabled { color: rgba(255, 255, 255, 0.5); }"
-                   // Reached by Tab: a ring in place of the padding, so nothing moves.
-                   "QToolButton:focus { border: 2px solid white; padding: 0px 4px; }");
+                   // Reached by Tab (keys::markKeyboardFocus): a ring in place
+                   // of the padding, so nothing moves.
+                   "QToolButton[keyFocus=\"true\"] { border: 2px solid white; padding: 0px 4px; }");
 }  // namespace reader_style
