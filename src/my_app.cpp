@@ -149,6 +149,9 @@ void AppWindow::afterFirstFrame(std::function<void()> work) {
 }
 
 void AppWindow::runAfterFirstFrame_() {
+  // Placed by now: a window made anew keeps this place (the first video view
+  // makes the window anew, and window managers centre a new one).
+  if (!firstFrameDone_ && isVisible()) setAttribute(Qt::WA_Moved);
   firstFrameDone_ = true;
   std::vector<std::function<void()>> work;
   work.swap(afterFirstFrame_);
