@@ -1,6 +1,7 @@
 #include "widgets/key_activation.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -13,6 +14,46 @@
 namespace keys {
 namespace {
 
+// Whether the last press came from the keyboard rather than a pointer. Qt
+// moves the focus on from a widget that hides "as by Tab", also when a
+// click hid it: only a press of a key makes such a move the keys' own.
+class LastPress final : public QObject {
+public:
+  // Watches from the first ring on.
+  static LastPress &instance() {
+    static LastPress *watcher = [] {
+      auto *w = new LastPress(QCoreApplication::instance());
+      QCoreApplication::instance()->installEventFilter(w);
+      return w;
+    }();
+    return *watcher;
+  }
+  static bool fromKeys() { return instance().keys_; }
+
+protected:
+  bool eventFilter(QObject *, QEvent *event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+      case QEvent::ShortcutOverride:
+        keys_ = true;
+        break;
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::TouchBegin:
+      case QEvent::TabletPress:
+        keys_ = false;
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+private:
+  using QObject::QObject;
+  bool keys_ = false;
+};
+
 // Whether the keyboard is where it is by the keys (Tab, Backtab, a
 // shortcut), after a focus event, given what held before: a window leaving
 // and coming back, or a popup, keeps it; a click or any other move ends it.
@@ -20,7 +61,7 @@ bool byKeysAfter(const QEvent *event, bool before) {
   const Qt::FocusReason reason = static_cast<const QFocusEvent *>(event)->reason();
   if (reason == Qt::ActiveWindowFocusReason || (event->type() == QEvent::FocusOut && reason == Qt::PopupFocusReason))
     return before;
-  return event->type() == QEvent::FocusIn &&
+  return event->type() == QEvent::FocusIn && LastPress::fromKeys() &&
          (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason);
 }
 
@@ -62,6 +103,7 @@ public:
         ring_(new FocusRing(target, radius, color, inset)) {
     target->setFocusPolicy(Qt::TabFocus);
     target->installEventFilter(this);
+    LastPress::instance();
   }
 
 protected:
@@ -108,6 +150,7 @@ public:
   explicit KeyFocusMark(QWidget *target) : QObject(target), target_(target) {
     target->setProperty(kKeyFocusProperty, false);
     target->installEventFilter(this);
+    LastPress::instance();
   }
 
 protected:

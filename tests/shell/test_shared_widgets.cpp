@@ -595,6 +595,17 @@ private Q_SLOTS:
     QVERIFY(QTest::qWaitForWindowActive(win.get()));
     QTRY_VERIFY(second->hasFocus());
     QVERIFY(ring(second)->isVisible());
+    // A click that hides the widget with the keyboard moves the keyboard
+    // on as Tab would; that wears no ring either.
+    auto *third = new QWidget(win.get());
+    third->setGeometry(10, 110, 80, 40);
+    keys::makeActivatable(third, [] {});
+    third->show();
+    QTest::mouseClick(win.get(), Qt::LeftButton, {}, QPoint(200, 150));
+    second->hide();
+    QTRY_VERIFY(third->hasFocus() || first->hasFocus());
+    QVERIFY(!ring(third)->isVisible() && !ring(first)->isVisible());
+    second->show();
     // A click elsewhere puts it off for good.
     first->setFocus(Qt::MouseFocusReason);
     QVERIFY(!ring(second)->isVisible() && !ring(first)->isVisible());
