@@ -20,8 +20,8 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
@@ -238,6 +238,25 @@ private Q_SLOTS:
       row("quick Left keys past the last page", "left3", 11, 12);
     }
   }
+  // Shown, the page takes the keyboard from wherever it was (the other
+  // mode's page that it replaced): the arrows turn pages at once.
+  void arrowsTurnPagesOnceShown() {
+    auto *field = new QLineEdit(window_.get());
+    field->show();
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    const QString book = QString::number(++nextBook);
+    auto reader = readerOn(3, book);
+    QVERIFY(reader);
+    delete field;
+    QWidget *focused = QApplication::focusWidget();
+    QVERIFY(focused == reader.get() || reader->isAncestorOf(focused));
+    QTest::keyClick(focused, Qt::Key_Left);
+    QTRY_COMPARE(reader->currentPageNumber(), 4);
+  }
+
   void pageOrderIsRightToLeft() {
     QFETCH(QString, action);
     QFETCH(int, from);

@@ -480,6 +480,20 @@ private Q_SLOTS:
     QCOMPARE(PDFViewer2Page::determineWhetherMobileDeviceOrNot(window), mobile);
   }
 
+  // Shown, the reader takes the keyboard from wherever it was (the other
+  // mode's page that it replaced), so the keys scroll at once.
+  void takesTheKeyboardOnceShown() {
+    auto *field = new QLineEdit(window_.get());
+    field->show();
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    std::unique_ptr<PDFViewer2Page> reader(openReader(files().book12, QString::number(++nextBook), std::nullopt));
+    delete field;
+    QTRY_VERIFY(reader->view()->hasFocus());
+  }
+
   void zoomSteps() {
     std::unique_ptr<PDFViewer2Page> reader(openReader(files().book12, QString::number(++nextBook), std::nullopt));
     QTRY_VERIFY_WITH_TIMEOUT(reader->isViewerReady(), 20000);

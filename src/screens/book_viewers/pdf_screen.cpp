@@ -18,6 +18,7 @@
 #include "services/lib_service.h"
 #include "widgets/loading_widget.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QDebug>
 #include <QFrame>
@@ -509,6 +510,14 @@ void PDFViewerPage::keyPressEvent(QKeyEvent *e) {
     return;
   }
   QWidget::keyPressEvent(e);
+}
+
+void PDFViewerPage::showEvent(QShowEvent *e) {
+  QWidget::showEvent(e);
+  // The arrows turn pages at once, also right after the other mode, whose
+  // keyboard went with it.
+  QWidget *focused = QApplication::focusWidget();
+  if (focused != this && !isAncestorOf(focused)) setFocus(Qt::OtherFocusReason);
 }
 
 void PDFViewerPage::resizeEvent(QResizeEvent *e) {

@@ -15,6 +15,7 @@
 #include "screens/book_viewers/reader_chrome/reader_style.h"
 #include "services/book_database.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QDebug>
 #include <QEvent>
@@ -434,6 +435,10 @@ QCoro::Task<> PDFViewer2Page::navigateToUrl(QString url) {
 
 void PDFViewer2Page::showEvent(QShowEvent *event) {
   QWidget::showEvent(event);
+  // The keys scroll the pages at once, also right after the other mode,
+  // whose keyboard went with it.
+  QWidget *focused = QApplication::focusWidget();
+  if (view_ && focused != this && !isAncestorOf(focused)) view_->setFocus(Qt::OtherFocusReason);
   if (window() != window_) {
     if (window_) window_->removeEventFilter(this);
     window_ = window();
