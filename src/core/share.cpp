@@ -47,6 +47,10 @@ void systemChooser(QWidget *parent, const QString &suggested, std::function<void
     if (!*answered) done(QString());
   });
   dialog->open();
+  // Paths read from the left in every interface: Qt's own dialog would show
+  // the folder with its slashes at the wrong end and cut the places' names.
+  for (const char *name : {"lookInCombo", "sidebar"})
+    if (auto *w = dialog->findChild<QWidget *>(QLatin1String(name))) w->setLayoutDirection(Qt::LeftToRight);
 }
 
 // The card, scaled down to the width the dialog gives, never above 360.

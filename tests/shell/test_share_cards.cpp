@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -379,6 +380,33 @@ private Q_SLOTS:
     struct stat st {};
     QCOMPARE(::lstat(QFile::encodeName(path).constData(), &st), 0);
     QCOMPARE(int(st.st_mode & 0777), 0600);
+  }
+
+  // The system's save dialog in a right-to-left interface shows the folder
+  // and the places from the left, as paths read.
+  void saveDialogPathsReadFromTheLeft() {
+    share::setSaveChooser({});
+    const testenv::InLocale inLocale(QStringLiteral("fa_IR"));
+    window_->setLayoutDirection(Qt::RightToLeft);
+    DynamicImageGeneratorText gen;
+    bool done = false;
+    track(gen.generateAndShareImage(window_.get(), cover(), QStringLiteral("t"), QStringLiteral("صدا"),
+                                    QStringLiteral("نشر"), QStringLiteral("9-x"), QStringLiteral("متن"), QStringLiteral("4")),
+          &done);
+    QTRY_VERIFY(topPanel(window_.get()));
+    topPanel(window_.get())->findChild<QPushButton *>(QStringLiteral("shareSaveImage"))->click();
+    QFileDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = window_->findChild<QFileDialog *>()) && dialog->isVisible());
+    QVERIFY(dialog->isRightToLeft());
+    for (const char *name : {"lookInCombo", "sidebar"}) {
+      auto *w = dialog->findChild<QWidget *>(QLatin1String(name));
+      QVERIFY2(w, name);
+      QCOMPARE(w->layoutDirection(), Qt::LeftToRight);
+    }
+    dialog->reject();
+    topPanel(window_.get())->closePanel();
+    QTRY_VERIFY(done);
+    window_->setLayoutDirection(Qt::LeftToRight);
   }
 
   // The panel: "save image" writes the PNG where the chooser says (".png"
