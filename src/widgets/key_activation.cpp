@@ -65,6 +65,14 @@ bool byKeysAfter(const QEvent *event, bool before) {
          (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason);
 }
 
+// Tab or Backtab pressed where the keyboard is: the keys' own from now on,
+// also when the focus has nowhere else to go and stays.
+bool isTabKey(const QEvent *event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  const int key = static_cast<const QKeyEvent *>(event)->key();
+  return key == Qt::Key_Tab || key == Qt::Key_Backtab;
+}
+
 bool pressKey(const QKeyEvent *e) {
   if (e->isAutoRepeat() || (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) return false;
   return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space;
@@ -115,15 +123,16 @@ protected:
           if (activate_ && target_->isEnabled()) activate_();
           return true;
         }
+        if (isTabKey(event)) {
+          byKeys_ = true;
+          showRing();
+        }
         break;
       case QEvent::FocusIn:
         // The ring is for one who moves with the keys: not for a click, nor
         // for the first stop a window hands the focus as it becomes active.
         byKeys_ = byKeysAfter(event, byKeys_);
-        if (!byKeys_) break;
-        ring_->setGeometry(target_->rect());
-        ring_->raise();
-        ring_->show();
+        if (byKeys_) showRing();
         break;
       case QEvent::FocusOut:
         byKeys_ = byKeysAfter(event, byKeys_);
@@ -139,6 +148,12 @@ protected:
   }
 
 private:
+  void showRing() {
+    ring_->setGeometry(target_->rect());
+    ring_->raise();
+    ring_->show();
+  }
+
   QWidget *target_;
   std::function<void()> activate_;
   FocusRing *ring_;
@@ -155,9 +170,17 @@ public:
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override {
-    if (watched != target_ || (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut)) return false;
-    byKeys_ = byKeysAfter(event, byKeys_);
-    const bool marked = event->type() == QEvent::FocusIn && byKeys_;
+    if (watched != target_) return false;
+    bool marked = false;
+    if (isTabKey(event)) {
+      byKeys_ = true;
+      marked = true;
+    } else if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+      byKeys_ = byKeysAfter(event, byKeys_);
+      marked = event->type() == QEvent::FocusIn && byKeys_;
+    } else {
+      return false;
+    }
     if (target_->property(kKeyFocusProperty).toBool() != marked) {
       target_->setProperty(kKeyFocusProperty, marked);
       // A style sheet reads the property when the widget is polished again.

@@ -617,6 +617,26 @@ private Q_SLOTS:
     QVERIFY(!ring(first)->isVisible());
   }
 
+  // Tab on the only stop, which the window gave the keyboard silently, puts
+  // its ring on: the keyboard stays, now the keys'.
+  void tabOnTheOnlyStopShowsItsRing() {
+    auto win = std::make_unique<QWidget>();
+    win->resize(200, 100);
+    auto *only = new QWidget(win.get());
+    only->setGeometry(10, 10, 80, 40);
+    keys::makeActivatable(only, [] {});
+    win->show();
+    win->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(win.get()));
+    only->setFocus(Qt::ActiveWindowFocusReason);
+    QTRY_VERIFY(only->hasFocus());
+    auto *ring = only->findChild<QWidget *>(QStringLiteral("focusRing"));
+    QVERIFY(!ring->isVisible());
+    QTest::keyClick(only, Qt::Key_Tab);
+    QVERIFY(only->hasFocus());
+    QVERIFY(ring->isVisible());
+  }
+
   // A style sheet's ring follows the same rule through the property.
   void keyFocusMarkOnlyForTheKeyboard() {
     auto win = std::make_unique<QWidget>();
