@@ -24,12 +24,12 @@ bool isRowTag(QStringView tag) { return tag == u"tr" || tag == u"x-lv-tr"; }
 bool isCellTag(QStringView tag) { return tag == u"td" || tag == u"th" || tag == u"x-lv-td" || tag == u"x-lv-th"; }
 bool isTableElement(QStringView tag) { return isTableTag(tag) || isRowTag(tag) || isCellTag(tag); }
 
-namespace {
-
 bool isBlank(QChar c) {
   const char16_t u = c.unicode();
   return u == ' ' || u == '\t' || u == '\n' || u == '\r' || u == '\f' || u == 0x00A0;
 }
+
+namespace {
 
 bool isAsciiLetter(QChar c) {
   const char16_t u = c.unicode();
@@ -106,18 +106,6 @@ QStringView tagName(QStringView raw, qsizetype from, QString &buffer) {
 }
 
 }  // namespace
-
-QString foldBlanks(const QString &text) {
-  QString out;
-  out.reserve(text.size());
-  for (const QChar c : text) {
-    if (!isBlank(c))
-      out += c;
-    else if (!out.endsWith(QLatin1Char(' ')))
-      out += QLatin1Char(' ');
-  }
-  return out;
-}
 
 void readableTextInto(QStringView raw, QString &out) {
   out.resize(0);

@@ -15,6 +15,9 @@ bool isRowTag(QStringView tag);
 bool isCellTag(QStringView tag);
 // Elements of a table: the table, its rows and its cells.
 bool isTableElement(QStringView tag);
+// A blank of HTML's white space, or a no-break space: what a page draws
+// between two words.
+bool isBlank(QChar c);
 
 // The body's characters with their entities decoded; no head, scripts,
 // style sheets, comments or tags; blanks, line ends and no-break spaces
@@ -23,7 +26,5 @@ bool isTableElement(QStringView tag);
 QString readableText(QStringView raw);
 // The same into `out`, which keeps its room from one page to the next.
 void readableTextInto(QStringView raw, QString &out);
-// A search text folded as readable text is.
-QString foldBlanks(const QString &text);
 
 }  // namespace html

@@ -1,18 +1,15 @@
 #include "core/search_fold.h"
 
+#include "core/html_text.h"
 #include "core/html_tree.h"
 
+#include <numeric>
 #include <vector>
 
 namespace searchfold {
 namespace {
 constexpr QChar kNonJoiner(0x200C);
-
-// What a page draws as the blank between two words.
-bool isBlank(QChar c) {
-  const char16_t u = c.unicode();
-  return u == ' ' || u == '\t' || u == '\n' || u == '\r' || u == '\f' || u == 0x00A0;
-}
+using html::isBlank;
 }  // namespace
 
 QChar letter(QChar c) {
@@ -35,25 +32,26 @@ QList<QPair<qsizetype, qsizetype>> find(const QString &text, const QString &quer
   }
   if (wanted.isEmpty()) return hits;
   // Folded, the text keeps its length unless it holds non-joiners or blanks
-  // side by side; then each folded character remembers where it stood.
-  bool mapped = false;
-  for (qsizetype i = 0; i < text.size() && !mapped; ++i)
-    mapped = text.at(i) == kNonJoiner || (isBlank(text.at(i)) && i + 1 < text.size() && isBlank(text.at(i + 1)));
+  // side by side; from the first character it drops, each folded character
+  // remembers where it stood.
   QString folded;
   folded.reserve(text.size());
   std::vector<qsizetype> at;
-  if (mapped) at.reserve(static_cast<size_t>(text.size()));
+  bool mapped = false;
   bool blank = false;
   for (qsizetype i = 0; i < text.size(); ++i) {
     const QChar c = text.at(i);
-    if (c == kNonJoiner) continue;
-    if (isBlank(c)) {
-      if (blank) continue;
-      folded.append(QLatin1Char(' '));
-    } else {
-      folded.append(letter(c));
+    const bool isBlankHere = isBlank(c);
+    if (c == kNonJoiner || (isBlankHere && blank)) {
+      if (!mapped) {
+        mapped = true;
+        at.resize(static_cast<size_t>(folded.size()));
+        std::iota(at.begin(), at.end(), qsizetype(0));
+      }
+      continue;
     }
-    blank = isBlank(c);
+    folded.append(isBlankHere ? QChar(u' ') : letter(c));
+    blank = isBlankHere;
     if (mapped) at.push_back(i);
   }
   const auto place = [&](qsizetype i) { return mapped ? at[static_cast<size_t>(i)] : i; };

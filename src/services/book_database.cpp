@@ -454,15 +454,14 @@ QCoro::Task<DbResult<QList<SearchResult>>> BookDatabase::searchInBook(const QStr
     // (letter case and "%" or "_" included): its markup is no text, so a
     // colour's digits or a tag's name never match, and no snippet carries a
     // piece of a tag.
-    const QString wanted = html::foldBlanks(keyword);
-    if (wanted.isEmpty()) return results;
+    if (keyword.isEmpty()) return results;
     sqlite::Statement s = db.prepare(QStringLiteral("SELECT t3, t4 FROM contents WHERE t5 = ? ORDER BY rowid"));
     s.bind(1, bookKey);
     QString readable;
     while (s.step()) {
       if (s.columnType(1) != sqlite::Type::Text) continue;  // LIKE never matches a NULL or bytes
       html::readableTextInto(QString::fromUtf8(s.textUtf8(1)), readable);
-      const auto hit = searchfold::find(readable, wanted, Qt::CaseSensitive, true);
+      const auto hit = searchfold::find(readable, keyword, Qt::CaseSensitive, true);
       if (hit.isEmpty()) continue;
       const auto [at, length] = hit.first();
       const int page = bookdb::toInt(s.integer(0), "page number");

@@ -3,12 +3,14 @@
 // Arabic keyboard writes it.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QString>
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 
 namespace typing {
 
@@ -20,6 +22,19 @@ inline void typeText(QWidget *w, const QString &text) {
     QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
     QApplication::sendEvent(w, &release);
   }
+}
+
+// A field in `window`, the window active and the keyboard in the field:
+// somewhere for a page shown next to take the keyboard from. Null when the
+// window cannot be made active or the field take the keyboard.
+inline std::unique_ptr<QLineEdit> focusedField(QWidget *window) {
+  auto field = std::make_unique<QLineEdit>(window);
+  field->show();
+  window->activateWindow();
+  if (!QTest::qWaitForWindowActive(window)) return nullptr;
+  field->setFocus();
+  if (!QTest::qWaitFor([&] { return field->hasFocus(); })) return nullptr;
+  return field;
 }
 
 // Presses Tab where the keyboard is (or at `from` while nothing has it)

@@ -241,16 +241,12 @@ private Q_SLOTS:
   // Shown, the page takes the keyboard from wherever it was (the other
   // mode's page that it replaced): the arrows turn pages at once.
   void arrowsTurnPagesOnceShown() {
-    auto *field = new QLineEdit(window_.get());
-    field->show();
-    window_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-    field->setFocus();
-    QTRY_VERIFY(field->hasFocus());
+    std::unique_ptr<QLineEdit> field = typing::focusedField(window_.get());
+    QVERIFY(field);
     const QString book = QString::number(++nextBook);
     auto reader = readerOn(3, book);
     QVERIFY(reader);
-    delete field;
+    field.reset();
     QWidget *focused = QApplication::focusWidget();
     QVERIFY(focused == reader.get() || reader->isAncestorOf(focused));
     QTest::keyClick(focused, Qt::Key_Left);

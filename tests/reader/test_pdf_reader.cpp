@@ -3,6 +3,7 @@
 // and leaving the screen while work is under way.
 #include "common/ink_columns.h"
 #include "common/test_registry.h"
+#include "common/typing.h"
 #include "core/localization.h"
 #include "core/overlay.h"
 #include "core/pdf_image_cache.h"
@@ -483,14 +484,10 @@ private Q_SLOTS:
   // Shown, the reader takes the keyboard from wherever it was (the other
   // mode's page that it replaced), so the keys scroll at once.
   void takesTheKeyboardOnceShown() {
-    auto *field = new QLineEdit(window_.get());
-    field->show();
-    window_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-    field->setFocus();
-    QTRY_VERIFY(field->hasFocus());
+    std::unique_ptr<QLineEdit> field = typing::focusedField(window_.get());
+    QVERIFY(field);
     std::unique_ptr<PDFViewer2Page> reader(openReader(files().book12, QString::number(++nextBook), std::nullopt));
-    delete field;
+    field.reset();
     QTRY_VERIFY(reader->view()->hasFocus());
   }
 

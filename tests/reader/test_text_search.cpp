@@ -34,6 +34,16 @@ QStringList itemTexts(QTreeWidgetItem *parent, QTreeWidget *tree) {
   for (int i = 0; i < n; ++i) out << (parent ? parent->child(i) : tree->topLevelItem(i))->text(0);
   return out;
 }
+
+// Types `text` into the search drawer and presses Return; whether hits came.
+bool searchFor(Fixture &f, TextViewerScreen *s, const QString &text) {
+  SearchDrawer *drawer = s->chrome()->searchDrawer();
+  drawer->field()->setText(text);
+  QTest::keyClick(drawer->field(), Qt::Key_Return);
+  if (!textreader::waitUntil([&] { return s->searchHitCount() > 0; })) return false;
+  f.waitForIdle();
+  return true;
+}
 }  // namespace
 
 class TestTextSearch : public QObject {
@@ -132,10 +142,7 @@ private Q_SLOTS:
     QVERIFY(drawer->emptyLabel()->text().isEmpty());
     QVERIFY(!drawer->hitCountLabel()->isVisible());
 
-    drawer->field()->setText(QStringLiteral("river runs on page 1"));
-    QTest::keyClick(drawer->field(), Qt::Key_Return);
-    QVERIFY(textreader::waitUntil([&] { return s->searchHitCount() > 0; }));
-    f.waitForIdle();
+    QVERIFY(searchFor(f, s, QStringLiteral("river runs on page 1")));
     // Pages 1, 10, 11 and 12 hold it.
     QCOMPARE(s->searchHitCount(), 4);
     QCOMPARE(s->searchPageCount(), 4);
@@ -166,13 +173,9 @@ private Q_SLOTS:
     Fixture f;
     f.addBook(range(1, 12), std::optional<int>(1));
     TextViewerScreen *s = f.open();
-    ReaderChrome *c = s->chrome();
-    c->openSearchDrawer();
-    SearchDrawer *drawer = c->searchDrawer();
-    drawer->field()->setText(QStringLiteral("river  runs   on page 1"));
-    QTest::keyClick(drawer->field(), Qt::Key_Return);
-    QVERIFY(textreader::waitUntil([&] { return s->searchHitCount() > 0; }));
-    f.waitForIdle();
+    s->chrome()->openSearchDrawer();
+    SearchDrawer *drawer = s->chrome()->searchDrawer();
+    QVERIFY(searchFor(f, s, QStringLiteral("river  runs   on page 1")));
     QCOMPARE(s->searchHitCount(), 4);
     const MarkedSnippet snip = drawer->model()->snippet(0);
     QCOMPARE(snip.marks.size(), 1);

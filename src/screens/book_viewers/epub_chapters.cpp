@@ -119,12 +119,11 @@ PreparedChapter prepareChapterPage(const QString &raw) {
 
 QList<SearchResult> searchInBook(const QStringList &chapters, const QString &text, int firstIndex) {
   QList<SearchResult> results;
-  const QString wanted = html::foldBlanks(text);
-  if (wanted.isEmpty()) return results;
+  if (text.isEmpty()) return results;
   QString readable;
   for (qsizetype i = 0; i < chapters.size(); ++i) {
     html::readableTextInto(chapters.at(i), readable);
-    const auto hit = searchfold::find(readable, wanted, Qt::CaseInsensitive, true);
+    const auto hit = searchfold::find(readable, text, Qt::CaseInsensitive, true);
     if (hit.isEmpty()) continue;
     const auto [at, length] = hit.first();
     const qsizetype from = std::max<qsizetype>(0, at - kSnippetContext);

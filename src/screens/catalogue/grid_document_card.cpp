@@ -74,6 +74,7 @@ QFont smallFont() { return home::font("yekan", 12); }
 QList<double> lineHeights(const GridCardStyle &style) {
   return {style.titleBlock > 0 ? style.titleBlock : QFontMetricsF(titleFont()).height(), QFontMetricsF(smallFont()).height()};
 }
+double widthOf(const QFont &f, const QString &s) { return s.isEmpty() ? 0.0 : QFontMetricsF(f).horizontalAdvance(s); }
 // A short card's panel takes the room its rows need from the cover, the
 // rating's included.
 double panelHeightIn(const QRectF &box, const QList<double> &lines) {
@@ -146,7 +147,6 @@ void GridDocumentCard::paintPanel(QPainter &p, QSizeF size, bool rtlOn) const {
   const bool struckShown = fitted.struckShown;
   const QFont &priceFont = fitted.priceFont;
   const QFont &struckFont = fitted.struckFont;
-  auto widthOf = [](const QFont &f, const QString &s) { return s.isEmpty() ? 0.0 : QFontMetricsF(f).horizontalAdvance(s); };
   const double priceWidth = qMin(prices.width(), widthOf(priceFont, price));
   // At the row's end: the struck text, 2 of space, the price.
   const QRectF priceRect = start ? QRectF(prices.left(), prices.top(), priceWidth, kRowHeight)
@@ -185,7 +185,6 @@ GridDocumentCard::Prices GridDocumentCard::fitPrices(QSizeF size, bool rtlOn) co
   // still do not fit, the price's unit goes (every card has the same one)
   // before the struck text (this book's discount; cut short it tells
   // nothing), and the price is cut last.
-  auto widthOf = [](const QFont &f, const QString &s) { return s.isEmpty() ? 0.0 : QFontMetricsF(f).horizontalAdvance(s); };
   auto struckAt = [&](int shrink) {
     QFont f = home::font(numbers, struckSize - shrink);
     f.setStrikeOut(true);
