@@ -8,6 +8,7 @@
 #include "core/pdf_text_extract.h"
 
 #include <QCache>
+#include <QFile>
 #include <QPdfDocument>
 #include <QPdfDocumentRenderOptions>
 #include <QPdfSelection>
@@ -56,7 +57,14 @@ std::optional<QString> textUnder(const PdfPageText &page, const QList<QPolygonF>
 // engine thread.
 class FileDoc final : public PdfEngineDoc {
 public:
-  FileDoc(QString path, PdfFileId id) : path_(std::move(path)), id_(id) {}
+  FileDoc(QString path, PdfFileId id) : path_(std::move(path)), id_(id) {
+    // Held open for as long as the book is: its name may later hold another
+    // book (a book and its sample share one), and every later reading of
+    // this one (its text, its links, the renderer loaded afresh) goes
+    // through this handle to the file that was opened.
+    pinned_.setFileName(path_);
+    if (pinned_.open(QIODevice::ReadOnly) && PdfFileId::of(pinnedName()) != id_) pinned_.close();
+  }
   ~FileDoc() override { delete doc_; }
 
   void setHooks(Hooks hooks) override {
@@ -69,6 +77,11 @@ public:
 
   QString path_;
   PdfFileId id_;
+  QFile pinned_;
+  // The name to read the book by: its held file when it could be held.
+  [[nodiscard]] QString pinnedName() const {
+    return pinned_.isOpen() ? QStringLiteral("/proc/self/fd/%1").arg(pinned_.handle()) : path_;
+  }
   // The page count the user-interface thread was given.
   int pages_ = 0;
   // Hands the renderer's failure to load a file read without it to the
@@ -81,7 +94,7 @@ public:
     if (!doc_ && !rendererTried_) {
       rendererTried_ = true;
       PdfOpenError error = PdfOpenError::None;
-      doc_ = loadRenderer(path_, &error);
+      doc_ = loadRenderer(pinnedName(), &error);
       if (!doc_ && failed_) failed_(error);
     }
     return doc_;
@@ -162,7 +175,7 @@ public:
     if (rendererLoaded_.size() < kPagesPerRenderer) return false;
     rendererLoaded_.clear();
     // A file replaced under the same name is not this book: keep what is open.
-    if (!doc_ || PdfFileId::of(path_) != id_) return false;
+    if (!doc_ || (!pinned_.isOpen() && PdfFileId::of(path_) != id_)) return false;
     // The old document goes before the fresh one loads: for a while both
     // would be held, a book's structure twice over. Should the file fail to
     // load now, the next use tries again and tells if it cannot.
@@ -170,7 +183,7 @@ public:
     doc_ = nullptr;
     pdfReturnFreeMemory();
     PdfOpenError error = PdfOpenError::None;
-    doc_ = loadRenderer(path_, &error);
+    doc_ = loadRenderer(pinnedName(), &error);
     rendererTried_ = doc_ != nullptr;
     return doc_ != nullptr;
   }
@@ -199,7 +212,10 @@ public:
     }
     if (!fileTried_) {
       fileTried_ = true;
-      auto f = std::make_shared<PdfFile>(path_);
+      // Without the held file, a file replaced under the same name is not
+      // this book: its text and links are not this one's.
+      if (!pinned_.isOpen() && PdfFileId::of(path_) != id_) return file_;
+      auto f = std::make_shared<PdfFile>(pinnedName());
       if (f->isOpen()) file_ = std::move(f);
     }
     return file_;

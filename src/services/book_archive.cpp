@@ -269,6 +269,25 @@ QCoro::Task<void> learnPosition(QString bookKey) {
   co_await learning;
 }
 
+// One book opens at a time: a tap while a book opens (its import can take
+// seconds) opens nothing, instead of a second reader stacked over the first
+// and a shared extracted file written twice over.
+bool openingBook = false;
+
+// Held by an opening from its start to its end, whichever way it ends.
+struct OpeningClaim {
+  bool held = false;
+  OpeningClaim() {
+    if (openingBook) return;
+    openingBook = held = true;
+  }
+  ~OpeningClaim() {
+    if (held) openingBook = false;
+  }
+  OpeningClaim(const OpeningClaim &) = delete;
+  OpeningClaim &operator=(const OpeningClaim &) = delete;
+};
+
 // Whether the account that opened a book is still signed in. Work it started
 // writes nothing once it has signed out, and a book file extracted meanwhile
 // goes, as sign-out removed those before it.
@@ -391,6 +410,8 @@ QCoro::Task<bool> Utils::insertSampleToDB(QWidget *context, QString scriptPath, 
 
 QCoro::Task<void> Utils::unzipFile(QWidget *context, QString archivePath, int fileType, qint64 bookKey,
                                    QVariantMap map) {
+  const OpeningClaim claim;
+  if (!claim.held) co_return;
   QPointer<QWidget> ctx(context);
   const quint64 session = AuthSession::current();
   const QVariantMap document = ViewerArguments::documentOf(map);
@@ -418,6 +439,8 @@ QCoro::Task<void> Utils::unzipFile(QWidget *context, QString archivePath, int fi
 
 QCoro::Task<void> Utils::unzipFileSample(QWidget *context, QString archivePath, int fileType, qint64 bookKey,
                                          QVariantMap map) {
+  const OpeningClaim claim;
+  if (!claim.held) co_return;
   QPointer<QWidget> ctx(context);
   const quint64 session = AuthSession::current();
   QCoro::Task<Extracted> extracting = extract(archivePath, [fileType](const QStringList &names) {
@@ -443,6 +466,8 @@ QCoro::Task<void> Utils::unzipFileSample(QWidget *context, QString archivePath, 
 }
 
 QCoro::Task<void> Utils::openOfflineBook(QWidget *context, QString documentId, QString bookKey, QVariantMap row) {
+  const OpeningClaim claim;
+  if (!claim.held) co_return;
   QPointer<QWidget> ctx(context);
   const QString archivePath = getSavePath_(documentId);
   if (archivePath.isEmpty() || !isDigits(bookKey)) {

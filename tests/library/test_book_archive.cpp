@@ -327,6 +327,37 @@ private Q_SLOTS:
     testenv::settleNetwork();
   }
 
+  // A tap while a book opens opens nothing: one reader, over the book tapped
+  // first, whose extracted file stays its own. Once it is open, the next tap
+  // opens its book.
+  void oneBookOpensAtATime() {
+    const QVariantMap pdfDoc = env_.store().document(QStringLiteral("2002")).toVariantMap();
+    const QVariantMap epubDoc = env_.store().document(QStringLiteral("2003")).toVariantMap();
+    const QByteArray firstPdf = "%PDF-1.4 the book tapped first";
+    const QString pdfArchive = Environment::dataFile(QStringLiteral("2002.zip"));
+    const QString otherPdfArchive = Environment::dataFile(QStringLiteral("2007.zip"));
+    const QString epubArchive = Environment::dataFile(QStringLiteral("2003.zip000000"));
+    writeFile(pdfArchive, bookgen::zip({bookgen::entry(QStringLiteral("book.pdf"), firstPdf)}));
+    writeFile(otherPdfArchive, bookgen::zip({bookgen::entry(QStringLiteral("book.pdf"), "%PDF-1.4 another book")}));
+    writeFile(epubArchive, bookgen::epubArchive({}));
+
+    Utils::unzipFile(&env_.window(), pdfArchive, 2, 2002, pdfDoc);
+    Utils::unzipFile(&env_.window(), pdfArchive, 2, 2002, pdfDoc);
+    Utils::unzipFile(&env_.window(), otherPdfArchive, 2, 2007, pdfDoc);
+    Utils::unzipFileSample(&env_.window(), epubArchive, 3, 2003, epubDoc);
+    Utils::openOfflineBook(&env_.window(), QStringLiteral("2002"), QStringLiteral("2002"), {});
+    QVERIFY(booktest::waitUntil([&] { return !env_.pushes().isEmpty(); }));
+    // Long enough for an opening that should not happen to show itself.
+    QVERIFY(!booktest::waitUntil([&] { return env_.pushes().size() > 1; }, 1500));
+    QCOMPARE(env_.pushes().constFirst().args.value("bookId").toString(), QStringLiteral("2002"));
+    QCOMPARE(readFile(temp("temp_file.pdf")), firstPdf);
+
+    Utils::unzipFileSample(&env_.window(), epubArchive, 3, 2003, epubDoc);
+    QVERIFY(booktest::waitUntil([&] { return env_.pushes().size() == 2; }));
+    QCOMPARE(env_.pushes().constLast().path, QStringLiteral("/epubViewer/sample"));
+    testenv::settleNetwork();
+  }
+
   // A book opened from the offline list is pushed with the offline map, and
   // the thin map leaves the rest of its row alone.
   void opensOffline() {

@@ -187,6 +187,45 @@ private Q_SLOTS:
     QCOMPARE(replaced->pageCount(), 5);
   }
 
+  // A book read through (a search) lets go of its file and opens it again
+  // when next asked; by then the name may hold another book of the same
+  // shape (a book opened over its sample). The held book's text boxes stay
+  // its own.
+  void aReplacedFileIsNotReadAgain() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("temp_file.pdf"));
+    const QString copy = dir.filePath(QStringLiteral("copy.pdf"));
+    const int pages = PdfEngineDoc::kPagesPerFile / 4 + 6;
+    QList<pdfgen::Page> own, other;
+    for (int i = 0; i < pages; ++i) {
+      pdfgen::Page p;
+      p.lines = pdfgen::bookLines(i + 1, 20);
+      own << p;
+      p.lines = QStringList{QStringLiteral("Another book")};
+      other << p;
+    }
+    QVERIFY(pdfgen::writePages(path, own));
+    QVERIFY(QFile::copy(path, copy));
+    auto held = pdftest::open(path);
+    auto reference = pdftest::open(copy);
+    QVERIFY(held && reference);
+    const int read = wait(held->visitTexts(0, 1000, [](int, const PdfDocument::TextGetter &text) {
+      (void)text();
+      return true;
+    }));
+    QCOMPARE(read, -1);
+
+    QVERIFY(QFile::remove(path));
+    QVERIFY(pdfgen::writePages(path, other));
+    const int page = 5;
+    const QString text = wait(reference->pageText(page, PdfPriority::Visible)).value_or(QString());
+    QCOMPARE(wait(held->pageText(page, PdfPriority::Visible)).value_or(QString()), text);
+    const int start = int(text.size() / 2);
+    const QList<QRectF> expected = wait(reference->textRects(page, start, 12, PdfPriority::Visible));
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(wait(held->textRects(page, start, 12, PdfPriority::Visible)), expected);
+  }
+
   void renderAndTile() {
     auto doc = pdftest::open(files().book12);
     QVERIFY(doc);
