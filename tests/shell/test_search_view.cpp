@@ -487,6 +487,30 @@ private Q_SLOTS:
     }
   }
 
+  // A numbered hit reads in the interface's direction, its number at the
+  // start side, whichever script its title is in.
+  void hitLinesRunInTheInterfaceDirection_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("en, Persian title") << "en_US" << QStringLiteral("باغ‌های خاموش");
+    QTest::newRow("fr, Persian title") << "fr_FR" << QStringLiteral("باغ‌های خاموش");
+    QTest::newRow("fa, Latin title") << "fa_IR" << QStringLiteral("Silent gardens");
+    QTest::newRow("ar, Latin title") << "ar_AR" << QStringLiteral("Silent gardens");
+  }
+  void hitLinesRunInTheInterfaceDirection() {
+    QFETCH(QString, locale);
+    QFETCH(QString, title);
+    testenv::InLocale language(locale);
+    serve(reply({hit(QStringLiteral("1"), title)}, 1));
+    Open o = open(QStringLiteral("w"));
+    QTRY_VERIFY(!o.view->isLoading());
+    QTRY_VERIFY(o.view->findChild<SearchTile *>(QStringLiteral("searchRow")));
+    const auto *line = o.view->findChild<SearchTile *>(QStringLiteral("searchRow"))->findChild<ElidedText *>();
+    QVERIFY(line);
+    QVERIFY(line->text().endsWith(QStringLiteral("1. ") + title));
+    QCOMPARE(line->text().isRightToLeft(), Localization::instance().isRtl());
+  }
+
   // Totals: the service's count however few hits are listed, 64-bit; a
   // kind with none keeps its tab with "(0)" and no link, and has no
   // section on the mobile form.

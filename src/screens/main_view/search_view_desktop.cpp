@@ -192,7 +192,10 @@ QWidget *SearchView::bookListMaker_(const QJsonArray &list, Kind kind) {
     // A little less than 8 above and below, so six rows and the link fit the page.
     line->setContentsMargins(8, 5, 8, 5);
     line->setSpacing(0);
-    const QString label = QString::number(++position) + QStringLiteral(". ") + json::text(hit, QStringLiteral("title"));
+    // The line runs in the interface's direction, whatever the title's
+    // first letter: the number stands at the start side.
+    const QString label = QChar(isRtl_ ? 0x200F : 0x200E) + QString::number(++position) + QStringLiteral(". ") +
+                          json::text(hit, QStringLiteral("title"));
     line->addWidget(new ElidedText(label, textFont, Qt::white, 2, Qt::AlignLeading | Qt::AlignVCenter, row), 1);
     if (const std::optional<double> rate = searchhits::rate(hit)) {
       line->addSpacing(8);
