@@ -325,6 +325,41 @@ private Q_SLOTS:
     QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("giftButton"));
   }
 
+  // The gift message starts its lines at the interface's start side, as the
+  // one-line fields above it do.
+  void giftMessageStartsAtTheStartSide_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("fa") << "fa_IR" << QStringLiteral("سلام مریم جان");
+    QTest::newRow("en") << "en_US" << QStringLiteral("Hello Maryam");
+  }
+  void giftMessageStartsAtTheStartSide() {
+    QFETCH(QString, locale);
+    QFETCH(QString, text);
+    const testenv::InLocale inLocale(locale);
+    Page p;
+    QVERIFY(p.loaded());
+    auto *message = p.find<QPlainTextEdit>("messageField");
+    QVERIFY(message);
+    p.find<Accordion>("cartSections")->setOpenIndex(2);
+    QVERIFY(QTest::qWaitFor([&] { return message->isVisible(); }));
+    message->setPlainText(text);
+    QTRY_VERIFY(message->viewport()->width() > 200);
+    // Where the ink of the line lies in the box.
+    const QImage shot = message->viewport()->grab().toImage();
+    int left = shot.width(), right = -1;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x)
+        if (qGray(shot.pixel(x, y)) < 128) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+    QVERIFY(right >= 0);
+    const int w = shot.width();
+    if (Localization::instance().isRtl()) QVERIFY2(right > w - w / 8 && left > w / 3, qPrintable(QStringLiteral("%1..%2 of %3").arg(left).arg(right).arg(w)));
+    else QVERIFY2(left < w / 8 && right < w - w / 3, qPrintable(QStringLiteral("%1..%2 of %3").arg(left).arg(right).arg(w)));
+  }
+
   // The gift form turns the gift on only when valid, and then opens the
   // dialog whatever the payable amount; "delete_gift" then "pay_from_bank"
   // is an own purchase.

@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QVBoxLayout>
 
 using namespace docpage;
@@ -178,6 +180,10 @@ QWidget *CartScreen::giftSection() {
   message->setTabChangesFocus(true);
   message->setFont(docpage::font("sans", 14));
   message->setFixedHeight(message->fontMetrics().lineSpacing() * 4 + 20);
+  // Its lines start at the interface's start side, as in the fields above.
+  QTextOption option = message->document()->defaultTextOption();
+  option.setAlignment(Qt::AlignAbsolute | (Localization::instance().isRtl() ? Qt::AlignRight : Qt::AlignLeft));
+  message->document()->setDefaultTextOption(option);
   connect(message, &QPlainTextEdit::textChanged, this, [this, message] { messageController = message->toPlainText(); });
   col->addWidget(message);
   messageErrorLabel_ = errorLabel(box, "messageError");
