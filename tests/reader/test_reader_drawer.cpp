@@ -152,6 +152,33 @@ private Q_SLOTS:
     QCOMPARE(closed.size(), 1);
   }
 
+  // Esc closes a drawer opened by the mouse, whose controls take no
+  // keyboard of their own; the keyboard then goes back where it was.
+  void escapeClosesADrawerOpenedByTheMouse() {
+    QWidget window;
+    window.resize(800, 600);
+    auto *page = new QLineEdit(&window);
+    page->setObjectName(QStringLiteral("pageField"));
+    auto *drawer = new SideDrawer(SideDrawer::Side::Start, &window);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->addWidget(new QLabel(QStringLiteral("about")));
+    drawer->setContent(content);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    page->setFocus();
+    QTRY_VERIFY(page->hasFocus());
+    QSignalSpy closed(drawer, &SideDrawer::closed);
+    for (int round = 0; round < 2; ++round) {
+      drawer->open();
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+      QCOMPARE(closed.size(), round + 1);
+      QVERIFY(!drawer->isOpen());
+      QTRY_VERIFY(page->hasFocus());
+    }
+  }
+
   // Full readers ask with the book key as it is; samples drop only the
   // trailing "000000"; an id left empty asks nothing and shows "Error".
   // The id is one encoded segment, and no token goes with it.

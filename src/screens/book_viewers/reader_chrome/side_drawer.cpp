@@ -8,6 +8,7 @@
 #include "screens/book_viewers/reader_icons.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -59,6 +60,13 @@ void SideDrawer::open() {
   place();
   show();
   raise();
+  // The drawer takes the keyboard, so that Esc reaches it, unless a control
+  // of its own has it already.
+  QWidget *focused = QApplication::focusWidget();
+  if (!isAncestorOf(focused) && focused != this) {
+    returnFocus_ = focused;
+    setFocus(Qt::PopupFocusReason);
+  }
   if (anim_) anim_->stop();
   if (RouterView::animationsEnabled()) {
     auto *anim = new QVariantAnimation(this);
@@ -84,7 +92,10 @@ void SideDrawer::close() {
   open_ = false;
   if (anim_) anim_->stop();
   shown_ = 0;
+  const bool hadFocus = hasFocus() || isAncestorOf(QApplication::focusWidget());
   hide();
+  if (hadFocus && returnFocus_ && returnFocus_->isVisible()) returnFocus_->setFocus(Qt::PopupFocusReason);
+  returnFocus_ = nullptr;
   Q_EMIT closed();
 }
 

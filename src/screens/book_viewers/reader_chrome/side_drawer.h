@@ -48,6 +48,8 @@ private:
   Side side_;
   QWidget *panel_;
   QPointer<QWidget> content_;
+  // Where the keyboard was before the drawer opened; it goes back there.
+  QPointer<QWidget> returnFocus_;
   bool open_ = false;
   double shown_ = 0;  // 0 hidden .. 1 fully in
   QPointer<QVariantAnimation> anim_;
