@@ -16,7 +16,8 @@ int wrapIndex(int page, int count) {
 }
 
 // A release faster than this (pages per second) goes on to the next page in
-// its direction even when the drag covered less than half a page.
+// its direction even when the drag covered less than half a page; a slower
+// one settles on the page nearest to where the drag left the carousel.
 constexpr double kFlingPagesPerSecond = 0.8;
 constexpr qint64 kVelocityWindowMs = 80;
 }  // namespace
@@ -338,8 +339,6 @@ void Carousel::settle(double velocity) {
     target = std::floor(position_) + 1;
   else if (velocity < -kFlingPagesPerSecond)
     target = std::ceil(position_) - 1;
-  // A fling never skips past the page next to where it began.
-  target = qBound(std::floor(pressPosition_) - 1, target, std::ceil(pressPosition_) + 1);
   if (!wraps() && !options_.padEnds && target > maxPosition()) target = maxPosition();
   animateToPage(target, options_.snapAnimationMs, QEasingCurve(QEasingCurve::OutCubic));
 }

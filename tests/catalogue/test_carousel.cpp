@@ -128,24 +128,29 @@ private Q_SLOTS:
     QTest::addColumn<int>("dx");
     QTest::addColumn<int>("steps");
     QTest::addColumn<double>("settled");
+    QTest::addColumn<int>("fromX");
     // 600 wide, 3 per view: a page is 200 px.
-    QTest::newRow("mouse, less than half a page") << false << -60 << 6 << 0.0;
-    QTest::newRow("mouse, more than half a page") << false << -130 << 6 << 1.0;
-    QTest::newRow("mouse, backwards wraps") << false << 130 << 6 << -1.0;
-    QTest::newRow("finger, more than half a page") << true << -130 << 6 << 1.0;
+    QTest::newRow("mouse, less than half a page") << false << -60 << 6 << 0.0 << 300;
+    QTest::newRow("mouse, more than half a page") << false << -130 << 6 << 1.0 << 300;
+    QTest::newRow("mouse, backwards wraps") << false << 130 << 6 << -1.0 << 300;
+    QTest::newRow("finger, more than half a page") << true << -130 << 6 << 1.0 << 300;
+    QTest::newRow("mouse, two pages and a little") << false << -430 << 12 << 2.0 << 550;
+    QTest::newRow("mouse, almost three pages back") << false << 560 << 12 << -3.0 << 20;
   }
   void dragSnapsToPages() {
     QFETCH(bool, touch);
     QFETCH(int, dx);
     QFETCH(int, steps);
     QFETCH(double, settled);
+    QFETCH(int, fromX);
     Host h(6, perView(3));
-    Tile *under = h.tileAt(QPoint(300, 100));
+    const QPoint from(fromX, 100);
+    Tile *under = h.tileAt(from);
     QVERIFY(under);
     if (touch)
-      hometest::touchDrag(h.carousel, QPoint(300, 100), QPoint(dx, 0), steps);
+      hometest::touchDrag(h.carousel, from, QPoint(dx, 0), steps);
     else
-      hometest::drag(h.carousel, QPoint(300, 100), QPoint(dx, 0), steps);
+      hometest::drag(h.carousel, from, QPoint(dx, 0), steps);
     QTRY_VERIFY(!h.carousel->isAnimating());
     QCOMPARE(h.carousel->position(), settled);
     QCOMPARE(under->clicks, 0);
