@@ -97,6 +97,54 @@ const PdfFile::Node *PdfFile::node(QPDFObjectHandle h) {
   return &nodes_.emplace(h.getObjGen(), std::move(n)).first->second;
 }
 
+bool PdfFile::pageTreeLoops() {
+  if (!open_ || !root_.isIndirect()) return false;
+  try {
+    // Depth first, with the way down and the nodes already walked through:
+    // a kid on the way down is a loop; a node walked through before is not
+    // walked again (shared by two parents, it would be walked twice over at
+    // every level).
+    struct Step {
+      QPDFObjectHandle node;
+      std::vector<QPDFObjectHandle> kids;
+      size_t next = 0;
+      bool kidsArePages = false;
+    };
+    std::set<QPDFObjGen> onTheWay, walked;
+    std::vector<Step> way;
+    const auto enter = [&](QPDFObjectHandle h) {
+      Step step{h, {}, 0, false};
+      QPDFObjectHandle kids = h.getKey("/Kids");
+      if (kids.isArray()) {
+        step.kids = kids.getArrayAsVector();
+        QPDFObjectHandle count = h.getKey("/Count");
+        step.kidsArePages = count.isInteger() && count.getIntValue() == static_cast<long long>(step.kids.size());
+      }
+      onTheWay.insert(h.getObjGen());
+      way.push_back(std::move(step));
+    };
+    enter(root_);
+    while (!way.empty()) {
+      Step &top = way.back();
+      if (top.next >= top.kids.size() || way.size() > static_cast<size_t>(kMaxTreeDepth)) {
+        onTheWay.erase(top.node.getObjGen());
+        walked.insert(top.node.getObjGen());
+        way.pop_back();
+        continue;
+      }
+      QPDFObjectHandle kid = top.kids[top.next++];
+      if (!kid.isIndirect()) continue;
+      const QPDFObjGen id = kid.getObjGen();
+      if (onTheWay.count(id)) return true;
+      if (top.kidsArePages || walked.count(id) || !kid.isDictionary() || !isTreeNode(kid)) continue;
+      enter(kid);
+    }
+  } catch (const std::exception &) {
+    return false;
+  }
+  return false;
+}
+
 QPDFObjectHandle PdfFile::find(int index) {
   QPDFObjectHandle h = root_;
   std::set<QPDFObjGen> path;

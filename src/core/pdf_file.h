@@ -67,6 +67,11 @@ public:
   // The 0-based page; index in 0 .. pageCount() - 1.
   QPDFPageObjectHelper page(int index);
 
+  // Whether the page tree leads back into itself. Nodes are read, and the
+  // kids of a node whose count is its number of kids are taken for pages
+  // unread, as everywhere here.
+  [[nodiscard]] bool pageTreeLoops();
+
   // A key of the page or of the nearest page-tree node above it that has it.
   static QPDFObjectHandle inherited(QPDFObjectHandle page, const char *key);
 

@@ -386,6 +386,11 @@ extern "C" Q_DECL_EXPORT void lorvendaPdfOpen(const QString &path, const PdfFile
   auto doc = std::make_unique<FileDoc>(path, id);
   FileDoc *raw = doc.get();
   const std::shared_ptr<PdfFile> &file = raw->file();
+  // The renderer would go round such a tree for ever: the book is broken.
+  if (file && file->pageTreeLoops()) {
+    o.error = PdfOpenError::NotPdf;
+    return;
+  }
   const int listed = file ? file->pageCount() : 0;
   int n = listed;
   bool measured = false;

@@ -226,6 +226,50 @@ private Q_SLOTS:
     QCOMPARE(wait(held->textRects(page, start, 12, PdfPriority::Visible)), expected);
   }
 
+  // A page tree that leads back into itself is a broken file, refused before
+  // the renderer goes round it for ever; the next book opens as usual.
+  void pageTreeLoops_data() {
+    QTest::addColumn<QByteArray>("pages");
+    QTest::addColumn<QByteArray>("page");
+    QTest::newRow("a node among its own kids")
+        << QByteArray("<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 2 >>")
+        << QByteArray("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>");
+    QTest::newRow("two nodes in a ring, a huge count")
+        << QByteArray("<< /Type /Pages /Kids [3 0 R] /Count 1000000 >>")
+        << QByteArray("<< /Type /Pages /Parent 2 0 R /Kids [2 0 R 5 0 R] /Count 1000000 >>");
+  }
+  void pageTreeLoops() {
+    QFETCH(QByteArray, pages);
+    QFETCH(QByteArray, page);
+    const QByteArray leaf = "<< /Type /Page /Parent 3 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>";
+    const QByteArray content = "<< /Length 44 >>\nstream\nBT /F1 24 Tf 100 700 Td (Hello) Tj ET\nendstream";
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", pages, page, content, leaf};
+    QByteArray out = "%PDF-1.7\n";
+    QList<qsizetype> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+      offsets << out.size();
+      out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype o : offsets) out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("loop.pdf"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(out);
+    f.close();
+
+    const PdfOpenResult broken = pdftest::await(PdfEngine::shared().open(path));
+    QVERIFY(!broken.document);
+    QCOMPARE(broken.error, PdfOpenError::NotPdf);
+    auto next = pdftest::open(files().book12);
+    QVERIFY(next);
+    QVERIFY(!wait(next->render(0, QSize(60, 85), QRect(), PdfPriority::Visible)).isNull());
+  }
+
   void renderAndTile() {
     auto doc = pdftest::open(files().book12);
     QVERIFY(doc);
