@@ -19,6 +19,7 @@
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QTextTable>
+#include <functional>
 
 namespace {
 
@@ -308,6 +309,31 @@ private Q_SLOTS:
     const int before = rtl ? 1 : 0, after = rtl ? 0 : 1;
     QVERIFY(boxes[before].right() <= boxes[after].left());
     QVERIFY(boxes[2 + before].right() <= boxes[2 + after].left());
+  }
+
+  // Tables nested hundreds deep (a damaged or hostile chapter) stand as
+  // grids only a few levels down and as plain paragraphs below that: the
+  // chapter lays out, every cell's text on it, instead of holding the
+  // reader for minutes.
+  void deeplyNestedTablesLayOut() {
+    QString body;
+    for (int i = 0; i < 400; ++i) body += QStringLiteral("<div><ul><li><table><tr><td>خانه %1</td><td>").arg(i);
+    body += QStringLiteral("عمیق");
+    Page page(chapter(body), false);
+    int deepest = 0;
+    std::function<void(QTextFrame *, int)> walk = [&](QTextFrame *frame, int depth) {
+      for (QTextFrame *child : frame->childFrames()) {
+        const int d = depth + (qobject_cast<QTextTable *>(child) ? 1 : 0);
+        deepest = std::max(deepest, d);
+        walk(child, d);
+      }
+    };
+    walk(page.doc->rootFrame(), 0);
+    QVERIFY2(deepest >= 1 && deepest <= 8, qPrintable(QString::number(deepest)));
+    QVERIFY(page.doc->documentLayout()->documentSize().height() > 0);
+    const QString text = page.raw();
+    QVERIFY(text.contains(QStringLiteral("عمیق")));
+    QVERIFY(text.contains(QStringLiteral("خانه 0")) && text.contains(QStringLiteral("خانه 399")));
   }
 
   // A paragraph that holds a picture keeps its line spacing wherever the

@@ -56,6 +56,12 @@ bool insertsText(const PageRun &run) {
          run.kind == PageRun::Kind::LineEnd;
 }
 
+// Tables stand as grids down to this depth; deeper ones as paragraphs, a
+// cell each. The layout of tables nested in tables grows far faster than
+// their text: a damaged chapter nesting hundreds would hold the reader for
+// minutes.
+constexpr int kMaxTableDepth = 6;
+
 // The index of the run that ends the table starting at `start`, or `to`
 // when none does before it.
 int tableEnd(const QList<PageRun> &runs, int start, int to) {
@@ -72,9 +78,10 @@ int tableEnd(const QList<PageRun> &runs, int start, int to) {
 // right-to-left page each row's cells go in from its last to its first: the
 // first cell then stands at the right. A cell takes the runs between it and
 // the next cell along (blanks that draw nothing).
-void appendInOrder(const QList<PageRun> &runs, int from, int to, bool rtl, std::vector<int> &order) {
+void appendInOrder(const QList<PageRun> &runs, int from, int to, bool rtl, std::vector<int> &order, int depth = 0) {
   for (int i = from; i < to; ++i) {
-    if (!rtl || runs.at(i).kind != PageRun::Kind::TableStart) {
+    // A table too deep for a grid keeps its cells in reading order.
+    if (!rtl || runs.at(i).kind != PageRun::Kind::TableStart || depth >= kMaxTableDepth) {
       order.push_back(i);
       continue;
     }
@@ -100,7 +107,7 @@ void appendInOrder(const QList<PageRun> &runs, int from, int to, bool rtl, std::
     std::stable_sort(cells.begin(), cells.end(), [](const Cell &a, const Cell &b) {
       return a.row != b.row ? a.row < b.row : a.column > b.column;
     });
-    for (const Cell &cell : cells) appendInOrder(runs, cell.from, cell.to, rtl, order);
+    for (const Cell &cell : cells) appendInOrder(runs, cell.from, cell.to, rtl, order, depth + 1);
     if (end < to) order.push_back(end);
     i = end;
   }
@@ -233,6 +240,8 @@ void PageDocument::build() {
   // Paragraphs of a chapter stand half a line apart.
   const double paragraphGap = lineHeight / 2;
   std::vector<QTextTable *> tables;
+  // Tables entered and not yet left, grids or not (null: one drawn as paragraphs).
+  std::vector<QTextTable *> open;
   const QList<PageRun> &runs = model_.runs();
   starts_.assign(static_cast<size_t>(runs.size()), 0);
   lengths_.assign(static_cast<size_t>(runs.size()), 0);
@@ -303,6 +312,11 @@ void PageDocument::build() {
       break;
     }
     case PageRun::Kind::TableStart: {
+      if (open.size() >= static_cast<size_t>(kMaxTableDepth)) {
+        open.push_back(nullptr);
+        if (c.positionInBlock() > 0) c.insertBlock(block, plain);
+        break;
+      }
       QTextTableFormat format;
       format.setBorder(1);
       format.setBorderBrush(kRuleGrey);
@@ -316,6 +330,7 @@ void PageDocument::build() {
       format.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
       QTextTable *table = c.insertTable(std::max(1, run.row), std::max(1, run.column), format);
       tables.push_back(table);
+      open.push_back(table);
       for (int r = 0; r < table->rows(); ++r) {
         for (int k = 0; k < table->columns(); ++k) {
           QTextCursor cell = table->cellAt(r, k).firstCursorPosition();
@@ -327,13 +342,21 @@ void PageDocument::build() {
       break;
     }
     case PageRun::Kind::CellStart:
-      if (!tables.empty()) {
+      if (!open.empty() && !open.back()) {
+        if (c.positionInBlock() > 0) c.insertBlock(block, plain);
+      } else if (!tables.empty()) {
         QTextTable *table = tables.back();
         const QTextTableCell cell = table->cellAt(run.row, rtl ? table->columns() - 1 - run.column : run.column);
         if (cell.isValid()) c = cell.lastCursorPosition();
       }
       break;
     case PageRun::Kind::TableEnd:
+      if (!open.empty() && !open.back()) {
+        open.pop_back();
+        if (c.positionInBlock() > 0) c.insertBlock(block, plain);
+        break;
+      }
+      if (!open.empty()) open.pop_back();
       if (!tables.empty()) {
         const int after = tables.back()->lastPosition() + 1;
         tables.pop_back();
