@@ -397,10 +397,19 @@ private Q_SLOTS:
     // From the keyboard: Space on the focused icon.
     QTRY_VERIFY(bookmark(page));
     QCOMPARE(bookmark(page)->focusPolicy(), Qt::TabFocus);
+    page->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(page->window()));
     bookmark(page)->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(bookmark(page)->hasFocus());
     QTest::keyClick(bookmark(page), Qt::Key_Space);
     QTRY_COMPARE(bookmarkIcon(page), kFilled);
     QCOMPARE(store().state(QStringLiteral("favorites")).toArray(), QJsonArray{QStringLiteral("4002")});
+    // The card drawn anew keeps the keyboard on the bookmark: Space again
+    // takes it back.
+    QTRY_VERIFY(bookmark(page) && bookmark(page)->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTRY_COMPARE(bookmarkIcon(page), kOutlined);
+    QCOMPARE(store().state(QStringLiteral("favorites")).toArray(), QJsonArray());
   }
 
   // The share icon shows the document's card in the share panel, with the

@@ -17,6 +17,7 @@
 #include "widgets/welcome_loading_animation.h"
 
 #include <QDebug>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QUrl>
@@ -100,6 +101,10 @@ void PurchaseCard::refresh() {
 }
 
 void PurchaseCard::build() {
+  // The control that has the keyboard is made anew below: the keyboard
+  // goes on to its new self, so a key press does not lose its place.
+  QString focused;
+  if (QWidget *f = QApplication::focusWidget(); content_ && content_->isAncestorOf(f)) focused = f->objectName();
   if (content_) {
     layout()->removeWidget(content_);
     content_->hide();
@@ -177,6 +182,9 @@ void PurchaseCard::build() {
   layout()->addWidget(panel);
   // At once, not from the loop: the card never stands empty for a frame.
   if (isVisible()) panel->show();
+  if (!focused.isEmpty())
+    if (auto *again = panel->findChild<QWidget *>(focused); again && again->focusPolicy() != Qt::NoFocus)
+      again->setFocus(Qt::TabFocusReason);
 }
 
 QWidget *PurchaseCard::factsRow(QWidget *parent) {
