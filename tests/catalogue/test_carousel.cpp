@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 #include <memory>
@@ -145,7 +146,8 @@ private Q_SLOTS:
     QFETCH(int, fromX);
     Host h(6, perView(3));
     const QPoint from(fromX, 100);
-    Tile *under = h.tileAt(from);
+    // A long drag may put the tile away: it then got no click either.
+    QPointer<Tile> under = h.tileAt(from);
     QVERIFY(under);
     if (touch)
       hometest::touchDrag(h.carousel, from, QPoint(dx, 0), steps);
@@ -153,7 +155,7 @@ private Q_SLOTS:
       hometest::drag(h.carousel, from, QPoint(dx, 0), steps);
     QTRY_VERIFY(!h.carousel->isAnimating());
     QCOMPARE(h.carousel->position(), settled);
-    QCOMPARE(under->clicks, 0);
+    QVERIFY(!under || under->clicks == 0);
     QVERIFY(!h.carousel->isPressed());
   }
 
