@@ -9,6 +9,7 @@
 #include "core/pdf_text_extract.h"
 #include "core/pdf_text_search.h"
 #include "pdf_fixture.h"
+#include "pdf_shaped_font.h"
 #include "screens/book_viewers/pdf_view.h"
 
 #include <QFile>
@@ -243,24 +244,9 @@ private Q_SLOTS:
     QFETCH(QByteArray, page);
     const QByteArray leaf = "<< /Type /Page /Parent 3 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>";
     const QByteArray content = "<< /Length 44 >>\nstream\nBT /F1 24 Tf 100 700 Td (Hello) Tj ET\nendstream";
-    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", pages, page, content, leaf};
-    QByteArray out = "%PDF-1.7\n";
-    QList<qsizetype> offsets;
-    for (int i = 0; i < objects.size(); ++i) {
-      offsets << out.size();
-      out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = out.size();
-    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype o : offsets) out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           QByteArray::number(xref) + "\n%%EOF\n";
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("loop.pdf"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(out);
-    f.close();
+    QVERIFY(pdfgen::writeObjects(path, {"<< /Type /Catalog /Pages 2 0 R >>", pages, page, content, leaf}, 1));
 
     const PdfOpenResult broken = pdftest::await(PdfEngine::shared().open(path));
     QVERIFY(!broken.document);

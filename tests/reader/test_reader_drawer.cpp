@@ -73,6 +73,30 @@ struct Host {
   SideDrawer *side = nullptr;
 };
 
+// A page with a field, and a drawer over it whose content is `column`.
+struct DrawerWindow {
+  explicit DrawerWindow(SideDrawer::Side side) {
+    window.resize(800, 600);
+    page = new QLineEdit(&window);
+    page->setObjectName(QStringLiteral("pageField"));
+    drawer = new SideDrawer(side, &window);
+    auto *content = new QWidget;
+    column = new QVBoxLayout(content);
+    drawer->setContent(content);
+  }
+  // Shown and active; false when the window never became active.
+  bool show() {
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
+  }
+
+  QWidget window;
+  QLineEdit *page = nullptr;
+  SideDrawer *drawer = nullptr;
+  QVBoxLayout *column = nullptr;
+};
+
 QString shownName(QWidget *w) {
   if (auto *l = qobject_cast<QLabel *>(w)) return l->text();
   if (auto *hover = qobject_cast<HoverText *>(w)) return shownName(hover->child());
@@ -122,24 +146,16 @@ private Q_SLOTS:
   // Tab goes round the open drawer's controls and never to the page under
   // it, so Esc still reaches the drawer after any number of Tabs.
   void tabStaysInTheDrawer() {
-    QWidget window;
-    window.resize(800, 600);
-    auto *page = new QLineEdit(&window);
-    page->setObjectName(QStringLiteral("pageField"));
-    auto *drawer = new SideDrawer(SideDrawer::Side::End, &window);
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
+    DrawerWindow w(SideDrawer::Side::End);
+    SideDrawer *drawer = w.drawer;
     auto *field = new QLineEdit;
-    column->addWidget(field);
+    w.column->addWidget(field);
     for (int i = 0; i < 2; ++i) {
       auto *button = new QToolButton;
       button->setFocusPolicy(Qt::StrongFocus);
-      column->addWidget(button);
+      w.column->addWidget(button);
     }
-    drawer->setContent(content);
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(w.show());
     drawer->open();
     field->setFocus();
     QTRY_VERIFY(field->hasFocus());
@@ -155,18 +171,11 @@ private Q_SLOTS:
   // Esc closes a drawer opened by the mouse, whose controls take no
   // keyboard of their own; the keyboard then goes back where it was.
   void escapeClosesADrawerOpenedByTheMouse() {
-    QWidget window;
-    window.resize(800, 600);
-    auto *page = new QLineEdit(&window);
-    page->setObjectName(QStringLiteral("pageField"));
-    auto *drawer = new SideDrawer(SideDrawer::Side::Start, &window);
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->addWidget(new QLabel(QStringLiteral("about")));
-    drawer->setContent(content);
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    DrawerWindow w(SideDrawer::Side::Start);
+    SideDrawer *drawer = w.drawer;
+    QLineEdit *page = w.page;
+    w.column->addWidget(new QLabel(QStringLiteral("about")));
+    QVERIFY(w.show());
     page->setFocus();
     QTRY_VERIFY(page->hasFocus());
     QSignalSpy closed(drawer, &SideDrawer::closed);

@@ -79,6 +79,14 @@ class TestShareCards : public QObject {
   std::unique_ptr<testenv::Environment> env_;
   std::unique_ptr<TempFolder> temp_;
   std::unique_ptr<QWidget> window_;
+  // Starts a text card titled `title` through the whole path and waits for
+  // its panel; null when none came.
+  SharePanel *openTextCard(DynamicImageGeneratorText &gen, const QString &title, bool *done) {
+    track(gen.generateAndShareImage(window_.get(), cover(), title, QStringLiteral("صدا"), QStringLiteral("نشر"),
+                                    QStringLiteral("9-x"), QStringLiteral("متن"), QStringLiteral("4")),
+          done);
+    return QTest::qWaitFor([&] { return topPanel(window_.get()) != nullptr; }) ? topPanel(window_.get()) : nullptr;
+  }
   QString cover(const char *name = "101") { return env_->store().url(QStringLiteral("/images/covers/%1.png").arg(QLatin1String(name))); }
 
 private Q_SLOTS:
@@ -390,10 +398,7 @@ private Q_SLOTS:
     window_->setLayoutDirection(Qt::RightToLeft);
     DynamicImageGeneratorText gen;
     bool done = false;
-    track(gen.generateAndShareImage(window_.get(), cover(), QStringLiteral("t"), QStringLiteral("صدا"),
-                                    QStringLiteral("نشر"), QStringLiteral("9-x"), QStringLiteral("متن"), QStringLiteral("4")),
-          &done);
-    QTRY_VERIFY(topPanel(window_.get()));
+    QVERIFY(openTextCard(gen, QStringLiteral("t"), &done));
     topPanel(window_.get())->findChild<QPushButton *>(QStringLiteral("shareSaveImage"))->click();
     QFileDialog *dialog = nullptr;
     QTRY_VERIFY((dialog = window_->findChild<QFileDialog *>()) && dialog->isVisible());
@@ -423,10 +428,7 @@ private Q_SLOTS:
     });
     DynamicImageGeneratorText gen;
     bool done = false;
-    track(gen.generateAndShareImage(window_.get(), cover(), QStringLiteral("a/b\nc"), QStringLiteral("صدا"),
-                                    QStringLiteral("نشر"), QStringLiteral("9-x"), QStringLiteral("متن"), QStringLiteral("4")),
-          &done);
-    QTRY_VERIFY(topPanel(window_.get()));
+    QVERIFY(openTextCard(gen, QStringLiteral("a/b\nc"), &done));
     SharePanel *panel = topPanel(window_.get());
     QSignalSpy saved(panel, &SharePanel::saved);
     panel->findChild<QPushButton *>(QStringLiteral("shareSaveImage"))->click();
@@ -483,10 +485,7 @@ private Q_SLOTS:
     });
     DynamicImageGeneratorText gen;
     bool done = false;
-    track(gen.generateAndShareImage(window_.get(), cover(), QStringLiteral("t"), QStringLiteral("صدا"),
-                                    QStringLiteral("نشر"), QStringLiteral("9-x"), QStringLiteral("متن"), QStringLiteral("4")),
-          &done);
-    QTRY_VERIFY(topPanel(window_.get()));
+    QVERIFY(openTextCard(gen, QStringLiteral("t"), &done));
     SharePanel *panel = topPanel(window_.get());
     panel->findChild<QPushButton *>(QStringLiteral("shareSaveImage"))->click();
     QCOMPARE(QFileInfo(suggested).absolutePath(), withPictures ? pictures : home.path());

@@ -239,8 +239,7 @@ void PageDocument::build() {
   const bool rtl = model_.flatText().isRightToLeft();
   // Paragraphs of a chapter stand half a line apart.
   const double paragraphGap = lineHeight / 2;
-  std::vector<QTextTable *> tables;
-  // Tables entered and not yet left, grids or not (null: one drawn as paragraphs).
+  // Tables entered and not yet left (null: one drawn as paragraphs).
   std::vector<QTextTable *> open;
   const QList<PageRun> &runs = model_.runs();
   starts_.assign(static_cast<size_t>(runs.size()), 0);
@@ -329,7 +328,6 @@ void PageDocument::build() {
       format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
       format.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
       QTextTable *table = c.insertTable(std::max(1, run.row), std::max(1, run.column), format);
-      tables.push_back(table);
       open.push_back(table);
       for (int r = 0; r < table->rows(); ++r) {
         for (int k = 0; k < table->columns(); ++k) {
@@ -342,30 +340,30 @@ void PageDocument::build() {
       break;
     }
     case PageRun::Kind::CellStart:
-      if (!open.empty() && !open.back()) {
+      if (open.empty()) break;
+      if (!open.back()) {
         if (c.positionInBlock() > 0) c.insertBlock(block, plain);
-      } else if (!tables.empty()) {
-        QTextTable *table = tables.back();
+      } else {
+        QTextTable *table = open.back();
         const QTextTableCell cell = table->cellAt(run.row, rtl ? table->columns() - 1 - run.column : run.column);
         if (cell.isValid()) c = cell.lastCursorPosition();
       }
       break;
-    case PageRun::Kind::TableEnd:
-      if (!open.empty() && !open.back()) {
-        open.pop_back();
+    case PageRun::Kind::TableEnd: {
+      if (open.empty()) break;
+      QTextTable *table = open.back();
+      open.pop_back();
+      if (!table) {
         if (c.positionInBlock() > 0) c.insertBlock(block, plain);
-        break;
-      }
-      if (!open.empty()) open.pop_back();
-      if (!tables.empty()) {
-        const int after = tables.back()->lastPosition() + 1;
-        tables.pop_back();
+      } else {
+        const int after = table->lastPosition() + 1;
         c = QTextCursor(doc_);
         c.setPosition(std::min(after, doc_->characterCount() - 1));
         c.setBlockFormat(block);
         c.setBlockCharFormat(plain);
       }
       break;
+    }
     case PageRun::Kind::CellEnd:
       break;
     case PageRun::Kind::Rule:

@@ -4,6 +4,7 @@
 
 #include "core/json.h"
 #include "core/localization.h"
+#include "utils/utils.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -194,8 +195,8 @@ QWidget *SearchView::bookListMaker_(const QJsonArray &list, Kind kind) {
     line->setSpacing(0);
     // The line runs in the interface's direction, whatever the title's
     // first letter: the number stands at the start side.
-    const QString label = QChar(isRtl_ ? 0x200F : 0x200E) + QString::number(++position) + QStringLiteral(". ") +
-                          json::text(hit, QStringLiteral("title"));
+    const QString label = Utils::inInterfaceDirection(QString::number(++position) + QStringLiteral(". ") +
+                                                      json::text(hit, QStringLiteral("title")));
     line->addWidget(new ElidedText(label, textFont, Qt::white, 2, Qt::AlignLeading | Qt::AlignVCenter, row), 1);
     if (const std::optional<double> rate = searchhits::rate(hit)) {
       line->addSpacing(8);
