@@ -19,40 +19,6 @@
 #include <vector>
 
 namespace {
-// The characters of a page read with boxes whose middle lies under the
-// selection, in reading order, a line end between lines; nullopt when none.
-// A character that takes no room (a non-joiner, a mark) goes with its
-// neighbours.
-std::optional<QString> textUnder(const PdfPageText &page, const QList<QPolygonF> &bounds) {
-  const qsizetype n = page.text.size();
-  std::vector<char> under(static_cast<size_t>(n), 0);
-  for (qsizetype i = 0; i < n; ++i) {
-    const QPointF middle = page.boxes.value(i).center();
-    under[static_cast<size_t>(i)] = std::any_of(bounds.begin(), bounds.end(), [&](const QPolygonF &b) {
-      return b.containsPoint(middle, Qt::OddEvenFill);
-    });
-  }
-  for (qsizetype i = 1; i + 1 < n; ++i) {
-    if (page.boxes.value(i).width() > 0.01 || page.text.at(i) == QLatin1Char('\n')) continue;
-    under[static_cast<size_t>(i)] = under[static_cast<size_t>(i - 1)] && under[static_cast<size_t>(i + 1)];
-  }
-  QString out;
-  bool lineEnded = false;
-  for (qsizetype i = 0; i < n; ++i) {
-    const QChar c = page.text.at(i);
-    if (c == QLatin1Char('\n')) {
-      lineEnded = !out.isEmpty();
-      continue;
-    }
-    if (!under[static_cast<size_t>(i)]) continue;
-    if (lineEnded) out += QLatin1Char('\n');
-    lineEnded = false;
-    out += c;
-  }
-  if (out.isEmpty()) return std::nullopt;
-  return out;
-}
-
 // What the engine thread keeps of one open document. Lives and dies on the
 // engine thread.
 class FileDoc final : public PdfEngineDoc {
@@ -346,6 +312,20 @@ public:
   PdfSelectionResult select(int page, QPointF from, QPointF to) override {
     PdfSelectionResult r;
     if (!rendererHas(page)) return r;
+    // Where the page is read here, the selection is made of that reading:
+    // its letters (the renderer's text has stray characters where a font's
+    // map leaves letters out) and its boxes (the renderer selects nothing
+    // when a drag ends past a line's end, and leaves out the letter it ends
+    // on).
+    if (const PdfPageText *boxed = boxedText(page)) {
+      const auto [start, end] = PdfTextExtractor::selectionBetween(*boxed, from, to);
+      if (end <= start) return r;
+      r.startIndex = start;
+      r.length = end - start;
+      r.text = boxed->text.mid(start, end - start);
+      for (const QRectF &line : PdfTextExtractor::rangeRects(*boxed, start, end - start)) r.bounds.append(QPolygonF(line));
+      return r;
+    }
     loadedByRenderer(page);
     const QPdfSelection s = renderer()->getSelection(page, from, to);
     if (!s.isValid()) return r;
@@ -353,12 +333,6 @@ public:
     r.text = s.text();
     r.startIndex = s.startIndex();
     r.length = s.endIndex() - s.startIndex();
-    // Copied as the page reads: where the page is read here, the letters
-    // under the selection come from that reading (the renderer's text has
-    // stray characters where a font's map leaves letters out).
-    if (const PdfPageText *boxed = boxedText(page)) {
-      if (std::optional<QString> own = textUnder(*boxed, r.bounds)) r.text = *own;
-    }
     return r;
   }
 

@@ -6,6 +6,7 @@
 
 #include <qpdf/Pl_String.hh>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <map>
@@ -396,4 +397,76 @@ QList<QRectF> PdfTextExtractor::rangeRects(const PdfPageText &text, int start, i
   }
   if (!line.isEmpty()) out.append(line);
   return out;
+}
+
+namespace {
+struct TextLine {
+  int start = 0;
+  int end = 0;  // the line's "\n", or the text's end
+  QRectF box;
+};
+
+// Where a point falls between the letters of a text read with boxes, or -1
+// when the text has no box.
+int caretAt(const PdfPageText &text, const QPointF &p) {
+  const int n = static_cast<int>(text.text.size());
+  std::optional<TextLine> best;
+  double bestDy = 0, bestDx = 0;
+  for (int s = 0; s <= n;) {
+    int e = static_cast<int>(text.text.indexOf(QLatin1Char('\n'), s));
+    if (e < 0) e = n;
+    QRectF box;
+    for (int i = s; i < e; ++i)
+      if (!text.boxes[i].isEmpty()) box = box.isEmpty() ? text.boxes[i] : box.united(text.boxes[i]);
+    if (!box.isEmpty()) {
+      const double dy = std::max({0.0, box.top() - p.y(), p.y() - box.bottom()});
+      const double dx = std::max({0.0, box.left() - p.x(), p.x() - box.right()});
+      if (!best || dy < bestDy || (dy == bestDy && dx < bestDx)) {
+        best = TextLine{s, e, box};
+        bestDy = dy;
+        bestDx = dx;
+      }
+    }
+    s = e + 1;
+  }
+  if (!best) return -1;
+  const TextLine &line = *best;
+  // The letter nearest the point: the one it is on (of letters drawn one
+  // over another, the one whose middle is nearest), else the closest.
+  int nearest = -1;
+  double nearestDx = 0, nearestMid = 0;
+  for (int i = line.start; i < line.end; ++i) {
+    const QRectF &b = text.boxes[i];
+    if (b.isEmpty()) continue;
+    const double dx = std::max({0.0, b.left() - p.x(), p.x() - b.right()});
+    const double mid = std::abs(b.center().x() - p.x());
+    if (nearest < 0 || dx < nearestDx || (dx == nearestDx && mid < nearestMid)) {
+      nearest = i;
+      nearestDx = dx;
+      nearestMid = mid;
+    }
+  }
+  // The letter's direction, from where the letters beside it stand.
+  auto boxed = [&](int from, int step) {
+    for (int i = from; i >= line.start && i < line.end; i += step)
+      if (!text.boxes[i].isEmpty()) return i;
+    return -1;
+  };
+  const double x = text.boxes[nearest].center().x();
+  bool rtl = text.text.at(nearest).direction() == QChar::DirR || text.text.at(nearest).direction() == QChar::DirAL;
+  if (const int next = boxed(nearest + 1, 1); next >= 0) {
+    rtl = text.boxes[next].center().x() < x;
+  } else if (const int previous = boxed(nearest - 1, -1); previous >= 0) {
+    rtl = text.boxes[previous].center().x() > x;
+  }
+  const bool before = rtl ? p.x() > x : p.x() < x;
+  return before ? nearest : nearest + 1;
+}
+}  // namespace
+
+std::pair<int, int> PdfTextExtractor::selectionBetween(const PdfPageText &text, QPointF from, QPointF to) {
+  if (text.boxes.size() != text.text.size()) return {0, 0};
+  const int a = caretAt(text, from), b = caretAt(text, to);
+  if (a < 0 || b < 0) return {0, 0};
+  return std::minmax(a, b);
 }

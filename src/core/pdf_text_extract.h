@@ -12,6 +12,7 @@
 #include <QVector>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class PdfFile;
 
@@ -38,6 +39,13 @@ public:
   // The rectangles covering [start, start + length) of a text read with
   // boxes: one per line the range touches.
   static QList<QRectF> rangeRects(const PdfPageText &text, int start, int length);
+
+  // The range [first, second) of a text read with boxes that a drag from one
+  // point to another selects (page points as the boxes): each end falls
+  // before or after the letter nearest to it on the nearest line, by the
+  // half of the letter it is on in the letter's direction, and a point out
+  // past a line's end falls at that end. Empty when nothing is selected.
+  static std::pair<int, int> selectionBetween(const PdfPageText &text, QPointF from, QPointF to);
 
 private:
   struct Private;

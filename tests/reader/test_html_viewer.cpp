@@ -14,8 +14,10 @@
 #include <QLabel>
 #include <QBuffer>
 #include <QClipboard>
+#include <QAbstractButton>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextBlock>
@@ -158,6 +160,43 @@ private Q_SLOTS:
     // Redrawn without it; a rebuild from the screen's copy does not bring it back.
     QTRY_VERIFY(f.viewer->model().ranges().isEmpty());
     QVERIFY(f.viewer->page().highlights.isEmpty());
+  }
+
+  // A note longer than the window scrolls in the dialog, down to its last
+  // words, and the dialog's actions stay in the window.
+  void longNoteScrollsInItsDialog() {
+    Fixture f;
+    const QString html = QStringLiteral("plain words and more plain words");
+    QString note;
+    while (note.size() < 5000) note += QStringLiteral("یادداشتی بلند with English words ");
+    note += QStringLiteral("END");
+    f.storeHighlight(html, QStringLiteral("more plain"), note);
+    f.show(html);
+    f.tap(f.findRun([](const PageRun &r) { return r.range >= 0; }));
+    QTRY_VERIFY(f.dialogPanel());
+    QWidget *panel = f.dialogPanel();
+    QWidget *window = panel->window();
+    QTRY_VERIFY(panel->isVisible());
+    const QRect shown(QPoint(0, 0), window->size());
+    for (const char *name : {"highlightDelete", "highlightCopy", "highlightClose"}) {
+      auto *action = panel->findChild<QAbstractButton *>(QLatin1String(name));
+      QVERIFY(action && action->isVisible());
+      QVERIFY2(shown.contains(QRect(action->mapTo(window, QPoint(0, 0)), action->size())), name);
+    }
+    auto *label = panel->findChild<QLabel *>(QStringLiteral("highlightNote"));
+    QCOMPARE(label->text(), note);
+    auto *area = qobject_cast<QScrollArea *>(label->parentWidget() ? label->parentWidget()->parentWidget() : nullptr);
+    QVERIFY(area);
+    QScrollBar *bar = area->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    // Scrolled to its end, the note's last line lies inside the dialog.
+    bar->setValue(bar->maximum());
+    const QRect labelShown(label->mapTo(area->viewport(), QPoint(0, 0)), label->size());
+    QVERIFY(labelShown.bottom() <= area->viewport()->height() + 1);
+    QVERIFY(QRect(area->mapTo(window, QPoint(0, 0)), area->size()).bottom() <= shown.bottom());
+    // The piece still shows.
+    auto *segment = panel->findChild<QLabel *>(QStringLiteral("highlightSegment"));
+    QVERIFY(segment && segment->visibleRegion().boundingRect().height() > 0);
   }
 
   void noteUnderlineOnlyForRealNotes_data() {

@@ -14,6 +14,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
+#include <cmath>
 
 using namespace pdftest;
 using Hits = QList<QPair<int, int>>;
@@ -277,6 +278,57 @@ private Q_SLOTS:
     QVERIFY2(copied.contains(inside), qPrintable(copied));
     // Nothing but the line's own characters.
     QVERIFY2(pdfgen::textCaseLines(c).first().contains(copied), qPrintable(copied));
+  }
+
+  // A drag from a line's start to past its end, or to the far edge of its
+  // last letter, takes the whole line, drawn over all of it; one that stops
+  // on the second word takes the line's start. The offsets are points from
+  // the reading end of the line's last word (out into the margin when
+  // positive).
+  void dragAcrossALineTakesItsLetters_data() {
+    using pdfgen::TextCase;
+    QTest::addColumn<int>("textCase");
+    QTest::addColumn<double>("beyondEnd");  // NaN: on the second word
+    for (const auto &[name, c] : {std::pair{"right to left", TextCase::JoinerGlyph},
+                                  std::pair{"right to left, unmapped glyphs", TextCase::UnmappedCharMap},
+                                  std::pair{"left to right", TextCase::Hyphenated}}) {
+      const QByteArray n(name);
+      QTest::newRow(n + ", into the margin") << int(c) << 40.0;
+      QTest::newRow(n + ", just past the end") << int(c) << 3.0;
+      QTest::newRow(n + ", on the last letter's far edge") << int(c) << -1.0;
+      QTest::newRow(n + ", on the second word") << int(c) << std::nan("");
+    }
+  }
+  void dragAcrossALineTakesItsLetters() {
+    QFETCH(int, textCase);
+    QFETCH(double, beyondEnd);
+    const pdfgen::TextCase c = pdfgen::TextCase(textCase);
+    const TextCaseFile &file = pdftest::textCase(c);
+    auto doc = open(file.path);
+    QVERIFY(doc);
+    const QString line = pdfgen::textCaseLines(c).first();
+    const QStringList words = line.split(QLatin1Char(' '));
+    const QRectF first = file.box(words.first()), last = file.box(words.last());
+    QVERIFY(!first.isEmpty() && !last.isEmpty());
+    const bool rtl = first.center().x() > last.center().x();
+    const QPointF from(rtl ? first.right() - 0.5 : first.left() + 0.5, first.center().y());
+    if (std::isnan(beyondEnd)) {
+      const QString start = wait(doc->selectText(0, from, file.box(words.at(1)).center())).text.trimmed();
+      QVERIFY2(start.startsWith(words.first() + QLatin1Char(' ')) && line.startsWith(start) && start.size() < line.size() - words.last().size(),
+               qPrintable(start));
+      return;
+    }
+    const QPointF to(rtl ? last.left() - beyondEnd : last.right() + beyondEnd, last.center().y());
+    const PdfSelectionResult selected = wait(doc->selectText(0, from, to));
+    QCOMPARE(selected.text.trimmed(), line);
+    QRectF drawn;
+    for (const QPolygonF &p : selected.bounds) drawn |= p.boundingRect();
+    const double shortOfStart = rtl ? first.right() - drawn.right() : drawn.left() - first.left();
+    const double shortOfEnd = rtl ? drawn.left() - last.left() : last.right() - drawn.right();
+    QVERIFY2(shortOfStart < 1 && shortOfEnd < 1 && drawn.top() < first.center().y() && drawn.bottom() > first.center().y(),
+             qPrintable(QStringLiteral("drawn %1 to %2, line %3 to %4")
+                            .arg(drawn.left()).arg(drawn.right()).arg(std::min(first.left(), last.left()))
+                            .arg(std::max(first.right(), last.right()))));
   }
 
   // A page the renderer reads (its font has no map of its own, and one of

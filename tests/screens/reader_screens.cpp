@@ -9,6 +9,7 @@
 #include "reader/page_fixture.h"
 #include "screens/book_viewers/custom_text_selection_controls.h"
 #include "screens/book_viewers/html_viewer.h"
+#include "screens/book_viewers/page_dialogs.h"
 #include "screens/sample_viewer/sample_html_viewer.h"
 #include "services/book_database.h"
 
@@ -129,6 +130,13 @@ void grabReader(const QString &outDir) {
         QTest::qWait(100);
         save(&window, outDir, QStringLiteral("reader-highlight-dialog"));
         while (OverlayHandle *h = Overlay::of(&window)->topDialog()) h->close();
+        // A note longer than the window.
+        QString note;
+        while (note.size() < 5000) note += QStringLiteral("یادداشتی بلند برای این تکه از کتاب ");
+        Overlay::of(&window)->showDialog(new HighlightDialog(viewer->model().ranges().at(r.range).highliteText, note));
+        QTest::qWait(100);
+        save(&window, outDir, QStringLiteral("reader-highlight-dialog-long-note"));
+        while (OverlayHandle *h = Overlay::of(&window)->topDialog()) h->close();
         break;
       }
     }
@@ -162,4 +170,4 @@ void grabReader(const QString &outDir) {
 }
 }  // namespace
 
-LORVENDA_SCREENS(grabReader)
+LORVENDA_NAMED_SCREENS(grabReader, "reader")

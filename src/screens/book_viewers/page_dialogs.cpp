@@ -149,7 +149,7 @@ QSize FitScrollArea::sizeHint() const {
 
 HighlightDialog::HighlightDialog(const QString &segment, const QString &note, QWidget *parent) : QWidget(parent) {
   setObjectName(QStringLiteral("highlightDialog"));
-  auto *title = selectableText(note.isEmpty() ? loc::t("no_note") : note, reader_style::sans(18), this);
+  auto *title = selectableText(note.isEmpty() ? loc::t("no_note") : note, reader_style::sans(18), nullptr);
   title->setObjectName(QStringLiteral("highlightNote"));
   auto *body = selectableText(segment, reader_style::sans(14), nullptr);
   body->setObjectName(QStringLiteral("highlightSegment"));
@@ -168,7 +168,9 @@ HighlightDialog::HighlightDialog(const QString &segment, const QString &note, QW
   connect(delete_, &QToolButton::clicked, this, &HighlightDialog::deleteClicked);
   connect(copy_, &QPushButton::clicked, this, &HighlightDialog::copyClicked);
   connect(close_, &QPushButton::clicked, this, &HighlightDialog::closeClicked);
-  dialogLayout(this, title, new FitScrollArea(body, this), {delete_, copy_, close_});
+  // A note may be longer than the window: it scrolls as the piece does,
+  // and the two share the height the window leaves.
+  dialogLayout(this, new FitScrollArea(title, this), new FitScrollArea(body, this), {delete_, copy_, close_});
 }
 
 QSize HighlightDialog::sizeHint() const { return {kDialogWidth, QWidget::sizeHint().height()}; }
