@@ -35,6 +35,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTextLayout>
 #include <QTest>
@@ -671,6 +672,38 @@ private Q_SLOTS:
     QCOMPARE(prefs().getString(QStringLiteral("dir")), std::optional<QString>(QStringLiteral("ltr")));
     QCOMPARE(Localization::instance().locale().name(), QStringLiteral("en_US"));
     QTRY_COMPARE(MainViewScreen::globalKey->layoutDirection(), Qt::LeftToRight);
+  }
+
+  // The chip names the interface's language whole, in every interface
+  // language and at both widths.
+  void chipNamesTheLanguageWhole_data() {
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("width");
+    const std::pair<const char *, const char *> languages[] = {{"1", "en_US"}, {"2", "fa_IR"}, {"3", "tr_TR"}, {"4", "ar_SA"},
+                                                              {"5", "ru_RU"}, {"6", "pa_IN"}, {"7", "fr_FR"}, {"8", "ur_PK"}};
+    for (const auto &[id, name] : languages)
+      for (const int width : {420, 900})
+        QTest::addRow("%s at %d", name, width) << QString::fromLatin1(id) << QString::fromLatin1(name) << width;
+  }
+  void chipNamesTheLanguageWhole() {
+    QFETCH(QString, id);
+    QFETCH(QString, language);
+    QFETCH(int, width);
+    prefs().setString(QStringLiteral("lang_id"), id);
+    const AppLocale before = Localization::instance().locale();
+    const auto restore = qScopeGuard([&] { Localization::instance().setLocale(before); });
+    Localization::instance().setLocale({language.left(2), language.mid(3)});
+    App app(width);
+    open(app);
+    LanguageCubit *languages = AppScope::instance().get<LanguageCubit>();
+    QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<LanguageLoadedState>(languages->state()), 10000);
+    QTRY_VERIFY(app.find<FittedLabel>("chipTitle"));
+    auto *title = app.find<FittedLabel>("chipTitle");
+    QTRY_VERIFY(title->isVisible());
+    QVERIFY(!title->fullText().isEmpty());
+    QVERIFY2(!title->isElided(), qPrintable(title->fullText() + QStringLiteral(" shows as ") + title->text()));
+    QVERIFY(title->font().pixelSize() >= 9);
   }
 
   // Without a shell the choice is only marked: nothing is stored.

@@ -332,6 +332,27 @@ private Q_SLOTS:
     QCOMPARE(icons->width(), 220);
   }
 
+  // On a phone the title and the icons share a row, apart in either direction.
+  void aboutMobileTitleKeepsClearOfTheIcons_data() {
+    QTest::addColumn<bool>("rtl");
+    QTest::newRow("right to left") << true;
+    QTest::newRow("left to right") << false;
+  }
+  void aboutMobileTitleKeepsClearOfTheIcons() {
+    QFETCH(bool, rtl);
+    if (!rtl) Localization::instance().setLocale({QStringLiteral("ru"), QStringLiteral("RU")});
+    AboutUsScreen screen;
+    screen.resize(600, 800);
+    screen.show();
+    QWidget *title = nullptr;
+    QTRY_VERIFY((title = screen.findChild<QWidget *>(QStringLiteral("aboutTitle"))) && title->isVisible());
+    QWidget *icons = screen.findChild<QWidget *>(QStringLiteral("aboutIcons"));
+    QVERIFY(icons && icons->parentWidget() == title->parentWidget());
+    const QRect t = title->geometry(), i = icons->geometry();
+    QVERIFY2(t.right() + 8 < i.left() || i.right() + 8 < t.left(),
+             qPrintable(QStringLiteral("title %1..%2, icons %3..%4").arg(t.left()).arg(t.right()).arg(i.left()).arg(i.right())));
+  }
+
   // The icons are pictures only.
   void aboutIconsDoNothing() {
     hometest::Frame frame;

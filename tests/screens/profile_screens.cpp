@@ -115,4 +115,4 @@ void grabProfile(const QString &outDir) {
 }
 }  // namespace
 
-LORVENDA_SCREENS(grabProfile)
+LORVENDA_NAMED_SCREENS(grabProfile, "profile")

@@ -153,7 +153,7 @@ QWidget *AboutUsScreen::wideIntroduction(bool rtl) {
   titleRow->setFixedHeight(rtl ? 85 : 120);
   auto *row = new QHBoxLayout(titleRow);
   row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
+  row->setSpacing(16);
   auto *names = new QWidget(titleRow);
   auto *namesBox = new QVBoxLayout(names);
   namesBox->setContentsMargins(0, 0, 0, 0);
@@ -190,7 +190,11 @@ QWidget *AboutUsScreen::narrowIntroduction() {
   const auto [card, column] = introductionCard(800, 200, PictureBox::Fit::Fill);
   auto *row = new QHBoxLayout;
   row->setContentsMargins(8, 0, 8, 0);
-  row->addWidget(text("about_us", 20, community::dark, kRight, QFont::Bold), 1);
+  // In a left-to-right language the title ends where the icons begin.
+  row->setSpacing(16);
+  auto *title = text("about_us", 20, community::dark, kRight, QFont::Bold);
+  title->setObjectName(QStringLiteral("aboutTitle"));
+  row->addWidget(title, 1);
   row->addWidget(iconRow(16), 0, Qt::AlignVCenter);
   column->addLayout(row);
   auto *subtitle = new QHBoxLayout;

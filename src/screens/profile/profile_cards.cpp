@@ -372,10 +372,13 @@ private:
       flag->setSource(image);
       l->addWidget(flag);
     }
-    // Cut with an ellipsis rather than clipped where the name is long.
-    auto *title = new FittedLabel(chosen ? chosen->shownTitle() : QString());
+    // A name longer than the chip ("Русский", "Français") draws smaller
+    // first; only what still does not fit is cut with an ellipsis.
+    auto *title = new FittedLabel;
     title->setTextFormat(Qt::PlainText);
     title->setFont(shell::font("sans", 14));
+    title->setShrinkable(true);
+    title->setText(chosen ? chosen->shownTitle() : QString());
     QPalette grey = title->palette();
     grey.setColor(QPalette::WindowText, QColor(0xFF9E9E9E));
     title->setPalette(grey);
