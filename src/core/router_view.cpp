@@ -11,6 +11,12 @@
 namespace {
 bool animationsOn = true;
 constexpr int kSlideMs = 300;
+// Pages kept alive below the current one. A step back (pop) returns to
+// these as they were; an entry deeper in the history keeps its place there
+// and gets its page built anew when a step back reaches it. Unbounded, every
+// page ever visited stayed in memory and went on answering the account's
+// changes with requests of its own.
+constexpr qsizetype kKeptBelow = 2;
 }  // namespace
 
 RouterPageHost::RouterPageHost(QWidget *parent) : QWidget(parent) {}
@@ -167,8 +173,9 @@ void RouterView::syncOnce() {
   const QList<RouteMatch> stack = router_->stack();
   if (stack.isEmpty() || stack.last().serial != currentSerial_) closePopupsWithin(this);
 
+  const auto live = stack.end() - std::min(stack.size(), kKeptBelow + 1);
   auto referenced = [&](const Top &t) {
-    return std::any_of(stack.begin(), stack.end(), [&](const RouteMatch &e) {
+    return std::any_of(live, stack.end(), [&](const RouteMatch &e) {
       return t.shared ? e.sharedTop() == t.shared : e.serial == t.serial;
     });
   };
@@ -182,9 +189,7 @@ void RouterView::syncOnce() {
   }
   for (auto it = children_.begin(); it != children_.end();) {
     const quint64 serial = it->first;
-    const bool kept = it->second && std::any_of(stack.begin(), stack.end(), [&](const RouteMatch &e) {
-                        return e.serial == serial;
-                      });
+    const bool kept = it->second && std::any_of(live, stack.end(), [&](const RouteMatch &e) { return e.serial == serial; });
     if (!kept) {
       discard(it->second);
       it = children_.erase(it);

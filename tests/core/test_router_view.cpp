@@ -134,6 +134,38 @@ private Q_SLOTS:
     QCOMPARE(dashboard->parentWidget(), shell->outlet.data());
   }
 
+  // A long walk keeps the pages of the last few entries only: the others
+  // are built again from their entries when a step back reaches them.
+  void pagesDeepInTheHistoryAreBuiltAgain() {
+    Fixture f;
+    RouterView view(&f.router);
+    view.resize(400, 300);
+    view.show();
+    f.go("clear", "/dashboard");
+    QPointer<QWidget> first = view.currentChild();
+    for (int i = 1; i <= 12; ++i) QCoro::waitFor(f.router.push(QStringLiteral("/document/%1").arg(i)));
+    auto *shell = static_cast<Shell *>(view.currentPage());
+    QTRY_VERIFY(first.isNull());
+    QTRY_VERIFY(shell->findChildren<QLabel *>().size() <= 3);
+    // The page just below is kept: a step back shows that same page.
+    QPointer<QWidget> below;
+    for (QLabel *l : shell->findChildren<QLabel *>())
+      if (l->text() == QStringLiteral("/document/11")) below = l;
+    QVERIFY(below);
+    for (int i = 12; i >= 1; --i) {
+      if (i == 11) QCOMPARE(view.currentChild(), below.data());
+      auto *shown = qobject_cast<QLabel *>(view.currentChild());
+      QVERIFY(shown && shown->isVisible());
+      QCOMPARE(shown->text(), QStringLiteral("/document/%1").arg(i));
+      f.router.pop();
+    }
+    auto *home = qobject_cast<QLabel *>(view.currentChild());
+    QVERIFY(home && home->isVisible());
+    QCOMPARE(home->text(), QStringLiteral("/dashboard"));
+    QCOMPARE(f.shellsBuilt, 1);
+    QCOMPARE(f.router.history().size(), 1);
+  }
+
   void builderWithoutPageShowsBlank() {
     Fixture f;
     RouterView view(&f.router);
