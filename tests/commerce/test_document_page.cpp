@@ -12,6 +12,7 @@
 #include "core/share.h"
 #include "core/router.h"
 #include "screens/book_details/cubit/related_books_cubit.h"
+#include "screens/book_details/detail_card.h"
 #include "screens/book_details/detail_tabs.h"
 #include "screens/book_details/document_details_screen.h"
 #include "screens/book_details/document_style.h"
@@ -22,6 +23,7 @@
 #include "utils/shared_preferences_manager.h"
 #include "widgets/dynamic_image_generator.h"
 #include "widgets/file_downloader.h"
+#include "widgets/fitted_label.h"
 #include "widgets/iframe_widget.h"
 #include "widgets/inert_html_view.h"
 #include "widgets/responsive.h"
@@ -653,6 +655,39 @@ private Q_SLOTS:
 
   // Translators show only when there are some, the producer only when it has
   // a name; the author row always.
+  // A name far longer than the window (a category, an author) is cut in its
+  // row: the breadcrumb and the card ask no more room than a narrow window
+  // has, so the rest of the page stays in it.
+  void longNamesStayInTheirRows_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("mobile");
+    for (const char *field : {"categories", "authors"})
+      for (const bool mobile : {false, true})
+        QTest::addRow("%s, %s", field, mobile ? "mobile" : "wide") << QString::fromLatin1(field) << mobile;
+  }
+  void longNamesStayInTheirRows() {
+    QFETCH(QString, field);
+    QFETCH(bool, mobile);
+    QString name;
+    while (name.size() < 200) name += QStringLiteral("کتاب ");
+    const QJsonObject one{{"title", name}, {"web_id", "1-x"}};
+    const QJsonObject doc{{"title", "t"}, {field, QJsonObject{{"data", QJsonArray{one}}}}};
+    std::unique_ptr<QWidget> crumb(detailcard::breadcrumbWidget(doc));
+    std::unique_ptr<QWidget> card(detailcard::card(doc, mobile, true));
+    for (QWidget *w : {crumb.get(), card.get()})
+      QVERIFY2(w->minimumSizeHint().width() < 400,
+               qPrintable(QStringLiteral("%1 asks %2").arg(w->objectName()).arg(w->minimumSizeHint().width())));
+    if (field != QStringLiteral("categories")) return;
+    // Cut with an ellipsis, the whole name a tip away.
+    crumb->resize(300, crumb->sizeHint().height());
+    crumb->show();
+    auto *category = crumb->findChild<FittedLabel *>(QStringLiteral("breadcrumbCategory"));
+    QVERIFY(category);
+    QTRY_VERIFY(category->isElided());
+    QCOMPARE(category->fullText(), name);
+    QVERIFY(category->geometry().right() <= 300);
+  }
+
   void optionalRows_data() {
     QTest::addColumn<QString>("id");
     QTest::addColumn<bool>("translator");

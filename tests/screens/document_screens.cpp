@@ -132,4 +132,4 @@ void grabDocument(const QString &outDir) {
 }
 }  // namespace
 
-LORVENDA_SCREENS(grabDocument)
+LORVENDA_NAMED_SCREENS(grabDocument, "document")

@@ -5,6 +5,7 @@
 #include "screens/book_details/document_style.h"
 #include "screens/dashboard/widgets/home_style.h"
 #include "utils/utils.h"
+#include "widgets/fitted_label.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -75,12 +76,11 @@ private:
   QImage image_;
 };
 
-// The breadcrumb's category: a plain link with the toolkit's pressed look.
-class CrumbLink final : public QLabel {
+// The breadcrumb's category: a plain link with the toolkit's pressed look,
+// cut with an ellipsis where it is longer than the line.
+class CrumbLink final : public FittedLabel {
 public:
-  CrumbLink(const QString &text, QString webId, QWidget *parent) : QLabel(parent), webId_(std::move(webId)) {
-    setTextFormat(Qt::PlainText);
-    setText(text);
+  CrumbLink(const QString &text, QString webId, QWidget *parent) : FittedLabel(text, parent), webId_(std::move(webId)) {
     setObjectName(QStringLiteral("breadcrumbCategory"));
     setCursor(Qt::PointingHandCursor);
   }
