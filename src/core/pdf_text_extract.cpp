@@ -432,12 +432,14 @@ int caretAt(const PdfPageText &text, const QPointF &p) {
   if (!best) return -1;
   const TextLine &line = *best;
   // The letter nearest the point: the one it is on (of letters drawn one
-  // over another, the one whose middle is nearest), else the closest.
+  // over another, the one whose middle is nearest), else the closest. A mark
+  // (a vowel sign) goes with the letter it sits on, never alone.
+  auto letter = [&](int i) { return !text.boxes[i].isEmpty() && !text.text.at(i).isMark(); };
   int nearest = -1;
   double nearestDx = 0, nearestMid = 0;
   for (int i = line.start; i < line.end; ++i) {
     const QRectF &b = text.boxes[i];
-    if (b.isEmpty()) continue;
+    if (!letter(i)) continue;
     const double dx = std::max({0.0, b.left() - p.x(), p.x() - b.right()});
     const double mid = std::abs(b.center().x() - p.x());
     if (nearest < 0 || dx < nearestDx || (dx == nearestDx && mid < nearestMid)) {
@@ -446,10 +448,11 @@ int caretAt(const PdfPageText &text, const QPointF &p) {
       nearestMid = mid;
     }
   }
+  if (nearest < 0) return line.start;  // marks alone
   // The letter's direction, from where the letters beside it stand.
   auto boxed = [&](int from, int step) {
     for (int i = from; i >= line.start && i < line.end; i += step)
-      if (!text.boxes[i].isEmpty()) return i;
+      if (letter(i)) return i;
     return -1;
   };
   const double x = text.boxes[nearest].center().x();
@@ -460,7 +463,10 @@ int caretAt(const PdfPageText &text, const QPointF &p) {
     rtl = text.boxes[previous].center().x() > x;
   }
   const bool before = rtl ? p.x() > x : p.x() < x;
-  return before ? nearest : nearest + 1;
+  if (before) return nearest;
+  int after = nearest + 1;
+  while (after < line.end && text.text.at(after).isMark()) ++after;
+  return after;
 }
 }  // namespace
 

@@ -166,7 +166,10 @@ QCoro::Task<QString> download(QUrl url, QString token, QString path, quint64 ses
   // Sign-out leaves no new book of the account behind.
   if (!AuthSession::isCurrent(session)) co_return fail(QStringLiteral("the account signed out"));
   QString why;
-  if (!ZipArchive::open(part, bookarchive::archiveLimits(), &why)) co_return fail(QStringLiteral("the download is not a book archive"));
+  if (!ZipArchive::open(part, bookarchive::archiveLimits(), &why)) {
+    qWarning().noquote() << "Download of" << QFileInfo(path).fileName() << "is not a book archive:" << why;
+    co_return fail(loc::t("book_file_damaged"));
+  }
   QFile::remove(path);
   if (!QFile::rename(part, path)) co_return fail(QStringLiteral("cannot store the archive"));
   co_return QString();

@@ -686,6 +686,10 @@ private Q_SLOTS:
     QTRY_VERIFY(category->isElided());
     QCOMPARE(category->fullText(), name);
     QVERIFY(category->geometry().right() <= 300);
+    // The document's title keeps the rest of the line.
+    auto *title = crumb->findChild<QLabel *>(QStringLiteral("breadcrumbTitle"));
+    QVERIFY(title);
+    QTRY_VERIFY2(title->width() >= 100, qPrintable(QStringLiteral("title %1 category %2 line %3").arg(title->width()).arg(category->width()).arg(crumb->width())));
   }
 
   void optionalRows_data() {

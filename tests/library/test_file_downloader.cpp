@@ -254,7 +254,7 @@ private Q_SLOTS:
     QTest::newRow("server error") << "2002" << "status" << "HTTP 500";
     QTest::newRow("dropped connection") << "2002" << "drop" << loc::t("network_error_try_again");
     QTest::newRow("cut off in the middle") << "2002" << "cut" << loc::t("network_error_try_again");
-    QTest::newRow("not an archive") << "2002" << "text" << "not a book archive";
+    QTest::newRow("not an archive") << "2002" << "text" << loc::t("book_file_damaged");
     QTest::newRow("book key not a number") << "bad-key" << "" << "not a number";
   }
   void failedTransfersLeaveNoFile() {

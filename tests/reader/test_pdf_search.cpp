@@ -291,6 +291,7 @@ private Q_SLOTS:
     QTest::addColumn<double>("beyondEnd");  // NaN: on the second word
     for (const auto &[name, c] : {std::pair{"right to left", TextCase::JoinerGlyph},
                                   std::pair{"right to left, unmapped glyphs", TextCase::UnmappedCharMap},
+                                  std::pair{"right to left, vowelled", TextCase::Vowelled},
                                   std::pair{"left to right", TextCase::Hyphenated}}) {
       const QByteArray n(name);
       QTest::newRow(n + ", into the margin") << int(c) << 40.0;
@@ -325,7 +326,8 @@ private Q_SLOTS:
     for (const QPolygonF &p : selected.bounds) drawn |= p.boundingRect();
     const double shortOfStart = rtl ? first.right() - drawn.right() : drawn.left() - first.left();
     const double shortOfEnd = rtl ? drawn.left() - last.left() : last.right() - drawn.right();
-    QVERIFY2(shortOfStart < 1 && shortOfEnd < 1 && drawn.top() < first.center().y() && drawn.bottom() > first.center().y(),
+    // A vowel sign may reach a little past the letter it sits on.
+    QVERIFY2(shortOfStart < 2 && shortOfEnd < 2 && drawn.top() < first.center().y() && drawn.bottom() > first.center().y(),
              qPrintable(QStringLiteral("drawn %1 to %2, line %3 to %4")
                             .arg(drawn.left()).arg(drawn.right()).arg(std::min(first.left(), last.left()))
                             .arg(std::max(first.right(), last.right()))));

@@ -12,8 +12,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace docpage;
 
@@ -246,8 +248,24 @@ QWidget *tagWidget(const QJsonArray &list, QWidget *parent) {
       parent, 2);
 }
 
+namespace {
+// The breadcrumb's line: a category longer than half of it is cut there, so
+// the document's title keeps the rest.
+class CrumbLine final : public QWidget {
+public:
+  using QWidget::QWidget;
+  QPointer<QWidget> category;
+
+protected:
+  void resizeEvent(QResizeEvent *event) override {
+    if (category) category->setMaximumWidth(std::max(0, event->size().width() / 2));
+    QWidget::resizeEvent(event);
+  }
+};
+}  // namespace
+
 QWidget *breadcrumbWidget(const QJsonObject &doc, QWidget *parent) {
-  auto *line = new QWidget(parent);
+  auto *line = new CrumbLine(parent);
   line->setObjectName(QStringLiteral("breadcrumb"));
   auto *h = new QHBoxLayout(line);
   h->setContentsMargins(0, 5, 0, 20);
@@ -259,6 +277,7 @@ QWidget *breadcrumbWidget(const QJsonObject &doc, QWidget *parent) {
     // The separator stands apart so that each text keeps its own direction.
     auto *crumb = new CrumbLink(json::text(first, QStringLiteral("title")), json::text(first, QStringLiteral("web_id")), line);
     crumb->setFont(f);
+    line->category = crumb;
     QPalette pal = crumb->palette();
     pal.setColor(QPalette::WindowText, faint);
     crumb->setPalette(pal);
