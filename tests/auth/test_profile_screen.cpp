@@ -541,6 +541,39 @@ private Q_SLOTS:
   // A name holding markup shows as typed; an avatar address that is not
   // http(s) shows the sample picture without any request; a record without
   // a credit shows nothing after its label.
+  // A long name is cut in its card: the columns keep their shares and the
+  // form's fields stay readable.
+  void longNameKeepsTheLayout_data() {
+    QTest::addColumn<int>("width");
+    QTest::newRow("desktop") << 1280;
+    QTest::newRow("tablet") << 900;
+    QTest::newRow("mobile") << 420;
+  }
+  void longNameKeepsTheLayout() {
+    QFETCH(int, width);
+    const QString longName = QStringLiteral(
+        "سید محمدحسین میرزاآقایی طباطبایی اصفهانی‌نژاد فرزند حاج غلامرضا از شهرستان خمینی‌شهر استان اصفهان");
+    QJsonObject user = demoUser(env_->store());
+    user.insert(QStringLiteral("name"), longName);
+    env_->store().setState(QStringLiteral("user"), user);
+    App app(width);
+    open(app);
+    auto *name = app.find<FittedLabel>("profileName");
+    QVERIFY(name);
+    QCOMPARE(name->fullText(), longName);
+    QTRY_VERIFY(name->isVisible() && name->isElided());
+    QWidget *card = name->parentWidget();
+    QVERIFY(card);
+    QVERIFY(QRect(QPoint(0, 0), card->size()).contains(name->geometry()));
+    if (width < 1100) return;
+    QWidget *right = app.find<QWidget>("rightWidget");
+    QWidget *left = app.find<QWidget>("leftWidget");
+    QVERIFY(right && left);
+    QVERIFY2(left->width() >= 2 * right->width(), qPrintable(QStringLiteral("%1 : %2").arg(left->width()).arg(right->width())));
+    for (QLineEdit *field : left->findChildren<QLineEdit *>())
+      if (field->isVisible()) QVERIFY2(field->width() >= 150, qPrintable(field->objectName()));
+  }
+
   void serviceTextsAndPictures() {
     QJsonObject user = demoUser(env_->store());
     user.insert(QStringLiteral("name"), QStringLiteral("<i>x</i><img src=\"file:///etc/hostname\">"));
@@ -549,8 +582,8 @@ private Q_SLOTS:
     env_->store().setState(QStringLiteral("user"), user);
     App app;
     open(app);
-    auto *name = app.find<QLabel>("profileName");
-    QCOMPARE(name->text(), user.value(QStringLiteral("name")).toString());
+    auto *name = app.find<FittedLabel>("profileName");
+    QCOMPARE(name->fullText(), user.value(QStringLiteral("name")).toString());
     QCOMPARE(name->textFormat(), Qt::PlainText);
     QCOMPARE(app.find<QLabel>("creditText")->text(), QString());
     QTest::qWait(100);

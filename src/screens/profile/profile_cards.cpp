@@ -31,6 +31,16 @@ QLabel *icon(const QPixmap &pm) {
 }
 
 const char *family(bool rtl) { return rtl ? "sans" : "yekan"; }
+
+// The user's name in the card: a long one is cut with an ellipsis within the
+// column, which keeps its share of the width.
+QLabel *nameLabel(const QString &name, const QFont &font) {
+  auto *l = new FittedLabel(name);
+  l->setObjectName(QStringLiteral("profileName"));
+  styleText(l, font);
+  l->setSizePolicy(QSizePolicy::Ignored, l->sizePolicy().verticalPolicy());
+  return l;
+}
 }  // namespace
 
 QString ProfileScreen::displayName(const QJsonObject &user) {
@@ -88,8 +98,7 @@ QWidget *ProfileScreen::profileWidget(const QJsonObject &user) {
   head->setSpacing(12);
   head->addWidget(avatar(json::text(user, QStringLiteral("image")), 64));
   auto *names = new QVBoxLayout;
-  auto *name = text(displayName(user), shell::font("yekan", 20, true));
-  name->setObjectName(QStringLiteral("profileName"));
+  auto *name = nameLabel(displayName(user), shell::font("yekan", 20, true));
   names->addWidget(name);
   names->addWidget(text(json::text(user, QStringLiteral("username")), shell::font("yekan", 14), QColor(0xFF9E9E9E)));
   head->addLayout(names, 1);
@@ -191,8 +200,7 @@ QWidget *ProfileScreen::profileMobileWidget() {
   head->setSpacing(12);
   head->addWidget(avatar(json::text(user, QStringLiteral("image")), 64));
   auto *names = new QVBoxLayout;
-  auto *name = text(displayName(user), shell::font("yekan", 18, true));
-  name->setObjectName(QStringLiteral("profileName"));
+  auto *name = nameLabel(displayName(user), shell::font("yekan", 18, true));
   names->addWidget(name);
   names->addWidget(text(json::text(user, QStringLiteral("username")), shell::font("yekan", 14), QColor(0xFF9E9E9E)));
   head->addLayout(names, 1);

@@ -17,8 +17,13 @@ namespace profile {
 
 QLabel *text(const QString &content, const QFont &font, const QColor &color) {
   auto *l = new QLabel;
-  l->setTextFormat(Qt::PlainText);
+  l->setTextFormat(Qt::PlainText);  // before the text: a service's text is never markup
   l->setText(content);
+  return styleText(l, font, color);
+}
+
+QLabel *styleText(QLabel *l, const QFont &font, const QColor &color) {
+  l->setTextFormat(Qt::PlainText);
   l->setFont(font);
   // Absolute: a line in the other script keeps the interface's side.
   const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;

@@ -16,6 +16,8 @@ inline const QString sampleAvatar = QStringLiteral(":/assets/icons/profile_sampl
 
 // A one-line label that shows its text as typed, never as markup.
 QLabel *text(const QString &content, const QFont &font, const QColor &color = ink);
+// Gives a label of any kind the look `text` gives its own.
+QLabel *styleText(QLabel *label, const QFont &font, const QColor &color = ink);
 // A bundled picture at a size, painted over in one colour.
 QPixmap tinted(const QString &path, int size, const QColor &color, qreal dpr);
 // A chevron or arrow that points the way the line reads on.
