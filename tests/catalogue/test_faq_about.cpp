@@ -231,6 +231,45 @@ private Q_SLOTS:
     QCOMPARE(env_->store().count("GET", kFaqs), 1);
   }
 
+  // A topic or a question longer than the page is cut or wrapped in it: the
+  // arrow back and every question's chevron stay on the page.
+  void longTitlesStayOnThePage() {
+    setLang(QStringLiteral("fa"));
+    FAQCubit cubit;
+    auto screen = openFaq(&cubit);
+    QVERIFY(screen);
+    QString longTitle;
+    while (longTitle.size() < 130) longTitle += QStringLiteral("پرسش‌های خرید و پرداخت ");
+    FAQItem topic;
+    topic.id = 1;
+    topic.title = longTitle;
+    FAQItem question;
+    question.id = 2;
+    question.parent = 1;
+    question.title = longTitle + longTitle.left(40);
+    question.description = QStringLiteral("d");
+    FAQItem shortOne = question;
+    shortOne.id = 3;
+    shortOne.title = QStringLiteral("پرداخت از اعتبار");
+    topic.children = {question, shortOne};
+    screen->openTopic(topic);
+    Accordion *accordion = nullptr;
+    QTRY_VERIFY((accordion = screen->findChild<Accordion *>()) && accordion->isVisible());
+    QWidget *arrow = screen->findChild<QWidget *>(QStringLiteral("faqBackArrow"));
+    QVERIFY(arrow);
+    const QRect page = screen->rect();
+    QTRY_VERIFY(arrow->isVisible());
+    const QRect arrowAt(arrow->mapTo(screen.get(), QPoint(0, 0)), arrow->size());
+    QVERIFY2(page.contains(arrowAt), qPrintable(QStringLiteral("arrow at %1..%2").arg(arrowAt.left()).arg(arrowAt.right())));
+    for (int i = 0; i < accordion->count(); ++i) {
+      QWidget *header = accordion->header(i);
+      const QRect at(header->mapTo(screen.get(), QPoint(0, 0)), header->size());
+      QVERIFY2(at.left() >= 0 && at.right() <= page.right(), qPrintable(QStringLiteral("question %1 at %2..%3").arg(i).arg(at.left()).arg(at.right())));
+    }
+    QTest::mouseClick(arrow, Qt::LeftButton, {}, QPoint(arrow->width() / 2, arrow->height() / 2));
+    QTRY_VERIFY(!screen->isDetail());
+  }
+
   // The holder loads again when the page opens after a failed load or with
   // another "lang" than its data's; one load at a time.
   void loadsAgainWhenStale() {

@@ -3,10 +3,13 @@
 #include "reader/text_reader_fixture.h"
 #include "screens/book_viewers/reader_chrome/word_lookups.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMutex>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QUrlQuery>
 
 using textreader::Fixture;
@@ -294,6 +297,34 @@ private Q_SLOTS:
     const QString token = QString::fromUtf8(qgetenv("LORVENDA_DICTIONARY_TOKEN"));
     for (const QString &line : console() + got) QVERIFY2(!line.contains(token), qPrintable(line));
     if (failure == "hold") store.releaseHeld();
+  }
+
+  // A word longer than the sheet (an address, say) wraps inside its own
+  // card: the list keeps the sheet's width and the other cards stay in view.
+  void longWordWrapsInItsCard() {
+    QString address = QStringLiteral("https://dictionary.example.org/entries/");
+    while (address.size() < 400) address += QStringLiteral("%D9%83%D8%AA%D8%A7%D8%A8");
+    f->env.store().route("GET", QStringLiteral("/dictionary/v3/search"), [address](const StoreRequest &) {
+      QJsonArray results;
+      for (const QString &text : {QStringLiteral("نخست"), address, QStringLiteral("سوم")})
+        results << QJsonObject{{"title", "کتاب"}, {"source", "فرهنگ"}, {"text", text}};
+      return StoreReply::data(QJsonObject{{"results", results}});
+    });
+    word_lookups::showDictionaryBottomSheet(f->window(), QStringLiteral("کتاب"));
+    const QStringList got = shown();
+    QCOMPARE(got.size(), 9);
+    auto *list = sheet()->findChild<QScrollArea *>(QStringLiteral("lookupList"));
+    QVERIFY(list && list->widget());
+    QTRY_VERIFY(list->widget()->width() <= list->viewport()->width());
+    QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+    for (QLabel *l : list->widget()->findChildren<QLabel *>()) {
+      const QRect at(l->mapTo(list->viewport(), QPoint(0, 0)), l->size());
+      QVERIFY2(at.left() >= 0 && at.right() <= list->viewport()->width(), qPrintable(l->text().left(40)));
+    }
+    // What the card shows is the entry's own text, however it is broken.
+    QString drawn = got.at(5);
+    drawn.remove(QChar(0x200B));
+    QCOMPARE(drawn, address);
   }
 
   // A term shows its description only when it has one; a tap opens only a

@@ -7,6 +7,7 @@
 #include "utils/shared_preferences_manager.h"
 #include "widgets/accordion.h"
 #include "widgets/clamped_text.h"
+#include "widgets/fitted_label.h"
 #include "widgets/inert_html_view.h"
 #include "widgets/loading_widget.h"
 #include "widgets/state_body.h"
@@ -241,10 +242,9 @@ QWidget *FAQScreen::successView(const QJsonArray &list) {
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
   row->addStretch(1);
-  auto *title = new QLabel(header);
+  // A topic's title longer than the page is cut, so the arrow back stays.
+  auto *title = new FittedLabel(headerTitle_, header);
   title->setObjectName(QStringLiteral("faqTitle"));
-  title->setTextFormat(Qt::PlainText);
-  title->setText(headerTitle_);
   title->setFont(community::font("yekan", 24, QFont::Bold));
   row->addWidget(title);
   if (detail_) {

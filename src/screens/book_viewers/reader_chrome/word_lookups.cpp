@@ -63,6 +63,26 @@ QCoro::Task<std::optional<QJsonObject>> fetchEnvelope(ApiClientOptions options, 
   co_return r.json->toObject();
 }
 
+// A line with places to break a word longer than a card (an address): a
+// label wraps only between words, and one such word would widen the whole
+// list past the sheet.
+QString breakable(const QString &line) {
+  constexpr int kLongestRun = 30;
+  QString out;
+  out.reserve(line.size());
+  int run = 0;
+  for (qsizetype i = 0; i < line.size(); ++i) {
+    const QChar c = line.at(i);
+    run = c.isSpace() ? 0 : run + 1;
+    out += c;
+    if (run >= kLongestRun && !c.isHighSurrogate() && i + 1 < line.size() && !line.at(i + 1).isSpace()) {
+      out += QChar(0x200B);
+      run = 0;
+    }
+  }
+  return out;
+}
+
 // One card of a sheet: centred plain-text lines in a bordered box.
 QWidget *card(const QStringList &lines) {
   auto *box = new QFrame;
@@ -78,9 +98,10 @@ QWidget *card(const QStringList &lines) {
   col->setContentsMargins(12, 12, 12, 12);
   col->setSpacing(12);
   for (const QString &line : lines) {
-    auto *label = new QLabel(line);
+    auto *label = new QLabel;
     // Service texts are never rich text: a guessed one could load local files.
     label->setTextFormat(Qt::PlainText);
+    label->setText(breakable(line));
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
     // Each line in its own direction, whatever the reader around it: an
@@ -116,6 +137,7 @@ public:
     scroll_->setObjectName(QStringLiteral("lookupList"));
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     stack_->addWidget(scroll_);
   }
 
