@@ -35,6 +35,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTextLayout>
@@ -440,6 +442,29 @@ private Q_SLOTS:
     } else {
       QTRY_VERIFY(MainViewScreen::globalKey && MainViewScreen::globalKey->updatePromptShown());
     }
+  }
+
+  // In a window too short for the whole form the edit dialog scrolls, and
+  // its button can be brought into view and pressed.
+  void editDialogScrollsInAShortWindow() {
+    App app(900);
+    app.view->resize(900, 560);
+    open(app);
+    tapRow(app, "editButton");
+    QTRY_VERIFY(app.dialog());
+    QWidget *panel = app.dialog();
+    QTRY_VERIFY(panel->isVisible());
+    auto *submit = panel->findChild<QPushButton *>(QStringLiteral("submitButton"));
+    QVERIFY(submit);
+    auto *area = panel->findChild<QScrollArea *>();
+    QVERIFY(area);
+    QTRY_VERIFY(area->verticalScrollBar()->maximum() > 0);
+    area->ensureWidgetVisible(submit);
+    const QRect shown(submit->mapTo(area->viewport(), QPoint(0, 0)), submit->size());
+    QVERIFY2(QRect(QPoint(0, 0), area->viewport()->size()).contains(shown),
+             qPrintable(QStringLiteral("button at %1..%2 of %3").arg(shown.top()).arg(shown.bottom()).arg(area->viewport()->height())));
+    const QRect panelAt(panel->mapTo(app.view.get(), QPoint(0, 0)), panel->size());
+    QVERIFY(panelAt.bottom() <= app.view->height());
   }
 
   // Sign-out from the menu and from the account card: the account's

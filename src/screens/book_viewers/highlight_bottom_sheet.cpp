@@ -7,6 +7,7 @@
 #include "screens/book_viewers/reader_chrome/reader_style.h"
 #include "services/book_database.h"
 #include "services/message_service.h"
+#include "widgets/fit_scroll_area.h"
 
 #include <QAbstractButton>
 #include <QDebug>

@@ -5,7 +5,6 @@
 #include <QPointF>
 #include <QSizeF>
 #include <QString>
-#include <QScrollArea>
 #include <QWidget>
 
 class OverlayHandle;
@@ -28,17 +27,6 @@ OverlayHandle *showImageZoom(QWidget *context, const QImage &image, QSizeF box);
 void plainNotice(QWidget *context, const QString &text);
 
 }  // namespace page_dialogs
-
-// A scroll area as tall as its content would like to be; the overlay cuts
-// it to the window, and then it scrolls.
-class FitScrollArea final : public QScrollArea {
-  Q_OBJECT
-public:
-  explicit FitScrollArea(QWidget *content, QWidget *parent = nullptr);
-  [[nodiscard]] bool hasHeightForWidth() const override { return true; }
-  [[nodiscard]] int heightForWidth(int width) const override;
-  [[nodiscard]] QSize sizeHint() const override;
-};
 
 // The dialog of a tapped highlight: its note as the title, the tapped piece
 // as the content, and delete, copy and close.

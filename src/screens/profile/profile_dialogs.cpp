@@ -10,6 +10,7 @@
 #include "screens/profile/profile_screen.h"
 #include "screens/profile/profile_widgets.h"
 #include "utils/utils.h"
+#include "widgets/fit_scroll_area.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -206,7 +207,8 @@ OverlayHandle *ProfileScreen::editModal_() {
   title->setAlignment(Qt::AlignAbsolute | (isRTL ? Qt::AlignRight : Qt::AlignLeft));
   l->addWidget(title);
   l->addWidget(divider(QColor(0, 0, 0, 30), 1, 6, 8));
-  l->addWidget(profileForm(cities_, degrees_, jobs_, true));
+  // A window too short for the whole form scrolls it, down to its button.
+  l->addWidget(new FitScrollArea(profileForm(cities_, degrees_, jobs_, true)), 1);
   // Within the dialog layer's side insets of 40 each.
   panel->setMinimumWidth(qBound(240, width() - 96, 480));
   return overlay->showDialog(panel, whiteDialog());
