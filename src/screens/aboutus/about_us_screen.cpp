@@ -153,7 +153,7 @@ QWidget *AboutUsScreen::wideIntroduction(bool rtl) {
   titleRow->setFixedHeight(rtl ? 85 : 120);
   auto *row = new QHBoxLayout(titleRow);
   row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(16);
+  row->setSpacing(0);
   auto *names = new QWidget(titleRow);
   auto *namesBox = new QVBoxLayout(names);
   namesBox->setContentsMargins(0, 0, 0, 0);
