@@ -409,6 +409,27 @@ private Q_SLOTS:
     QVERIFY2(asked < 40, "pages went on being asked after the view was full");
   }
 
+  // A first page a little taller than the view waits for the reader:
+  // nothing more is asked until a scroll, though its end is near.
+  void fullFirstPageWaitsForTheReader() {
+    storecatalogue::setPageSize(store(), 14);
+    DocumentsListCubit cubit;
+    DocumentsListScreen screen(QStringLiteral("title:ها"), &cubit);
+    screen.resize(1280, 900);
+    screen.show();
+    QTRY_VERIFY_WITH_TIMEOUT(screen.body() && cubit.page() >= 1 && !cubit.isLoading(), 10000);
+    QTest::qWait(300);
+    testenv::settleNetwork();
+    QScrollBar *bar = screen.body()->scroll()->verticalScrollBar();
+    const int view = screen.body()->scroll()->viewport()->height();
+    QCOMPARE(store().count("GET", QStringLiteral("/v1/documents")), 1);
+    QCOMPARE(cubit.page(), 1);
+    // The end within half a view, as a short first page leaves it.
+    QVERIFY2(bar->maximum() > 0 && bar->maximum() <= view / 2, qPrintable(QString::number(bar->maximum())));
+    bar->setValue(bar->maximum());
+    QTRY_COMPARE_WITH_TIMEOUT(cubit.page(), 2, 10000);
+  }
+
   // The show-more list of the contributor with five hundred documents,
   // scrolled to its end again and again: every page once, in order, and
   // every document once.
@@ -467,6 +488,32 @@ private Q_SLOTS:
     auto *staff = qobject_cast<StaffsDetailsScreen *>(frame.page());
     QVERIFY(staff);
     QTRY_COMPARE_WITH_TIMEOUT(staff->frame()->state(), QStringLiteral("noData"), 10000);
+  }
+
+  // An entity reply that cannot be read at all is a failure on every page
+  // of the pattern, never a contributor without information.
+  void entityUnreadable_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("html page") << QByteArray("<html><body>Bad gateway</body></html>");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("cut short") << QByteArray("{\"data\":{\"id\":5001,\"name\":\"x");
+  }
+  void entityUnreadable() {
+    QFETCH(QByteArray, body);
+    store().failWith("GET", QStringLiteral("/v1/web/:kind/:id"), 200, body);
+    Frame frame;
+    QVERIFY(frame.go(QStringLiteral("/authors/5001-x")));
+    auto *staff = qobject_cast<StaffsDetailsScreen *>(frame.page());
+    QVERIFY(staff);
+    QTRY_COMPARE_WITH_TIMEOUT(staff->frame()->state(), QStringLiteral("error"), 10000);
+    QVERIFY(frame.go(QStringLiteral("/tags/301-x")));
+    auto *section = qobject_cast<SectionsDetailsScreen *>(frame.page());
+    QVERIFY(section);
+    QTRY_COMPARE_WITH_TIMEOUT(section->shownState(), QStringLiteral("error"), 10000);
+    QVERIFY(frame.go(QStringLiteral("/show-more/authors/5001-x")));
+    auto *more = qobject_cast<ShowMoreScreen *>(frame.page());
+    QVERIFY(more);
+    QTRY_COMPARE_WITH_TIMEOUT(more->frame()->state(), QStringLiteral("error"), 10000);
   }
 
   // The profile card: 800 with a description, 600 without; the banner's

@@ -110,8 +110,11 @@ private:
     if (!entity.ok() || !documents.ok()) {
       qWarning().noquote() << prefix + (entity.ok() ? documents.error : entity.error);
     } else if (entity.status == 200 && documents.status == 200) {
-      parsed = PagedReply::read(documents.json.value_or(QJsonValue()));
-      if (!parsed) qWarning().noquote() << prefix + QStringLiteral("\"data\" is not a list");
+      // An entity reply that cannot be read is a failure, not an entity
+      // without information.
+      if (entity.json) parsed = PagedReply::read(documents.json.value_or(QJsonValue()));
+      if (!entity.json) qWarning().noquote() << prefix + QStringLiteral("the entity reply is not JSON");
+      else if (!parsed) qWarning().noquote() << prefix + QStringLiteral("\"data\" is not a list");
     }
     if (!parsed) {
       failed(ticket, kind, id);

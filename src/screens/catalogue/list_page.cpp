@@ -52,12 +52,17 @@ void PagingScrollArea::checkSoon() {
   // After the layout: a grid that just grew has its height by then.
   QTimer::singleShot(0, this, [this] {
     queued_ = false;
-    check();
+    checkUnmoved();
   });
 }
 
 void PagingScrollArea::check() {
   if (isVisible() && isNearEnd()) Q_EMIT nearEnd();
+}
+
+void PagingScrollArea::checkUnmoved() {
+  const QScrollBar *bar = verticalScrollBar();
+  if (isVisible() && bar->value() >= bar->maximum()) Q_EMIT nearEnd();
 }
 
 void PagingScrollArea::resizeEvent(QResizeEvent *event) {

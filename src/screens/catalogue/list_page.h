@@ -24,7 +24,9 @@ public:
 
   // Within half a view of the end, or nothing to scroll.
   [[nodiscard]] bool isNearEnd() const;
-  // Looks again once the layout has settled.
+  // Looks again once the layout has settled: with nothing moved by the
+  // reader, only a view the content does not fill (or one left at the very
+  // end) asks for more, so a page just shown is not followed unasked.
   void checkSoon();
   // Dragging the content scrolls it (a pull-to-refresh around the area
   // brings its own).
@@ -39,6 +41,7 @@ protected:
 
 private:
   void check();
+  void checkUnmoved();
   DragScroll *drag_ = nullptr;
   bool queued_ = false;
 };
