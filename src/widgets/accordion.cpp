@@ -1,5 +1,7 @@
 #include "widgets/accordion.h"
 
+#include "widgets/key_activation.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,6 +18,10 @@ public:
     setFixedHeight(style_.headerHeight);
     setFont(style_.font);
     setAccessibleName(title_);
+    // Tab reaches the header; Enter or Space does what a tap does.
+    keys::makeActivatable(this, [this] {
+      if (onTap_) onTap_();
+    }, style_.radius);
   }
   void setOpen(bool open) {
     open_ = open;

@@ -3,6 +3,7 @@
 // the code form, the reactions to the holder's states, the forgot-password
 // dialog and the clear-data action.
 #include "auth_fixture.h"
+#include "common/focus_marks.h"
 #include "common/test_registry.h"
 #include "common/typing.h"
 #include "core/localization.h"
@@ -587,6 +588,85 @@ private Q_SLOTS:
     QTest::mouseClick(view()->googleCancel, Qt::LeftButton);
     QTRY_COMPARE(noticeText(screen_.get()), loc::t("an_error_occurred"));
     QVERIFY(!view()->googleButton->isLoading());
+  }
+
+  // From the keyboard: Tab goes round the form, and every stop looks
+  // clearly different on the brand colour while it has the keyboard (the
+  // white buttons and the yellow link too), in both modes and layouts.
+  void everyStopShowsItsMark_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("phone");
+    QTest::newRow("card, phone") << 1280 << true;
+    QTest::newRow("card, user name") << 1280 << false;
+    QTest::newRow("full screen, phone") << 420 << true;
+  }
+  void everyStopShowsItsMark() {
+    QFETCH(int, width);
+    QFETCH(bool, phone);
+    screen_->resize(width, 800);
+    QTRY_COMPARE(view()->fullScreen(), width < Responsive::tabletFrom);
+    if (!phone) screen_->toggleMode_();
+    screen_->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(screen_->window()));
+    QLineEdit *start = (phone ? view()->phoneField : view()->usernameField)->lineEdit();
+    start->setFocus();
+    QTRY_VERIFY(start->hasFocus());
+    const QList<focusmarks::Stop> stops = focusmarks::walk(start, screen_.get());
+    const QStringList names = focusmarks::names(stops);
+    const QStringList unmarked = focusmarks::unmarked(stops);
+    QVERIFY2(unmarked.isEmpty(), qPrintable(unmarked.join(QStringLiteral(", "))));
+    for (const char *control : {"loginButton", "modeToggle", "googleButton", "registerLink"})
+      QVERIFY2(names.contains(QLatin1String(control)), qPrintable(names.join(QStringLiteral(", "))));
+  }
+
+  // Enter and Space press the white buttons as a tap does, once however
+  // long the key is held: the mode switches once, the browser opens once
+  // for Google, and the number goes out once.
+  void buttonsByKeyboard_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    for (const char *button : {"modeToggle", "googleButton", "loginButton"}) {
+      QTest::addRow("%s, Enter", button) << QString::fromLatin1(button) << int(Qt::Key_Return);
+      QTest::addRow("%s, Space", button) << QString::fromLatin1(button) << int(Qt::Key_Space);
+    }
+  }
+  void buttonsByKeyboard() {
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    authtest::Browser tab;
+    tab.mode = authtest::Browser::Mode::Ignore;
+    type(view()->phoneField, QStringLiteral("09121234567"));
+    screen_->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(screen_->window()));
+    QLineEdit *field = view()->phoneField->lineEdit();
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    auto *target = view()->findChild<AuthButton *>(button);
+    QVERIFY(target);
+    QVERIFY(typing::tabUntil([&] { return target->hasFocus(); }, field, 20));
+    auto *ring = target->findChild<QWidget *>(QStringLiteral("focusRing"), Qt::FindDirectChildrenOnly);
+    QVERIFY(ring && ring->isVisible());
+
+    const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r");
+    QTest::keyPress(target, Qt::Key(key));
+    for (int i = 0; i < 3; ++i) {
+      QKeyEvent again(QEvent::KeyPress, key, Qt::NoModifier, text, true);
+      QApplication::sendEvent(QApplication::focusWidget(), &again);
+    }
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key(key));
+    if (button == QLatin1String("modeToggle")) {
+      QTRY_VERIFY(!screen_->isPhone());
+    } else if (button == QLatin1String("googleButton")) {
+      QTRY_COMPARE(tab.opened.size(), 1);
+      cubit_->cancelGoogleLogin();
+    } else {
+      waitForRequests(kPhone, 1);
+      QTRY_VERIFY(screen_->showCode());
+    }
+    QTest::qWait(200);
+    QCOMPARE(tab.opened.size(), button == QLatin1String("googleButton") ? 1 : 0);
+    QCOMPARE(store().count("POST", kPhone), button == QLatin1String("loginButton") ? 1 : 0);
+    QCOMPARE(screen_->isPhone(), button != QLatin1String("modeToggle"));
   }
 };
 

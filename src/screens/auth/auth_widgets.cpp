@@ -9,7 +9,6 @@
 #include "widgets/key_activation.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -220,7 +219,6 @@ AuthButton::AuthButton(const QString &text, QSize size, const QString &icon, QWi
     : QWidget(parent), text_(text) {
   setFixedSize(size);
   setCursor(Qt::PointingHandCursor);
-  setFocusPolicy(Qt::TabFocus);
   stack_ = new QStackedLayout(this);
   stack_->setContentsMargins(0, 0, 0, 0);
   face_ = new ButtonFace(this);
@@ -235,6 +233,10 @@ AuthButton::AuthButton(const QString &text, QSize size, const QString &icon, QWi
   busyRow->addStretch(1);
   stack_->addWidget(busy_);
   setText(text, icon);
+  // The ring inside the white face, in the brand colour of its text.
+  keys::makeActivatable(this, [this] {
+    if (!loading_) Q_EMIT clicked();
+  }, 6, auth::brand, 3);
 }
 
 void AuthButton::setText(const QString &text, const QString &icon) {
@@ -254,6 +256,9 @@ void AuthButton::setLoadingExtra(QWidget *extra) {
 void AuthButton::setLoading(bool loading) {
   loading_ = loading;
   stack_->setCurrentWidget(loading ? busy_ : face_);
+  // The stack raises the page it shows; the keyboard's ring stays above it.
+  if (auto *ring = findChild<QWidget *>(QStringLiteral("focusRing"), Qt::FindDirectChildrenOnly); ring && ring->isVisible())
+    ring->raise();
   setCursor(loading ? Qt::ArrowCursor : Qt::PointingHandCursor);
 }
 
@@ -262,14 +267,6 @@ void AuthButton::paintEvent(QPaintEvent *) {}
 void AuthButton::mouseReleaseEvent(QMouseEvent *event) {
   QWidget::mouseReleaseEvent(event);
   if (!loading_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) Q_EMIT clicked();
-}
-
-void AuthButton::keyPressEvent(QKeyEvent *event) {
-  if (!loading_ && event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
-    Q_EMIT clicked();
-    return;
-  }
-  QWidget::keyPressEvent(event);
 }
 
 // ---------------------------------------------------------------- link
@@ -282,7 +279,8 @@ AuthLink::AuthLink(const QString &text, const QColor &color, bool underline, QFo
   QPalette pal = palette();
   pal.setColor(QPalette::WindowText, color);
   setPalette(pal);
-  keys::makeActivatable(this, [this] { Q_EMIT clicked(); }, 4);
+  // The ring in the link's own colour, which reads on what the link stands on.
+  keys::makeActivatable(this, [this] { Q_EMIT clicked(); }, 4, color);
 }
 
 void AuthLink::mouseReleaseEvent(QMouseEvent *event) {
@@ -352,6 +350,8 @@ AuthTextField *phoneField(QString *text, QWidget *parent, const QColor &invalidO
 QWidget *brandScroll(QWidget *content, QWidget *parent) {
   auto *scroll = new QScrollArea(parent);
   scroll->setFrameShape(QFrame::NoFrame);
+  // No stop of its own: Tab brings each field and button into view.
+  scroll->setFocusPolicy(Qt::NoFocus);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   for (QWidget *w : {static_cast<QWidget *>(scroll), scroll->viewport(), content}) {

@@ -101,7 +101,8 @@ private:
 };
 
 // The white button of the forms; a white spinner stands in its place while
-// its request runs. No hover, press or focus tint.
+// its request runs. No hover or press tint; reached by Tab it wears a ring,
+// and Enter or Space press it.
 class AuthButton final : public QWidget {
   Q_OBJECT
 public:
@@ -119,7 +120,6 @@ Q_SIGNALS:
 protected:
   void paintEvent(QPaintEvent *event) override;
   void mouseReleaseEvent(QMouseEvent *event) override;
-  void keyPressEvent(QKeyEvent *event) override;
 
 private:
   QString text_;

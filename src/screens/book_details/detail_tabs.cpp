@@ -145,6 +145,8 @@ QWidget *DetailTabs::htmlPage(const QJsonObject &doc, const QString &key, bool f
   view->setFitToContent(fitToContent, maxHeight);
   view->setContent(htmlOf(doc, key, fallback), bodyStyle());
   plainScrolling(view);
+  // Tab reaches the text to scroll it and to go through its links.
+  keyRing(view);
   return view;
 }
 
@@ -256,6 +258,7 @@ DetailTabs::DetailTabs(DocumentDetailScreenState *page, const QJsonObject &doc, 
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setWidget(detailTabWidget(doc, rtl, area->viewport()));
     plainScrolling(area);
+    keyRing(area);
     return area;
   };
   builders_ << [doc](QWidget *in) {

@@ -44,6 +44,8 @@ QWidget *scrolled(QWidget *parent, const QString &name) {
   content->setObjectName(name);
   area->setWidget(content);
   plainScrolling(area);
+  // The page scrolls by the arrows and Page keys once Tab reaches it.
+  keyRing(area);
   return content;
 }
 

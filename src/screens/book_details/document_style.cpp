@@ -8,6 +8,7 @@
 #include "widgets/key_activation.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -148,6 +149,53 @@ void plainScrolling(QAbstractScrollArea *area) {
   // A scroll area fills the background of the widget it is given.
   if (auto *scroll = qobject_cast<QScrollArea *>(area))
     if (QWidget *w = scroll->widget()) w->setAutoFillBackground(false);
+}
+
+namespace {
+// Drawn over its widget while markKeyboardFocus() marks it as reached by the keys.
+class KeyRing final : public QWidget {
+public:
+  KeyRing(QWidget *target, qreal radius) : QWidget(target), target_(target), radius_(radius) {
+    setObjectName(QStringLiteral("focusRing"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+    keys::markKeyboardFocus(target);
+    target->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject *, QEvent *event) override {
+    if (event->type() == QEvent::DynamicPropertyChange &&
+        static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName() == keys::kKeyFocusProperty) {
+      if (target_->property(keys::kKeyFocusProperty).toBool()) {
+        setGeometry(target_->rect());
+        raise();
+        show();
+      } else {
+        hide();
+      }
+    } else if (event->type() == QEvent::Resize) {
+      setGeometry(target_->rect());
+    }
+    return false;
+  }
+  void paintEvent(QPaintEvent *) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(brand, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius_, radius_);
+  }
+
+private:
+  QWidget *target_;
+  qreal radius_;
+};
+}  // namespace
+
+void keyRing(QWidget *target, qreal radius) {
+  if (target) new KeyRing(target, radius);
 }
 
 QLabel *label(const QString &text, const QFont &f, const QColor &color, QWidget *parent) {
@@ -306,6 +354,8 @@ QScrollArea *sideways(int height, const std::function<void(Row *)> &fill, QWidge
   area->setWidgetResizable(false);
   area->viewport()->setAutoFillBackground(false);
   area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  // A line to look at, dragged sideways by the pointer: no stop for the keyboard.
+  area->setFocusPolicy(Qt::NoFocus);
   auto *row = new Row(spacing, vertical, area->viewport());
   if (fill) fill(row);
   if (height <= 0) height = row->sizeHint().height() + 2;
@@ -493,6 +543,17 @@ QSize FilledButton::minimumSizeHint() const { return {40, 28}; }
 
 void FilledButton::mouseDoubleClickEvent(QMouseEvent *event) { event->accept(); }
 
+void FilledButton::keyPressEvent(QKeyEvent *event) {
+  // The application's Enter rule is for Qt's own push and tool buttons.
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+    if (!event->isAutoRepeat()) click();
+    event->accept();
+    return;
+  }
+  QAbstractButton::keyPressEvent(event);
+}
+
 void FilledButton::paintEvent(QPaintEvent *) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
@@ -506,7 +567,8 @@ void FilledButton::paintEvent(QPaintEvent *) {
   p.drawText(rect().adjusted(6, 0, -6, 0), Qt::AlignCenter,
              QFontMetrics(font()).elidedText(text(), Qt::ElideRight, width() - 12));
   if (hasFocus()) {
-    p.setPen(QPen(background_ == Qt::white ? brand : QColor(255, 255, 255, 160), 1, Qt::DotLine));
+    // White dots would not show on a light face (the sample's, the printed edition's).
+    p.setPen(QPen(background_.lightnessF() > 0.8 ? brand : QColor(255, 255, 255, 160), 1, Qt::DotLine));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 6, 6);
   }

@@ -37,6 +37,10 @@ Qt::Alignment start(bool rtl);
 QString scrollBarStyle(Qt::Orientation orientation);
 // Makes a scroll area see-through and gives its bars the thin style.
 void plainScrolling(QAbstractScrollArea *area);
+// A brand ring over `target` while the keys brought the keyboard to it
+// (keys::markKeyboardFocus), for a stop that keeps its own keys: a text
+// whose Enter follows a link, a view that scrolls by the arrows.
+void keyRing(QWidget *target, qreal radius = 8);
 
 // A label for a text of the service: never read as markup; it stands at the
 // start of the interface's reading direction.
@@ -159,6 +163,8 @@ protected:
   // buttons starts an action (a payment, a cart change, a code) that goes
   // out once per tap.
   void mouseDoubleClickEvent(QMouseEvent *event) override;
+  // Enter presses it as Space does, once however long it is held.
+  void keyPressEvent(QKeyEvent *event) override;
 
 private:
   QColor background_ = brand;

@@ -102,9 +102,15 @@ void PurchaseCard::refresh() {
 
 void PurchaseCard::build() {
   // The control that has the keyboard is made anew below: the keyboard
-  // goes on to its new self, so a key press does not lose its place.
+  // goes on to its new self, so a key press does not lose its place. While
+  // a control is away (the cart button behind the loading sign) the card
+  // itself holds the keyboard for it.
   QString focused;
   if (QWidget *f = QApplication::focusWidget(); content_ && content_->isAncestorOf(f)) focused = f->objectName();
+  else if (f == this) focused = awayFocus_;
+  awayFocus_.clear();
+  // Held here first: a hidden control would pass the keyboard on down the window.
+  if (!focused.isEmpty()) setFocus(Qt::OtherFocusReason);
   if (content_) {
     layout()->removeWidget(content_);
     content_->hide();
@@ -182,9 +188,11 @@ void PurchaseCard::build() {
   layout()->addWidget(panel);
   // At once, not from the loop: the card never stands empty for a frame.
   if (isVisible()) panel->show();
-  if (!focused.isEmpty())
-    if (auto *again = panel->findChild<QWidget *>(focused); again && again->focusPolicy() != Qt::NoFocus)
-      again->setFocus(Qt::TabFocusReason);
+  if (focused.isEmpty()) return;
+  if (auto *again = panel->findChild<QWidget *>(focused); again && again->focusPolicy() != Qt::NoFocus)
+    again->setFocus(Qt::TabFocusReason);
+  else
+    awayFocus_ = focused;
 }
 
 QWidget *PurchaseCard::factsRow(QWidget *parent) {

@@ -63,5 +63,7 @@ private:
   PurchaseInfo info_;
   bool mobile_;
   QWidget *content_ = nullptr;
+  // The name of the control the card holds the keyboard for while it is away.
+  QString awayFocus_;
   bool busy_ = false;
 };

@@ -31,6 +31,7 @@
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <array>
 
 using namespace docpage;
 
@@ -49,6 +50,8 @@ QScrollArea *scrolling(QWidget *content, QWidget *parent) {
   area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   area->setWidget(content);
   plainScrolling(area);
+  // It scrolls by the arrows and Page keys once Tab reaches it.
+  keyRing(area);
   return area;
 }
 
@@ -494,6 +497,9 @@ Accordion *CartScreen::sections(bool mobile) {
   accordion->addSection(loc::t("charge_wallet"), menu, walletSection());
   accordion->addSection(loc::t("discount_code"), menu, discountSection(mobile));
   accordion->addSection(loc::t("gift_to_others"), menu, giftSection());
+  // Their own names let the keyboard find its header again when the page is rebuilt.
+  const std::array<const char *, 3> headers{"walletHeader", "discountHeader", "giftHeader"};
+  for (int i = 0; i < accordion->count(); ++i) accordion->header(i)->setObjectName(QString::fromLatin1(headers.at(i)));
   accordion->setOpenIndex(openSection_);
   connect(accordion, &Accordion::openIndexChanged, this, [this](int index) { openSection_ = index; });
   return accordion;
