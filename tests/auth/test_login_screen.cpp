@@ -6,6 +6,7 @@
 #include "common/focus_marks.h"
 #include "common/test_registry.h"
 #include "common/typing.h"
+#include "core/fonts.h"
 #include "core/localization.h"
 #include "core/overlay.h"
 #include "screens/auth/auth_widgets.h"
@@ -85,6 +86,37 @@ private Q_SLOTS:
     cubit_.reset();
   }
   void cleanupTestCase() { env_.reset(); }
+
+  // In every language the card keeps its fields whole in both modes, in
+  // the smallest window: a script with tall lines grows the card instead.
+  void fieldsKeepTheirHeightInEveryLanguage_data() {
+    QTest::addColumn<QString>("locale");
+    for (const char *l : {"fa_IR", "en_US", "ar_AR", "ur_UR", "pa_PA", "ru_RU", "fr_FR", "tr_TR"}) QTest::newRow(l) << l;
+  }
+  void fieldsKeepTheirHeightInEveryLanguage() {
+    QFETCH(QString, locale);
+    // The faces the application draws each script with: their lines set the heights.
+    fonts::registerInterfaceFaces();
+    testenv::InLocale language(locale);
+    screen_ = std::make_unique<LoginScreen>(cubit_.get());
+    screen_->resize(1280, 720);
+    screen_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(screen_.get()));
+    QTRY_VERIFY(view());
+    for (bool phone : {true, false}) {
+      if (screen_->isPhone() != phone) QTest::mouseClick(view()->modeToggle, Qt::LeftButton);
+      QTRY_COMPARE(screen_->isPhone(), phone);
+      QApplication::processEvents();
+      for (AuthTextField *field : {view()->phoneField, view()->usernameField, view()->passwordField}) {
+        if (!field->isVisible()) continue;
+        QVERIFY2(field->height() >= AuthTextField::fieldHeight,
+                 qPrintable(QStringLiteral("%1: %2 px").arg(field->objectName()).arg(field->height())));
+      }
+      auto *card = screen_->findChild<QWidget *>(QStringLiteral("loginCardBox"));
+      QVERIFY(card);
+      QVERIFY(card->mapTo(screen_.get(), QPoint(0, card->height())).y() <= screen_->height());
+    }
+  }
 
   void startsInPhoneModeWithTheFieldFocused() {
     QVERIFY(screen_->isPhone());

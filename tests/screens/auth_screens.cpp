@@ -45,8 +45,10 @@ void grabAuthScreens(const QString &outDir) {
   MyApp::provideStateHolders(AppScope::instance());
   const AppLocale before = Localization::instance().locale();
 
+  // Punjabi too: its script has the tallest lines of the eight.
   for (const AppLocale &loc : {AppLocale{QStringLiteral("fa"), QStringLiteral("IR")},
-                               AppLocale{QStringLiteral("en"), QStringLiteral("US")}}) {
+                               AppLocale{QStringLiteral("en"), QStringLiteral("US")},
+                               AppLocale{QStringLiteral("pa"), QStringLiteral("PA")}}) {
     Localization::instance().setLocale(loc);
     for (const Form &form : kForms) {
       const QString suffix = QStringLiteral("-%1-%2").arg(QString::fromLatin1(form.name), loc.name());
@@ -94,4 +96,4 @@ void grabAuthScreens(const QString &outDir) {
 }
 }  // namespace
 
-LORVENDA_SCREENS(grabAuthScreens)
+LORVENDA_NAMED_SCREENS(grabAuthScreens, "auth")

@@ -167,7 +167,9 @@ QWidget *LoginView::card_() {
   auto *card = new BrandCard(24, area);
   card->setObjectName(QStringLiteral("loginCardBox"));
   card->setPreferredSize(QSize(kCardWidth, kCardHeight));
-  card->setFixedHeight(kCardHeight);
+  // Its own height unless a script's taller lines need more: the form then
+  // grows the card rather than squeezing its fields.
+  card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   areaBox->addStretch(1);
   areaBox->addWidget(card);
   areaBox->addStretch(1);
