@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 using commercetest::Window;
@@ -177,12 +178,17 @@ private Q_SLOTS:
     commercetest::settle(store());
     QCOMPARE(store().count("POST", kCart), 1);
     QCOMPARE(focusName(), QStringLiteral("cartButton"));
-    QVERIFY(o.page->isAncestorOf(button) && button->isVisible());
+    // The replies that came in meanwhile may have built the card anew: the
+    // button is the one that has the keyboard now.
+    QPointer<QAbstractButton> shown = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+    QVERIFY(shown && shown->text() == loc::t("remove_from_cart"));
+    QVERIFY(o.page->isAncestorOf(shown) && shown->isVisible());
 
-    const QImage marked = focusmarks::seen(button);
-    QTest::keyClick(button, Qt::Key_Tab);
+    const QImage marked = focusmarks::seen(shown);
+    QTest::keyClick(shown, Qt::Key_Tab);
     QCOMPARE(focusName(), QStringLiteral("printedButton"));
-    QVERIFY(focusmarks::changedPixels(marked, focusmarks::seen(button)) >= 40);
+    QVERIFY(shown);
+    QVERIFY(focusmarks::changedPixels(marked, focusmarks::seen(shown)) >= 40);
 
     // And back: the same key takes the book out again, with one request more.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
