@@ -22,10 +22,12 @@
 #include "store_routes.h"
 #include "utils/shared_preferences_manager.h"
 #include "widgets/fitted_label.h"
+#include "widgets/responsive.h"
 #include "widgets/rounded_popup.h"
 
 #include <QCoro/QCoroTask>
 #include <QGuiApplication>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,10 +35,12 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QFile>
+#include <QFontMetrics>
 #include <QTemporaryDir>
 #include <QMenu>
 #include <QScreen>
 #include <QTest>
+#include <QWidgetAction>
 
 using shelltest::Frame;
 
@@ -74,6 +78,38 @@ LanguageModel language(const char *id, std::optional<QString> shortCode, const c
   l.image = QStringLiteral("http://127.0.0.1:9/flag.png");
   return l;
 }
+
+// Where a real key goes: into the open popup (to its widget that has the
+// keyboard, else to the popup itself), else to the focus widget.
+void pressKey(Qt::Key key) {
+  QWidget *popup = QApplication::activePopupWidget();
+  QWidget *to = popup ? (popup->focusWidget() ? popup->focusWidget() : popup) : QApplication::focusWidget();
+  QVERIFY(to);
+  QTest::keyClick(to, key);
+}
+
+// The keys a table names: "Down", "Up", "Tab", "Return", "Space", "Escape".
+Qt::Key namedKey(const QString &name) {
+  static const QHash<QString, Qt::Key> keys{{QStringLiteral("Down"), Qt::Key_Down},     {QStringLiteral("Up"), Qt::Key_Up},
+                                            {QStringLiteral("Tab"), Qt::Key_Tab},       {QStringLiteral("Return"), Qt::Key_Return},
+                                            {QStringLiteral("Space"), Qt::Key_Space},   {QStringLiteral("Escape"), Qt::Key_Escape}};
+  return keys.value(name, Qt::Key_unknown);
+}
+
+// Whether the focus ring of `w` shows.
+bool ringShows(const QWidget *w) {
+  const auto *ring = w ? w->findChild<QWidget *>(QStringLiteral("focusRing"), Qt::FindDirectChildrenOnly) : nullptr;
+  return ring && ring->isVisible();
+}
+
+// An entry of a header menu by what it says: the user menu's by their
+// object names, the language list's by their titles.
+QString entryName(const QWidget *row) {
+  if (!row) return {};
+  if (row->objectName().startsWith(QLatin1String("userMenuEntry"))) return row->objectName();
+  const auto *title = row->findChild<FittedLabel *>();
+  return title ? title->fullText() : row->objectName();
+}
 }  // namespace
 
 class TestMainView : public QObject {
@@ -88,6 +124,47 @@ class TestMainView : public QObject {
     }
   }
 
+  // The shell on its home page at `width`, every part of the header loaded
+  // (it is built again as the user and the languages arrive), the keyboard
+  // in the header's search field.
+  bool homeSettledWithKeyboard(Frame &frame, int width = 1280) {
+    frame.view->resize(width, 800);
+    frame.view->show();
+    frame.view->activateWindow();
+    if (!QTest::qWaitForWindowActive(frame.view.get()) || !frame.go(QStringLiteral("/dashboard"))) return false;
+    const bool loaded = QTest::qWaitFor(
+        [&] {
+          auto *name = frame.view->findChild<QLabel *>(QStringLiteral("userName"));
+          auto *face = frame.view->findChild<QWidget *>(QStringLiteral("languageFace"));
+          return name && name->isVisible() && !name->text().isEmpty() && face && face->isVisible() && headerField(frame);
+        },
+        10000);
+    if (!loaded) return false;
+    settle();
+    QLineEdit *search = headerField(frame);
+    search->setFocus();
+    return QTest::qWaitFor([&] { return search->hasFocus(); });
+  }
+
+  // Tab from the search field to a header menu's button, its key opens the
+  // menu; the open menu.
+  QMenu *openByKeyboard(Frame &frame, const QString &which) {
+    const bool user = which == QLatin1String("user");
+    QWidget *button = user ? static_cast<QWidget *>(frame.view->findChild<UserMenu *>())
+                           : frame.view->findChild<QWidget *>(QStringLiteral("languageFace"));
+    if (!button || !typing::tabUntil([&] { return button->hasFocus(); }, headerField(frame))) return nullptr;
+    if (!ringShows(button)) return nullptr;
+    // Enter on one, Space on the other: either opens either.
+    QTest::keyClick(button, user ? Qt::Key_Return : Qt::Key_Space);
+    QMenu *menu = user ? frame.view->findChild<UserMenu *>()->menu() : frame.view->findChild<LanguageDropDown *>()->menu();
+    if (!QTest::qWaitFor([&] { return menu && QApplication::activePopupWidget() == menu; })) return nullptr;
+    // What the window system says of the popup's showing is handled while it
+    // shows, as it is on a desktop (on the offscreen platform, a popup's
+    // activation handled after it closed would take the keyboard with it).
+    QCoreApplication::processEvents();
+    return menu;
+  }
+
 private Q_SLOTS:
   void initTestCase() {
     env_ = std::make_unique<shelltest::Environment>();
@@ -100,6 +177,10 @@ private Q_SLOTS:
     env_->reset();
     env_->signIn();
     Localization::instance().setLocale({QStringLiteral("fa"), QStringLiteral("IR")});
+  }
+  // A popup a failed case left open would hold the keyboard of the next.
+  void cleanup() {
+    while (QWidget *popup = QApplication::activePopupWidget()) popup->close();
   }
   void cleanupTestCase() { Localization::instance().setLocale({QStringLiteral("fa"), QStringLiteral("IR")}); }
 
@@ -891,6 +972,170 @@ private Q_SLOTS:
     QVERIFY2(typing::tabUntil(reached, search), qPrintable(QApplication::focusWidget()->objectName()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTRY_COMPARE(frame.history().last(), route);
+  }
+
+  // Without a mouse: a header menu opened from the keyboard, its entries
+  // reached by the arrows or Tab (the rules between them passed over), the
+  // one that has the keyboard ringed, and Enter or Space on it doing what a
+  // click does.
+  void headerMenuEntriesByKeyboard_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QStringList>("moves");   // pressed in the open menu
+    QTest::addColumn<QString>("entry");       // the entry that has the keyboard then
+    QTest::addColumn<QString>("choose");      // the key that presses it
+    QTest::addColumn<QString>("outcome");     // a route, "signed out" or "locale <name>"
+    const QStringList down2{"Down", "Down"};
+    QTest::newRow("user menu: down past the rule to the profile, Enter")
+        << "fa_IR" << "user" << down2 << "userMenuEntry2" << "Return" << "/profile";
+    QTest::newRow("user menu: Tab to the profile, Space")
+        << "fa_IR" << "user" << QStringList{"Tab", "Tab"} << "userMenuEntry2" << "Space" << "/profile";
+    QTest::newRow("user menu: down to the news and back up to the profile")
+        << "fa_IR" << "user" << QStringList{"Down", "Down", "Down", "Up"} << "userMenuEntry2" << "Return" << "/profile";
+    QTest::newRow("user menu: up to sign out, Enter")
+        << "fa_IR" << "user" << QStringList{"Up"} << "userMenuEntry6" << "Return" << "signed out";
+    QTest::newRow("user menu, English: down to the news, Enter")
+        << "en_US" << "user" << QStringList{"Down", "Down", "Down"} << "userMenuEntry3" << "Return" << "/news";
+    QTest::newRow("language list: down to English, Enter")
+        << "fa_IR" << "language" << QStringList{"Down"} << "انگلیسی" << "Return" << "locale en_US";
+    QTest::newRow("language list: Enter with nothing marked marks the first")
+        << "fa_IR" << "language" << QStringList{"Return"} << "انگلیسی" << "Return" << "locale en_US";
+    QTest::newRow("language list, English: down to Persian, Space")
+        << "en_US" << "language" << down2 << "Persian" << "Space" << "locale fa_IR";
+  }
+  void headerMenuEntriesByKeyboard() {
+    QFETCH(QString, locale);
+    QFETCH(QString, menu);
+    QFETCH(QStringList, moves);
+    QFETCH(QString, entry);
+    QFETCH(QString, choose);
+    QFETCH(QString, outcome);
+    QVERIFY(Localization::instance().setLocale(Localization::chooseStartLocale(locale)));
+    shelltest::Frame frame(withRealShell());
+    QVERIFY(homeSettledWithKeyboard(frame));
+    QPointer<QMenu> open = openByKeyboard(frame, menu);
+    QVERIFY(open);
+    for (const QString &move : moves) {
+      pressKey(namedKey(move));
+      // The entry that has the keyboard, and it alone, wears the ring.
+      QWidget *has = QApplication::focusWidget();
+      QVERIFY2(has && open->isAncestorOf(has), qPrintable(move));
+      QVERIFY(ringShows(has));
+      int rings = 0;
+      for (QWidget *ring : open->findChildren<QWidget *>(QStringLiteral("focusRing"))) rings += ring->isVisible();
+      QCOMPARE(rings, 1);
+    }
+    QCOMPARE(entryName(QApplication::focusWidget()), entry);
+    pressKey(namedKey(choose));
+    QTRY_VERIFY(!open || !open->isVisible());
+    if (outcome == QLatin1String("signed out")) {
+      QTRY_COMPARE(frame.history(), QStringList{QStringLiteral("/login")});
+      QVERIFY(!prefs().getString(QStringLiteral("token")));
+    } else if (outcome.startsWith(QLatin1String("locale "))) {
+      QTRY_COMPARE(Localization::instance().locale().name(), outcome.mid(7));
+      QTRY_COMPARE(frame.history(), QStringList{QStringLiteral("/dashboard")});
+    } else {
+      QTRY_COMPARE(frame.history().last(), outcome);
+    }
+    Localization::instance().setLocale({QStringLiteral("fa"), QStringLiteral("IR")});
+  }
+
+  // Esc closes a header menu opened from the keyboard and gives the keyboard
+  // back to its button, ringed: the same key opens the menu again.
+  void headerMenuEscapeGivesTheKeyboardBack_data() {
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QStringList>("moves");
+    QTest::newRow("user menu, nothing marked") << "user" << QStringList{};
+    QTest::newRow("user menu, an entry marked") << "user" << QStringList{"Down"};
+    QTest::newRow("language list, an entry marked") << "language" << QStringList{"Down", "Down"};
+  }
+  void headerMenuEscapeGivesTheKeyboardBack() {
+    QFETCH(QString, menu);
+    QFETCH(QStringList, moves);
+    shelltest::Frame frame(withRealShell());
+    QVERIFY(homeSettledWithKeyboard(frame));
+    QPointer<QMenu> open = openByKeyboard(frame, menu);
+    QVERIFY(open);
+    QWidget *button = QApplication::focusWidget();
+    for (const QString &move : moves) pressKey(namedKey(move));
+    const QStringList before = frame.history();
+    const QString localeBefore = Localization::instance().locale().name();
+    pressKey(Qt::Key_Escape);
+    QTRY_VERIFY(!open || !open->isVisible());
+    QVERIFY(!QApplication::activePopupWidget());
+    QTRY_VERIFY(button->hasFocus() && ringShows(button));
+    // Nothing chosen.
+    QTest::qWait(50);
+    QCOMPARE(frame.history(), before);
+    QCOMPARE(Localization::instance().locale().name(), localeBefore);
+    pressKey(Qt::Key_Space);
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    QApplication::activePopupWidget()->close();
+  }
+
+  // The menu's current entry, while its row lacks the keyboard (made
+  // current by the menu itself, not by the arrows), is what Enter presses:
+  // as a click, not just closing the menu.
+  void headerMenuEnterPressesTheCurrentEntry() {
+    shelltest::Frame frame(withRealShell());
+    QVERIFY(homeSettledWithKeyboard(frame));
+    QPointer<QMenu> open = openByKeyboard(frame, QStringLiteral("user"));
+    QVERIFY(open);
+    QWidget *profile = open->findChild<QWidget *>(QStringLiteral("userMenuEntry2"));
+    QVERIFY(profile);
+    QAction *action = nullptr;
+    for (QAction *a : open->actions())
+      if (auto *wa = qobject_cast<QWidgetAction *>(a); wa && wa->defaultWidget() == profile) action = a;
+    QVERIFY(action);
+    open->setActiveAction(action);
+    QVERIFY(!profile->hasFocus());
+    pressKey(Qt::Key_Return);
+    QTRY_VERIFY(!open || !open->isVisible());
+    QTRY_COMPARE(frame.history().last(), QStringLiteral("/profile"));
+  }
+
+  // A rail title that has the keyboard reads whole inside the focus ring:
+  // the room between the ring's lines holds the whole title, in either
+  // direction, at the default width and at the narrowest with the rail.
+  void railTitlesClearOfTheFocusRing_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("width");
+    for (const char *locale : {"fa_IR", "en_US"})
+      for (const int width : {1280, Responsive::desktopFrom})
+        QTest::addRow("%s at %d", locale, width) << QString::fromLatin1(locale) << width;
+  }
+  void railTitlesClearOfTheFocusRing() {
+    QFETCH(QString, locale);
+    QFETCH(int, width);
+    // What the ring covers from each side of its cell: its inset and its line.
+    constexpr int ringReach = 3;
+    QVERIFY(Localization::instance().setLocale(Localization::chooseStartLocale(locale)));
+    shelltest::Frame frame(withRealShell());
+    QVERIFY(homeSettledWithKeyboard(frame, width));
+    QStringList cells;
+    for (QWidget *cell : frame.view->findChildren<QWidget *>())
+      if (cell->objectName().startsWith(QLatin1String("railItem_"))) cells << cell->objectName();
+    QCOMPARE(cells.size(), 7);
+    for (const QString &name : cells) {
+      QWidget *cell = frame.view->findChild<QWidget *>(name);
+      QVERIFY2(typing::tabUntil([&] { return cell->hasFocus(); }, headerField(frame)), qPrintable(name));
+      QVERIFY(ringShows(cell));
+      auto *title = cell->findChild<FittedLabel *>(QStringLiteral("railTitle"));
+      QVERIFY(title);
+      QVERIFY2(!title->isElided(), qPrintable(title->fullText()));
+      const int needed = QFontMetrics(title->font()).horizontalAdvance(title->fullText());
+      // Where the centred title is drawn, in the cell.
+      const QRect given = title->contentsRect().translated(title->mapTo(cell, QPoint(0, 0)));
+      const int left = given.left() + (given.width() - needed) / 2;
+      const QString shown = QStringLiteral("%1: drawn over %2..%3 of a %4 wide cell")
+                                .arg(title->fullText())
+                                .arg(left)
+                                .arg(left + needed)
+                                .arg(cell->width());
+      QVERIFY2(needed <= given.width(), qPrintable(shown));
+      QVERIFY2(left >= ringReach && left + needed <= cell->width() - ringReach, qPrintable(shown));
+    }
+    Localization::instance().setLocale({QStringLiteral("fa"), QStringLiteral("IR")});
   }
 };
 

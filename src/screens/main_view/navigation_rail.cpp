@@ -5,6 +5,7 @@
 #include "widgets/hover_text.h"
 #include "widgets/key_activation.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,6 +14,8 @@
 namespace {
 constexpr int kRadius = 24;
 constexpr int kShadow = 6;  // room for the card's elevation
+// Kept clear on each side of a title: the focus ring's line and a gap.
+constexpr int kRingRoom = 6;
 
 // A cell that reports a click without any ink effect.
 class RailCell final : public QWidget {
@@ -47,14 +50,22 @@ NavigationRail::NavigationRail(const QList<RailItem> &items, bool rtl, std::func
   col->setContentsMargins(kShadow, kShadow + 8, kShadow, kShadow + 8);
   col->setSpacing(0);
   col->addStretch(1);
+  // Every cell wide enough for the widest title to stay clear of the focus
+  // ring, within the card: a title as wide as the plain cell (the Persian
+  // "categories") would lose its end under the ring.
+  const QFontMetrics titleMetrics(shell::font("yekan", 14));
+  int widest = 0;
+  for (const RailItem &item : items)
+    if (!item.isEmpty) widest = qMax(widest, titleMetrics.horizontalAdvance(item.title));
+  cellWidth_ = qBound(rtl ? 70 : 100, widest + 2 * kRingRoom, railWidth(rtl));
   for (int i = 0; i < items.size(); ++i) {
     if (items[i].isSelected && !items[i].isEmpty) selectedRoute_ = items[i].route;
-    col->addWidget(railItem_(items[i], i, rtl), 0, Qt::AlignHCenter);
+    col->addWidget(railItem_(items[i], i), 0, Qt::AlignHCenter);
     col->addStretch(1);
   }
 }
 
-QWidget *NavigationRail::railItem_(const RailItem &item, int index, bool rtl) {
+QWidget *NavigationRail::railItem_(const RailItem &item, int index) {
   if (item.isEmpty) {
     auto *gap = new QWidget(this);
     gap->setObjectName(QStringLiteral("railSpacer"));
@@ -66,7 +77,7 @@ QWidget *NavigationRail::railItem_(const RailItem &item, int index, bool rtl) {
   });
   cell->setObjectName(QStringLiteral("railItem_") + item.route);
   cell->setProperty("selected", item.isSelected);
-  cell->setFixedSize(rtl ? 70 : 100, cellHeight);
+  cell->setFixedSize(cellWidth_, cellHeight);
   auto *box = new QVBoxLayout(cell);
   box->setContentsMargins(0, 2, 0, 2);
   box->setSpacing(2);
@@ -83,6 +94,7 @@ QWidget *NavigationRail::railItem_(const RailItem &item, int index, bool rtl) {
   QPalette pal = title->palette();
   pal.setColor(QPalette::WindowText, item.isSelected ? shell::brand : item.titleColor);
   title->setPalette(pal);
+  title->setContentsMargins(kRingRoom, 0, kRingRoom, 0);
   box->addWidget(title);
   QColor tint = shell::brand;
   tint.setAlphaF(0.7);

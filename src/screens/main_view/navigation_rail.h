@@ -39,7 +39,8 @@ protected:
   void paintEvent(QPaintEvent *event) override;
 
 private:
-  QWidget *railItem_(const RailItem &item, int index, bool rtl);
+  QWidget *railItem_(const RailItem &item, int index);
   std::function<void(int)> onTap_;
   QString selectedRoute_;
+  int cellWidth_ = 0;
 };

@@ -15,8 +15,10 @@
 #include "widgets/key_activation.h"
 #include "widgets/rounded_popup.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -43,7 +45,62 @@ QMenu *roundedMenu(QWidget *parent, int width) {
   return menu;
 }
 
-// A menu row that closes the menu and then runs its action.
+// Set on a menu that a key is closing (Escape, or Enter or Space on a row).
+constexpr char kClosedByKeys[] = "closedByKeys";
+
+// Keyboard use of a header menu. QMenu itself moves its current entry with
+// the arrows and Tab and hands that entry's row the keyboard; a row takes
+// Enter and Space itself (addRow). Left here: Enter or Space on the menu
+// while no row has the keyboard, and giving the keyboard back to the menu's
+// button, marked, once a key closed the menu (Qt hands it back as from a
+// popup, which leaves the button's ring off).
+class MenuKeys final : public QObject {
+public:
+  MenuKeys(QMenu *menu, QWidget *owner) : QObject(menu), menu_(menu), owner_(owner) {
+    menu->installEventFilter(this);
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+      if (!menu_->property(kClosedByKeys).toBool() || !owner_) return;
+      menu_->setProperty(kClosedByKeys, false);
+      // After the popup has handed the keyboard back.
+      QTimer::singleShot(0, owner_, [owner = owner_] {
+        if (!owner || QApplication::focusWidget() != owner) return;
+        owner->clearFocus();
+        owner->setFocus(Qt::TabFocusReason);
+      });
+    });
+  }
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (watched != menu_ || event->type() != QEvent::KeyPress) return false;
+    auto *e = static_cast<QKeyEvent *>(event);
+    if (e->key() == Qt::Key_Escape) {
+      menu_->setProperty(kClosedByKeys, true);
+      return false;
+    }
+    if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter && e->key() != Qt::Key_Space) return false;
+    if (e->isAutoRepeat()) return true;
+    // An entry the menu holds current though its row lacks the keyboard:
+    // pressed as a click would (QMenu would only close). None: the first
+    // entry takes the keyboard, as Down would give it.
+    auto *current = qobject_cast<QWidgetAction *>(menu_->activeAction());
+    if (auto *row = current ? qobject_cast<ClickableRow *>(current->defaultWidget()) : nullptr) {
+      menu_->setProperty(kClosedByKeys, true);
+      Q_EMIT row->clicked();
+    } else {
+      QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+      QCoreApplication::sendEvent(menu_, &down);
+    }
+    return true;
+  }
+
+private:
+  QMenu *menu_;
+  QPointer<QWidget> owner_;
+};
+
+// A menu row that closes the menu and then runs its action; Enter or Space
+// presses it as a click does once the arrows brought the keyboard to it.
 void addRow(QMenu *menu, QWidget *row, std::function<void()> action) {
   auto *clickable = qobject_cast<ClickableRow *>(row);
   auto *wa = new QWidgetAction(menu);
@@ -51,6 +108,13 @@ void addRow(QMenu *menu, QWidget *row, std::function<void()> action) {
   menu->addAction(wa);
   if (!clickable) return;
   QPointer<QMenu> m(menu);
+  keys::makeActivatable(
+      clickable,
+      [m, clickable] {
+        if (m) m->setProperty(kClosedByKeys, true);
+        Q_EMIT clickable->clicked();
+      },
+      10, shell::brand, 3);
   QObject::connect(clickable, &ClickableRow::clicked, menu, [m, action = std::move(action)] {
     if (m) m->close();
     // After the menu's own event has finished: the action may rebuild the header.
@@ -73,6 +137,8 @@ void addRule(QMenu *menu) {
   row->addWidget(line);
   auto *wa = new QWidgetAction(menu);
   wa->setDefaultWidget(holder);
+  // Passed over by the arrows: nothing to press.
+  wa->setEnabled(false);
   menu->addAction(wa);
 }
 
@@ -218,6 +284,7 @@ void LanguageDropDown::build_() {
 
   setFixedWidth(128);
   auto *face = new ClickableRow(this);
+  face_ = face;
   face->setObjectName(QStringLiteral("languageFace"));
   face->setCursor(Qt::PointingHandCursor);
   face->setFixedSize(128, 48);
@@ -250,6 +317,7 @@ void LanguageDropDown::openMenu_() {
   if (menu_) menu_->deleteLater();
   menu_ = roundedMenu(this, 128);
   menu_->setObjectName(QStringLiteral("languageMenu"));
+  new MenuKeys(menu_, face_);
   for (const LanguageModel &l : entries_) {
     auto *row = new ClickableRow;
     row->setObjectName(QStringLiteral("languageEntry"));
@@ -365,6 +433,7 @@ void UserMenu::openMenu_() {
   if (menu_) menu_->deleteLater();
   menu_ = roundedMenu(this, 264);
   menu_->setObjectName(QStringLiteral("userMenuList"));
+  new MenuKeys(menu_, this);
   const qreal dpr = devicePixelRatioF();
   const bool rtl = shell_ && shell_->rtl();
   auto entry = [&](int value, const char *icon, const QString &label, const QColor &color) {

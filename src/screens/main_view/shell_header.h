@@ -50,6 +50,7 @@ private:
   ShellRef shell_;
   QHBoxLayout *box_;
   QList<LanguageModel> entries_;
+  QPointer<QWidget> face_;
   QPointer<QMenu> menu_;
 };
 
