@@ -198,6 +198,10 @@ private:
 
 }  // namespace
 
+void watchPresses() { LastPress::instance(); }
+
+bool lastPressByKeys() { return LastPress::fromKeys(); }
+
 void markKeyboardFocus(QWidget *target) {
   if (target) new KeyFocusMark(target);
 }

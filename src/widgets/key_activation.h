@@ -24,6 +24,11 @@ void makeActivatable(QWidget *target, std::function<void()> activate, qreal radi
 inline constexpr char kKeyFocusProperty[] = "keyFocus";
 void markKeyboardFocus(QWidget *target);
 
+// Starts watching the presses (a list opened by a key then knows it), and
+// whether the last press was a key's rather than a pointer's.
+void watchPresses();
+[[nodiscard]] bool lastPressByKeys();
+
 // Enter presses the focused push or tool button as Space does; Qt leaves
 // Enter to the default buttons of its own dialogs. A held Enter presses
 // nothing more, on those too.

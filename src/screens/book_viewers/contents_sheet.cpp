@@ -1,6 +1,7 @@
 #include "screens/book_viewers/contents_sheet.h"
 
 #include "core/localization.h"
+#include "screens/book_viewers/list_keys.h"
 #include "screens/book_viewers/reader_chrome/reader_style.h"
 
 #include <QHeaderView>
@@ -41,7 +42,6 @@ ContentsSheet::ContentsSheet(const ContentsTree &tree, QWidget *parent) : QWidge
   tree_->setFrameShape(QFrame::NoFrame);
   tree_->setExpandsOnDoubleClick(false);
   tree_->setSelectionMode(QAbstractItemView::NoSelection);
-  tree_->setFocusPolicy(Qt::NoFocus);
   tree_->setWordWrap(true);
   tree_->setUniformRowHeights(false);
   tree_->setCursor(Qt::PointingHandCursor);
@@ -53,12 +53,19 @@ ContentsSheet::ContentsSheet(const ContentsTree &tree, QWidget *parent) : QWidge
   buildTree(tree, 1, nullptr, path);
   box->addWidget(tree_, 1);
 
-  connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
-    if (item->data(0, kLeafRole).toBool())
-      Q_EMIT leafClicked(item->data(0, kPageRole).toString());
-    else
-      item->setExpanded(!item->isExpanded());
+  connect(tree_, &QTreeWidget::itemClicked, this, &ContentsSheet::choose);
+  // The tree takes the keyboard as the sheet opens; Enter and Space act as a click.
+  tree_->setItemDelegate(new list_keys::RingDelegate(tree_));
+  list_keys::attach(tree_, [this](const QModelIndex &index) {
+    if (QTreeWidgetItem *item = tree_->itemFromIndex(index)) choose(item);
   });
+}
+
+void ContentsSheet::choose(QTreeWidgetItem *item) {
+  if (item->data(0, kLeafRole).toBool())
+    Q_EMIT leafClicked(item->data(0, kPageRole).toString());
+  else
+    item->setExpanded(!item->isExpanded());
 }
 
 void ContentsSheet::buildTree(const ContentsTree &tree, int id, QTreeWidgetItem *parent, QList<int> &path) {

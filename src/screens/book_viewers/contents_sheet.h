@@ -28,6 +28,8 @@ Q_SIGNALS:
   void leafClicked(const QString &page);
 
 private:
+  // A leaf leads to its page; an entry with children opens or closes.
+  void choose(QTreeWidgetItem *item);
   // `buildTree`: the children of node `id` below `parent`. An id already on
   // the way down is not entered again (a table that loops stays finite).
   void buildTree(const ContentsTree &tree, int id, QTreeWidgetItem *parent, QList<int> &path);

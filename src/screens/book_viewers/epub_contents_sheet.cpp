@@ -4,6 +4,7 @@
 #include "core/localization.h"
 #include "core/overlay.h"
 #include "screens/book_viewers/epub_book_model.h"
+#include "screens/book_viewers/list_keys.h"
 #include "screens/book_viewers/reader_icons.h"
 
 #include <QLabel>
@@ -56,15 +57,18 @@ EpubContentsSheet::EpubContentsSheet(EpubBookModel *model, QWidget *parent)
   if (reading >= 0) list_->setCurrentRow(reading, QItemSelectionModel::NoUpdate);
 
   QPointer<EpubBookModel> book(model);
-  connect(list_, &QListWidget::itemClicked, this, [this, book](QListWidgetItem *item) {
-    const int position = list_->row(item);
+  const auto choose = [this, book](int position) {
     Q_EMIT entryChosen(position);
     if (book) {
       const auto it = book->contentsPageMap().constFind(position);
       if (it != book->contentsPageMap().constEnd()) book->jumpTo(*it - 1);
     }
     if (OverlayHandle *h = OverlayHandle::containing(this)) h->close();
-  });
+  };
+  connect(list_, &QListWidget::itemClicked, this, [this, choose](QListWidgetItem *item) { choose(list_->row(item)); });
+  // Enter and Space on the current row act as a click on it.
+  list_->setItemDelegate(new list_keys::RingDelegate(list_));
+  list_keys::attach(list_, [choose](const QModelIndex &index) { choose(index.row()); });
 }
 
 OverlayHandle *EpubContentsSheet::show(QWidget *context, EpubBookModel *model) {

@@ -4,6 +4,7 @@
 #include "core/overlay.h"
 #include "core/router.h"
 #include "screens/book_viewers/line_icons.h"
+#include "screens/book_viewers/list_keys.h"
 #include "screens/book_viewers/pdf_mode_handover.h"
 #include "screens/book_viewers/pdf_open_error.h"
 #include "screens/book_viewers/pdf_page_view.h"
@@ -16,6 +17,7 @@
 #include "screens/book_viewers/reader_icons.h"
 #include "services/book_database.h"
 #include "services/lib_service.h"
+#include "widgets/key_activation.h"
 #include "widgets/loading_widget.h"
 
 #include <QApplication>
@@ -74,7 +76,9 @@ QToolButton *sideArrow(QWidget *parent, const char *name, bool pointsLeft, const
   // The forward arrow drawn mirrored points left.
   b->setIcon(lineicons::icon(lineicons::Kind::ArrowForward, Qt::white, 24, pointsLeft));
   b->setIconSize(QSize(24, 24));
-  b->setStyleSheet(QStringLiteral("QToolButton { border: none; background: rgba(0, 152, 131, 77); }"));
+  b->setStyleSheet(QStringLiteral("QToolButton { border: none; background: rgba(0, 152, 131, 77); }"
+                                  "QToolButton[keyFocus=\"true\"] { border: 2px solid #009883; }"));
+  keys::markKeyboardFocus(b);
   return b;
 }
 
@@ -99,6 +103,8 @@ PDFViewerPage::PDFViewerPage(const ReaderArgs &args, Options options, BookDataba
     sampleMarked_ = handed->sample;
   }
   connect(&bookmarks_, &PdfBookmarkStore::changed, this, &PDFViewerPage::refresh);
+  // The bookmarks sheet's list asks whether a key opened it.
+  list_keys::watchPresses();
   buildUi();
   if (options_.sample) load();
   auto opening = openDocument(args_.filePath);
@@ -201,7 +207,9 @@ void PDFViewerPage::buildUi() {
     b->setFixedHeight(30);
     b->setFont(reader_style::sans(12));
     b->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #9e9e9e; border-radius: 4px;"
-                                    " padding: 0 10px; background: white; color: #424242; }"));
+                                    " padding: 0 10px; background: white; color: #424242; }"
+                                    "QPushButton[keyFocus=\"true\"] { border: 2px solid #009883; padding: 0 9px; }"));
+    keys::markKeyboardFocus(b);
   }
   connect(prevButton_, &QPushButton::clicked, this, &PDFViewerPage::goPrevious);
   connect(nextButton_, &QPushButton::clicked, this, &PDFViewerPage::goNextPage);
@@ -262,6 +270,10 @@ void PDFViewerPage::buildUi() {
   const int fieldWidth = goToField_->fontMetrics().horizontalAdvance(goToField_->placeholderText()) + 16;
   goToBox_->setFixedSize(std::max(175, 12 + 4 + 82 + fieldWidth), 60);
   goToBox_->hide();
+  for (QWidget *b : std::initializer_list<QWidget *>{menuButton_, prevArrow_, nextArrow_, prevButton_, nextButton_})
+    pageKeyWidgets_ << b;
+  for (QToolButton *b : std::as_const(actions_)) pageKeyWidgets_ << b;
+  for (QObject *b : std::as_const(pageKeyWidgets_)) b->installEventFilter(this);
   ReaderDrawerOptions drawerOptions = options_.sample ? ReaderDrawerOptions::samplePdf() : ReaderDrawerOptions::pagedPdf();
   // A reader switched to from a sample still asks about the book, not the sample key.
   if (sampleMarked_) drawerOptions.sampleKey = true;
@@ -419,6 +431,9 @@ void PDFViewerPage::showBookmarksDialog() {
   list->setVisible(list->count() > 0);
   connect(list, &QListWidget::itemClicked, this,
           [this](QListWidgetItem *item) { jumpToPage(item->data(Qt::UserRole).toInt()); });
+  // The list takes the keyboard as the sheet opens; Enter and Space act as a click.
+  list->setItemDelegate(new list_keys::RingDelegate(list));
+  list_keys::attach(list, [this](const QModelIndex &index) { jumpToPage(index.data(Qt::UserRole).toInt()); });
   col->addWidget(list, 1);
   if (list->count() == 0) col->addStretch(1);
   SheetOptions options;
@@ -498,18 +513,27 @@ void PDFViewerPage::back() {
   if (Router *router = Router::instance()) router->pop();
 }
 
+bool PDFViewerPage::turnForKey(const QKeyEvent *e) {
+  // Not while typing a page number, nor under the open drawer.
+  if (goToField_->hasFocus() || (startDrawer_ && startDrawer_->isOpen())) return false;
+  if (e->modifiers() & ~Qt::KeypadModifier) return false;
+  // Left is the next page in every language.
+  switch (e->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_PageDown:
+      goNextPage();
+      return true;
+    case Qt::Key_Right:
+    case Qt::Key_PageUp:
+      goPrevious();
+      return true;
+    default:
+      return false;
+  }
+}
+
 void PDFViewerPage::keyPressEvent(QKeyEvent *e) {
-  // Left is the next page in every language; not while typing a page number.
-  if (goToField_->hasFocus()) return QWidget::keyPressEvent(e);
-  if (e->key() == Qt::Key_Left) {
-    goNextPage();
-    return;
-  }
-  if (e->key() == Qt::Key_Right) {
-    goPrevious();
-    return;
-  }
-  QWidget::keyPressEvent(e);
+  if (!turnForKey(e)) QWidget::keyPressEvent(e);
 }
 
 void PDFViewerPage::showEvent(QShowEvent *e) {
@@ -529,6 +553,11 @@ bool PDFViewerPage::eventFilter(QObject *watched, QEvent *event) {
   if (watched == body_ && event->type() == QEvent::Resize) placeOverlays();
   if (watched == bottomBar_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) placeOverlays();
   if (watched == pageBoxWidget_ && event->type() == QEvent::MouseButtonRelease) toggleTextField();
+  // On the bars' buttons the page keys turn pages too, rather than move
+  // along the row.
+  if (event->type() == QEvent::KeyPress && pageKeyWidgets_.contains(watched) &&
+      turnForKey(static_cast<QKeyEvent *>(event)))
+    return true;
   return QWidget::eventFilter(watched, event);
 }
 

@@ -21,6 +21,7 @@
 class BookDatabase;
 class PdfPageView;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -108,6 +109,8 @@ private:
   void restoreIfReady();
   void refresh();
   void placeOverlays();
+  // Turns a page for Left, Right, Page Up or Page Down; whether it did.
+  bool turnForKey(const QKeyEvent *e);
   static QCoro::Task<> syncLibData(BookDatabase *db);
 
   ReaderArgs args_;
@@ -149,4 +152,6 @@ private:
   QLabel *percent_ = nullptr;
   QFrame *goToBox_ = nullptr;
   QLineEdit *goToField_ = nullptr;
+  // The bars' buttons, on which the page keys turn pages.
+  QList<QObject *> pageKeyWidgets_;
 };

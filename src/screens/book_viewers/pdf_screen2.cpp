@@ -6,6 +6,7 @@
 #include "core/pdf_view_math.h"
 #include "core/router.h"
 #include "screens/book_viewers/line_icons.h"
+#include "screens/book_viewers/list_keys.h"
 #include "screens/book_viewers/pdf_link_prompt.h"
 #include "screens/book_viewers/pdf_mode_handover.h"
 #include "screens/book_viewers/pdf_open_error.h"
@@ -14,12 +15,14 @@
 #include "screens/book_viewers/pdf_view.h"
 #include "screens/book_viewers/reader_chrome/reader_style.h"
 #include "services/book_database.h"
+#include "widgets/key_activation.h"
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QDebug>
 #include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QTimer>
@@ -86,6 +89,10 @@ PDFViewer2Page::PDFViewer2Page(const ReaderArgs &args, BookDatabase *db, QWidget
   paneAnimation_.setDuration(kSidePaneMs);
   connect(&paneAnimation_, &QVariantAnimation::valueChanged, this,
           [this](const QVariant &v) { sidePane_->setFixedWidth(v.toInt()); });
+  // The closed pane is hidden, so that Tab never walks its unseen controls.
+  connect(&paneAnimation_, &QVariantAnimation::finished, this, [this] {
+    if (!sidePaneVisible_) sidePane_->hide();
+  });
   if (const auto handed = pdfhandover::takeEntry(args_.bookId, args_.filePath)) {
     handedOver_ = handed->page;
     sampleMarked_ = handed->sample;
@@ -94,6 +101,8 @@ PDFViewer2Page::PDFViewer2Page(const ReaderArgs &args, BookDatabase *db, QWidget
     refresh();
     Q_EMIT bookmarksChanged();
   });
+  // The search hits ask whether a key brought the keyboard to them.
+  list_keys::watchPresses();
   buildUi();
   openDefaultAsset();
   auto loading = loadDatabaseAndContents();
@@ -150,6 +159,7 @@ void PDFViewer2Page::buildUi() {
   body->setSpacing(0);
   sidePane_ = new PdfSidePane(this);
   sidePane_->setFixedWidth(0);
+  sidePane_->hide();
   connect(sidePane_, &PdfSidePane::pageRequested, this, &PDFViewer2Page::goToPage);
   body->addWidget(sidePane_);
 
@@ -187,7 +197,11 @@ void PDFViewer2Page::buildUi() {
   bookmarkToggle_->setFixedSize(44, 44);
   bookmarkToggle_->setToolTip(QStringLiteral("<span style=\"color:white; font-size:16px\">%1</span>")
                                   .arg(loc::t("bookmark").toHtmlEscaped()));
-  bookmarkToggle_->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+  bookmarkToggle_->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
+                                                "QToolButton[keyFocus=\"true\"] { border: 2px solid #009883;"
+                                                " border-radius: 6px; }"));
+  // Tab reaches it with a ring; Enter and Space press it.
+  keys::markKeyboardFocus(bookmarkToggle_);
   connect(bookmarkToggle_, &QToolButton::clicked, this, [this] {
     auto t = toggleBookmark();
     Q_UNUSED(t);
@@ -281,6 +295,16 @@ void PDFViewer2Page::onViewerReady() {
   sidePane_->setSearcher(searcher);
   refresh();
   restoreIfReady();
+  takeKeyboard();
+}
+
+void PDFViewer2Page::takeKeyboard() {
+  // The keys scroll the pages as the book opens, also right after the other
+  // mode, whose keyboard went with it; a control of this screen the reader
+  // went to keeps it.
+  QWidget *focused = QApplication::focusWidget();
+  if (!view_ || (focused && focused != this && isAncestorOf(focused) && focused->isVisible())) return;
+  view_->setFocus(Qt::OtherFocusReason);
 }
 
 void PDFViewer2Page::restoreIfReady() {
@@ -358,7 +382,14 @@ void PDFViewer2Page::toggleSidePane() {
   paneAnimation_.stop();
   paneAnimation_.setStartValue(sidePane_->width());
   paneAnimation_.setEndValue(sidePaneVisible_ ? kSidePaneWidth : 0);
+  if (sidePaneVisible_) sidePane_->show();
   paneAnimation_.start();
+  // The opened search tab takes the keyboard for the words; a closed pane
+  // gives it back to the pages.
+  if (sidePaneVisible_ && sidePane_->searchView())
+    sidePane_->searchView()->field()->setFocus(Qt::OtherFocusReason);
+  else if (!sidePaneVisible_ && sidePane_->isAncestorOf(QApplication::focusWidget()))
+    view_->setFocus(Qt::OtherFocusReason);
   refresh();
 }
 
@@ -394,6 +425,7 @@ void PDFViewer2Page::settleSidePane() {
   if (paneAnimation_.state() != QAbstractAnimation::Running) return;
   paneAnimation_.stop();
   sidePane_->setFixedWidth(sidePaneVisible_ ? kSidePaneWidth : 0);
+  sidePane_->setVisible(sidePaneVisible_);
   if (layout()) layout()->activate();
 }
 
@@ -435,10 +467,7 @@ QCoro::Task<> PDFViewer2Page::navigateToUrl(QString url) {
 
 void PDFViewer2Page::showEvent(QShowEvent *event) {
   QWidget::showEvent(event);
-  // The keys scroll the pages at once, also right after the other mode,
-  // whose keyboard went with it.
-  QWidget *focused = QApplication::focusWidget();
-  if (view_ && focused != this && !isAncestorOf(focused)) view_->setFocus(Qt::OtherFocusReason);
+  takeKeyboard();
   if (window() != window_) {
     if (window_) window_->removeEventFilter(this);
     window_ = window();

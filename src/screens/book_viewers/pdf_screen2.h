@@ -100,6 +100,8 @@ private:
   void settleSidePane();
   void placeBookmarkToggle();
   void setViewArea(int index);
+  // The view takes the keyboard unless a shown control of the screen has it.
+  void takeKeyboard();
 
   ReaderArgs args_;
   QVariantMap document_;

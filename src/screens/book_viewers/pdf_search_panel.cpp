@@ -3,11 +3,13 @@
 #include "core/localization.h"
 
 #include "screens/book_viewers/line_icons.h"
+#include "screens/book_viewers/list_keys.h"
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QEasingCurve>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -211,10 +213,17 @@ void SearchResultTile::setCurrent(bool current) {
   fade_.start();
 }
 
+void SearchResultTile::setKeyed(bool keyed) {
+  if (keyed == keyed_) return;
+  keyed_ = keyed;
+  update();
+}
+
 void SearchResultTile::paintEvent(QPaintEvent *) {
   QPainter p(this);
   p.fillRect(rect(), background_);
   p.fillRect(QRectF(0, height() - 0.5, width(), 0.5), QColor(0, 0, 0, 31));
+  if (keyed_) list_keys::paintRing(&p, QRectF(rect()));
 }
 
 void SearchResultTile::mouseReleaseEvent(QMouseEvent *event) {
@@ -251,6 +260,7 @@ void SearchResultList::scrollTo(int offset, bool animated) {
 }
 
 void SearchResultList::reset() {
+  keyRow_ = -1;
   scroll_.stop();
   for (const auto &t : std::as_const(tiles_)) delete t.data();
   tiles_.clear();
@@ -266,6 +276,7 @@ QList<SearchResultTile *> SearchResultList::tiles() const {
 }
 
 void SearchResultList::rowsChanged() {
+  if (keyRow_ >= panel_->rowEntries_.size() || (keyRow_ >= 0 && panel_->rowEntries_[keyRow_] < 0)) keyRow_ = -1;
   const int total = static_cast<int>(panel_->rowEntries_.size()) * TextSearchView::kRowHeight;
   verticalScrollBar()->setPageStep(viewport()->height());
   verticalScrollBar()->setRange(0, std::max(0, total - viewport()->height()));
@@ -309,10 +320,7 @@ void SearchResultList::layoutTiles() {
       QPointer<TextSearchView> panel(panel_);
       tile = new SearchResultTile(searcher->matches()[entry], current, panel_->pageTextStore_,
                                   [panel, entry] {
-                                    if (!panel || !panel->searcher_) return;
-                                    auto go = panel->searcher_->goToMatchOfIndex(entry);
-                                    Q_UNUSED(go);
-                                    panel->refreshControls();
+                                    if (panel) panel->openMatch(entry);
                                   },
                                   viewport());
       tiles_.insert(row, tile);
@@ -320,8 +328,90 @@ void SearchResultList::layoutTiles() {
     } else {
       tile->setCurrent(current);
     }
+    tile->setKeyed(row == keyRow_ && ring_ && hasFocus());
     tile->setGeometry(0, row * h - offset, viewport()->width(), h);
   }
+}
+
+bool SearchResultList::moveKeyRow(int step) {
+  const QList<int> &rows = panel_->rowEntries_;
+  for (int row = keyRow_ + step; row >= 0 && row < rows.size(); row += step) {
+    if (rows[row] < 0) continue;
+    keyRow_ = row;
+    showRow(row);
+    layoutTiles();
+    return true;
+  }
+  return false;
+}
+
+void SearchResultList::showRow(int row) {
+  const int h = TextSearchView::kRowHeight;
+  const int above = row > 0 && panel_->rowEntries_[row - 1] < 0 ? row - 1 : row;
+  const int offset = scrollOffset();
+  const int visible = viewport()->height();
+  if (above * h < offset)
+    scrollTo(above * h, false);
+  else if ((row + 1) * h > offset + visible)
+    scrollTo((row + 1) * h - visible, false);
+}
+
+void SearchResultList::setRing(bool on) {
+  if (ring_ == on) return;
+  ring_ = on;
+  layoutTiles();
+}
+
+void SearchResultList::keyPressEvent(QKeyEvent *event) {
+  if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+    return QAbstractScrollArea::keyPressEvent(event);
+  setRing(true);
+  switch (event->key()) {
+    case Qt::Key_Down:
+      moveKeyRow(1);
+      return;
+    case Qt::Key_Up:
+      // Above the first hit: back to the field.
+      if (!moveKeyRow(-1)) panel_->field()->setFocus(Qt::BacktabFocusReason);
+      return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+      // As a tap on the row; a held key goes once.
+      if (!event->isAutoRepeat() && keyRow_ >= 0 && keyRow_ < panel_->rowEntries_.size())
+        panel_->openMatch(panel_->rowEntries_[keyRow_]);
+      return;
+    default:
+      QAbstractScrollArea::keyPressEvent(event);
+  }
+}
+
+void SearchResultList::mousePressEvent(QMouseEvent *event) {
+  setRing(false);
+  QAbstractScrollArea::mousePressEvent(event);
+}
+
+void SearchResultList::focusInEvent(QFocusEvent *event) {
+  QAbstractScrollArea::focusInEvent(event);
+  ring_ = list_keys::ringAfter(event, ring_);
+  // Reached by the keys: on the current match's row, else the first hit.
+  if (event->reason() != Qt::MouseFocusReason && keyRow_ < 0) {
+    PdfTextSearcher *searcher = panel_->searcher_;
+    const std::optional<int> current = searcher ? searcher->currentIndex() : std::nullopt;
+    if (current && *current >= 0 && *current < panel_->rowOfMatch_.size()) {
+      keyRow_ = panel_->rowOfMatch_[*current];
+      showRow(keyRow_);
+    } else {
+      moveKeyRow(1);
+    }
+  }
+  layoutTiles();
+}
+
+void SearchResultList::focusOutEvent(QFocusEvent *event) {
+  QAbstractScrollArea::focusOutEvent(event);
+  ring_ = list_keys::ringAfter(event, ring_);
+  layoutTiles();
 }
 
 void SearchResultList::paintEvent(QPaintEvent *) {
@@ -391,6 +481,7 @@ TextSearchView::TextSearchView(PdfTextSearcher *searcher, QWidget *parent)
   list_ = new SearchResultList(this);
   column->addWidget(list_, 1);
 
+  field_->installEventFilter(this);
   connect(field_, &QLineEdit::textEdited, this, &TextSearchView::searchTextUpdated);
   connect(next_, &QToolButton::clicked, this, [this] {
     auto t = goNext();
@@ -410,6 +501,25 @@ TextSearchView::TextSearchView(PdfTextSearcher *searcher, QWidget *parent)
 }
 
 TextSearchView::~TextSearchView() = default;
+
+void TextSearchView::openMatch(int entry) {
+  if (!searcher_) return;
+  auto go = searcher_->goToMatchOfIndex(entry);
+  Q_UNUSED(go);
+  refreshControls();
+}
+
+bool TextSearchView::eventFilter(QObject *watched, QEvent *event) {
+  // Down from the field reaches the hits.
+  if (watched == field_ && event->type() == QEvent::KeyPress) {
+    const auto *e = static_cast<QKeyEvent *>(event);
+    if (e->key() == Qt::Key_Down && !(e->modifiers() & ~Qt::KeypadModifier) && rowOfMatch_.size() > 0) {
+      list_->setFocus(Qt::TabFocusReason);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
 
 void TextSearchView::showEvent(QShowEvent *event) {
   QWidget::showEvent(event);

@@ -74,6 +74,9 @@ public:
 
   void setCurrent(bool current);
   [[nodiscard]] bool isCurrent() const { return current_; }
+  // The row the keyboard is on wears a ring.
+  void setKeyed(bool keyed);
+  [[nodiscard]] bool isKeyed() const { return keyed_; }
   [[nodiscard]] bool hasPageText() const { return pageText_.has_value(); }
   [[nodiscard]] QString shownText() const;
   [[nodiscard]] int pageNumber() const { return match_.pageNumber; }
@@ -89,6 +92,7 @@ private:
 
   PdfTextMatch match_;
   bool current_ = false;
+  bool keyed_ = false;
   std::shared_ptr<PdfPageTextCache> cache_;
   std::function<void()> onTap_;
   std::optional<QString> pageText_;
@@ -125,9 +129,12 @@ public:
   void clear();
   // Scrolls the list so that the current match's row shows whole.
   void conditionScrollPosition();
+  // Goes to match `entry`, as a tap on its row does.
+  void openMatch(int entry);
 
 protected:
   void showEvent(QShowEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   void searchTextUpdated();
@@ -161,15 +168,29 @@ public:
   void reset();
   [[nodiscard]] QList<SearchResultTile *> tiles() const;
   [[nodiscard]] SearchResultTile *tileAt(int row) const { return tiles_.value(row); }
+  // The hit row the keyboard is on (an index of the panel's rows), or -1.
+  [[nodiscard]] int keyRow() const { return keyRow_; }
 
 protected:
   void paintEvent(QPaintEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
   void scrollContentsBy(int dx, int dy) override;
+  void keyPressEvent(QKeyEvent *event) override;
+  void mousePressEvent(QMouseEvent *event) override;
+  void focusInEvent(QFocusEvent *event) override;
+  void focusOutEvent(QFocusEvent *event) override;
 
 private:
   void layoutTiles();
+  // The next hit row from the keyboard's one, `step` down or up; whether
+  // there was one.
+  bool moveKeyRow(int step);
+  // Scrolls the least so that the row (and a page header right above it) shows.
+  void showRow(int row);
+  void setRing(bool on);
   TextSearchView *panel_;
+  int keyRow_ = -1;
+  bool ring_ = false;
   QHash<int, QPointer<SearchResultTile>> tiles_;
   QVariantAnimation scroll_;
 };

@@ -2,9 +2,11 @@
 
 #include "core/localization.h"
 #include "screens/book_viewers/line_icons.h"
+#include "screens/book_viewers/list_keys.h"
 #include "screens/book_viewers/pdf_search_panel.h"
 #include "screens/book_viewers/pdf_thumbnails.h"
 #include "screens/book_viewers/reader_chrome/reader_style.h"
+#include "widgets/key_activation.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -57,7 +59,10 @@ PdfSidePane::PdfSidePane(QWidget *parent) : QWidget(parent) {
     b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     b->setMinimumHeight(44);
     b->setStyleSheet(QStringLiteral("QToolButton { border: none; border-bottom: 2px solid transparent; }"
-                                    "QToolButton:checked { border-bottom: 2px solid #009883; color: #009883; }"));
+                                    "QToolButton:checked { border-bottom: 2px solid #009883; color: #009883; }"
+                                    "QToolButton[keyFocus=\"true\"] { border: 2px solid #009883; border-radius: 4px; }"));
+    // Reached by Tab: a ring.
+    keys::markKeyboardFocus(b);
     connect(b, &QToolButton::clicked, this, [this, i] { showTab(i); });
     tabs_.append(b);
     strip->addWidget(b);
@@ -117,7 +122,8 @@ void PdfSidePane::rebuildSearch() {
   if (tab_ != SearchTab || !searcher_) return;
   searchView_ = new TextSearchView(searcher_, searchHost_);
   searchHost_->layout()->addWidget(searchView_);
-  if (isVisible()) searchView_->show();
+  // Shown with the pane, also with one that is closed (hidden) for now.
+  searchView_->show();
 }
 
 void PdfSidePane::setBookmarks(const QList<int> &pages) {
@@ -141,6 +147,8 @@ protected:
     p.setPen(palette().color(QPalette::ButtonText));
     p.setLayoutDirection(layoutDirection());
     p.drawText(rect().adjusted(8, 0, -8, 0), Qt::AlignLeading | Qt::AlignVCenter, text());
+    // Reached by Tab: a ring.
+    if (property(keys::kKeyFocusProperty).toBool()) list_keys::paintRing(&p, QRectF(rect()));
   }
 };
 }  // namespace
@@ -165,6 +173,7 @@ void PdfSidePane::rebuildBookmarks() {
     row->setCursor(Qt::PointingHandCursor);
     row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     row->setMinimumHeight(40);
+    keys::markKeyboardFocus(row);
     connect(row, &QToolButton::clicked, this, [this, page] { Q_EMIT pageRequested(page, true); });
     bookmarkColumn_->addWidget(row);
     bookmarkRows_.append(row);

@@ -2,6 +2,7 @@
 
 #include "core/localization.h"
 #include "core/pdf_text_search.h"
+#include "widgets/key_activation.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,8 +17,9 @@
 PdfContinuousView::PdfContinuousView(QWidget *parent, PdfImageCache *cache)
     : QWidget(parent), cache_(cache ? cache : &PdfImageCache::shared()) {
   setObjectName(QStringLiteral("pdfView"));
-  // Keys move the view once it is clicked; it never takes the focus by itself.
-  setFocusPolicy(Qt::ClickFocus);
+  // Keys move the view once it is clicked or reached by Tab, with a ring then.
+  setFocusPolicy(Qt::StrongFocus);
+  keys::markKeyboardFocus(this);
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
   animation_.setDuration(kAnimationMs);

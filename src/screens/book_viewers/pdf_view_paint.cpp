@@ -1,6 +1,7 @@
 // Drawing of the continuous view and the render requests behind it.
 #include "core/pdf_text_search.h"
 #include "screens/book_viewers/pdf_view.h"
+#include "widgets/key_activation.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -50,17 +51,25 @@ int PdfContinuousView::wholePageWidthPx(int page) const {
 void PdfContinuousView::paintEvent(QPaintEvent *) {
   QPainter p(this);
   p.fillRect(rect(), kBackground);
-  if (!ready_) return;
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  const QRectF visible = visibleDocRect();
-  const double scale = zoom_ * devicePixelRatioF();
-  auto first = std::lower_bound(layout_.pages.begin(), layout_.pages.end(), visible.top(),
-                                [](const QRectF &r, double top) { return r.bottom() < top; });
-  for (auto it = first; it != layout_.pages.end() && it->top() <= visible.bottom(); ++it) {
-    const int page = static_cast<int>(it - layout_.pages.begin());
-    paintPage(p, page, pageRectInView(page), scale);
+  if (ready_) {
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF visible = visibleDocRect();
+    const double scale = zoom_ * devicePixelRatioF();
+    auto first = std::lower_bound(layout_.pages.begin(), layout_.pages.end(), visible.top(),
+                                  [](const QRectF &r, double top) { return r.bottom() < top; });
+    for (auto it = first; it != layout_.pages.end() && it->top() <= visible.bottom(); ++it) {
+      const int page = static_cast<int>(it - layout_.pages.begin());
+      paintPage(p, page, pageRectInView(page), scale);
+    }
+    paintThumbs(p);
   }
-  paintThumbs(p);
+  // Reached by Tab: a ring round the view, inside its edge.
+  if (property(keys::kKeyFocusProperty).toBool()) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(kBrand, 3));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
+  }
 }
 
 void PdfContinuousView::paintPage(QPainter &p, int page, const QRectF &target, double scale) {

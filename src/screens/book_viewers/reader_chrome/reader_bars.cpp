@@ -409,6 +409,8 @@ BookmarkToggle::BookmarkToggle(QWidget *parent) : QWidget(parent) {
   setFixedSize(40, 40);
   setCursor(Qt::PointingHandCursor);
   setToolTip(loc::t("bookmark"));
+  // Tab reaches it and Enter or Space toggle it, as a click does.
+  keys::makeActivatable(this, [this] { Q_EMIT clicked(); });
 }
 
 void BookmarkToggle::setBookmarked(bool on) {

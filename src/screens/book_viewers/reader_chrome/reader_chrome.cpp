@@ -2,6 +2,7 @@
 
 #include "core/overlay.h"
 #include "core/router.h"
+#include "screens/book_viewers/list_keys.h"
 #include "screens/book_viewers/reader_chrome/reader_bars.h"
 #include "screens/book_viewers/reader_chrome/reader_panels.h"
 #include "screens/book_viewers/reader_chrome/side_drawer.h"
@@ -59,7 +60,8 @@ ReaderChrome::ReaderChrome(ReaderAdapter *adapter, QString bookKey, ReaderChrome
     hideTextField();
   });
 
-  // A book from right to left: the left arrow key goes on, the right one back.
+  // A book from right to left: the left arrow key goes on, the right one
+  // back; Page Down and Page Up go on and back in every language.
   auto key = [this](Qt::Key k, bool next) {
     auto *s = new QShortcut(QKeySequence(k), this);
     s->setContext(Qt::WidgetWithChildrenShortcut);
@@ -67,10 +69,20 @@ ReaderChrome::ReaderChrome(ReaderAdapter *adapter, QString bookKey, ReaderChrome
       if (adapter_->isLoading() || isSearchDrawerOpen() || startDrawer_->isOpen()) return;
       next ? adapter_->goToNext() : adapter_->goToPrevious();
     });
+    pageKeys_ << s;
   };
   key(Qt::Key_Left, true);
   key(Qt::Key_Right, false);
+  key(Qt::Key_PageDown, true);
+  key(Qt::Key_PageUp, false);
+  // An open drawer keeps its keys: Page Down pages through the results.
+  for (SideDrawer *drawer : {endDrawer_, startDrawer_}) {
+    connect(drawer, &SideDrawer::opened, this, &ReaderChrome::updatePageKeys);
+    connect(drawer, &SideDrawer::closed, this, &ReaderChrome::updatePageKeys);
+  }
   setFocusPolicy(Qt::StrongFocus);
+  // The lists of the reader's sheets ask whether a key opened them.
+  list_keys::watchPresses();
 
   // The colours of the values shown before the stored ones are read; the
   // reader applies them (and so draws) once it is set up.
@@ -82,6 +94,11 @@ ReaderChrome::~ReaderChrome() {
   // Sheets of this reader live on the window's overlay: they go with it.
   for (const QPointer<OverlayHandle> &sheet : sheets_)
     if (sheet) sheet->close();
+}
+
+void ReaderChrome::updatePageKeys() {
+  const bool free = !isSearchDrawerOpen() && !startDrawer_->isOpen();
+  for (QShortcut *s : std::as_const(pageKeys_)) s->setEnabled(free);
 }
 
 void ReaderChrome::setPage(QWidget *page) {

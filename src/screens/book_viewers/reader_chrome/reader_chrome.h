@@ -15,6 +15,7 @@ class BookDatabase;
 class BookmarkToggle;
 class GoToBox;
 class OverlayHandle;
+class QShortcut;
 class ReaderAppBar;
 class ReaderBottomBar;
 class SearchDrawer;
@@ -107,6 +108,8 @@ private:
   void placeBody();
   void placeBookmark();
   void placeGoToBox();
+  // The page keys are off while a drawer is open.
+  void updatePageKeys();
 
   ReaderAdapter *adapter_;
   QString bookKey_;
@@ -135,4 +138,5 @@ private:
   SideDrawer *startDrawer_;
   QPointer<SearchDrawer> search_;
   QList<QPointer<OverlayHandle>> sheets_;
+  QList<QShortcut *> pageKeys_;
 };

@@ -10,6 +10,7 @@
 #include "services/favorite_service.h"
 #include "services/message_service.h"
 #include "widgets/dynamic_image_generator.h"
+#include "widgets/key_activation.h"
 #include "widgets/tappable.h"
 
 #include <QDebug>
@@ -179,7 +180,7 @@ QWidget *ReaderDrawer::entry(const char *key, const char *icon, std::function<vo
   pal.setColor(QPalette::WindowText, Qt::black);
   text->setPalette(pal);
   h->addWidget(text, 1);
-  Tappable::attach(row, [row, action = std::move(action)] {
+  const auto act = [row, action = std::move(action)] {
     for (QWidget *w = row->parentWidget(); w; w = w->parentWidget()) {
       if (auto *drawer = qobject_cast<SideDrawer *>(w)) {
         drawer->close();
@@ -187,7 +188,10 @@ QWidget *ReaderDrawer::entry(const char *key, const char *icon, std::function<vo
       }
     }
     action();
-  });
+  };
+  Tappable::attach(row, act);
+  // Tab and the arrows reach the entry; Enter and Space press it.
+  keys::makeActivatable(row, act, 4, kBrand, 2);
   return row;
 }
 

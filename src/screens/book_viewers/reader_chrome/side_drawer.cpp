@@ -4,9 +4,11 @@
 #include "core/localization.h"
 #include "core/overlay.h"
 #include "core/router_view.h"
+#include "screens/book_viewers/list_keys.h"
 #include "screens/book_viewers/reader_chrome/reader_style.h"
 #include "screens/book_viewers/reader_icons.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
@@ -94,7 +96,14 @@ void SideDrawer::close() {
   shown_ = 0;
   const bool hadFocus = hasFocus() || isAncestorOf(QApplication::focusWidget());
   hide();
-  if (hadFocus && returnFocus_ && returnFocus_->isVisible()) returnFocus_->setFocus(Qt::PopupFocusReason);
+  if (hadFocus) {
+    // Back where it was; else to the screen under the drawer, whose keys
+    // turn its pages.
+    if (returnFocus_ && returnFocus_->isVisible())
+      returnFocus_->setFocus(Qt::PopupFocusReason);
+    else if (parentWidget())
+      parentWidget()->setFocus(Qt::PopupFocusReason);
+  }
   returnFocus_ = nullptr;
   Q_EMIT closed();
 }
@@ -131,6 +140,13 @@ bool SideDrawer::focusNextPrevChild(bool next) { return cycleFocusWithin(panel_,
 void SideDrawer::keyPressEvent(QKeyEvent *e) {
   if (e->key() == Qt::Key_Escape) {
     close();
+    return;
+  }
+  // The arrows walk the drawer's entries as Tab does; a list at its end
+  // keeps them.
+  if ((e->key() == Qt::Key_Down || e->key() == Qt::Key_Up) && !(e->modifiers() & ~Qt::KeypadModifier) &&
+      !qobject_cast<QAbstractItemView *>(QApplication::focusWidget())) {
+    cycleFocusWithin(panel_, e->key() == Qt::Key_Down);
     return;
   }
   QWidget::keyPressEvent(e);
@@ -313,6 +329,8 @@ void SearchResultDelegate::paint(QPainter *p, const QStyleOptionViewItem &option
     p->drawLine(QPointF(r.left(), r.bottom() + 0.5), QPointF(r.right(), r.bottom() + 0.5));
   }
   p->restore();
+  if (list_keys::ringShown(qobject_cast<const QAbstractItemView *>(option.widget), index))
+    list_keys::paintRing(p, QRectF(r));
 }
 
 QSize SearchResultDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const {
@@ -392,6 +410,9 @@ SearchDrawer::SearchDrawer(const QString &label, QWidget *parent) : QWidget(pare
   list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   list_->setCursor(Qt::PointingHandCursor);
   connect(list_, &QListView::clicked, this, [this](const QModelIndex &i) { Q_EMIT resultClicked(i.row()); });
+  // Down from the field reaches the results, Up from the first goes back.
+  list_keys::attach(list_, [this](const QModelIndex &i) { Q_EMIT resultClicked(i.row()); }, field_);
+  field_->installEventFilter(this);
   body_->addWidget(empty_);
   body_->addWidget(list_);
   box->addWidget(body_, 1);
@@ -411,6 +432,18 @@ SearchDrawer::SearchDrawer(const QString &label, QWidget *parent) : QWidget(pare
   });
   // Before the readers hear it: their cleared results show no verdict.
   connect(this, &SearchDrawer::closeClicked, this, [this] { asked_ = false; });
+}
+
+bool SearchDrawer::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == field_ && event->type() == QEvent::KeyPress) {
+    const auto *e = static_cast<QKeyEvent *>(event);
+    if (e->key() == Qt::Key_Down && !(e->modifiers() & ~Qt::KeypadModifier) && body_->currentWidget() == list_ &&
+        model_->rowCount() > 0) {
+      list_->setFocus(Qt::TabFocusReason);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void SearchDrawer::setResults(QList<SearchRow> rows, int hitCount, int pageCount) {

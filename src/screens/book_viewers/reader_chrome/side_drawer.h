@@ -144,6 +144,9 @@ Q_SIGNALS:
   void closeClicked();
   void resultClicked(int row);
 
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
   QLineEdit *field_;
   QToolButton *search_;
