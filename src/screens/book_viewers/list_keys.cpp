@@ -20,17 +20,18 @@ bool isPress(const QKeyEvent *e) {
 class ListKeys final : public QObject {
 public:
   ListKeys(QAbstractItemView *view, std::function<void(const QModelIndex &)> choose, QWidget *above)
-      : QObject(view), view_(view), choose_(std::move(choose)), above_(above) {
+      : QObject(view), view_(view), viewport_(view->viewport()), choose_(std::move(choose)), above_(above) {
     view->setFocusPolicy(Qt::TabFocus);
     view->setProperty(keys::kKeyFocusProperty, false);
     view->installEventFilter(this);
-    view->viewport()->installEventFilter(this);
+    viewport_->installEventFilter(this);
     watchPresses();
   }
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override {
-    if (watched == view_->viewport()) {
+    // The viewport as it was met: the view may be half destroyed by now.
+    if (watched == viewport_) {
       if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) setRing(false);
       return false;
     }
@@ -58,7 +59,7 @@ private:
   void setRing(bool on) {
     if (ring() == on) return;
     view_->setProperty(keys::kKeyFocusProperty, on);
-    view_->viewport()->update();
+    if (viewport_) viewport_->update();
   }
 
   // A list reached by the keys starts on its first row when none is current.
@@ -93,6 +94,7 @@ private:
   }
 
   QAbstractItemView *view_;
+  QPointer<QWidget> viewport_;
   std::function<void(const QModelIndex &)> choose_;
   QPointer<QWidget> above_;
 };
