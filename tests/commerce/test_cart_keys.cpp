@@ -21,15 +21,8 @@
 namespace {
 using Page = commercetest::CartPage;
 
-QString focusName() {
-  QWidget *w = QApplication::focusWidget();
-  return w ? w->objectName() : QStringLiteral("<none>");
-}
-
-bool ringShown(QWidget *w) {
-  auto *ring = w ? w->findChild<QWidget *>(QStringLiteral("focusRing"), Qt::FindDirectChildrenOnly) : nullptr;
-  return ring && ring->isVisible();
-}
+using focusmarks::focusName;
+using focusmarks::ringShown;
 }  // namespace
 
 class TestCartKeys final : public QObject {

@@ -24,15 +24,8 @@ using commercetest::waitForState;
 namespace {
 const QString kCart = QStringLiteral("/v1/cart");
 
-QString focusName() {
-  QWidget *w = QApplication::focusWidget();
-  return w ? w->objectName() : QStringLiteral("<none>");
-}
-
-bool ringShown(QWidget *w) {
-  auto *ring = w ? w->findChild<QWidget *>(QStringLiteral("focusRing"), Qt::FindDirectChildrenOnly) : nullptr;
-  return ring && ring->isVisible();
-}
+using focusmarks::focusName;
+using focusmarks::ringShown;
 
 // A key held down: its press, then the presses the keyboard repeats, each
 // to where the keyboard is by then, then the release.

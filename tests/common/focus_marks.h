@@ -16,6 +16,18 @@
 
 namespace focusmarks {
 
+// The name of what has the keyboard, for messages and checks.
+inline QString focusName() {
+  QWidget *w = QApplication::focusWidget();
+  return w ? w->objectName() : QStringLiteral("<none>");
+}
+
+// Whether `w` wears the keyboard's ring (the one keys::makeActivatable gives).
+inline bool ringShown(QWidget *w) {
+  auto *ring = w ? w->findChild<QWidget *>(QStringLiteral("focusRing"), Qt::FindDirectChildrenOnly) : nullptr;
+  return ring && ring->isVisible();
+}
+
 // Pixels of `a` and `b` (one widget's two looks) apart by at least
 // `contrast` in some channel: what a reader can tell apart at a glance.
 inline int changedPixels(const QImage &a, const QImage &b, int contrast = 64) {
